@@ -7,8 +7,9 @@
 // BM_HeldMemoRewrites/n: one held run giving each of n rows a longer memo.
 // BM_SingleCommits/kind/exclusive: single commits of one cell of a random
 // row, unheld (kind 0: a number cell, 1: the key cell, 2: a memo saved),
-// each timed alone: `median_ms`, `p99_ms`, `syncs_per_commit`; beside the
-// same commits on the table opened exclusive (stored at its flush, not
+// each timed alone: `median_ms`, `p99_ms`, `syncs_per_commit`, and
+// `memo_grew_kb` (what the memo file grew by, its close included); beside
+// the same commits on the table opened exclusive (stored at its flush, not
 // counted here).
 #include <benchmark/benchmark.h>
 
@@ -129,6 +130,8 @@ static void BM_SingleCommits(benchmark::State& state) {
         std::mt19937 rng(17);
         std::vector<double> ms;
         char code[13];
+        const std::string memo = fs::path(path).replace_extension(".FPT").string();
+        const auto memoBefore = fs::file_size(memo);
         const uint64_t syncs = SyncCount();
         double total = 0;
         for (uint32_t i = 0; i < kCommits; ++i) {
@@ -150,6 +153,7 @@ static void BM_SingleCommits(benchmark::State& state) {
         }
         const double commitSyncs = double(SyncCount() - syncs);
         if (a.Close() != Status::Ok) std::abort();
+        state.counters["memo_grew_kb"] = (double(fs::file_size(memo)) - double(memoBefore)) / 1024;
         std::sort(ms.begin(), ms.end());
         state.counters["median_ms"] = ms[ms.size() / 2];
         state.counters["p99_ms"] = ms[ms.size() * 99 / 100];

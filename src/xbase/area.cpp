@@ -230,6 +230,11 @@ Status Area::Close() {
     if (runHeld_ > 0) {
         runHeld_ = 1;
         s = Release();
+        if (runHeld_ > 0) { // the run not stored: let go all the same
+            closing_ = true;
+            Release();
+            closing_ = false;
+        }
     }
     if (table_.IsOpen()) {
         Status c = table_.Commit();
@@ -1380,6 +1385,13 @@ Status Area::Release() {
     const bool reading = table_.Mode().readOnly;
     Status result = reading ? Status::Ok : table_.Sync();
     if (Done(result)) result = Status::Ok;
+    // The table's files could not be written out: the run stays held, the
+    // index files' marks with it (see Table::Release); a later Release tries
+    // again.
+    if (result == Status::IoError && !table_.Mode().exclusive && !closing_) {
+        runHeld_ = 1;
+        return result;
+    }
     for (IndexFile* f : runFiles_)
         if (Status s = f->Release(); result == Status::Ok && s != Status::Ok) result = s;
     runFiles_.clear();

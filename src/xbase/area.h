@@ -255,6 +255,7 @@ private:
     bool MarkHeld();
     std::vector<IndexFile*> runFiles_; // index files held for the run (Hold)
     int runHeld_ = 0;
+    bool closing_ = false; // Close lets a run go that could not be stored
     std::string note_;
 };
 

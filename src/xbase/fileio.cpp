@@ -36,11 +36,23 @@ constexpr size_t kWriteChunk = size_t{64} << 10; // WriteAll's calls at most
 namespace {
 std::string g_bootForTests;
 std::atomic<uint64_t> g_syncs{0};
+std::atomic<int> g_failSyncs{0}, g_syncsBeforeFailing{0};
 } // namespace
 
 bool DataSync(int fd) {
     g_syncs.fetch_add(1, std::memory_order_relaxed);
+    if (g_failSyncs.load(std::memory_order_relaxed) > 0 &&
+        g_syncsBeforeFailing.fetch_sub(1, std::memory_order_relaxed) <= 0 &&
+        g_failSyncs.fetch_sub(1, std::memory_order_relaxed) > 0) {
+        errno = EIO;
+        return false;
+    }
     return ::fdatasync(fd) == 0;
+}
+
+void FailSyncsForTests(int n, int after) {
+    g_syncsBeforeFailing.store(after, std::memory_order_relaxed);
+    g_failSyncs.store(n, std::memory_order_relaxed);
 }
 
 uint64_t SyncCount() {

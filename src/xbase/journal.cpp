@@ -16,18 +16,24 @@ namespace {
 
 // The record journal: magic, header and record length, record number,
 // whether the record was appended, the table's first 8 header bytes and its
-// whole records when the entry was made (what binds the entry to its
-// table), the record's new image, its old one (zeros for an appended
-// record), and a hash of all that before it.
-constexpr char kEntryMagic[8] = {'V', 'Y', 'N', 'R', 'J', 'N', 'L', '2'};
-constexpr size_t kEntryHead = 40;
+// whole records when the entry was made, the first 8 header bytes the
+// commit writes with its record (an append's count; else the same), a hash
+// of the rest of the header (what binds the entry to its table), the
+// record's new image, its old one (for an appended record the bytes the
+// file held at its place, zeros past its end), and a hash of all that
+// before it.
+constexpr char kEntryMagic[8] = {'V', 'Y', 'N', 'R', 'J', 'N', 'L', '3'};
+constexpr size_t kEntryHead = 64;
 // The run journal: a head (magic, header and record length, the records at
 // the run's start, a number of this run, the boot, the table's first 8
-// header bytes at the start, a hash), then chunks (count, kind, the run's
+// header bytes at the start, a hash of the rest of its header, a hash),
+// the note slot (the last header the run noted, the run's number, a hash;
+// rewritten in place, so that a note survives whatever becomes of the
+// chunks while the journal is emptied), then chunks (count, kind, the run's
 // number, then for old images each record's number and image, for a header
 // note the 8 header bytes the run is about to write; a hash).
-constexpr char kRunMagic[8] = {'V', 'Y', 'N', 'R', 'U', 'N', 'J', '2'};
-constexpr size_t kRunHead = 96;
+constexpr char kRunMagic[8] = {'V', 'Y', 'N', 'R', 'U', 'N', 'J', '3'};
+constexpr size_t kRunHeadOnly = 96, kNoteSlot = 32, kRunHead = kRunHeadOnly + kNoteSlot;
 constexpr size_t kRunBootBytes = 40;
 constexpr size_t kChunkHead = 16;
 constexpr uint32_t kImagesChunk = 0, kHeaderChunk = 1;
@@ -86,6 +92,17 @@ bool Journal::HeaderNow(char out[8]) {
     return table_.TableFile().ReadAt(0, out, kHeaderBytes);
 }
 
+bool Journal::HeaderRest(char out[8]) {
+    const dbf::Header& h = table_.TableHeader();
+    std::vector<char> b(h.headerLength > kHeaderBytes ? h.headerLength - kHeaderBytes : 0);
+    if (!table_.TableFile().ReadAt(kHeaderBytes, b.data(), b.size())) return false;
+    const uint64_t hash = HashBytes(b.data(), b.size());
+    auto* u = reinterpret_cast<unsigned char*>(out);
+    PutLe32(u, uint32_t(hash));
+    PutLe32(u + 4, uint32_t(hash >> 32));
+    return true;
+}
+
 uint32_t Journal::RecordsNow() {
     const dbf::Header& h = table_.TableHeader();
     const int64_t size = table_.TableFile().Size();
@@ -118,11 +135,12 @@ Status Journal::OpenFile(File& j, bool create, bool& made) {
 
 // ---------------------------------------------------------------- the record journal
 
-Status Journal::BeginRecord(uint32_t r, const char* image, const char* old, bool append) {
+Status Journal::BeginRecord(uint32_t r, const char* image, const char* old, bool append,
+                            const char* after) {
     File& dbf = table_.TableFile();
     if (!dbf.Lock(kLockOffset, 1, File::LockKind::Write, EngineSettings().lockTimeoutMs))
         return Status::LockFailed;
-    Status s = WriteEntry(entry_, r, image, old, append);
+    Status s = WriteEntry(entry_, r, image, old, append, after);
     if (s != Status::Ok) {
         entry_.Close();
         dbf.Unlock(kLockOffset, 1);
@@ -140,12 +158,16 @@ bool Journal::EndRecord() {
 
 // Under the journal lock: what a writer that died left is put in place,
 // then record r's image is written to the journal and synced (the
-// journal's name too, when it is made here).
-Status Journal::WriteEntry(File& j, uint32_t r, const char* image, const char* old, bool append) {
+// journal's name too, when it is made here). Every writer's header is on
+// the disk by then (a shared append writes its count before its sync), so
+// the header the entry binds is the one a power cut leaves.
+Status Journal::WriteEntry(File& j, uint32_t r, const char* image, const char* old, bool append,
+                           const char* after) {
     bool made = false;
     if (Status s = OpenFile(j, true, made); s != Status::Ok) return s;
     if (!made)
         if (Status s = Replay(j); s != Status::Ok) return s;
+    if (!table_.HeaderOnDisk()) return Status::IoError;
     const dbf::Header& h = table_.TableHeader();
     std::vector<char> b(kEntryHead + 2 * RecLen(), 0);
     unsigned char* u = reinterpret_cast<unsigned char*>(b.data());
@@ -154,10 +176,15 @@ Status Journal::WriteEntry(File& j, uint32_t r, const char* image, const char* o
     PutLe32(u + 12, h.recordLength);
     PutLe32(u + 16, r);
     b[20] = append ? 1 : 0;
-    if (!HeaderNow(b.data() + 24)) return Status::IoError;
+    if (!HeaderNow(b.data() + 24) || !HeaderRest(b.data() + 48)) return Status::IoError;
+    std::memcpy(b.data() + 40, after ? after : b.data() + 24, kHeaderBytes);
     PutLe32(u + 32, RecordsNow());
-    std::memcpy(b.data() + kEntryHead, image, RecLen());
-    if (old) std::memcpy(b.data() + kEntryHead + RecLen(), old, RecLen());
+    char* fresh = b.data() + kEntryHead;
+    std::memcpy(fresh, image, RecLen());
+    if (old)
+        std::memcpy(fresh + RecLen(), old, RecLen());
+    else if (table_.TableFile().ReadSome(RecordPos(r), fresh + RecLen(), RecLen()) < 0)
+        return Status::IoError;
     PutHash(b);
     return j.WriteAt(0, b.data(), b.size()) && j.Sync() && (!made || SyncFolderOf(path_))
                ? Status::Ok
@@ -165,12 +192,15 @@ Status Journal::WriteEntry(File& j, uint32_t r, const char* image, const char* o
 }
 
 // Under the journal lock: a whole entry left in the journal (a commit that
-// did not finish, or whose end never reached the disk) has its record
-// written again as that commit meant it, the table synced, and the journal
-// emptied. An entry not whole was never followed by a write. A whole entry
-// that does not fit the table beside it (another table's, or this one's
-// from before a copy was put in its place) is refused: ForeignJournal, the
-// table and the journal left as they are.
+// did not finish, or whose end never reached the disk) has its record made
+// whole, the table synced (a writer that died may have left the record in
+// the system's cache alone), and the journal emptied. Only a record the
+// commit tore, part its old image and part its new one, is written (its new
+// image), and an append the header already counts; a record whole as the
+// commit found or left it stays as it is. An entry not whole was never
+// followed by a write. A whole entry that does not fit the table beside it
+// (another table's, or this one's from another state) is refused:
+// ForeignJournal, the table and the journal left as they are.
 Status Journal::Replay(File& j) {
     const int64_t size = j.Size();
     if (size < 0) return Status::IoError;
@@ -184,54 +214,70 @@ Status Journal::Replay(File& j) {
     const auto* u = U(b.data());
     if (uint64_t(size) == want && j.ReadAt(0, b.data(), want) &&
         std::memcmp(b.data(), kEntryMagic, sizeof kEntryMagic) == 0 && HashFits(b.data(), want)) {
-        if (!EntryFits(b.data())) return Status::ForeignJournal;
+        const Fit fit = EntryFit(b.data());
+        if (fit == Fit::Foreign) return Status::ForeignJournal;
         const uint32_t r = Le32(u + 16);
-        const int64_t end = dbf.Size();
-        if (!dbf.WriteAt(RecordPos(r), b.data() + kEntryHead, RecLen())) return Status::IoError;
-        if (b[20] && end >= 0 && uint64_t(end) <= RecordPos(r + 1) &&
-            !dbf.WriteAt(RecordPos(r + 1), &kEof, 1))
-            return Status::IoError;
-        if (!dbf.Sync()) return Status::IoError;
+        if (fit == Fit::Write) {
+            const int64_t end = dbf.Size();
+            if (!dbf.WriteAt(RecordPos(r), b.data() + kEntryHead, RecLen())) return Status::IoError;
+            if (b[20] && end >= 0 && uint64_t(end) <= RecordPos(r + 1) &&
+                !dbf.WriteAt(RecordPos(r + 1), &kEof, 1))
+                return Status::IoError;
+        }
+        if (!dbf.SyncAll()) return Status::IoError;
     }
     return j.Truncate(0) && j.Sync() ? Status::Ok : Status::IoError;
 }
 
-// Whether a whole entry was made for the table beside it, as it stands:
-// its layout; nothing appended since but the entry's own record (the
-// header as it was then, or counting that record); the record within the
-// file (an appended one right after the records there were); and the
-// record as the file holds it, page by page, either the entry's old image
-// or its new one (a commit cut anywhere leaves nothing else).
-bool Journal::EntryFits(const char* e) {
+// What a whole entry asks of the table beside it, as it stands. It fits
+// when it was made for this table in this state: the layout and the rest of
+// the header the same; the first 8 header bytes either those the entry
+// found or those its commit writes (nothing else written since); the
+// record within the file (an appended one right after the records there
+// were, or there); and the record as the file holds it, page by page,
+// either the entry's old image or its new one (a commit cut anywhere leaves
+// nothing else). Then only a torn record, or an appended one the header
+// counts and the file lacks, is written: an entry from another state of the
+// table that still fits leaves every byte as it is.
+Journal::Fit Journal::EntryFit(const char* e) {
     const dbf::Header& h = table_.TableHeader();
     const auto* u = U(e);
-    if (Le32(u + 8) != h.headerLength || Le32(u + 12) != h.recordLength) return false;
+    if (Le32(u + 8) != h.headerLength || Le32(u + 12) != h.recordLength) return Fit::Foreign;
     const uint32_t r = Le32(u + 16), then = Le32(u + 32), now = RecordsNow();
     const bool append = e[20] != 0;
-    char header[kHeaderBytes];
-    if (!HeaderNow(header)) return false;
-    const bool sameHeader = std::memcmp(header, e + 24, kHeaderBytes) == 0;
+    char header[kHeaderBytes], rest[8];
+    if (!HeaderNow(header) || !HeaderRest(rest) || std::memcmp(rest, e + 48, 8) != 0)
+        return Fit::Foreign;
+    const bool found = std::memcmp(header, e + 24, kHeaderBytes) == 0;
+    const bool written = std::memcmp(header, e + 40, kHeaderBytes) == 0;
+    if (!found && !written) return Fit::Foreign;
     if (append) {
-        // The header count is written after the record: either is there.
-        const bool counted = header[0] == e[24] && Le32(U(header) + 4) == r;
-        return r == then + 1 && (now == then || now == r) && (sameHeader || counted);
+        if (r != then + 1 || (now != then && now != r)) return Fit::Foreign;
+        // Not in the file: written when the header counts it already.
+        if (now == then) return written && !found ? Fit::Write : Fit::Whole;
+    } else if (now != then || r < 1 || r > now) {
+        return Fit::Foreign;
     }
-    if (!sameHeader || now != then || r < 1 || r > now) return false;
     std::vector<char> on(RecLen());
-    if (!table_.TableFile().ReadAt(RecordPos(r), on.data(), on.size())) return false;
+    if (!table_.TableFile().ReadAt(RecordPos(r), on.data(), on.size())) return Fit::Foreign;
     const char* fresh = e + kEntryHead;
     const char* old = fresh + RecLen();
     const uint64_t at = RecordPos(r);
+    bool allNew = true, allOld = true;
     for (size_t from = 0; from < RecLen();) {
         const size_t to =
             std::min<uint64_t>(RecLen(), (at + from) / kDiskPage * kDiskPage + kDiskPage - at);
         const size_t n = to - from;
-        if (std::memcmp(on.data() + from, fresh + from, n) != 0 &&
-            std::memcmp(on.data() + from, old + from, n) != 0)
-            return false;
+        const bool isNew = std::memcmp(on.data() + from, fresh + from, n) == 0;
+        const bool isOld = std::memcmp(on.data() + from, old + from, n) == 0;
+        if (!isNew && !isOld) return Fit::Foreign;
+        allNew = allNew && isNew;
+        allOld = allOld && isOld;
         from = to;
     }
-    return true;
+    // An appended record's old bytes are no record: it is completed.
+    if (allNew || (allOld && !append)) return Fit::Whole;
+    return Fit::Write;
 }
 
 Status Journal::Recover(bool* tried) {
@@ -333,7 +379,8 @@ bool Journal::JournalRecords(uint64_t w, uint32_t count) {
 
 // `chunk` (its head's room first) finished (count, kind, the run's number,
 // hash) and added to the run's journal.
-bool Journal::WriteChunk(std::vector<char>& chunk, uint32_t n, uint32_t kind, uint32_t count) {
+bool Journal::WriteChunk(std::vector<char>& chunk, uint32_t n, uint32_t kind, uint32_t count,
+                         const char* note) {
     if (!live_) number_ = NewRunNumber();
     auto* u = reinterpret_cast<unsigned char*>(chunk.data());
     PutLe32(u, n);
@@ -341,19 +388,20 @@ bool Journal::WriteChunk(std::vector<char>& chunk, uint32_t n, uint32_t kind, ui
     PutLe32(u + 8, uint32_t(number_));
     PutLe32(u + 12, uint32_t(number_ >> 32));
     PutHash(chunk);
-    return WriteRun(chunk.data(), chunk.size(), count);
+    return WriteRun(chunk.data(), chunk.size(), count, note);
 }
 
 bool Journal::BeforeHeader(const char* header) {
     if (!live_) return true;
     std::vector<char> chunk(kChunkHead, 0);
     chunk.insert(chunk.end(), header, header + kHeaderBytes);
-    return WriteChunk(chunk, 1, kHeaderChunk, start_);
+    return WriteChunk(chunk, 1, kHeaderChunk, start_, header);
 }
 
-// Adds `chunk` to the run's journal and syncs it; the first time in a run,
-// the journal's lock is taken and the run's head written first.
-bool Journal::WriteRun(const char* chunk, size_t size, uint32_t count) {
+// Adds `chunk` to the run's journal (and `note` to its note slot) and syncs
+// it; the first time in a run, the journal's lock is taken and the run's
+// head written first, the table's header on the disk before it.
+bool Journal::WriteRun(const char* chunk, size_t size, uint32_t count, const char* note) {
     File& dbf = table_.TableFile();
     std::vector<char> b;
     bool made = false;
@@ -368,7 +416,7 @@ bool Journal::WriteRun(const char* chunk, size_t size, uint32_t count) {
         }
         if (chunk == nullptr) number_ = NewRunNumber();
         const dbf::Header& h = table_.TableHeader();
-        b.resize(kRunHead - 8);
+        b.resize(kRunHeadOnly - 8);
         auto* u = reinterpret_cast<unsigned char*>(b.data());
         std::memcpy(b.data(), kRunMagic, sizeof kRunMagic);
         PutLe32(u + 8, h.headerLength);
@@ -378,20 +426,31 @@ bool Journal::WriteRun(const char* chunk, size_t size, uint32_t count) {
         PutLe32(u + 28, uint32_t(number_ >> 32));
         const std::string& boot = ThisBoot();
         std::memcpy(b.data() + 32, boot.data(), std::min(boot.size(), kRunBootBytes));
-        if (!HeaderNow(b.data() + 72)) {
+        if (!table_.HeaderOnDisk() || !HeaderNow(b.data() + 72) || !HeaderRest(b.data() + 80)) {
             run_.Close();
             dbf.Unlock(kLockOffset, 1);
             return false;
         }
         PutHash(b);
+        b.resize(kRunHead, 0); // the note slot: nothing noted yet
         end_ = 0;
     }
     // A chunk of a live run goes from where it is (no copy of it).
+    std::vector<char> slot;
+    if (note) {
+        slot.assign(kNoteSlot - 8, 0);
+        std::memcpy(slot.data(), note, kHeaderBytes);
+        auto* u = reinterpret_cast<unsigned char*>(slot.data());
+        PutLe32(u + 8, uint32_t(number_));
+        PutLe32(u + 12, uint32_t(number_ >> 32));
+        PutHash(slot);
+    }
     if (chunk && !b.empty()) b.insert(b.end(), chunk, chunk + size);
     const char* data = b.empty() ? chunk : b.data();
     const size_t n = b.empty() ? (chunk ? size : 0) : b.size();
-    const bool ok =
-        (n == 0 || run_.WriteAt(end_, data, n)) && run_.Sync() && (!made || SyncFolderOf(path_));
+    const bool ok = (n == 0 || run_.WriteAt(end_, data, n)) &&
+                    (slot.empty() || run_.WriteAt(kRunHeadOnly, slot.data(), slot.size())) &&
+                    run_.Sync() && (!made || SyncFolderOf(path_));
     if (!live_) {
         if (!ok) {
             run_.Close();
@@ -431,9 +490,9 @@ bool Journal::EmptyRun(std::vector<File*>& files) {
 
 // The whole chunks of a run's journal of `size` bytes, in order, each
 // handed to `each` (false stops the walk); a chunk not whole, or not of the
-// run, ends them (`cut`, when given, hears whether one did).
+// run, ends them.
 template <typename Each>
-bool Journal::EachChunk(File& j, uint64_t size, const char* number, Each each, bool* cut) {
+bool Journal::EachChunk(File& j, uint64_t size, const char* number, Each each) {
     uint64_t at = kRunHead;
     std::vector<char> chunk;
     while (at + kChunkHead + 8 <= size) {
@@ -452,7 +511,6 @@ bool Journal::EachChunk(File& j, uint64_t size, const char* number, Each each, b
         if (!each(kind, n, chunk.data() + kChunkHead)) return false;
         at += whole;
     }
-    if (cut) *cut = at != size;
     return true;
 }
 
@@ -466,54 +524,35 @@ bool Journal::EachChunk(File& j, uint64_t size, const char* number, Each each, b
 // journal is the one the run found) and records appended in the run are
 // cut off, so every record is as the run found it or as it left it. A head
 // that is not whole was never followed by a write. A whole head that does
-// not fit the table beside it is refused (ForeignJournal, nothing changed):
-// another layout; a start past the records the file holds, or below the
-// count its header had then; a header that is neither the one the run
-// found nor one it noted before writing it.
+// not fit the table beside it (see RunFits) is refused: ForeignJournal, the
+// table and the journal left byte for byte.
 Status Journal::UndoRun(File& j, uint64_t size) {
     const dbf::Header& h = table_.TableHeader();
     File& dbf = table_.TableFile();
-    std::vector<char> head(kRunHead);
+    std::vector<char> head(kRunHeadOnly);
     const auto* u = U(head.data());
     if (j.ReadAt(0, head.data(), head.size()) && HashFits(head.data(), head.size())) {
         if (Le32(u + 8) != h.headerLength || Le32(u + 12) != h.recordLength)
             return Status::ForeignJournal;
         const std::string boot(head.data() + 32, strnlen(head.data() + 32, kRunBootBytes));
-        const char* number = head.data() + 24;
         if (boot.empty() || boot != ThisBoot()) {
+            if (!RunFits(j, size, head.data())) return Status::ForeignJournal;
             const uint32_t start = Le32(u + 16);
-            char header[kHeaderBytes];
-            if (!HeaderNow(header)) return Status::IoError;
-            bool known = std::memcmp(header, head.data() + 72, kHeaderBytes) == 0, cut = false;
-            EachChunk(
-                j, size, number,
-                [&](uint32_t kind, uint64_t, const char* body) {
-                    if (kind == kHeaderChunk && std::memcmp(header, body, kHeaderBytes) == 0)
-                        known = true;
-                    return true;
-                },
-                &cut);
-            // A journal cut or torn after its last chunk (its emptying at the
-            // run's end not on the disk) may have lost the note of the header
-            // the run wrote: one that counts the records the run found, and
-            // more, is the run's then.
-            if (!known && cut && header[0] == head[72] && Le32(U(header) + 4) >= start)
-                known = true;
-            if (!known || start > RecordsNow() || Le32(u + 72 + 4) > start)
-                return Status::ForeignJournal;
             std::vector<bool> back(size_t(start) + 1, false);
-            const bool written =
-                EachChunk(j, size, number, [&](uint32_t kind, uint64_t n, const char* body) {
+            const bool written = EachChunk(
+                j, size, head.data() + 24, [&](uint32_t kind, uint64_t n, const char* body) {
                     for (uint64_t e = 0; kind == kImagesChunk && e < n; ++e) {
                         const char* entry = body + e * (4 + RecLen());
                         const uint32_t r = Le32(U(entry));
-                        if (r < 1 || r > start || back[r]) continue;
+                        if (back[r]) continue;
                         back[r] = true;
                         if (!dbf.WriteAt(RecordPos(r), entry + 4, RecLen())) return false;
                     }
                     return true;
                 });
             if (!written) return Status::IoError;
+            char header[kHeaderBytes];
+            if (!HeaderNow(header)) return Status::IoError;
             const int64_t end = dbf.Size();
             if ((end > int64_t(RecordPos(start + 1)) || Le32(U(header) + 4) != start) &&
                 !table_.CutToRecords(start))
@@ -524,6 +563,42 @@ Status Journal::UndoRun(File& j, uint64_t size) {
         }
     }
     return j.Truncate(0) && j.Sync() ? Status::Ok : Status::IoError;
+}
+
+// Whether a run's journal with the whole head `head` was made for the table
+// beside it as a power cut left it, checked whole before anything is
+// written: the rest of the header (the layout, the fields, the flags) as at
+// the run's start; the first 8 header bytes the ones the run found or one it
+// noted before writing it (in a whole chunk, or in the note slot: the run
+// syncs a note before it writes that header, so nothing else can be there);
+// a start within the records the file holds and not below the count its
+// header had then; and every old image one of a record the run found
+// (within its start).
+bool Journal::RunFits(File& j, uint64_t size, const char* head) {
+    const auto* u = U(head);
+    const uint32_t start = Le32(u + 16);
+    const char* number = head + 24;
+    char header[kHeaderBytes], rest[8];
+    if (!HeaderNow(header) || !HeaderRest(rest) || std::memcmp(rest, head + 80, 8) != 0)
+        return false;
+    if (start > RecordsNow() || Le32(u + 72 + 4) > start) return false;
+    bool known = std::memcmp(header, head + 72, kHeaderBytes) == 0;
+    std::vector<char> slot(kNoteSlot);
+    if (!known && j.ReadAt(kRunHeadOnly, slot.data(), slot.size()) &&
+        HashFits(slot.data(), slot.size()) && std::memcmp(slot.data() + 8, number, 8) == 0 &&
+        std::memcmp(slot.data(), header, kHeaderBytes) == 0)
+        known = true;
+    bool images = true;
+    EachChunk(j, size, number, [&](uint32_t kind, uint64_t n, const char* body) {
+        if (kind == kHeaderChunk && std::memcmp(header, body, kHeaderBytes) == 0) known = true;
+        for (uint64_t e = 0; kind == kImagesChunk && e < n; ++e) {
+            const char* entry = body + e * (4 + RecLen());
+            const uint32_t r = Le32(U(entry));
+            if (r < 1 || r > start) images = false;
+        }
+        return images;
+    });
+    return known && images;
 }
 
 } // namespace vyn::xbase

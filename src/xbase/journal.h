@@ -37,6 +37,10 @@ public:
     // The memo file and then the table synced, whoever wrote them (a
     // writer that died included).
     virtual bool SyncWrittenFiles() = 0;
+    // The table's header as the file holds it is on the disk: synced now
+    // when this handle wrote it since its last sync (what a journal binds
+    // itself to must be what a power cut leaves).
+    virtual bool HeaderOnDisk() = 0;
 };
 
 class Journal {
@@ -58,10 +62,12 @@ public:
     // ---- the record journal
     // Record r's image (appended: past the end) written and synced under
     // the journal's lock, with `old`, the image it replaces (nullptr for an
-    // appended one), what a writer that died left put in place first; the
-    // lock is kept until EndRecord. LockFailed, IoError, ForeignJournal (no
-    // lock kept).
-    Status BeginRecord(uint32_t r, const char* image, const char* old, bool append);
+    // appended one), and `after`, the table's first 8 header bytes the
+    // commit writes with the record before its sync (nullptr: none), what a
+    // writer that died left put in place first; the lock is kept until
+    // EndRecord. LockFailed, IoError, ForeignJournal (no lock kept).
+    Status BeginRecord(uint32_t r, const char* image, const char* old, bool append,
+                       const char* after = nullptr);
     // Once the record is on the disk: the journal emptied, its lock let go.
     bool EndRecord();
     // A journal a writer that died left is put in place, unless a live
@@ -131,24 +137,36 @@ private:
     // The first page boundary of the file that record r lies across.
     uint64_t FirstBoundary(uint32_t r) const { return RecordPos(r) / kDiskPage + 1; }
 
-    // The table's first 8 header bytes as the file holds them now, and its
+    // The table's first 8 header bytes as the file holds them now, a hash
+    // of the rest of its header (the layout, the fields, the flags) and its
     // whole records.
     bool HeaderNow(char out[8]);
+    bool HeaderRest(char out[8]);
     uint32_t RecordsNow();
     Status OpenFile(File& j, bool create, bool& made);
-    Status WriteEntry(File& j, uint32_t r, const char* image, const char* old, bool append);
+    Status WriteEntry(File& j, uint32_t r, const char* image, const char* old, bool append,
+                      const char* after);
     Status Replay(File& j);
-    bool EntryFits(const char* entry);
+    // What a whole record entry asks of the table beside it: nothing (the
+    // record is whole, as the commit found it or as it left it), its record
+    // written (torn, or an append the header counts and the file lacks), or
+    // it does not fit (another table's, or another state's of this one).
+    enum class Fit { Foreign, Whole, Write };
+    Fit EntryFit(const char* entry);
     Status UndoRun(File& j, uint64_t size);
-    template <typename Each>
-    bool EachChunk(File& j, uint64_t size, const char* number, Each each, bool* cut = nullptr);
+    // Whether a run's journal may take the run back over the table as it
+    // stands (see UndoRun).
+    bool RunFits(File& j, uint64_t size, const char* head);
+    template <typename Each> bool EachChunk(File& j, uint64_t size, const char* number, Each each);
     [[gnu::cold]] bool JournalStretch(uint64_t g, uint32_t count);
     [[gnu::cold]] bool JournalRecords(uint64_t w, uint32_t count);
     // The run's chunk buffer made ready for `records` old images.
     std::vector<char>& NewChunk(uint64_t records);
     bool AddImage(std::vector<char>& chunk, uint32_t r);
-    bool WriteChunk(std::vector<char>& chunk, uint32_t n, uint32_t kind, uint32_t count);
-    bool WriteRun(const char* chunk, size_t size, uint32_t count);
+    bool WriteChunk(std::vector<char>& chunk, uint32_t n, uint32_t kind, uint32_t count,
+                    const char* note = nullptr);
+    // `note`: header bytes noted in the head's note slot as well.
+    bool WriteRun(const char* chunk, size_t size, uint32_t count, const char* note = nullptr);
 
     JournalTable& table_;
     std::string path_;

@@ -363,6 +363,8 @@ struct Table::Impl : JournalTable {
     std::vector<char> appendBuf;
     uint64_t writtenOut = 0; // appended bytes below it were handed to the write-out
     bool headerDirty = false;
+    // This handle wrote the header and may not have synced it since.
+    bool headerOwed = false;
 
     // exclusive mode: the file mapped for reading (nobody else changes it);
     // `mappedCount` is diskCount when it was mapped
@@ -613,16 +615,24 @@ struct Table::Impl : JournalTable {
     // so that it is on the disk when this answers Ok and whole after a power
     // cut at any moment: the memo blocks it may point to are synced first; a
     // record across a page boundary, and a new one, goes through the journal.
-    // `old`: the image it replaces; nullptr for an appended one.
-    Status WriteDurably(uint32_t r, const char* image, const char* old) {
+    // `old`: the image it replaces; nullptr for an appended one. `count`:
+    // the first 8 header bytes written with it, before the same sync (an
+    // append's count), so that no header is left off the disk for the next
+    // journal entry to bind.
+    Status WriteDurably(uint32_t r, const char* image, const char* old,
+                        const unsigned char* count = nullptr) {
         if (!MemoFirst()) return Status::IoError;
         const bool append = old == nullptr;
         const bool journalled = !mode.scratch && (append || journal.Straddles(r));
         if (journalled)
-            if (Status s = journal.BeginRecord(r, image, old, append); s != Status::Ok) return s;
+            if (Status s = journal.BeginRecord(r, image, old, append,
+                                               reinterpret_cast<const char*>(count));
+                s != Status::Ok)
+                return s;
         static constexpr char kEof = static_cast<char>(dbf::kEofMark);
         bool ok = dbf.WriteAt(RecordPos(r), image, RecLen()) &&
-                  (!append || dbf.WriteAt(RecordPos(r + 1), &kEof, 1)) && dbf.Sync();
+                  (!append || dbf.WriteAt(RecordPos(r + 1), &kEof, 1)) &&
+                  (!count || dbf.WriteAt(0, count, 8)) && dbf.Sync();
         if (journalled && !journal.EndRecord()) ok = false;
         return ok ? Status::Ok : Status::IoError;
     }
@@ -656,6 +666,11 @@ struct Table::Impl : JournalTable {
     }
     bool SyncWrittenFiles() override {
         return (!memo.IsOpen() || memo.file().SyncAll()) && dbf.SyncAll();
+    }
+    bool HeaderOnDisk() override {
+        // Nothing written since a sync: the header written before it is there.
+        if (headerOwed && (!dbf.WrittenSinceSync() || dbf.Sync())) headerOwed = false;
+        return !headerOwed;
     }
 
     // Whether the commit of `now` over `was` points a memo field elsewhere.
@@ -867,8 +882,8 @@ struct Table::Impl : JournalTable {
         return result;
     }
 
-    bool WriteHeaderCount(uint32_t n) {
-        unsigned char h[8];
+    // The first 8 header bytes for `n` records, dated today.
+    void CountHeader(uint32_t n, unsigned char h[8]) {
         Today(header.yy, header.mm, header.dd);
         h[0] = header.version;
         h[1] = header.yy;
@@ -876,7 +891,13 @@ struct Table::Impl : JournalTable {
         h[3] = header.dd;
         for (int i = 0; i < 4; ++i)
             h[4 + i] = static_cast<unsigned char>(n >> (8 * i));
+    }
+
+    bool WriteHeaderCount(uint32_t n) {
+        unsigned char h[8];
+        CountHeader(n, h);
         header.count = n;
+        headerOwed = true;
         // A live run notes the header first: the undo of the run knows it.
         return journal.BeforeHeader(reinterpret_cast<const char*>(h)) &&
                dbf.WriteAt(0, h, sizeof h);
@@ -1052,6 +1073,26 @@ struct Table::Impl : JournalTable {
 
     bool HoldsLock(uint32_t r) const { return fileLocked || locks.count(r) != 0; }
 
+    // The end of a hold, its run stored or not: the table's locks let go.
+    void EndHold() {
+        KeepOrig(); // an edit left by a failed commit: others may write the file from here on
+        held = 0;
+        lastPass = false;
+        map.WriteBehind(false);
+        memo.DropImage(); // others may write the memo file from here on
+        if (Shared()) {
+            if (memo.IsOpen()) memo.Release();
+            dbf.Unlock(dbf::kHeaderLockOffset, 1);
+            if (holdFileLock) {
+                dbf.Unlock(dbf::kFileLockOffset, dbf::kFileLockLength);
+                fileLocked = false;
+            }
+            holdFileLock = false;
+            Remap(); // reads go to the file again
+            RefreshCount();
+        }
+    }
+
     // ---- memo blocks no committed record uses (exclusive mode only: in
     // shared mode another process may still be reading them)
     // `committed`: a committed record pointed to them (they wait for the sync).
@@ -1063,14 +1104,30 @@ struct Table::Impl : JournalTable {
         uint32_t blocks = (length + 8 + memo.BlockSize() - 1) / memo.BlockSize();
         (committed ? memoFreeAfterSync : memoFree).emplace_back(block, blocks);
     }
+    // Whether the blocks waiting for a sync make a round of reuse worth it:
+    // an eighth of the memo file, or any in a small one (what the file would
+    // grow by instead is small, and so are the saves a round waits for).
+    static constexpr uint64_t kSmallMemoFile = uint64_t(64) << 10;
+    bool WaitingMemoRound() {
+        const int64_t size = memo.file().Size();
+        if (size < 0 || uint64_t(size) < kSmallMemoFile) return true;
+        uint64_t waiting = 0;
+        for (const auto& f : memoFreeAfterSync)
+            waiting += f.second;
+        return waiting * memo.BlockSize() * 8 >= uint64_t(size);
+    }
     uint32_t TakeFreeMemo(size_t textSize) {
         if ((memoFree.empty() && memoFreeAfterSync.empty()) || memo.BlockSize() == 0) return 0;
         uint64_t need = (uint64_t(textSize) + 8 + memo.BlockSize() - 1) / memo.BlockSize();
         auto fits = [need](const std::pair<uint32_t, uint32_t>& f) { return f.second >= need; };
         auto it = std::find_if(memoFree.begin(), memoFree.end(), fits);
         // Blocks a commit let go since the last sync are taken only once the
-        // table that no longer points to them is on the disk.
-        if (it == memoFree.end() &&
+        // table that no longer points to them is on the disk: a round of
+        // syncs, once they add up to an eighth of the memo file (see
+        // WaitingMemoRound). Till then the text goes to the file's end (a run
+        // of memo saves syncs now and then, not at every few saves; the file
+        // grows by that much at most).
+        if (it == memoFree.end() && WaitingMemoRound() &&
             std::any_of(memoFreeAfterSync.begin(), memoFreeAfterSync.end(), fits) && SyncFiles())
             it = std::find_if(memoFree.begin(), memoFree.end(), fits);
         if (it == memoFree.end()) return 0;
@@ -1427,7 +1484,7 @@ Status Table::Close() {
     if (!d.open) return Status::Ok;
     if (d.held > 0) {
         d.held = 1;
-        Release();
+        if (Release() != Status::Ok && d.held > 0) d.EndHold();
     }
     Status s = Commit();
     Status f = d.FlushAll();
@@ -1572,6 +1629,7 @@ Status Table::SetTableFlags(uint8_t flags) {
     if (!d.open) return Status::NotOpen;
     if (d.mode.readOnly) return Status::ReadOnly;
     unsigned char b = flags;
+    d.headerOwed = true;
     if (!d.dbf.WriteAt(28, &b, 1)) return Status::IoError;
     d.header.flags = flags;
     return Status::Ok;
@@ -2232,8 +2290,9 @@ Status Table::Append() {
         if (!d.dbf.Lock(dbf::kHeaderLockOffset, 1, File::LockKind::Write, timeout))
             return Status::LockFailed;
         // Under the header lock: the whole records the file holds now. Every
-        // writer puts the record before the header count, so the file is never
-        // behind; a piece of a record left by a writer that died is overwritten.
+        // writer puts the record before the header count and journals both
+        // first, so the file is never behind once the journal is put in place;
+        // a piece of a record left by a writer that died is overwritten.
         uint32_t n = d.FileRecords();
         if (n >= dbf::kMaxRecords) {
             d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
@@ -2247,9 +2306,11 @@ Status Table::Append() {
             d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
             return Status::LockFailed;
         }
-        Status w = d.WriteDurably(r, d.blank.data(), nullptr);
-        bool ok = w == Status::Ok && d.WriteHeaderCount(r);
-        if (ok) d.count = d.diskCount = r;
+        unsigned char counted[8];
+        d.CountHeader(r, counted);
+        Status w = d.WriteDurably(r, d.blank.data(), nullptr, counted);
+        bool ok = w == Status::Ok;
+        if (ok) d.header.count = d.count = d.diskCount = r;
         if (ok && d.hook) ok = d.hook->AfterWrite(*this, r, d.blank.data(), true);
         if (d.hook && !d.hook->EndChange(*this)) ok = false;
         if (ok && !d.HoldsLock(r)) {
@@ -2711,22 +2772,12 @@ Status Table::Release() {
     }
     Status s = d.Shared() ? Sync() : Commit();
     if (Done(s)) s = Status::Ok;
-    d.KeepOrig(); // an edit left by a failed commit: others may write the file from here on
-    d.held = 0;
-    d.lastPass = false;
-    d.map.WriteBehind(false);
-    d.memo.DropImage(); // others may write the memo file from here on
-    if (d.Shared()) {
-        if (d.memo.IsOpen()) d.memo.Release();
-        d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
-        if (d.holdFileLock) {
-            d.dbf.Unlock(dbf::kFileLockOffset, dbf::kFileLockLength);
-            d.fileLocked = false;
-        }
-        d.holdFileLock = false;
-        d.Remap(); // reads go to the file again
-        d.RefreshCount();
-    }
+    // A shared run whose files could not be written out stays held: its
+    // locks and its journal stay, so that nobody else writes the table while
+    // the run is neither on the disk nor taken back. A later Release tries
+    // again; Close lets go and leaves the journal to the next open.
+    if (s == Status::IoError && d.Shared()) return s;
+    d.EndHold();
     return s;
 }
 

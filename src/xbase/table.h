@@ -57,9 +57,10 @@
 // the DBF's extension; see journal.h): the record's image, with its number,
 // its old image and what binds it to the table, is written and synced there
 // first and the journal emptied once the table is synced, all under the
-// DBF's byte 0x80000000. Open (and Hold, and SyncWritten) writes a whole
-// entry found there into the table again, as that commit meant it; an
-// entry not whole was never followed by a write. The journal is ours alone:
+// DBF's byte 0x80000000. Open (and Hold, and SyncWritten) finding a whole
+// entry there makes its record whole: a record the commit tore (part its
+// old image, part its new) gets its new image, one whole as either stays;
+// an entry not whole was never followed by a write. The journal is ours alone:
 // the DBF, FPT and CDX stay as other programs read them. Exclusive and held
 // tables are stored at Flush, Close and Release (memo file, then table).
 // Meanwhile such a run writes records and memos with no sync per record,
@@ -78,9 +79,10 @@
 // old images back and cuts off the records the run appended, so every
 // record is as the run found or left it, and what was stored before the
 // run stays. A whole journal that does not fit the table (another copy's,
-// a record past its end, a start past its records), or anything at the
-// journal's name that is not a regular file, makes Open refuse with
-// ForeignJournal, the table and the journal left as they are.
+// another state's header, a record past its end, a start past its
+// records), or anything at the journal's name that is not a regular file,
+// makes Open refuse with ForeignJournal, the table and the journal left as
+// they are.
 //
 // Pack never changes the table's files in place. Beside the DBF, with the
 // DBF's base name and the letter case of its extension:
@@ -356,9 +358,12 @@ public:
     // appends are buffered, records change without locks; other processes
     // read on, and their writes wait and time out. Release() commits, writes
     // the buffered appends and the header, syncs the table and memo files
-    // and lets the locks go. Nests; exclusive tables only count. A record
-    // written in the hold is in the file at once (a kill keeps it); appends
-    // still buffered are lost by a kill, like those of an exclusive session.
+    // and lets the locks go; when they cannot be synced (IoError) the table
+    // stays held, locks and run journal kept, for a later Release to sync
+    // again (Close lets go and leaves the journal to the next open). Nests;
+    // exclusive tables only count. A record written in the hold is in the
+    // file at once (a kill keeps it); appends still buffered are lost by a
+    // kill, like those of an exclusive session.
     Status Hold();
     Status Release();
     bool Held() const;

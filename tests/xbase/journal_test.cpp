@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kRecords = 118;
+constexpr size_t kEntryHead = 64; // where a record entry's new image begins
 
 // The journal's bytes the last time a write step found it not empty.
 std::string g_journal;
@@ -39,12 +41,16 @@ uint64_t Hash(const std::string& b, size_t from, size_t n) {
         h = (h ^ static_cast<unsigned char>(b[i])) * 1099511628211ull;
     return h;
 }
-// The field at `at` set to `value` and the hash of [from, end - 8) put again.
-std::string Forged(std::string b, size_t at, uint32_t value, size_t from, size_t end) {
-    std::memcpy(b.data() + at, &value, 4);
+// The hash of [from, end - 8) put again.
+std::string Rehashed(std::string b, size_t from, size_t end) {
     const uint64_t h = Hash(b, from, end - from - 8);
     std::memcpy(b.data() + end - 8, &h, 8);
     return b;
+}
+// The field at `at` set to `value` and the hash of [from, end - 8) put again.
+std::string Forged(std::string b, size_t at, uint32_t value, size_t from, size_t end) {
+    std::memcpy(b.data() + at, &value, 4);
+    return Rehashed(std::move(b), from, end);
 }
 
 class XbaseJournal : public ::testing::Test {
@@ -105,6 +111,40 @@ protected:
         SetWriteStepHook(nullptr);
         return g_journal;
     }
+    // A shared append to the table in `folder`: the record journal's entry.
+    static std::string AppendEntryOf(const fs::path& folder) {
+        g_journal.clear();
+        g_journalPath = folder / "T.RJ$";
+        Table t;
+        EXPECT_EQ(t.Open((folder / "T.DBF").string()), Status::Ok);
+        SetWriteStepHook(KeepJournal);
+        EXPECT_EQ(t.Append(), Status::Ok);
+        SetWriteStepHook(nullptr);
+        return g_journal;
+    }
+    // Opens the table in `folder` beside `journal` as after a restart of the
+    // system: refused, or nothing changed, the table's files byte for byte.
+    static Status OpenChangesNothing(const fs::path& folder, const std::string& journal) {
+        const Files before = FilesOf(folder);
+        vyntest::WriteBytes(folder / "T.RJ$", journal);
+        SetBootForTests("after a power cut");
+        Table t;
+        const Status s = t.Open((folder / "T.DBF").string());
+        SetBootForTests("");
+        t.Close();
+        EXPECT_EQ(FilesOf(folder), before) << "the table's files changed";
+        if (s == Status::ForeignJournal)
+            EXPECT_EQ(vyntest::ReadBytes(folder / "T.RJ$"), journal) << "the journal changed";
+        return s;
+    }
+    using Files = std::map<std::string, std::string>;
+    static Files FilesOf(const fs::path& folder) {
+        Files out;
+        for (const char* name : {"T.DBF", "T.FPT"})
+            out[name] = vyntest::ReadBytes(folder / name);
+        return out;
+    }
+
     // A held run over every record of the table in `folder`, one appended:
     // its journal as it stood before the release.
     static std::string RunOf(const fs::path& folder) {
@@ -145,13 +185,27 @@ TEST_F(XbaseJournal, TheNextOpenTakesItsOwnIgnoresTheDamagedAndRefusesTheForeign
     std::string damaged = entry;
     damaged[entry.size() / 2] ^= 0x55;
 
+    // The sound table with record `across` torn by the entry's commit: its
+    // first page's part new, the rest as it was.
+    const std::string sound = vyntest::ReadBytes(sound_ / "T.DBF");
+    std::string torn = sound;
+    {
+        Table t;
+        ASSERT_EQ(t.Open((sound_ / "T.DBF").string(), {false, true}), Status::Ok);
+        const size_t at = t.HeaderLength() + size_t(across - 1) * t.RecordLength();
+        const size_t part = (at / 4096 + 1) * 4096 - at;
+        torn.replace(at, part, entry, kEntryHead, part);
+    }
+
     enum class Then { Refused, Ignored, Replayed, TakenBack };
     struct Case {
         const char* what;
         std::string journal;
         Then then;
+        const std::string* dbf = nullptr; // the sound table's when not given
     } cases[] = {
-        {"its own entry", entry, Then::Replayed},
+        {"its own entry beside the record it tore", entry, Then::Replayed, &torn},
+        {"its own entry beside the record as it found it", entry, Then::Ignored},
         {"its own run", run, Then::TakenBack},
         {"an empty file", "", Then::Ignored},
         {"an entry cut short", entry.substr(0, entry.size() - 9), Then::Ignored},
@@ -164,13 +218,14 @@ TEST_F(XbaseJournal, TheNextOpenTakesItsOwnIgnoresTheDamagedAndRefusesTheForeign
          Then::Refused},
         {"a run starting at 0 records", Forged(run, 16, 0, 0, 96), Then::Refused},
     };
-    const std::string before = vyntest::ReadBytes(sound_ / "T.DBF");
     const std::string memoBefore = vyntest::ReadBytes(sound_ / "T.FPT");
     const fs::path check = dir_.path() / "check";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(check);
         fs::copy(sound_, check);
+        const std::string& before = c.dbf ? *c.dbf : sound;
+        vyntest::WriteBytes(check / "T.DBF", before);
         vyntest::WriteBytes(check / "T.RJ$", c.journal);
         SetBootForTests("after a power cut");
         Table t;
@@ -184,6 +239,7 @@ TEST_F(XbaseJournal, TheNextOpenTakesItsOwnIgnoresTheDamagedAndRefusesTheForeign
             continue;
         }
         ASSERT_EQ(s, Status::Ok);
+        if (c.then == Then::Ignored) EXPECT_EQ(vyntest::ReadBytes(check / "T.DBF"), before);
         EXPECT_EQ(vyntest::ReadBytes(check / "T.FPT"), memoBefore);
         ASSERT_EQ(t.PhysicalCount(), kRecords);
         for (uint32_t r = 1; r <= kRecords; ++r) {
@@ -228,6 +284,139 @@ TEST_F(XbaseJournal, AJournalNameThatIsNotAFileIsRefusedAndNeverFollowed) {
         EXPECT_EQ(t.Open((sound_ / "T.DBF").string(), {false, true}), Status::Ok);
     }
     EXPECT_STRNE(StatusText(Status::ForeignJournal), "");
+}
+
+// A run's journal acts only with a header it knows: its own journal cut
+// short beside a later state of the table (records committed since), or
+// whole, and a crafted one (a start of 10, a header of another date, a stray
+// byte after it) are refused, the table and the journal byte for byte.
+TEST_F(XbaseJournal, ACutOrCraftedRunJournalBesideAnotherStateChangesNothing) {
+    const fs::path mine = dir_.path() / "mine", later = dir_.path() / "later";
+    fs::copy(sound_, mine);
+    fs::copy(sound_, later);
+    const std::string run = RunOf(mine); // as a power cut in the run leaves it
+    {
+        Table t;
+        ASSERT_EQ(t.Open((later / "T.DBF").string()), Status::Ok);
+        for (int i = 0; i < 49; ++i) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            t.PutString(0, "LATER" + std::to_string(i));
+            ASSERT_EQ(t.Commit(), Status::Ok);
+        }
+        ASSERT_EQ(t.Close(), Status::Ok);
+    }
+    std::string crafted = Forged(run, 16, 10, 0, 96);
+    crafted[73] ^= 1; // another year
+    crafted = Rehashed(crafted, 0, 96) + "x";
+    struct Case {
+        const char* what;
+        std::string journal;
+        const fs::path* table;
+    } cases[] = {
+        {"its own run cut by 10 bytes beside a later state", run.substr(0, run.size() - 10),
+         &later},
+        {"its own run cut by 1 byte beside a later state", run.substr(0, run.size() - 1), &later},
+        {"its own run whole beside a later state", run, &later},
+        {"a crafted run", crafted, &sound_},
+    };
+    const fs::path check = dir_.path() / "check";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(check);
+        fs::copy(*c.table, check);
+        EXPECT_EQ(OpenChangesNothing(check, c.journal), Status::ForeignJournal);
+    }
+}
+
+// Record entries from another state of the same table, the same day: one
+// that carries the table's own header bytes and present record as its old
+// image, and a shared append's entry beside the table with the record it
+// appended written since (its new image blank), or beside the table as the
+// append found it. None changes a byte of the table.
+TEST_F(XbaseJournal, RecordEntriesFromAnotherStateChangeNothing) {
+    const fs::path fewer = dir_.path() / "fewer", mine = dir_.path() / "mine",
+                   appending = dir_.path() / "appending";
+    fs::create_directory(fewer);
+    Make(fewer, kRecords - 1); // the sound table's state before its last record
+    fs::copy(fewer, appending);
+    fs::copy(sound_, mine);
+    const std::string append = AppendEntryOf(appending);
+    const std::string entry = EntryOf(mine, Straddling(sound_));
+    ASSERT_FALSE(append.empty());
+    struct Case {
+        const char* what;
+        std::string journal;
+        const fs::path* table;
+        uint32_t records;
+    } cases[] = {
+        {"an entry with the table's header and present record", entry, &sound_, kRecords},
+        {"an append entry beside the record written since", append, &sound_, kRecords},
+        {"an append entry beside the table it found", append, &fewer, kRecords - 1},
+    };
+    const fs::path check = dir_.path() / "check";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(check);
+        fs::copy(*c.table, check);
+        OpenChangesNothing(check, c.journal);
+        Table t;
+        ASSERT_EQ(t.Open((check / "T.DBF").string(), {false, true}), Status::Ok);
+        EXPECT_EQ(t.PhysicalCount(), c.records);
+    }
+}
+
+// A held run whose files cannot be synced (the disk fails a write-back at
+// any sync of the release): the release says so and the table stays held,
+// its locks and its run's journal kept, so nobody else writes the table
+// while the run is neither on the disk nor taken back; the next release
+// that syncs lets go.
+TEST_F(XbaseJournal, AFailedSyncAtTheReleaseKeepsTheRunHeld) {
+    EngineSettings().lockTimeoutMs = 50;
+    const fs::path check = dir_.path() / "check";
+    auto run = [&](Table& t) {
+        EXPECT_EQ(t.Open((check / "T.DBF").string()), Status::Ok);
+        EXPECT_EQ(t.Hold(), Status::Ok);
+        for (uint32_t r = 1; r <= kRecords; r += 7) {
+            EXPECT_EQ(t.Go(r), Status::Ok);
+            t.PutString(0, "RUN");
+            t.WriteMemo(2, "memo of the run " + std::to_string(r));
+        }
+        EXPECT_EQ(t.Append(), Status::Ok);
+        t.PutString(0, "ADDED");
+        EXPECT_EQ(t.Commit(), Status::Ok);
+    };
+    // How many syncs a release makes.
+    fs::copy(sound_, check);
+    uint64_t syncs = 0;
+    {
+        Table t;
+        run(t);
+        const uint64_t before = SyncCount();
+        ASSERT_EQ(t.Release(), Status::Ok);
+        syncs = SyncCount() - before;
+    }
+    ASSERT_GT(syncs, 0u);
+    for (uint64_t k = 0; k < syncs; ++k) {
+        SCOPED_TRACE("sync " + std::to_string(k) + " of the release fails");
+        fs::remove_all(check);
+        fs::copy(sound_, check);
+        Table t, other;
+        run(t);
+        ASSERT_EQ(other.Open((check / "T.DBF").string()), Status::Ok);
+        FailSyncsForTests(1, int(k));
+        EXPECT_EQ(t.Release(), Status::IoError);
+        FailSyncsForTests(0);
+        EXPECT_TRUE(t.Held());
+        EXPECT_EQ(other.Append(), Status::LockFailed);
+        ASSERT_EQ(other.Go(1), Status::Ok);
+        EXPECT_EQ(other.PutString(0, "OTHER"), Status::LockFailed);
+        EXPECT_EQ(t.Release(), Status::Ok);
+        EXPECT_FALSE(t.Held());
+        EXPECT_EQ(fs::file_size(check / "T.RJ$"), 0u);
+        ASSERT_EQ(other.Go(1), Status::Ok);
+        EXPECT_EQ(other.PutString(0, "OTHER"), Status::Ok);
+        EXPECT_EQ(other.Commit(), Status::Ok);
+    }
 }
 
 } // namespace

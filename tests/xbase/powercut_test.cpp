@@ -237,7 +237,11 @@ struct Faults {
 
 class PowerCut : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Make(200, 34); }
+    // The table: records of 57 bytes and `pad` more, `records` of them (with
+    // `nextAcross`, more till the next one appended lies across a page
+    // boundary).
+    void Make(int pad, uint32_t records, bool nextAcross = false) {
         saved_ = EngineSettings();
         EngineSettings() = Settings{};
         EngineSettings().lockTimeoutMs = 500;
@@ -245,11 +249,18 @@ protected:
         fs::create_directory(rec_.dir);
         path_ = (rec_.dir / "T.DBF").string();
         std::vector<FieldDef> fields = {
-            {"CODE", 'C', 40, 0}, {"SEQ", 'N', 6, 0}, {"NOTE", 'M', 10, 0}, {"PAD", 'C', 200, 0}};
+            {"CODE", 'C', 40, 0}, {"SEQ", 'N', 6, 0}, {"NOTE", 'M', 10, 0}};
+        for (int left = pad; left > 0; left -= 254) // text fields hold 254 bytes at most
+            fields.push_back(
+                {"PAD" + std::to_string(fields.size()), 'C', uint16_t(std::min(left, 254)), 0});
         ASSERT_EQ(Table::Create(path_, fields), Status::Ok);
         Area a;
         ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
-        for (uint32_t i = 1; i <= 34; ++i) {
+        const uint64_t header = a.table().HeaderLength(), len = a.table().RecordLength();
+        while (nextAcross &&
+               (header + records * len) / kPage == (header + records * len + len - 1) / kPage)
+            ++records;
+        for (uint32_t i = 1; i <= records; ++i) {
             ASSERT_EQ(a.table().Append(), Status::Ok);
             Put(a.table(),
                 {"K" + std::to_string(i % 7), int(i), i % 3 ? "memo " + std::to_string(i) : ""});
@@ -275,9 +286,10 @@ protected:
         t.WriteMemo(2, v.memo);
         // Across the whole record: one across a page boundary changes on both sides.
         std::string pad;
-        while (pad.size() < 200)
+        while (pad.size() < t.RecordLength())
             pad += v.code + ".";
-        t.PutString(3, pad);
+        for (int f = 3; f < t.FieldCount(); ++f)
+            t.PutString(f, pad);
     }
     static Val Get(Table& t) {
         Val v{t.GetTrimmed(0), int(t.GetInteger(1)), "", t.Deleted()};
@@ -436,6 +448,45 @@ protected:
         EXPECT_EQ(f.Total(), 0) << writer << ": " << f.first;
     }
 
+    // An exclusive session: stored at a flush after its third operation and
+    // at its close.
+    void Exclusive() {
+        Area a;
+        ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
+        Record();
+        int n = 0;
+        size_t stored = 0;
+        Edits(a, [&] {
+            if (++n == 3) {
+                ASSERT_EQ(a.Flush(), Status::Ok);
+                Unstored(stored, StepsDone());
+                model_.Answered(stored = StepsDone());
+            }
+        });
+        ASSERT_EQ(a.Close(), Status::Ok);
+        Unstored(stored, StepsDone());
+        model_.Answered(StepsDone());
+        Stop();
+    }
+    // A held run stored at its release, then an unheld commit.
+    void Held() {
+        Area a;
+        ASSERT_EQ(a.Open(path_, {false, false}), Status::Ok);
+        Record();
+        ASSERT_EQ(a.Hold(), Status::Ok);
+        Edits(a, [] {});
+        ASSERT_EQ(a.Release(), Status::Ok);
+        Unstored(0, StepsDone());
+        model_.Answered(StepsDone());
+        ASSERT_EQ(a.Go(7), Status::Ok);
+        Put(a.table(), {"AFTER", 7, "after the run"});
+        ASSERT_EQ(a.table().Commit(), Status::Ok);
+        model_.Set(7, {"AFTER", 7, "after the run"});
+        model_.Answered(StepsDone());
+        ASSERT_EQ(a.Close(), Status::Ok);
+        Stop();
+    }
+
     vyntest::TempDir dir_;
     Settings saved_;
     Recording rec_;
@@ -484,41 +535,12 @@ TEST_F(PowerCut, SharedCommitsThatMoveNoKeyAreStoredWhole) {
 }
 
 TEST_F(PowerCut, ExclusiveChangesAreStoredWholeAtFlushAndClose) {
-    Area a;
-    ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
-    Record();
-    int n = 0;
-    size_t stored = 0;
-    Edits(a, [&] {
-        if (++n == 3) {
-            ASSERT_EQ(a.Flush(), Status::Ok);
-            Unstored(stored, StepsDone());
-            model_.Answered(stored = StepsDone());
-        }
-    });
-    ASSERT_EQ(a.Close(), Status::Ok);
-    Unstored(stored, StepsDone());
-    model_.Answered(StepsDone());
-    Stop();
+    Exclusive();
     Expect(Check(), "exclusive");
 }
 
 TEST_F(PowerCut, AHeldRunIsStoredWholeAtItsRelease) {
-    Area a;
-    ASSERT_EQ(a.Open(path_, {false, false}), Status::Ok);
-    Record();
-    ASSERT_EQ(a.Hold(), Status::Ok);
-    Edits(a, [] {});
-    ASSERT_EQ(a.Release(), Status::Ok);
-    Unstored(0, StepsDone());
-    model_.Answered(StepsDone());
-    ASSERT_EQ(a.Go(7), Status::Ok);
-    Put(a.table(), {"AFTER", 7, "after the run"});
-    ASSERT_EQ(a.table().Commit(), Status::Ok);
-    model_.Set(7, {"AFTER", 7, "after the run"});
-    model_.Answered(StepsDone());
-    ASSERT_EQ(a.Close(), Status::Ok);
-    Stop();
+    Held();
     Expect(Check(), "held");
 }
 
@@ -654,6 +676,71 @@ TEST_F(PowerCut, TheOpenAfterAKilledRunSyncsItBeforeEmptyingItsJournal) {
     Stop();
     Expect(Check(killed), "open after a killed run");
 }
+
+// Rows of 80 and of 1,080 bytes, in a table a few pages long. Shared
+// appends, each followed by commits of records that lie across a page
+// boundary (the first appended one lies across one too): the appended
+// record's count in the header reaches the disk with its own sync, so the
+// journal entry of the next commit binds the header a power cut leaves and
+// the table's own journal is never refused. And the held and exclusive
+// writers over the same rows.
+class PowerCutRows : public PowerCut, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override { Make(GetParam() - 57, std::max(34, 9000 / GetParam()), true); }
+    std::string What(const char* writer) const {
+        return std::string(writer) + ", rows of " + std::to_string(GetParam()) + " bytes";
+    }
+};
+
+TEST_P(PowerCutRows, SharedAppendsAndCommitsAcrossPagesAreStoredWhole) {
+    std::vector<uint32_t> across;
+    {
+        Table t;
+        ASSERT_EQ(t.Open(path_, {false, true}), Status::Ok);
+        for (uint32_t r = 1; r <= t.PhysicalCount(); ++r) {
+            const uint64_t at = t.HeaderLength() + uint64_t(r - 1) * t.RecordLength();
+            if (at / kPage != (at + t.RecordLength() - 1) / kPage) across.push_back(r);
+        }
+    }
+    ASSERT_FALSE(across.empty());
+    Area a;
+    ASSERT_EQ(a.Open(path_, {false, false}), Status::Ok);
+    Table& t = a.table();
+    Record();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        const uint32_t added = t.RecNo();
+        model_.Set(added, Val{});
+        model_.Answered(StepsDone());
+        const Val v{"NEW" + std::to_string(i), 500 + i, "memo of new " + std::to_string(i)};
+        Put(t, v);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        model_.Set(added, v);
+        model_.Answered(StepsDone());
+        const uint32_t r = across[size_t(i) % across.size()];
+        ASSERT_EQ(a.Go(r), Status::Ok);
+        const Val w{"S" + std::to_string(r), int(r) + 900, "memo across " + std::to_string(i)};
+        Put(t, w);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        model_.Set(r, w);
+        model_.Answered(StepsDone());
+    }
+    ASSERT_EQ(a.Close(), Status::Ok);
+    Stop();
+    Expect(Check(), What("shared appends").c_str());
+}
+
+TEST_P(PowerCutRows, HeldRunsAreStoredWhole) {
+    Held();
+    Expect(Check(), What("held").c_str());
+}
+
+TEST_P(PowerCutRows, ExclusiveSessionsAreStoredWhole) {
+    Exclusive();
+    Expect(Check(), What("exclusive").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PowerCutRows, ::testing::Values(80, 1080));
 
 } // namespace
 

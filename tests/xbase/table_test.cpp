@@ -1,5 +1,6 @@
 #include "md5util.h"
 #include "support/testutil.h"
+#include "xbase/fileio.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 #include "xbase_table_fixture.h"
@@ -429,6 +430,37 @@ TEST_F(XbaseTable, MemoGrowsShrinksAndReusesBlocks) {
     std::string back = "x";
     ASSERT_EQ(t.ReadMemo(m, back), Status::Ok);
     EXPECT_EQ(back, "");
+}
+
+// Exclusive memo saves over many records: blocks the commits let go wait
+// for a sync before they are taken again, and that round of syncs comes
+// once they add up to an eighth of the memo file, not every few saves; the
+// file grows by little meanwhile.
+TEST_F(XbaseTable, ExclusiveMemoSavesReuseFreedBlocksInFewSyncRounds) {
+    std::string p = Path("rounds.dbf");
+    ASSERT_EQ(Table::Create(p, BillLayout()), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
+    const int m = t.FieldIndex("F_MEMO");
+    constexpr uint32_t kRows = 400;
+    for (uint32_t r = 1; r <= kRows; ++r) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        ASSERT_EQ(t.WriteMemo(m, std::string(200, char('a' + r % 26))), Status::Ok);
+    }
+    ASSERT_EQ(t.Flush(), Status::Ok);
+    const auto size = fs::file_size(t.MemoPath());
+    const uint64_t syncs = SyncCount();
+    uint64_t written = 0; // the blocks' bytes the texts take
+    for (uint32_t i = 0; i < 300; ++i) {
+        const size_t length = 150 + i * 13 % 200;
+        ASSERT_EQ(t.Go(1 + i * 7 % kRows), Status::Ok);
+        ASSERT_EQ(t.WriteMemo(m, std::string(length, 'x')), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        written += (length + 8 + 63) / 64 * 64;
+    }
+    EXPECT_LE(SyncCount() - syncs, 9u);                             // three rounds at most
+    EXPECT_LE(fs::file_size(t.MemoPath()) - size, written * 3 / 4); // freed blocks taken again
+    ASSERT_EQ(t.Close(), Status::Ok);
 }
 
 TEST_F(XbaseTable, DamagedMemosAreReportedNotRead) {
