@@ -42,8 +42,7 @@ TEST(RowTexts, NumberLabels) {
     } cases[] = {
         {0, "A", "1", "2", ""},       {1, "A", "1 ", "2 ", "별표 1/2"},
         {1, "F", "9", "7", "산근 7"}, {1, " ", "3 ", "", "호표 3"},
-        {2, " ", "12", "", "번호12"},
-        {2, "J", "    ", "", ""}, // not numbered yet: no bare "번호"
+        {2, " ", "12", "", "번호12"}, {2, "J", "    ", "", ""}, // not numbered yet: no bare "번호"
     };
     for (auto& c : cases)
         EXPECT_EQ(GetNumberLabel(c.cls, c.tf, c.no, c.nos), c.label) << c.cls << c.tf;
