@@ -3,6 +3,7 @@
 // with `pdftotext -layout` (poppler-utils), pages split at form feeds; the
 // words of a page with their boxes from `pdftotext -bbox`.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -23,6 +24,15 @@ inline QString PdfToText(const QString& pdf) {
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(60000)) return {};
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A folder of this test process's own for the pages of report `name`
+// (tests run side by side in separate processes).
+inline QString PageFolder(const QString& name) {
+    const QString dir = QDir::tempPath() + QStringLiteral("/vyn-") + name + u'-' +
+                        QString::number(QCoreApplication::applicationPid());
+    QDir().mkpath(dir);
+    return dir;
 }
 
 // A copy of the PDF kept for a look by eye in the folder $VYN_SHOTS names

@@ -43,8 +43,7 @@ TEST(ComparePdf, StageColumnsBlanksRemarksAndThePageBreak) {
     QStringList pages;
     CompareRunOptions o = s.Options();
     o.preview = [&](TRptRun& run) {
-        const QString dir = QDir::tempPath() + S(u"/vyn-rptd01");
-        QDir().mkpath(dir);
+        const QString dir = vyntest::PageFolder(S(u"rptd01"));
         SaveRptPageImages(run, dir + S(u"/page-%03d.png"), 60.0);
         pages = vyntest::RptPdfPages(run, dir + S(u"/rptd01.pdf"));
         return true;
@@ -88,8 +87,7 @@ TEST(ChangePdf, StageGroupsTotalsAndLines) {
     QStringList pages;
     CompareRunOptions o = s.Options();
     o.preview = [&](TRptRun& run) {
-        const QString dir = QDir::tempPath() + S(u"/vyn-rptd03");
-        QDir().mkpath(dir);
+        const QString dir = vyntest::PageFolder(S(u"rptd03"));
         SaveRptPageImages(run, dir + S(u"/page-%03d.png"), 60.0);
         pages = vyntest::RptPdfPages(run, dir + S(u"/rptd03.pdf"));
         return true;
@@ -141,8 +139,7 @@ TEST(ChangePdf, EachStageTitleOverItsOwnColumns) {
         QStringList pages;
         CompareRunOptions o = s.Options();
         o.preview = [&](TRptRun& run) {
-            const QString dir = QDir::tempPath() + S(u"/vyn-") + QString::fromLatin1(c.code);
-            QDir().mkpath(dir);
+            const QString dir = vyntest::PageFolder(QString::fromLatin1(c.code));
             SaveRptPageImages(run, dir + S(u"/page-%03d.png"), 80.0);
             pages = vyntest::RptPdfPages(run, dir + S(u"/report.pdf"));
             return true;

@@ -37,8 +37,7 @@ QStringList Pages(vyntest::Stages& s, const char* code, const std::string& memo,
     QStringList pages;
     CompareRunOptions o = s.Options();
     o.preview = [&](TRptRun& run) {
-        const QString dir = QDir::tempPath() + S(u"/vyn-") + QString::fromLatin1(code);
-        QDir().mkpath(dir);
+        const QString dir = vyntest::PageFolder(QString::fromLatin1(code));
         SaveRptPageImages(run, dir + S(u"/page-%03d.png"), 60.0);
         const QString pdf = dir + S(u"/report.pdf");
         pages = vyntest::RptPdfPages(run, pdf);

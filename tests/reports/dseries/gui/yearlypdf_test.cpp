@@ -51,8 +51,7 @@ TEST(YearlyPdf, TwoRecordLinesPerItemWithTheLegend) {
     QStringList pages;
     CompareRunOptions o = s.Options();
     o.preview = [&](TRptRun& run) {
-        const QString dir = QDir::tempPath() + S(u"/vyn-rptd07");
-        QDir().mkpath(dir);
+        const QString dir = vyntest::PageFolder(S(u"rptd07"));
         SaveRptPageImages(run, dir + S(u"/page-%03d.png"), 60.0);
         pages = vyntest::RptPdfPages(run, dir + S(u"/rptd07.pdf"));
         return true;
@@ -99,8 +98,7 @@ TEST(YearlyPdf, OptionDialogBuildsWithTwoToSixProjectsOpen) {
     ASSERT_TRUE(WriteDeliveredRptCatalog(SyscomDir().string()));
     int open = 6;
     QStringList pages;
-    const QString dir = QDir::tempPath() + S(u"/vyn-rptd07-option");
-    QDir().mkpath(dir);
+    const QString dir = vyntest::PageFolder(S(u"rptd07-option"));
     RegisterComparisonReports(
         [](std::string_view code, CompareEntry e) { RegisterRptEntry(code, e); },
         [&] {
