@@ -69,14 +69,7 @@ void ShareKeys(QDialog* d, std::initializer_list<QWidget*> controls) {
     auto* picker = new CharPickerKey(d);
     for (QWidget* w : controls)
         w->installEventFilter(picker);
-    auto* keys = new ComboKeyFilter(
-        [d](QWidget* control, int answer) {
-            if ((answer == 1 || answer == 2) && control) FocusNextControl(control, answer == 2);
-            if (answer == 27) d->reject();
-        },
-        d);
-    for (QWidget* w : controls)
-        w->installEventFilter(keys);
+    InstallMoveKeys(d, controls);
 }
 
 QLineEdit* ReadOnly(QWidget* parent) {

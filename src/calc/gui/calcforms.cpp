@@ -20,20 +20,6 @@ QString Q(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-// Up to the previous control, Down and Enter to the next, Esc cancels.
-void InstallKeys(QDialog* dialog, std::initializer_list<QWidget*> controls) {
-    auto* filter = new ComboKeyFilter(
-        [dialog](QWidget* control, int answer) {
-            if (answer == 1 || answer == 2)
-                FocusNextControl(control, answer == 2);
-            else if (answer == 27)
-                dialog->reject();
-        },
-        dialog);
-    for (QWidget* w : controls)
-        w->installEventFilter(filter);
-}
-
 QGroupBox* BoldGroup(const QString& title, QWidget* parent) {
     auto* g = new QGroupBox(title, parent);
     QFont f = g->font();
@@ -77,7 +63,7 @@ TFm_CalQ1Add::TFm_CalQ1Add(QWidget* parent) : QDialog(parent) {
     setTabOrder(C_Rbt_Nae, C_Rbt_iL);
     setTabOrder(C_Rbt_iL, C_Bbt_Ok);
     setTabOrder(C_Bbt_Ok, C_Bbt_Cancel);
-    InstallKeys(this, {C_Rbt_Nae, C_Rbt_iL});
+    InstallMoveKeys(this, {C_Rbt_Nae, C_Rbt_iL});
     connect(C_Bbt_Ok, &QPushButton::clicked, this, [this] {
         CalcItemChoice = C_Rbt_Nae->isChecked() ? 1 : 2;
         CalcItemChoiceDone = true;
@@ -142,8 +128,8 @@ TFm_CalWAdd::TFm_CalWAdd(CalcOptions& options, QWidget* parent)
     buttons->addWidget(C_Bbt_Ok);
     buttons->addWidget(C_Bbt_Cancel);
     box->addLayout(buttons);
-    InstallKeys(this, {C_Cbx_Nae, C_Cbx_Il, C_Cbx_Jung, C_Cbx_QCode, C_Cbx_HSNo, C_Rbt_Nae,
-                       C_Rbt_Il, C_Rbt_Naeil, C_Bbt_Ok, C_Bbt_Cancel});
+    InstallMoveKeys(this, {C_Cbx_Nae, C_Cbx_Il, C_Cbx_Jung, C_Cbx_QCode, C_Cbx_HSNo, C_Rbt_Nae,
+                           C_Rbt_Il, C_Rbt_Naeil, C_Bbt_Ok, C_Bbt_Cancel});
 
     connect(C_Cbx_Nae, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
     connect(C_Cbx_HSNo, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });

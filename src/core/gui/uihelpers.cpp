@@ -458,17 +458,22 @@ void NoDefaultButtons(QDialog* dialog) {
     }
 }
 
-void InstallFieldKeys(QDialog* dialog, const std::vector<QWidget*>& fields) {
+void InstallMoveKeys(QDialog* dialog, const std::vector<QWidget*>& fields,
+                     std::function<void()> onEsc) {
     auto* keys = new ComboKeyFilter(
-        [dialog](QWidget* control, int answer) {
+        [dialog, onEsc = std::move(onEsc)](QWidget* control, int answer) {
             if ((answer == 1 || answer == 2) && control)
                 FocusNextControl(control, answer == 2);
             else if (answer == 27)
-                dialog->reject();
+                onEsc ? onEsc() : dialog->reject();
         },
         dialog);
     for (QWidget* w : fields)
         if (w) w->installEventFilter(keys);
+}
+
+void InstallFieldKeys(QDialog* dialog, const std::vector<QWidget*>& fields) {
+    InstallMoveKeys(dialog, fields);
     NoDefaultButtons(dialog);
 }
 

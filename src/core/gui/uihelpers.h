@@ -129,6 +129,11 @@ private:
 // Enter never presses a button the focus is not on (a focused button takes
 // it: InstallButtonEnterKeys). Call it once the buttons exist.
 void InstallFieldKeys(QDialog* dialog, const std::vector<QWidget*>& fields);
+// The key moves alone, buttons left as they are: Up to the previous control,
+// Down and Enter to the next, Esc runs `onEsc` (the dialog's reject when
+// empty).
+void InstallMoveKeys(QDialog* dialog, const std::vector<QWidget*>& fields,
+                     std::function<void()> onEsc = {});
 // Takes default and auto-default off every push button of the dialog.
 void NoDefaultButtons(QDialog* dialog);
 // Enter on any of `fields` puts the focus on `target` and goes no further.

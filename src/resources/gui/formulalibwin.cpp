@@ -103,14 +103,8 @@ TFM_GongSikAdd::TFM_GongSikAdd(QWidget* parent) : QDialog(parent) {
     // goes on to the formula text.
     C_Sbt_SanDraw->setFocusPolicy(Qt::NoFocus);
     C_Sbt_SanText->setFocusPolicy(Qt::NoFocus);
-    auto* keys = new ComboKeyFilter(
-        [this](QWidget* control, int answer) {
-            if (answer == 1 || answer == 2) FocusNextControl(control, answer == 2);
-            if (answer == 27) CancelClick();
-        },
-        this);
-    for (QWidget* edit : {C_Edt_Code, C_Edt_Des, C_Edt_Size, C_Edt_Unit})
-        edit->installEventFilter(keys);
+    InstallMoveKeys(this, {C_Edt_Code, C_Edt_Des, C_Edt_Size, C_Edt_Unit},
+                    [this] { CancelClick(); });
     connect(C_Sbt_SanDraw, &QToolButton::clicked, this, [this] { SetDrawing(true); });
     connect(C_Sbt_SanText, &QToolButton::clicked, this, [this] { SetDrawing(false); });
 }
