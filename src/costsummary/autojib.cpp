@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -627,40 +628,40 @@ bool PlaceFile(const fs::path& from, const fs::path& to) {
     return !ec && xbase::SyncFolderOf(to.string());
 }
 
-// Writes the sheet aside (a leftover of a cut save there is replaced);
-// false with nothing left aside when it could not.
-bool WriteAside(const TAutoJib& jib, const fs::path& aside) {
-    if (TAutoJib::CreateJibFile(aside.string()) && jib.WriteJibFile(aside.string())) return true;
-    std::error_code ec;
-    fs::remove(aside, ec);
-    return false;
+// Why `where` could not be written, for the user; a file other than the
+// sheet `target` itself is named.
+std::string FailureAt(const fs::path& where, const fs::path& target) {
+    return (where == target ? std::string() : PathText(where) + "\r") + WriteProblemOf(where);
 }
 
-// A memo file beside a sheet replaced belongs to the old one alone (the
-// sheet has no memo field); it goes once the new sheet is in place.
-void DropOldMemoFile(const fs::path& sheet) {
-    fs::path memo = sheet;
+// Puts the sheet in place as `target`: written aside (a leftover of a cut
+// save there is replaced) and synced, `beforeRename` done, renamed over the
+// old file and the folder synced; a memo file of the old sheet then goes
+// (the sheet has no memo field, so only the old one had a use for it).
+// False with the reason and nothing left aside when it could not; the old
+// sheet is then as it was.
+bool PutSheet(const TAutoJib& jib, const fs::path& target, std::string* reason,
+              const std::function<bool(const fs::path& aside, fs::path& failed)>& beforeRename) {
+    const fs::path aside = AsideOf(target);
+    fs::path failed = target;
+    if (!TAutoJib::CreateJibFile(aside.string()) || !jib.WriteJibFile(aside.string()) ||
+        (beforeRename && !beforeRename(aside, failed)) || !PlaceFile(aside, target)) {
+        if (reason) *reason = FailureAt(failed, target);
+        std::error_code ec;
+        fs::remove(aside, ec);
+        return false;
+    }
+    fs::path memo = target;
     memo.replace_extension(".FPT");
     std::error_code ec;
     fs::remove(memo, ec);
+    return true;
 }
 
 } // namespace
 
 bool TAutoJib::SaveJibFile(const std::string& path, std::string* reason) const {
-    const fs::path target(path), aside = AsideOf(target);
-    if (!WriteAside(*this, aside)) {
-        if (reason) *reason = WriteProblemOf(target);
-        return false;
-    }
-    if (!PlaceFile(aside, target)) {
-        if (reason) *reason = WriteProblemOf(target);
-        std::error_code ec;
-        if (fs::exists(aside, ec)) fs::remove(aside, ec);
-        return false;
-    }
-    DropOldMemoFile(target);
-    return true;
+    return PutSheet(*this, path, reason, nullptr);
 }
 
 std::string JibAmountsPath(const std::string& jibPath) {
@@ -672,29 +673,27 @@ bool IsAppliedJibPath(const std::string& path) {
 }
 
 bool SaveAppliedJib(const TAutoJib& jib, const std::string& path, std::string* reason) {
-    const fs::path target(path), aside = AsideOf(target);
     const std::string amounts = JibAmountsPath(path);
-    auto fail = [&] {
-        if (reason) *reason = WriteProblemOf(target);
-        std::error_code ec;
-        fs::remove(aside, ec);
-        return false;
-    };
-    if (!WriteAside(jib, aside)) return fail();
-    const std::string print = Fingerprint(aside.string());
-    if (print.empty()) return fail();
-    const std::string own = std::string(kAmountsHead) + "\r\n" + AmountsSet(jib.rows, print);
-    // Until the sheet is renamed, the sheet there keeps finding its own set.
-    std::string both = own;
-    if (const auto lines = ReadAmountsFile(amounts))
-        if (const auto old = AmountsSetOf(*lines, Fingerprint(path)); old && (*old)[0] != print)
-            for (const std::string& line : *old)
-                both += line + "\r\n";
-    if (!WriteFileSynced(amounts, both) || !PlaceFile(aside, target)) return fail();
-    DropOldMemoFile(target);
-    // The old sheet's set is now of no use; a cut before this leaves it, harmless.
-    if (both != own) WriteFileSynced(amounts, own);
-    return true;
+    std::string own;
+    const bool put = PutSheet(jib, path, reason, [&](const fs::path& aside, fs::path& failed) {
+        const std::string print = Fingerprint(aside.string());
+        own = std::string(kAmountsHead) + "\r\n" + AmountsSet(jib.rows, print);
+        // Until the sheet is renamed, the sheet there keeps finding its own set.
+        std::string both = own;
+        if (const auto lines = ReadAmountsFile(amounts))
+            if (const auto old = AmountsSetOf(*lines, Fingerprint(path)); old && (*old)[0] != print)
+                for (const std::string& line : *old)
+                    both += line + "\r\n";
+        if (print.empty()) return false;
+        failed = amounts;
+        if (!WriteFileSynced(amounts, both)) return false;
+        failed = path;
+        if (both == own) own.clear(); // nothing to trim
+        return true;
+    });
+    // The old sheet's set is of no use now; a cut before this leaves it, harmless.
+    if (put && !own.empty()) WriteFileSynced(amounts, own);
+    return put;
 }
 
 TAutoJib::Amounts TAutoJib::LoadJibAmounts(const std::string& path) {

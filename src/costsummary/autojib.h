@@ -252,8 +252,9 @@ std::optional<TAutoJib::HeadAmounts> ReadHeadAmounts(TProjInfo& project,
 // lines and the summary rows, appends the direct-cost line and one line per
 // cost item to the head item's lines and the matching summary rows, and
 // saves the sheet as AppliedJibFile (when that fails, AppliedJibUnsavedText
-// with the path and the reason is shown; the application stands). False with "내역파일에서
-// 목록코드를 찾을 수 없습니다." when the head item has no line; nothing is written then.
+// with the path and the reason is shown; the application stands). False
+// with "내역파일에서 목록코드를 찾을 수 없습니다." when the head item has no
+// line; nothing is written then.
 bool WriteJibToBill(TProjInfo& project, TAutoJib& jib);
 inline constexpr const char* NoHeadLineText = "내역파일에서 목록코드를 찾을 수 없습니다.";
 inline constexpr const char* DirectCostName = "직 접 공 사 비";

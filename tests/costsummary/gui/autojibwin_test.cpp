@@ -419,6 +419,8 @@ TEST_F(AutoJibWindowTest, AppliedSheetThatCannotBeSavedIsSaid) {
     const std::string told = msgs.shown().back().text;
     EXPECT_EQ(told.find(AppliedJibUnsavedText), 0u) << told;
     EXPECT_NE(told.find(PathText(AppliedJibPath(p))), std::string::npos) << told;
+    EXPECT_NE(told.find(PathText(blocked) + "\r같은 이름의 폴더가 있습니다."), std::string::npos)
+        << told;
     EXPECT_FALSE(std::filesystem::exists(AppliedJibPath(p)));
     for (const auto& e : std::filesystem::directory_iterator(p.ProjPath))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
