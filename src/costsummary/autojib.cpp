@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -18,13 +19,15 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "costsummary/jibsheet.h"
-#include "platform/archive.h"
-#include "platform/arj.h"
 #include "platform/cp949.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "xbase/fileio.h"
+#include "xbase/table.h"
+
+#include <zlib.h>
 
 namespace vyn {
 
@@ -451,11 +454,13 @@ std::string TAutoJib::FormatRateRefs(const std::string& var) const {
 
 bool TAutoJib::LoadJibFile(const std::string& path, const std::optional<HeadAmounts>& head) {
     rows.clear();
-    TVynTable t;
-    const fs::path p(path);
-    if (!t.OpenTable(p.parent_path().string(), p.filename().string(), "CDX")) return false;
-    xbase::Table& d = t.Data();
-    for (t.GoTop(); !t.Eof(); t.Skip(1)) {
+    // Opened by its native path: a name chosen in Hangul is spelt in UTF-8
+    // on the disk, not as the CP949 text table names are.
+    xbase::Table d;
+    xbase::OpenMode mode;
+    mode.readOnly = true;
+    if (!xbase::Done(d.Open(path, mode))) return false;
+    for (d.GoTop(); !d.Eof(); d.Skip(1)) {
         JibRow r;
         const std::string order = Trim(d.GetString("F_ORDER"));
         const std::string name = Trim(d.GetString("F_BIMOK"));
@@ -477,28 +482,21 @@ bool TAutoJib::LoadJibFile(const std::string& path, const std::optional<HeadAmou
         }
         rows.push_back(std::move(r));
     }
-    t.Close();
+    d.Close();
     return true;
 }
 
 bool TAutoJib::CreateJibFile(const std::string& path) {
-    std::error_code ec;
-    fs::remove(path, ec);
-    fs::path fpt(path);
-    fpt.replace_extension(".FPT");
-    fs::remove(fpt, ec);
-    return TVynTable::CreateTableFile(path, FoxDriver, JibFileFields());
+    return xbase::Done(xbase::Table::Create(path, XbaseFieldDefs(JibFileFields())));
 }
 
 bool TAutoJib::WriteJibFile(const std::string& path) const {
-    TVynTable t;
-    const fs::path p(path);
-    if (!t.OpenTable(p.parent_path().string(), p.filename().string(), "CDX")) {
-        std::error_code ec;
-        fs::remove(path, ec);
-        return false;
-    }
-    xbase::Table& d = t.Data();
+    // The table is new and ours alone: one exclusive run, stored and synced
+    // once at its end.
+    xbase::Table d;
+    xbase::OpenMode mode;
+    mode.exclusive = true;
+    if (!xbase::Done(d.Open(path, mode))) return false;
     bool ok = true;
     for (const JibRow& r : rows) {
         const std::string var = Trim(r.var);
@@ -507,6 +505,7 @@ bool TAutoJib::WriteJibFile(const std::string& path) const {
         for (char c : name)
             if (c != ' ') bare += c;
         ok = ok && xbase::Done(d.Append());
+        if (!ok) break;
         d.PutString("F_ORDER", var == "ABC" ? "" : var);
         d.PutString("F_BIMOK", name);
         d.PutString("F_BIMOK1", bare);
@@ -516,15 +515,29 @@ bool TAutoJib::WriteJibFile(const std::string& path) const {
         d.PutString("F_VAR", var);
         d.PutString("F_F", r.formula);
         d.PutString("F_BIGO", r.tag);
-        ok = ok && Post(d);
+        ok = Post(d);
     }
-    t.Close();
-    return ok;
+    ok = ok && xbase::Done(d.Sync());
+    return xbase::Done(d.Close()) && ok;
 }
 
 namespace {
 
 constexpr std::string_view kAmountsHead = "VYN JIB AMOUNTS 1";
+
+// The name a file is written under before it is renamed over `path`: hidden,
+// in the same folder, with a base name of its own (the engine's side files
+// of the two never meet).
+fs::path AsideOf(const fs::path& path) {
+    return path.parent_path() / ("." + path.filename().string());
+}
+
+// Why nothing could be written at `path`, for the user.
+std::string WriteProblemOf(const fs::path& path) {
+    const std::string problem = FileWriteProblem(path);
+    return problem.empty() ? "화일을 쓰는 중에 오류가 났습니다. 디스크의 빈 공간을 확인해 주십시요."
+                           : problem;
+}
 
 // The size and CRC-32 of a file's bytes, as text; empty when it cannot be read.
 std::string Fingerprint(const std::string& path) {
@@ -532,10 +545,15 @@ std::string Fingerprint(const std::string& path) {
     if (!in) return "";
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     if (in.bad()) return "";
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08X",
-                  arj::ArjCrc32(0, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-    return std::to_string(bytes.size()) + " " + crc;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t n = std::min<size_t>(bytes.size() - at, size_t(1) << 30);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + at), uInt(n));
+        at += n;
+    }
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", unsigned(crc));
+    return std::to_string(bytes.size()) + " " + text;
 }
 
 // A row whose amount was typed: a detail or D row without formula that does
@@ -548,8 +566,7 @@ bool TypedAmountRow(const JibRow& r) {
 
 // Writes `text` as `path` for good: aside, synced, renamed, folder synced.
 bool WriteFileSynced(const std::string& path, const std::string& text) {
-    const std::string aside =
-        (fs::path(path).parent_path() / ("~" + fs::path(path).filename().string())).string();
+    const std::string aside = AsideOf(path).string();
     xbase::File f;
     if (f.Open(aside, true, true, true) != 0) return false;
     const bool written = f.WriteAt(0, text.data(), text.size()) && f.Sync();
@@ -563,16 +580,11 @@ bool WriteFileSynced(const std::string& path, const std::string& text) {
     return xbase::SyncFolderOf(path);
 }
 
-} // namespace
-
-std::string JibAmountsPath(const std::string& jibPath) {
-    return fs::path(jibPath).replace_extension(".JAM").string();
-}
-
-bool TAutoJib::WriteJibAmounts(const std::string& path) const {
-    const std::string print = Fingerprint(path);
-    if (print.empty()) return false;
-    std::string text = std::string(kAmountsHead) + "\r\n" + print + "\r\n";
+// The amounts file: its head line, then one set per sheet file, each a line
+// with the sheet file's fingerprint (no tab in it) followed by a line per
+// row with amounts: variable, additional amount and typed amount, by tabs.
+std::string AmountsSet(const std::vector<JibRow>& rows, const std::string& print) {
+    std::string text = print + "\r\n";
     for (const JibRow& r : rows) {
         const std::string var = Trim(r.var);
         const std::string add = Trim(r.add);
@@ -580,22 +592,118 @@ bool TAutoJib::WriteJibAmounts(const std::string& path) const {
         if (var.empty() || (add.empty() && typed.empty())) continue;
         text += var + "\t" + add + "\t" + typed + "\r\n";
     }
-    return WriteFileSynced(JibAmountsPath(path), text);
+    return text;
 }
 
-TAutoJib::Amounts TAutoJib::LoadJibAmounts(const std::string& path) {
-    std::ifstream in(JibAmountsPath(path), std::ios::binary);
-    if (!in) return Amounts::None;
+std::optional<std::vector<std::string>> ReadAmountsFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
-    if (lines.size() < 2 || lines[0] != kAmountsHead || lines[1] != Fingerprint(path))
-        return Amounts::Stale;
-    for (size_t i = 2; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        const size_t a = line.find('\t'), b = line.find('\t', a == std::string::npos ? a : a + 1);
+    return lines;
+}
+
+// The lines of the set written for the sheet file `print` (its fingerprint
+// line first); nothing when the file holds none.
+std::optional<std::vector<std::string>> AmountsSetOf(const std::vector<std::string>& lines,
+                                                     const std::string& print) {
+    if (print.empty() || lines.empty() || lines[0] != kAmountsHead) return std::nullopt;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i] != print) continue;
+        std::vector<std::string> set{lines[i]};
+        for (size_t j = i + 1; j < lines.size() && lines[j].find('\t') != std::string::npos; ++j)
+            set.push_back(lines[j]);
+        return set;
+    }
+    return std::nullopt;
+}
+
+// Puts `from` in place of `to` and makes it durable: renamed, folder synced.
+bool PlaceFile(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return !ec && xbase::SyncFolderOf(to.string());
+}
+
+// Why `where` could not be written, for the user; a file other than the
+// sheet `target` itself is named.
+std::string FailureAt(const fs::path& where, const fs::path& target) {
+    return (where == target ? std::string() : PathText(where) + "\r") + WriteProblemOf(where);
+}
+
+// Puts the sheet in place as `target`: written aside (a leftover of a cut
+// save there is replaced) and synced, `beforeRename` done, renamed over the
+// old file and the folder synced; a memo file of the old sheet then goes
+// (the sheet has no memo field, so only the old one had a use for it).
+// False with the reason and nothing left aside when it could not; the old
+// sheet is then as it was.
+bool PutSheet(const TAutoJib& jib, const fs::path& target, std::string* reason,
+              const std::function<bool(const fs::path& aside, fs::path& failed)>& beforeRename) {
+    const fs::path aside = AsideOf(target);
+    fs::path failed = target;
+    if (!TAutoJib::CreateJibFile(aside.string()) || !jib.WriteJibFile(aside.string()) ||
+        (beforeRename && !beforeRename(aside, failed)) || !PlaceFile(aside, target)) {
+        if (reason) *reason = FailureAt(failed, target);
+        std::error_code ec;
+        fs::remove(aside, ec);
+        return false;
+    }
+    fs::path memo = target;
+    memo.replace_extension(".FPT");
+    std::error_code ec;
+    fs::remove(memo, ec);
+    return true;
+}
+
+} // namespace
+
+bool TAutoJib::SaveJibFile(const std::string& path, std::string* reason) const {
+    return PutSheet(*this, path, reason, nullptr);
+}
+
+std::string JibAmountsPath(const std::string& jibPath) {
+    return fs::path(jibPath).replace_extension(".JAM").string();
+}
+
+bool IsAppliedJibPath(const std::string& path) {
+    return Upper(fs::path(path).filename().string()) == Upper(AppliedJibFile);
+}
+
+bool SaveAppliedJib(const TAutoJib& jib, const std::string& path, std::string* reason) {
+    const std::string amounts = JibAmountsPath(path);
+    std::string own;
+    const bool put = PutSheet(jib, path, reason, [&](const fs::path& aside, fs::path& failed) {
+        const std::string print = Fingerprint(aside.string());
+        own = std::string(kAmountsHead) + "\r\n" + AmountsSet(jib.rows, print);
+        // Until the sheet is renamed, the sheet there keeps finding its own set.
+        std::string both = own;
+        if (const auto lines = ReadAmountsFile(amounts))
+            if (const auto old = AmountsSetOf(*lines, Fingerprint(path)); old && (*old)[0] != print)
+                for (const std::string& line : *old)
+                    both += line + "\r\n";
+        if (print.empty()) return false;
+        failed = amounts;
+        if (!WriteFileSynced(amounts, both)) return false;
+        failed = path;
+        if (both == own) own.clear(); // nothing to trim
+        return true;
+    });
+    // The old sheet's set is of no use now; a cut before this leaves it, harmless.
+    if (put && !own.empty()) WriteFileSynced(amounts, own);
+    return put;
+}
+
+TAutoJib::Amounts TAutoJib::LoadJibAmounts(const std::string& path) {
+    const auto lines = ReadAmountsFile(JibAmountsPath(path));
+    if (!lines) return Amounts::None;
+    const auto set = AmountsSetOf(*lines, Fingerprint(path));
+    if (!set) return Amounts::Stale;
+    for (size_t i = 1; i < set->size(); ++i) {
+        const std::string& line = (*set)[i];
+        const size_t a = line.find('\t'), b = line.find('\t', a + 1);
         if (b == std::string::npos) continue;
         const std::string var = line.substr(0, a), add = line.substr(a + 1, b - a - 1),
                           typed = line.substr(b + 1);
@@ -1265,18 +1373,6 @@ bool SheetMatches(const TAutoJib& jib, const AppliedJib& a) {
     });
 }
 
-// The applied sheet beside the project: written aside, synced, put in place;
-// then its amounts (until they are, the ones there no longer match the sheet
-// and are not taken).
-void SaveAppliedSheet(const TProjInfo& project, const TAutoJib& jib) {
-    const std::string path = AppliedJibPath(project);
-    const std::string aside = (fs::path(project.ProjPath) / "~APPLIED.Jib").string();
-    if (!TAutoJib::CreateJibFile(aside) || !jib.WriteJibFile(aside) || !SyncToDisk(aside)) return;
-    std::error_code ec;
-    fs::rename(aside, path, ec);
-    if (!ec && xbase::SyncFolderOf(path)) jib.WriteJibAmounts(path);
-}
-
 } // namespace
 
 void LoadAppliedSheet(TAutoJib& jib, TProjInfo& project, const AppliedJib& applied) {
@@ -1416,7 +1512,12 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
     project.Table(TblNCode2).Reopen();
     sheet.SetOrder(1);
     jib.applied = ok;
-    if (ok) SaveAppliedSheet(project, jib);
+    std::string reason;
+    if (ok && !SaveAppliedJib(jib, AppliedJibPath(project), &reason))
+        ShowMessage(MsgKind::Warning,
+                    std::string(AppliedJibUnsavedText) + "\r" +
+                        PathText(fs::path(AppliedJibPath(project))) + "\r" + reason,
+                    AppliedJibCaption);
     return ok;
 }
 

@@ -115,15 +115,25 @@ public:
         double ma = 0, la = 0, eq = 0;
         std::string name; // the item's trimmed F_DES
     };
+    // Paths are native (a Hangul name as the file system spells it).
     bool LoadJibFile(const std::string& path, const std::optional<HeadAmounts>& head);
+    // The empty sheet table at `path` (one file: the sheet has no memo
+    // field); a file there is replaced.
     static bool CreateJibFile(const std::string& path);
+    // The rows into the empty table at `path`, as one run, synced.
     bool WriteJibFile(const std::string& path) const;
+    // Saves the sheet as `path` for good: written aside under a hidden name
+    // in the same folder, synced, renamed over the old file and the folder
+    // synced, so that a crash leaves the old sheet or the new one, whole.
+    // False with the reason (for the user) in `reason`; the old file is
+    // then as it was.
+    bool SaveJibFile(const std::string& path, std::string* reason = nullptr) const;
     // The additional amounts and the typed amounts, which the sheet file does
-    // not hold, go beside it (JibAmountsPath) with the size and CRC-32 of the
-    // sheet file they belong to; written aside, synced and put in place.
-    bool WriteJibAmounts(const std::string& path) const;
-    // Puts them back by variable after LoadJibFile. Stale: the sheet file is
-    // not the one they were written with (nothing is taken then).
+    // not hold, go beside the applied sheet only (JibAmountsPath, see
+    // SaveAppliedJib), each set under the size and CRC-32 of the sheet file
+    // it belongs to. LoadJibAmounts puts back, by variable after LoadJibFile,
+    // the set of the sheet file as it is. None: no such file; Stale: no set
+    // belongs to the sheet file (nothing is taken then).
     enum class Amounts { None, Loaded, Stale };
     Amounts LoadJibAmounts(const std::string& path);
 
@@ -162,6 +172,20 @@ std::string JibAmountsPath(const std::string& jibPath);
 inline constexpr const char* JibAmountsStaleText =
     "의 추가 금액과 직접 입력한 금액은 집계장 화일이 저장된 뒤에 바뀌어 불러오지 "
     "않았습니다.\n비율과 산출근거만 불러왔습니다.";
+inline constexpr const char* JibAmountsMissingText =
+    "의 추가 금액과 직접 입력한 금액을 적어 둔 화일(.JAM)이 없어 불러오지 "
+    "않았습니다.\n비율과 산출근거만 불러왔습니다.";
+// Whether a sheet file is an applied sheet (named AppliedJibFile, any case):
+// the only sheets whose amounts are kept beside them.
+bool IsAppliedJibPath(const std::string& path);
+// Saves the applied sheet as `path` with its amounts: the new sheet is
+// written aside and synced; then the amounts file, holding the amounts under
+// the new sheet's fingerprint and the old sheet's (kept from the file there),
+// is put in place; then the sheet is renamed over the old one; then the
+// amounts file is trimmed to the new sheet's. After a crash at any point the
+// sheet there finds its own amounts. False with the reason in `reason` when
+// the sheet could not be put in place (the old sheet and its amounts stay).
+bool SaveAppliedJib(const TAutoJib& jib, const std::string& path, std::string* reason = nullptr);
 
 // A chosen sheet file name: ".Jib" appended unless it already ends in it
 // (any case) from its first point.
@@ -210,6 +234,8 @@ bool PrepareAutoJib(TProjInfo& project, JibPreparation& prep);
 // opens again on what was applied.
 inline constexpr const char* AppliedJibFile = "APPLIED.Jib";
 std::string AppliedJibPath(const TProjInfo& project);
+inline constexpr const char* AppliedJibUnsavedText =
+    "집계는 내역서에 반영하였으나 반영한 집계장을 저장하지 못했습니다.";
 // Puts the sheet of an earlier application back: the sheet saved with it
 // when it matches the summary rows (else the sheet as loaded), then the
 // rates, additional amounts and typed amounts read from the summary rows and
@@ -225,8 +251,10 @@ std::optional<TAutoJib::HeadAmounts> ReadHeadAmounts(TProjInfo& project,
 // Writes the sheet into the project: deletes the earlier application's "J"
 // lines and the summary rows, appends the direct-cost line and one line per
 // cost item to the head item's lines and the matching summary rows, and
-// saves the sheet as AppliedJibFile. False with "내역파일에서 목록코드를 찾을
-// 수 없습니다." when the head item has no line; nothing is written then.
+// saves the sheet as AppliedJibFile (when that fails, AppliedJibUnsavedText
+// with the path and the reason is shown; the application stands). False
+// with "내역파일에서 목록코드를 찾을 수 없습니다." when the head item has no
+// line; nothing is written then.
 bool WriteJibToBill(TProjInfo& project, TAutoJib& jib);
 inline constexpr const char* NoHeadLineText = "내역파일에서 목록코드를 찾을 수 없습니다.";
 inline constexpr const char* DirectCostName = "직 접 공 사 비";

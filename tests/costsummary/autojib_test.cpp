@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,12 +14,15 @@
 #include "core/codescheme.h"
 #include "core/jibtemplate.h"
 #include "core/syscom.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
 #include "costsummary/autojib.h"
 #include "costsummary/directcostline.h"
 #include "costsummary/jibsheet.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/filerecorder.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
 
@@ -370,6 +374,161 @@ TEST(AutoJibFiles, ShippedTemplateCalculatesWithoutMessages) {
     EXPECT_EQ(j.rows.back().var, "D05");
     EXPECT_EQ(AmountOf(j, "ABC"), "3,500");
     EXPECT_EQ(AmountOf(j, "D01"), "210"); // 6 %
+}
+
+// The sheet as saved before (`Earlier`) and the one saved over it (`Later`):
+// other rows, rates, additional and typed amounts.
+TAutoJib Earlier() {
+    TAutoJib j = Statement();
+    for (JibRow& r : j.rows)
+        if (r.var == "C01") r.add = "50";
+    return j;
+}
+
+TAutoJib Later() {
+    TAutoJib j = Statement();
+    for (JibRow& r : j.rows) {
+        if (r.var == "D01") r.rate = "7";
+        if (r.var == "B02") r.add = "120";
+    }
+    JibRow typed;
+    typed.name = "          안전관리비";
+    typed.var = "C02";
+    typed.amount = "300";
+    j.rows.insert(j.rows.begin() + 7, typed);
+    return j;
+}
+
+const TAutoJib::HeadAmounts kHead{1000, 2000, 500, ""};
+
+double TotalOf(TAutoJib j) {
+    j.Calculate();
+    return j.Total();
+}
+
+bool SameRows(const TAutoJib& a, const TAutoJib& b) {
+    if (a.rows.size() != b.rows.size()) return false;
+    for (size_t i = 0; i < a.rows.size(); ++i) {
+        const JibRow &x = a.rows[i], &y = b.rows[i];
+        if (Trim(x.name) != Trim(y.name) || x.var != y.var || x.sos != y.sos ||
+            x.formula != y.formula || x.rate != y.rate || x.tag != y.tag)
+            return false;
+    }
+    return true;
+}
+
+TEST(AutoJibFiles, HangulNamesAndAFailureWithItsReason) {
+    TempDir dir;
+    const TAutoJib j = Later();
+    for (const char8_t* name : {u8"조경집계1.Jib", u8"plan.Jib", u8"공사 원가.jib"}) {
+        const fs::path path = dir.path() / name;
+        SCOPED_TRACE(path.string());
+        std::string reason;
+        ASSERT_TRUE(j.SaveJibFile(path.string(), &reason)) << reason;
+        TAutoJib back;
+        ASSERT_TRUE(back.LoadJibFile(path.string(), kHead));
+        EXPECT_TRUE(SameRows(back, j));
+        EXPECT_FALSE(fs::exists(JibAmountsPath(path.string()))); // a user's sheet: no amounts
+    }
+    // Nothing but the sheet stays in the folder.
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(UpperAscii(e.path().extension().string()), ".JIB") << e.path();
+
+    std::string reason;
+    EXPECT_FALSE(j.SaveJibFile((dir.path() / u8"없는폴더" / "a.Jib").string(), &reason));
+    EXPECT_EQ(reason, "폴더가 없습니다.");
+    fs::create_directories(dir.path() / "b.Jib" / "x"); // a folder where the sheet goes
+    EXPECT_FALSE(j.SaveJibFile((dir.path() / "b.Jib").string(), &reason));
+    EXPECT_EQ(reason, "같은 이름의 폴더가 있습니다.");
+    EXPECT_TRUE(fs::exists(dir.path() / "b.Jib" / "x"));
+}
+
+// Power cuts at every point of a save: in place, over another sheet (a memo
+// file and a .JAM of someone else's beside it) and of the applied sheet with
+// its amounts (over an earlier one, and the first). Each state, as after a
+// reboot, must hold the old sheet or the new one, whole; an applied sheet
+// must find the amounts it was saved with (total as calculated then); a
+// .JAM the program did not write stays as it was; and the next save over
+// whatever the cut left must stand.
+TEST(AutoJibFiles, PowerCutsLeaveTheOldSheetOrTheNewWithItsAmounts) {
+    struct Case {
+        const char* what;
+        const char* file;
+        bool applied, earlier;
+    };
+    const Case cases[] = {{"save in place", "plan.Jib", false, true},
+                          {"save as over another sheet", "other.Jib", false, true},
+                          {"applied over an earlier one", "APPLIED.Jib", true, true},
+                          {"first applied", "APPLIED.Jib", true, false}};
+    const TAutoJib before = Earlier(), after = Later();
+    const double totals[2] = {TotalOf(before), TotalOf(after)};
+    ASSERT_NE(totals[0], totals[1]);
+    const std::string foreign = "not ours\r\n";
+    int states = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir root;
+        const fs::path sheet = root.path() / c.file;
+        if (c.earlier) {
+            ASSERT_TRUE(c.applied ? SaveAppliedJib(before, sheet.string())
+                                  : before.SaveJibFile(sheet.string()));
+        }
+        const bool foreignBeside = !c.applied && std::string(c.file) == "other.Jib";
+        if (foreignBeside) {
+            WriteBytes(JibAmountsPath(sheet.string()), foreign);
+            WriteBytes(root.path() / "other.FPT", "an old memo file");
+        }
+        const RootSnapshot start = SnapshotRoot(root.path());
+        const FileRecord rec = RecordFileOps(root.path(), [&] {
+            return c.applied ? SaveAppliedJib(after, sheet.string())
+                             : after.SaveJibFile(sheet.string());
+        });
+        ASSERT_EQ(rec.exitCode, 0);
+        int lost = 0, mixed = 0, wrongAmounts = 0, told = 0, touched = 0, nextFailed = 0, n = 0;
+        CrashStates(root.path(), start, rec, [&](const CrashState& cut) {
+            ++n;
+            TempDir state;
+            cut.Materialize(state.path());
+            const fs::path at = state.path() / c.file;
+            const std::string jam = JibAmountsPath(at.string());
+            if (foreignBeside && (!fs::exists(jam) || ReadBytes(jam) != foreign)) ++touched;
+            if (!c.applied && !foreignBeside && fs::exists(jam)) ++touched;
+            TAutoJib loaded;
+            if (!fs::exists(at)) {
+                if (c.earlier) ++lost;
+            } else if (!loaded.LoadJibFile(at.string(), kHead)) {
+                ++lost;
+            } else {
+                const int which = SameRows(loaded, before) ? 0 : SameRows(loaded, after) ? 1 : -1;
+                if (which < 0) {
+                    ++mixed;
+                } else if (c.applied) {
+                    if (loaded.LoadJibAmounts(at.string()) != TAutoJib::Amounts::Loaded)
+                        ++told;
+                    else if (TotalOf(loaded) != totals[which])
+                        ++wrongAmounts;
+                }
+            }
+            // Whatever the cut left aside, the next save stands.
+            TAutoJib again;
+            const bool saved =
+                c.applied ? SaveAppliedJib(after, at.string()) : after.SaveJibFile(at.string());
+            if (!saved || !again.LoadJibFile(at.string(), kHead) || !SameRows(again, after) ||
+                (c.applied && (again.LoadJibAmounts(at.string()) != TAutoJib::Amounts::Loaded ||
+                               TotalOf(again) != totals[1])))
+                ++nextFailed;
+        });
+        states += n;
+        std::printf("%s: %zu calls, %d states\n", c.what, rec.calls.size(), n);
+        EXPECT_GT(n, 10);
+        EXPECT_EQ(lost, 0);
+        EXPECT_EQ(mixed, 0);
+        EXPECT_EQ(wrongAmounts, 0);
+        EXPECT_EQ(told, 0);
+        EXPECT_EQ(touched, 0);
+        EXPECT_EQ(nextFailed, 0);
+    }
+    std::printf("%d states checked\n", states);
 }
 
 class AutoJibBillTest : public ProjectTest {

@@ -530,23 +530,39 @@ void TFm_AutoJib::OpenSheet() {
     if (!path || !fs::exists(*path)) return;
     jib_.folder = path->parent_path().string();
     jib_.fileName = path->filename().string();
-    if (!jib_.LoadJibFile(path->string(), ReadHeadAmounts(project_, jib_.headCode)))
+    if (!jib_.LoadJibFile(path->string(), ReadHeadAmounts(project_, jib_.headCode))) {
         ShowMessage(MsgKind::Exception, "에러메세지:[ " + PathText(*path) + " ]");
-    else if (jib_.LoadJibAmounts(path->string()) == TAutoJib::Amounts::Stale)
-        ShowMessage(MsgKind::Warning, PathText(*path) + JibAmountsStaleText, "불러오기");
+    } else if (IsAppliedJibPath(path->string())) {
+        // Only the applied sheet keeps its amounts beside it; a sheet the
+        // user saved holds rates and formulas alone.
+        switch (jib_.LoadJibAmounts(path->string())) {
+        case TAutoJib::Amounts::Stale:
+            ShowMessage(MsgKind::Warning, PathText(*path) + JibAmountsStaleText, "불러오기");
+            break;
+        case TAutoJib::Amounts::None:
+            ShowMessage(MsgKind::Warning, PathText(*path) + JibAmountsMissingText, "불러오기");
+            break;
+        case TAutoJib::Amounts::Loaded:
+            break;
+        }
+    }
     Fill();
     Calculate();
 }
 
-void TFm_AutoJib::SaveTo(const std::string& folder, const std::string& name) {
-    const std::string path = (fs::path(folder) / name).string();
-    if (!TAutoJib::CreateJibFile(path) || !jib_.WriteJibFile(path) || !jib_.WriteJibAmounts(path)) {
-        ShowMessage(MsgKind::Warning, "화일을 생성하는 중 에러가 발생하였습니다.",
+bool TFm_AutoJib::SaveTo(const std::string& folder, const std::string& name) {
+    const fs::path path = fs::path(folder) / name;
+    std::string reason;
+    if (!jib_.SaveJibFile(path.string(), &reason)) {
+        ShowMessage(MsgKind::Warning,
+                    "화일을 생성하는 중 에러가 발생하였습니다.\r" + PathText(path) + "\r" + reason +
+                        "\r다른 곳을 선택해 주십시요.",
                     "다른 이름으로 저장");
-        return;
+        return false;
     }
     jib_.folder = folder;
     jib_.fileName = name;
+    return true;
 }
 
 std::string TFm_AutoJib::SheetFolder() const {
@@ -560,30 +576,40 @@ void TFm_AutoJib::SaveSheet() {
         SaveSheetAs();
         return;
     }
-    if (!TAutoJib::CreateJibFile(known.string()) || !jib_.WriteJibFile(known.string()) ||
-        !jib_.WriteJibAmounts(known.string()))
-        ShowMessage(MsgKind::Warning, "화일을 저장하는 중 에러가 발생하였습니다.", "저장하기");
+    std::string reason;
+    if (!jib_.SaveJibFile(known.string(), &reason))
+        ShowMessage(MsgKind::Warning,
+                    "화일을 저장하는 중 에러가 발생하였습니다.\r" + PathText(known) + "\r" + reason,
+                    "저장하기");
 }
 
 void TFm_AutoJib::SaveSheetAs() {
-    const auto path =
-        ChooseSaveFile("다른 이름으로 저장", SheetFolder(), "집계장 (*.Jib)|*.Jib", jib_.fileName);
-    if (!path) return;
-    const std::string folder = path->parent_path().string();
-    if (!fs::is_directory(folder)) {
-        ShowMessage(MsgKind::Warning,
-                    folder + "\n경로가 없습니다.\n경로를 올바르게 입력했는지 확인하십시오.",
-                    "다른 이름으로 저장");
-        return;
-    }
-    const std::string name = JibFileNameWithExtension(path->filename().string());
-    const fs::path full = fs::path(folder) / name;
-    if (fs::exists(full)) {
-        if (Ask(MsgKind::Warning, PathText(full) + "은(는) 이미 있습니다.\n바꾸시겠습니까?",
-                MsgButtons::YesNo, MsgButton::None, "다른 이름으로 저장") != MsgButton::Yes)
+    // The chooser takes the name as CP949 text; the sheet's is native.
+    std::string at = SheetFolder(), name = PathText(fs::path(jib_.fileName));
+    // A sheet that could not be written: said with the path and the reason,
+    // and the chooser comes back on the folder and name chosen.
+    for (;;) {
+        const auto path = ChooseSaveFile("다른 이름으로 저장", at, "집계장 (*.Jib)|*.Jib", name);
+        if (!path) return;
+        const std::string folder = path->parent_path().string();
+        if (!fs::is_directory(folder)) {
+            ShowMessage(MsgKind::Warning,
+                        PathText(folder) +
+                            "\n경로가 없습니다.\n경로를 올바르게 입력했는지 확인하십시오.",
+                        "다른 이름으로 저장");
             return;
+        }
+        const std::string file = JibFileNameWithExtension(path->filename().string());
+        const fs::path full = fs::path(folder) / file;
+        if (fs::exists(full)) {
+            if (Ask(MsgKind::Warning, PathText(full) + "은(는) 이미 있습니다.\n바꾸시겠습니까?",
+                    MsgButtons::YesNo, MsgButton::None, "다른 이름으로 저장") != MsgButton::Yes)
+                return;
+        }
+        if (SaveTo(folder, file)) return;
+        at = folder;
+        name = PathText(full.filename());
     }
-    SaveTo(folder, name);
 }
 
 void TFm_AutoJib::Calculate() {

@@ -123,7 +123,9 @@ private:
     void UpdateButtons();
     bool RowKey(const QKeyEvent& e); // true when it was a row command
     int CurrentRow() const;
-    void SaveTo(const std::string& folder, const std::string& name);
+    // Saves the sheet as folder/name (native) and remembers both; false
+    // after saying why it could not.
+    bool SaveTo(const std::string& folder, const std::string& name);
     // Where the file choosers open: the sheet's folder, else the project's.
     std::string SheetFolder() const;
 

@@ -336,8 +336,11 @@ TEST_F(AutoJibWindowTest, ReopenedAfterAnApplicationShowsWhatWasApplied) {
 
 // Taken out by 예 and closed without applying, the builder opens on the
 // template; the applied sheet loaded (Alt+O) brings back the additional
-// amount and the typed amount with the rates: the applied total exactly. A
-// sheet changed since its amounts were saved says what does not come back.
+// amount and the typed amount with the rates: the applied total exactly. An
+// applied sheet changed since its amounts were saved, or without them, says
+// what does not come back. A sheet saved under a name of the user's holds
+// rates and formulas only: no amounts are written beside it, a .JAM there is
+// neither replaced nor read.
 TEST_F(AutoJibWindowTest, AppliedSheetLoadedAfterTheReopenGivesTheAppliedTotal) {
     Row("C04").rate = "1.86";
     Row("C04").add = "5,349,000";
@@ -363,31 +366,102 @@ TEST_F(AutoJibWindowTest, AppliedSheetLoadedAfterTheReopenGivesTheAppliedTotal) 
     EXPECT_EQ(CellOf(third, "A02", 7), "700,000");
     EXPECT_EQ(CellOf(third, "D05", 7), total);
 
-    // Saved as another sheet, the amounts go with it.
     const std::filesystem::path other = dir.path() / "plan.Jib";
+    const std::string foreign = "someone else's\r\n";
+    WriteBytes(JibAmountsPath(other.string()), foreign);
     msgs.QueuePath(other);
     third.SaveSheetAs();
-    ASSERT_TRUE(std::filesystem::exists(JibAmountsPath(other.string())));
-    for (JibRow& r : third.Sheet().rows)
-        if (r.var == "C04") r.add.clear();
+    ASSERT_TRUE(std::filesystem::exists(other));
+    EXPECT_EQ(ReadBytes(JibAmountsPath(other.string())), foreign);
+    // Even amounts that would fit the file are not read for a sheet of the user's.
+    ASSERT_TRUE(SaveAppliedJib(third.Sheet(), other.string()));
+    const size_t said = msgs.shown().size();
     msgs.QueuePath(other);
     third.OpenSheet();
-    EXPECT_EQ(CellOf(third, "C04", 6), "5,349,000");
+    EXPECT_EQ(CellOf(third, "C04", 5), "1.86");
+    EXPECT_EQ(CellOf(third, "C04", 6), "");
+    EXPECT_EQ(CellOf(third, "A02", 7), "0");
+    EXPECT_EQ(msgs.shown().size(), said);
 
-    // The sheet file changed behind its amounts: rates only, and said.
+    // The applied sheet changed behind its amounts, or without them: rates
+    // only, and said.
     {
         TVynTable t;
-        ASSERT_TRUE(t.OpenTable(other.parent_path().string(), other.filename().string(), "CDX"));
+        ASSERT_TRUE(
+            t.OpenTable(applied.parent_path().string(), applied.filename().string(), "CDX"));
         t.GoTop();
         t.Data().PutDouble("F_RATE", 2);
         ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
     }
-    const size_t said = msgs.shown().size();
-    msgs.QueuePath(other);
-    third.OpenSheet();
-    EXPECT_EQ(CellOf(third, "C04", 6), "");
-    ASSERT_EQ(msgs.shown().size(), said + 1);
-    EXPECT_NE(msgs.shown().back().text.find("불러오지 않았습니다"), std::string::npos);
+    size_t count = said;
+    for (const char* want : {"저장된 뒤에 바뀌어 불러오지 않았습니다", "화일(.JAM)이 없어"}) {
+        SCOPED_TRACE(want);
+        msgs.QueuePath(applied);
+        third.OpenSheet();
+        EXPECT_EQ(CellOf(third, "C04", 6), "");
+        ASSERT_EQ(msgs.shown().size(), ++count);
+        EXPECT_NE(msgs.shown().back().text.find(want), std::string::npos);
+        std::filesystem::remove(JibAmountsPath(applied.string()));
+    }
+}
+
+// The amounts cannot be put beside the applied sheet (the rename onto
+// APPLIED.JAM refused): the application stands, the sheet and its amounts
+// stay as they were and the user is told, with the path and the reason.
+TEST_F(AutoJibWindowTest, AppliedSheetThatCannotBeSavedIsSaid) {
+    const std::filesystem::path blocked = JibAmountsPath(AppliedJibPath(p));
+    std::filesystem::create_directories(blocked / "x");
+    Row("C04").add = "5,349,000";
+    w->Calculate();
+    w->Apply();
+    ASSERT_TRUE(w->Applied());
+    ASSERT_FALSE(msgs.shown().empty());
+    const std::string told = msgs.shown().back().text;
+    EXPECT_EQ(told.find(AppliedJibUnsavedText), 0u) << told;
+    EXPECT_NE(told.find(PathText(AppliedJibPath(p))), std::string::npos) << told;
+    EXPECT_NE(told.find(PathText(blocked) + "\r같은 이름의 폴더가 있습니다."), std::string::npos)
+        << told;
+    EXPECT_FALSE(std::filesystem::exists(AppliedJibPath(p)));
+    for (const auto& e : std::filesystem::directory_iterator(p.ProjPath))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+// Save As under a Hangul name as a new user types it; a sheet that cannot be
+// written is said with its path and reason, and the chooser comes back.
+TEST_F(AutoJibWindowTest, SaveAsTakesHangulNamesAndAsksAgainAfterAFailure) {
+    const std::filesystem::path hangul = dir.path() / u8"조경집계1";
+    msgs.QueuePath(hangul);
+    w->SaveSheetAs();
+    EXPECT_TRUE(msgs.shown().empty()) << msgs.shown().front().text;
+    const std::filesystem::path saved = dir.path() / u8"조경집계1.Jib";
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    const QString rate = Cell("C04", 5);
+    Row("C04").rate = "9";
+    msgs.QueuePath(saved);
+    w->OpenSheet();
+    EXPECT_EQ(Cell("C04", 5), rate);
+    EXPECT_TRUE(msgs.shown().empty());
+    Row("C04").rate = "9";
+    w->SaveSheet(); // in place, under the Hangul name
+    EXPECT_TRUE(msgs.shown().empty());
+    msgs.QueuePath(saved);
+    w->OpenSheet();
+    EXPECT_EQ(Cell("C04", 5), "9");
+
+    std::filesystem::create_directories(dir.path() / "b.Jib" / "x");
+    msgs.QueuePath(dir.path() / "b");
+    msgs.QueueAnswer(MsgButton::Yes); // replace what is there
+    msgs.QueuePath(dir.path() / "c");
+    w->SaveSheetAs();
+    ASSERT_EQ(msgs.chosen().size(), 5u);
+    EXPECT_EQ(msgs.chosen()[4].folder, dir.path());
+    ASSERT_EQ(msgs.shown().size(), 2u);
+    const std::string told = msgs.shown()[1].text;
+    EXPECT_EQ(told.find("화일을 생성하는 중 에러가 발생하였습니다."), 0u) << told;
+    EXPECT_NE(told.find(PathText(dir.path() / "b.Jib")), std::string::npos) << told;
+    EXPECT_NE(told.find("같은 이름의 폴더가 있습니다."), std::string::npos) << told;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "c.Jib"));
+    EXPECT_EQ(w->Sheet().fileName, "c.Jib");
 }
 
 } // namespace
