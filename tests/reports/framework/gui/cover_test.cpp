@@ -335,16 +335,34 @@ TEST(RptGabJiWindow, TitlesComeBackWhole) {
     info.cols[5] = Cp949FromQString(u"담 당"_qs);
     info.cols[7] = Cp949FromQString(u"A과장"_qs);
     ASSERT_TRUE(SaveGabJiInfo(dir.str(), info));
+    FillMissingApprovalFonts(memo);
+    s.portrait = false;
+    TApprovalPage page;
     for (int round = 0; round < 2; ++round) { // as written above, then as saved back
         TFM_Gabji d(dir.str());
         d.SetupGabji(s, memo);
         EXPECT_EQ(labels(d, 1), (QStringList{u"설"_qs, u"계"_qs, u"자"_qs})) << round;
         EXPECT_EQ(labels(d, 5), (QStringList{u"담"_qs, u""_qs, u"당"_qs})) << round;
         EXPECT_EQ(labels(d, 7), (QStringList{u"A"_qs, u"과"_qs, u"장"_qs})) << round;
-        d.c_spb_closeClick();
+        d.CheckBox5->setChecked(true);
+        d.ToolButton5Click();
+        page = d.Page;
     }
     EXPECT_EQ(QStringFromCp949(LoadGabJiInfo(dir.str()).cols[5]), u"담당"_qs);
     EXPECT_TRUE(messages.texts().empty());
+    // The box as printed on a landscape sheet: every title character in its
+    // cell, none replaced.
+    const QString pdf = QString::fromStdString((dir.path() / "titles.pdf").string());
+    ASSERT_TRUE(SaveCanvasPdf(
+        pdf, 1, [&](RptCanvas& c, int) { DrawApprovalSheetPage(c, memo, page, s); }, true));
+    QStringList words;
+    for (const vyntest::PdfWord& w : vyntest::PdfWords(pdf, 1))
+        words << w.text;
+    for (const QString& t :
+         {u"설"_qs, u"계"_qs, u"자"_qs, u"담"_qs, u"당"_qs, u"A"_qs, u"과"_qs, u"장"_qs})
+        EXPECT_TRUE(words.contains(t))
+            << t.toStdString() << " in " << words.join(u' ').toStdString();
+    EXPECT_FALSE(words.join(u' ').contains(u'?')) << words.join(u' ').toStdString();
 }
 
 // A free text of 40 lines, the first far wider than the page: the wide line
