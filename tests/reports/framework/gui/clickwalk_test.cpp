@@ -129,6 +129,10 @@ TEST(RptClickWalk, EveryOptionDialog) {
                            "RPTD09", "RPTD10", "RPTD11", "RPTD12", "RPTD13", "RPTD15", "RPTE01",
                            "RPTE02", "RPTE03", "RPTE04", "RPTE05", "RPTE06", "RPTS01", "RPTS02"};
     std::map<std::string, int> built;
+    // The layouts in the working catalogue only: the delivered ones stay as
+    // the other tests of this program expect them.
+    std::filesystem::create_directories(WorkDir());
+    ASSERT_TRUE(CreateRptUse(WorkDir().string()));
     for (const char* code : codes) {
         std::string layout = vyntest::SampleRptMemo();
         SetRptInfoValue(layout, kRptCode, code);
@@ -138,14 +142,13 @@ TEST(RptClickWalk, EveryOptionDialog) {
         SetRptInfoValue(layout, kOpt1, "NC,P|1|");
         SetRptInfoValue(layout, kOpt2, "A,B|1|");
         SetRptInfoValue(layout, kBigo, "B,C|1|");
-        AddDeliveredRptLayout(code, layout);
+        ASSERT_TRUE(WriteWorkingRptMemo(WorkDir().string(), code, layout));
         RegisterRptEntry(
             code, [&built, code](TProjInfo&, const std::string&, const std::string&, int mode) {
                 if (mode == kRptBuild) ++built[code];
                 return true;
             });
     }
-    ASSERT_TRUE(WriteDeliveredRptCatalog(SyscomDir().string()));
     ScriptedMessages messages;
     vyntest::ClickWalk walk;
     for (const char* code : codes) {
