@@ -14,6 +14,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/gui/clickwalk.h"
+#include "reports/framework/gui/optionwalk.h"
 #include "reports/framework/gui/rptcorrect.h"
 #include "reports/framework/gui/rptcoverwin.h"
 #include "reports/framework/gui/rptfontdlg.h"
@@ -115,34 +116,14 @@ TEST(RptClickWalk, CoverApprovalSheetAndTheirFontDialogs) {
 // The option dialog of every report code, with the layout editor, the font
 // dialog and the build they open.
 TEST(RptClickWalk, EveryOptionDialog) {
-    vyntest::TempHome home;
-    vyntest::TempDir dir;
-    ASSERT_TRUE(CreateProjectSlots());
-    OpenProjectCount = 1;
-    TProjInfo* p = ProjSlot(1);
-    p->Code = "TEST01";
-    p->Dir = dir.str();
-    const char* codes[] = {"RPTA01", "RPTA02", "RPTA03", "RPTA04", "RPTA05", "RPTA06", "RPTA07",
-                           "RPTB01", "RPTB02", "RPTB03", "RPTB04", "RPTB05", "RPTB06", "RPTB07",
-                           "RPTB10", "RPTB12", "RPTB13", "RPTB14", "RPTB15", "RPTB16", "RPTD01",
-                           "RPTD02", "RPTD03", "RPTD04", "RPTD05", "RPTD06", "RPTD07", "RPTD08",
-                           "RPTD09", "RPTD10", "RPTD11", "RPTD12", "RPTD13", "RPTD15", "RPTE01",
-                           "RPTE02", "RPTE03", "RPTE04", "RPTE05", "RPTE06", "RPTS01", "RPTS02"};
+    vyntest::OneOpenProject f;
     std::map<std::string, int> built;
     // The layouts in the working catalogue only: the delivered ones stay as
     // the other tests of this program expect them.
     std::filesystem::create_directories(WorkDir());
     ASSERT_TRUE(CreateRptUse(WorkDir().string()));
-    for (const char* code : codes) {
-        std::string layout = vyntest::SampleRptMemo();
-        SetRptInfoValue(layout, kRptCode, code);
-        SetRptInfoValue(layout, kRptName, std::string("P_") + code + "_");
-        SetRptInfoValue(layout, kSort, "N,C|1|");
-        SetRptInfoValue(layout, kPrintScope, "Y|||||");
-        SetRptInfoValue(layout, kOpt1, "NC,P|1|");
-        SetRptInfoValue(layout, kOpt2, "A,B|1|");
-        SetRptInfoValue(layout, kBigo, "B,C|1|");
-        ASSERT_TRUE(WriteWorkingRptMemo(WorkDir().string(), code, layout));
+    for (const std::string& code : vyntest::OptionWalkCodes()) {
+        ASSERT_TRUE(WriteWorkingRptMemo(WorkDir().string(), code, vyntest::OptionWalkLayout(code)));
         RegisterRptEntry(
             code, [&built, code](TProjInfo&, const std::string&, const std::string&, int mode) {
                 if (mode == kRptBuild) ++built[code];
@@ -151,10 +132,10 @@ TEST(RptClickWalk, EveryOptionDialog) {
     }
     ScriptedMessages messages;
     vyntest::ClickWalk walk;
-    for (const char* code : codes) {
+    for (const std::string& code : vyntest::OptionWalkCodes()) {
         SCOPED_TRACE(code);
         Tfm_RptOption option;
-        ASSERT_TRUE(option.Classinit(*p, code));
+        ASSERT_TRUE(option.Classinit(*f.p, code));
         option.c_Edt_FileName->setText(u"click"_qs);
         walk.Walk(&option);
         RegisterRptEntry(code, nullptr);
@@ -163,7 +144,6 @@ TEST(RptClickWalk, EveryOptionDialog) {
     EXPECT_TRUE(Walked(walk, typeid(TFm_RptSubjAdd)));
     EXPECT_TRUE(Walked(walk, typeid(TFm_RptFontDlg)));
     ExpectEachClicked(walk);
-    FreeProjectSlots();
 }
 
 // The report window with a saved report, the preview and its value search,
