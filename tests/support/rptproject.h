@@ -121,4 +121,22 @@ private:
     std::filesystem::path dir_, work_;
 };
 
+// One open project in slot 1 (code TEST01, an empty folder) over a
+// temporary program folder; the slots are freed afterwards.
+struct OneOpenProject {
+    TempHome home;
+    TempDir dir;
+    vyn::TProjInfo* p = nullptr;
+    OneOpenProject() {
+        EXPECT_TRUE(vyn::CreateProjectSlots());
+        vyn::OpenProjectCount = 1;
+        p = vyn::ProjSlot(1);
+        p->Code = "TEST01";
+        p->Dir = dir.str();
+    }
+    ~OneOpenProject() { vyn::FreeProjectSlots(); }
+    OneOpenProject(const OneOpenProject&) = delete;
+    OneOpenProject& operator=(const OneOpenProject&) = delete;
+};
+
 } // namespace vyntest

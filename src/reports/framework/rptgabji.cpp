@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/cp949.h"
 #include "platform/inifile.h"
 #include "reports/framework/rptcanvas.h"
 #include "reports/framework/rptcatalog.h"
@@ -62,13 +63,21 @@ bool SaveGabJiInfo(const std::string& workDir, const TGabJiInfo& info) {
 bool SpreadGabJiTitle(std::string_view text, std::array<std::string, 3>& labels) {
     const size_t n = text.size();
     if (n == 0 || n > 6) return false;
+    // Up to two bytes per label, never ending inside a character.
+    auto take = [&text] {
+        std::string part = CutBytes(text, 2);
+        text.remove_prefix(part.size());
+        return part;
+    };
     if (n <= 2) {
         labels = {"", std::string(text), ""};
     } else if (n <= 4) {
-        labels = {std::string(text.substr(0, 2)), "", std::string(text.substr(2))};
+        std::string top = take();
+        labels = {std::move(top), "", std::string(text)};
     } else {
-        labels = {std::string(text.substr(0, 2)), std::string(text.substr(2, 2)),
-                  std::string(text.substr(4))};
+        std::string top = take();
+        std::string middle = take();
+        labels = {std::move(top), std::move(middle), std::string(text)};
     }
     return true;
 }
@@ -200,10 +209,15 @@ ApprovalTextFit DrawApprovalSheetPage(RptCanvas& canvas, std::string_view memo,
     const std::string value = fontValue(5);
     const RptFont font = MakeRptFont(value);
     const int h = lineHeight(value);
+    // Empty lines after the last written one (a final Enter) print nothing
+    // and are not counted.
+    size_t lines = page.text.size();
+    while (lines > 0 && page.text[lines - 1].find_first_not_of(' ') == std::string::npos)
+        --lines;
     ApprovalTextFit fit;
-    fit.typed = static_cast<int>(page.text.size());
-    for (const std::string& line : page.text) {
-        if (!drawLines(line, x0 + 300, right[8] - 300, h, align(value), font, y)) break;
+    fit.typed = static_cast<int>(lines);
+    for (size_t i = 0; i < lines; ++i) {
+        if (!drawLines(page.text[i], x0 + 300, right[8] - 300, h, align(value), font, y)) break;
         ++fit.printed;
     }
     return fit;

@@ -40,8 +40,9 @@ TGabJiInfo LoadGabJiInfo(const std::string& workDir);
 bool SaveGabJiInfo(const std::string& workDir, const TGabJiInfo& info);
 
 // A title cell's text spread over its three labels by its length in bytes:
-// one character in the middle; two characters top and bottom; three filling
-// all. False (labels left as they are) when empty or longer.
+// up to 2 in the middle; up to 4 top and bottom; up to 6 filling all, each
+// label taking at most two bytes and never part of a character. False
+// (labels left as they are) when empty or longer.
 bool SpreadGabJiTitle(std::string_view text, std::array<std::string, 3>& labels);
 // The text with every blank removed.
 std::string StripGabJiBlanks(std::string_view text);
@@ -71,8 +72,9 @@ struct TApprovalPage {
 // The cells when the box is not printed: every width 0 but the first, 500.
 void ClearGabJiHeader(std::array<TGabJiHeaderInfo, 9>& cells);
 
-// How much of the free text the page holds: its typed lines, and how many
-// of them, from the first, are printed whole inside the frame.
+// How much of the free text the page holds: its typed lines up to the last
+// one that is not empty, and how many of them, from the first, are printed
+// whole inside the frame.
 struct ApprovalTextFit {
     int typed = 0;
     int printed = 0;

@@ -188,9 +188,16 @@ TEST(RptGabJi, TitlesSpreadOverThreeLabelsByLength) {
         bool taken;
         std::array<std::string, 3> labels;
     } cases[] = {
-        {"담 당", true, {"담", "", "당"}},    {"과", true, {"", "과", ""}},
-        {"설계자", true, {"설", "계", "자"}}, {"", false, {"a", "b", "c"}},
+        {"담 당", true, {"담", "", "당"}},
+        {"과", true, {"", "과", ""}},
+        {"설계자", true, {"설", "계", "자"}},
+        {"", false, {"a", "b", "c"}},
         {"심사담당", false, {"a", "b", "c"}}, // 8 bytes: left as it was
+        // Letters beside Hangul: no label ends inside a character.
+        {"A담", true, {"A", "", "담"}},
+        {"A담당", true, {"A", "담", "당"}},
+        {"AB과", true, {"AB", "", "과"}},
+        {"PM", true, {"", "PM", ""}},
     };
     for (const Case& k : cases) {
         std::array<std::string, 3> labels{"a", "b", "c"};
@@ -251,6 +258,51 @@ TEST(RptGabJi, LinesTakeTheirFontsHundredthsPlusSpacing) {
     EXPECT_EQ(first->rect.top, 100 + 18 * 28 + 2 * 28 + 50);
     EXPECT_EQ(first->rect.left, 400);
     EXPECT_EQ(c.FindText("나")->rect.top, first->rect.bottom);
+}
+
+// Empty lines after the last written one (the Enter that ends the text)
+// are neither printed nor counted: a text the frame holds gives no warning,
+// and the warning's numbers count only written lines.
+TEST(RptGabJi, FreeTextFitIgnoresTheEmptyLinesAtItsEnd) {
+    std::string memo;
+    SetRptInfoValue(memo, "FONT5", "굴림체|10|100|0|1|");
+    auto fit = [&](const std::vector<std::string>& text) {
+        TApprovalPage page;
+        page.header = false;
+        ClearGabJiHeader(page.cells);
+        page.text = text;
+        RecordingCanvas c;
+        return DrawApprovalSheetPage(c, memo, page, TApprovalSettings{});
+    };
+    auto lines = [](int n, std::vector<std::string> tail) {
+        std::vector<std::string> text;
+        for (int i = 1; i <= n; ++i)
+            text.push_back("줄" + std::to_string(i));
+        text.insert(text.end(), tail.begin(), tail.end());
+        return text;
+    };
+    const int held = fit(lines(80, {})).printed; // what the frame holds
+    ASSERT_GT(held, 10);
+    ASSERT_LT(held, 80);
+    struct Case {
+        std::vector<std::string> text;
+        int typed, printed;
+    } cases[] = {
+        {lines(held, {""}), held, held},
+        {lines(held, {"", "  ", ""}), held, held},
+        {lines(held + 1, {""}), held + 1, held},
+        {{"가", "", "나", ""}, 3, 3}, // an empty line between written ones counts
+        {{"", ""}, 0, 0},
+    };
+    for (const Case& k : cases) {
+        const ApprovalTextFit f = fit(k.text);
+        EXPECT_EQ(f.typed, k.typed) << k.text.size();
+        EXPECT_EQ(f.printed, k.printed) << k.text.size();
+    }
+    const std::string warning = ApprovalTextFitWarning(fit(lines(held + 1, {""})));
+    const std::string n = std::to_string(held + 1);
+    EXPECT_NE(warning.find(n + "줄 중 " + n + "번째 줄부터"), std::string::npos) << warning;
+    EXPECT_TRUE(ApprovalTextFitWarning(fit(lines(held, {""}))).empty());
 }
 
 TEST(RptGabJi, ApprovalBoxCellsFollowTheirWidths) {

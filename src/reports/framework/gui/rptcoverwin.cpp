@@ -27,6 +27,7 @@
 #include <cmath>
 
 #include "core/gui/numedit.h"
+#include "core/gui/uihelpers.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -243,6 +244,25 @@ Tfm_RptCover::Tfm_RptCover(QWidget* parent) : QDialog(parent) {
         save();
         reject();
     });
+
+    // The keys go from field to field, from the project name down to
+    // "작  성"; the buttons that open other windows (fonts, logo) come after
+    // "취  소" for Tab, so that Enter never opens one on the way. The two
+    // radio buttons are one stop, the checked one: the arrows choose between
+    // them and Enter goes on to the edit that choice opens.
+    const std::vector<QWidget*> chain{
+        s_edt_ProjName, s_edt_RptName, s_edt_SubName,  RadioButton1,    s_edt_CompanyName,
+        RadioButton2,   c_edt_ComLogo, c_Ned_TopSpace, c_Ned_LeftSpace, c_cbx_Orient,
+        c_ckb_OutLine,  Button1,       Button2,        c_spb_ProjFont,  c_spb_RptFont,
+        c_spb_SubFont,  c_spb_ComFont, c_spb_LogoDir};
+    for (size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+    InstallFieldKeys(this,
+                     {s_edt_ProjName, s_edt_RptName, s_edt_SubName, s_edt_CompanyName,
+                      c_edt_ComLogo, c_Ned_TopSpace, c_Ned_LeftSpace, c_cbx_Orient, c_ckb_OutLine});
+    EnterFocuses(s_edt_CompanyName, {RadioButton1});
+    EnterFocuses(c_edt_ComLogo, {RadioButton2});
+    s_edt_ProjName->setFocus();
 }
 
 void Tfm_RptCover::SetupCover(TCoverSettings& s, std::string& memo) {

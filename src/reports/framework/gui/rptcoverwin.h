@@ -130,6 +130,7 @@ protected:
 private:
     void LayoutCells();
     int StripWidth() const;
+    // A title cell's labels joined, without blanks (as stored).
     std::string TitleText(int cell) const;
     void SetTitle(int cell, const std::array<std::string, 3>& labels);
     std::string workDir_;
@@ -140,8 +141,8 @@ private:
 };
 
 // The approval sheet: the editor over the RPTZ02 memo and GabJiInfo.INI,
-// opened with the stored orientation, stored in every case, then the
-// preview after "보고서작성".
+// opened with landscape chosen whatever the memo holds, stored in every
+// case, then the preview after "보고서작성".
 void RunRptZ02(QWidget* parent = nullptr, const std::string& workDir = {},
                const std::function<void(const TApprovalPage&, const TApprovalSettings&,
                                         const std::string& memo)>& preview = {});

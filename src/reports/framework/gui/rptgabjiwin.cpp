@@ -219,7 +219,7 @@ void TFM_Gabji::LoadGabJiInfo() {
             continue;
         }
         std::array<std::string, 3> labels;
-        if (SpreadGabJiTitle(info.cols[i], labels)) SetTitle(i, labels);
+        if (SpreadGabJiTitle(StripGabJiBlanks(info.cols[i]), labels)) SetTitle(i, labels);
     }
     for (int k = 0; k < 4; ++k) {
         CheckBoxes[k]->setChecked(info.check[k]);
@@ -245,7 +245,7 @@ std::string TFM_Gabji::TitleText(int cell) const {
     std::string text;
     for (QLabel* l : TitleLabels[cell / 2])
         text += S(l->text());
-    return text;
+    return StripGabJiBlanks(text);
 }
 
 void TFM_Gabji::SetTitle(int cell, const std::array<std::string, 3>& labels) {
@@ -331,9 +331,13 @@ bool TFM_Gabji::eventFilter(QObject* watched, QEvent* event) {
             cell = i;
     if (cell < 0) return QDialog::eventFilter(watched, event);
     auto* w = static_cast<QWidget*>(watched);
+    // The pointer in a panel's own coordinates, whichever of its labels (or
+    // another cell, while dragging) took the event.
+    auto at = [](QWidget* panel, const QMouseEvent* m) {
+        return panel->mapFromGlobal(m->globalPosition().toPoint());
+    };
     if (event->type() == QEvent::MouseButtonPress) {
-        const QPoint p =
-            Panels[cell]->mapFrom(w, static_cast<QMouseEvent*>(event)->position().toPoint());
+        const QPoint p = at(Panels[cell], static_cast<QMouseEvent*>(event));
         if (p.x() >= Widths[cell] - kEdgeGrip) {
             dragging_ = cell;
         } else {
@@ -344,13 +348,13 @@ bool TFM_Gabji::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::MouseMove) {
         auto* m = static_cast<QMouseEvent*>(event);
-        const QPoint p = Panels[cell]->mapFrom(w, m->position().toPoint());
         if (dragging_ >= 0 && (m->buttons() & Qt::LeftButton)) {
-            const QPoint q = Panels[dragging_]->mapFrom(w, m->position().toPoint());
+            const QPoint q = at(Panels[dragging_], m);
             SetCellWidth(dragging_, q.x());
             if (Widths[dragging_] == kMinCellWidth && q.x() < kMinCellWidth) dragging_ = -1;
             return true;
         }
+        const QPoint p = at(Panels[cell], m);
         w->setCursor(p.x() >= Widths[cell] - kEdgeGrip ? Qt::SplitHCursor : Qt::ArrowCursor);
     }
     if (event->type() == QEvent::MouseButtonRelease) dragging_ = -1;
@@ -435,6 +439,7 @@ void RunRptZ02(QWidget* parent, const std::string& workDirIn,
     ReadStoredRptMemo(workDir, kApprovalCode, memo);
     FillMissingApprovalFonts(memo);
     TApprovalSettings s = ReadApprovalSettings(memo);
+    s.portrait = false; // the editor opens on landscape whatever was stored
     TFM_Gabji editor(workDir, parent);
     editor.SetupGabji(s, memo);
     const bool ok = editor.exec() == QDialog::Accepted;

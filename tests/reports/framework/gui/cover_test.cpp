@@ -10,14 +10,18 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "core/gui/numedit.h"
+#include "core/gui/uihelpers.h"
+#include "core/projinfo.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptcoverwin.h"
+#include "reports/framework/gui/rptmain.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptmemo.h"
@@ -93,6 +97,47 @@ TEST(RptCoverWindow, WriteStoresAndPreviewsCancelStoresOnly) {
     EXPECT_EQ(QStringFromCp949(GetRptInfoValue(memo, "SUBNAME")), u"(건축분)"_qs);
     EXPECT_EQ(GetRptInfoValue(memo, "PICTXT"), "F");
     EXPECT_EQ(GetRptInfoValue(memo, "PAGESPACE"), "7|0|5|0|");
+}
+
+// The dialog opens on the project name, and Enter goes from field to field
+// in their order down to "작  성" (Down past a numeric edit that keeps its
+// Enter), past the font and logo buttons; Tab reaches those after "취  소".
+TEST(RptCoverWindow, OpensOnTheProjectNameAndEnterWalksTheFields) {
+    ScriptedMessages messages;
+    Tfm_RptCover d;
+    TCoverSettings s;
+    std::string memo;
+    d.SetupCover(s, memo);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    std::vector<QWidget*> passed;
+    for (int step = 0; step < 20 && QApplication::focusWidget() != d.Button1; ++step) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        passed.push_back(at);
+        QTest::keyClick(at, Qt::Key_Return);
+        if (QApplication::focusWidget() == at && at->property(kNumberEditProperty).toBool())
+            QTest::keyClick(at, Qt::Key_Down);
+        ASSERT_NE(QApplication::focusWidget(), at) << at->metaObject()->className();
+    }
+    // The two radio buttons are one stop (the checked one); the arrows
+    // choose between them.
+    const std::vector<QWidget*> fields{
+        d.s_edt_ProjName, d.s_edt_RptName,  d.s_edt_SubName,   d.RadioButton1, d.s_edt_CompanyName,
+        d.c_edt_ComLogo,  d.c_Ned_TopSpace, d.c_Ned_LeftSpace, d.c_cbx_Orient, d.c_ckb_OutLine};
+    EXPECT_EQ(passed, fields);
+    EXPECT_EQ(QApplication::focusWidget(), d.Button1);
+    EXPECT_TRUE(d.isVisible());
+    QTest::keyClick(d.Button1, Qt::Key_Tab);
+    QTest::keyClick(d.Button2, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), d.c_spb_ProjFont);
+    d.RadioButton1->setFocus();
+    QTest::keyClick(d.RadioButton1, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), d.RadioButton2);
+    EXPECT_TRUE(d.RadioButton2->isChecked());
+    EXPECT_FALSE(d.s_edt_CompanyName->isEnabled());
+    QTest::keyClick(d.RadioButton2, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d.c_edt_ComLogo);
 }
 
 TEST(RptCoverWindow, LogoMustBeBmpOrJpg) {
@@ -193,7 +238,9 @@ TEST(RptCoverWindow, LongProjectNameStaysInsideTheBorder) {
     }
 }
 
-TEST(RptGabJiWindow, OpensWithTheStoredOrientationAndHandsThePage) {
+// The editor opens on landscape whatever the memo holds; the orientation
+// chosen in it is what the page and the memo get.
+TEST(RptGabJiWindow, OpensLandscapeAndHandsThePage) {
     ScriptedMessages messages;
     vyntest::TempDir dir;
     ASSERT_TRUE(CreateRptUse(dir.str()));
@@ -208,7 +255,8 @@ TEST(RptGabJiWindow, OpensWithTheStoredOrientationAndHandsThePage) {
         used = s;
     };
     OnModal<TFM_Gabji>([](TFM_Gabji& d) {
-        EXPECT_EQ(d.c_cbx_Orient->currentText(), u"종"_qs); // stored portrait, not landscape
+        EXPECT_EQ(d.c_cbx_Orient->currentText(), u"횡"_qs); // stored portrait, opened landscape
+        d.c_cbx_Orient->setCurrentIndex(0);
         EXPECT_TRUE(d.CheckBox5->isChecked());
         EXPECT_EQ(d.Lines[3]->Value(), 5);
         EXPECT_FALSE(d.CheckBoxes[2]->isChecked()); // no INI: other text off
@@ -259,6 +307,64 @@ TEST(RptGabJiWindow, OpensWithTheStoredOrientationAndHandsThePage) {
     vyntest::SaveShot(QPixmap::fromImage(DrawCanvasPageImage(false, paint)), u"gabji_page.png"_qs);
 }
 
+// Titles are kept without their blanks and come back whole: the delivered
+// "담", blank, "당" is stored as 담당, and a title stored with its blank
+// (by an earlier version) or with a letter loads without a label ending
+// inside a character.
+TEST(RptGabJiWindow, TitlesComeBackWhole) {
+    ScriptedMessages messages;
+    vyntest::TempDir dir;
+    auto labels = [](const TFM_Gabji& d, int cell) {
+        QStringList texts;
+        for (const QLabel* l : d.TitleLabels[cell / 2])
+            texts << l->text();
+        return texts;
+    };
+    TApprovalSettings s;
+    std::string memo;
+    {
+        TFM_Gabji d(dir.str());
+        d.SetupGabji(s, memo);
+        d.SelectCell(5);
+        EXPECT_EQ(d.Edit1->text(), u"담당"_qs);
+        d.c_spb_closeClick();
+    }
+    EXPECT_EQ(QStringFromCp949(LoadGabJiInfo(dir.str()).cols[5]), u"담당"_qs);
+    TGabJiInfo info;
+    info.cols[1] = Cp949FromQString(u"설 계 자"_qs);
+    info.cols[5] = Cp949FromQString(u"담 당"_qs);
+    info.cols[7] = Cp949FromQString(u"A과장"_qs);
+    ASSERT_TRUE(SaveGabJiInfo(dir.str(), info));
+    FillMissingApprovalFonts(memo);
+    s.portrait = false;
+    TApprovalPage page;
+    for (int round = 0; round < 2; ++round) { // as written above, then as saved back
+        TFM_Gabji d(dir.str());
+        d.SetupGabji(s, memo);
+        EXPECT_EQ(labels(d, 1), (QStringList{u"설"_qs, u"계"_qs, u"자"_qs})) << round;
+        EXPECT_EQ(labels(d, 5), (QStringList{u"담"_qs, u""_qs, u"당"_qs})) << round;
+        EXPECT_EQ(labels(d, 7), (QStringList{u"A"_qs, u"과"_qs, u"장"_qs})) << round;
+        d.CheckBox5->setChecked(true);
+        d.ToolButton5Click();
+        page = d.Page;
+    }
+    EXPECT_EQ(QStringFromCp949(LoadGabJiInfo(dir.str()).cols[5]), u"담당"_qs);
+    EXPECT_TRUE(messages.texts().empty());
+    // The box as printed on a landscape sheet: every title character in its
+    // cell, none replaced.
+    const QString pdf = QString::fromStdString((dir.path() / "titles.pdf").string());
+    ASSERT_TRUE(SaveCanvasPdf(
+        pdf, 1, [&](RptCanvas& c, int) { DrawApprovalSheetPage(c, memo, page, s); }, true));
+    QStringList words;
+    for (const vyntest::PdfWord& w : vyntest::PdfWords(pdf, 1))
+        words << w.text;
+    for (const QString& t :
+         {u"설"_qs, u"계"_qs, u"자"_qs, u"담"_qs, u"당"_qs, u"A"_qs, u"과"_qs, u"장"_qs})
+        EXPECT_TRUE(words.contains(t))
+            << t.toStdString() << " in " << words.join(u' ').toStdString();
+    EXPECT_FALSE(words.join(u' ').contains(u'?')) << words.join(u' ').toStdString();
+}
+
 // A free text of 40 lines, the first far wider than the page: the wide line
 // goes on over the next lines inside the frame, the lines the frame cannot
 // hold are not drawn, and the user is told before the preview (and may go
@@ -286,6 +392,7 @@ TEST(RptGabJiWindow, LongFreeTextStaysInsideTheFrameAndIsAnnounced) {
         usedMemo = m;
     };
     OnModal<TFM_Gabji>([&](TFM_Gabji& d) {
+        d.c_cbx_Orient->setCurrentIndex(0); // portrait
         d.CheckBox5->setChecked(true);
         for (int k = 0; k < 4; ++k) {
             d.CheckBoxes[k]->setChecked(true);
@@ -369,4 +476,45 @@ TEST(RptGabJiWindow, CellWidths) {
     d.Edits[3]->setText(u"연장 L=1.2km"_qs);
     d.SpeedButton3->click();
     EXPECT_EQ(QStringFromCp949(LoadGabJiInfo(dir.str()).contents[3]), u"연장 L=1.2km"_qs);
+}
+
+// Ctrl+P in the free text builds as "보고서작성" does, with the report
+// window behind (whose own Ctrl+P prints a saved report).
+TEST(RptGabJiWindow, CtrlPInTheTextBuilds) {
+    vyntest::TempHome home;
+    vyntest::TempDir dir;
+    ASSERT_TRUE(CreateRptUse(dir.str()));
+    ASSERT_TRUE(CreateProjectSlots());
+    OpenProjectCount = 1;
+    ProjSlot(1)->Code = "TEST01";
+    ProjSlot(1)->Dir = dir.str();
+    ScriptedMessages messages;
+    {
+        TFM_RptMain window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        OnModal<TFM_Gabji>([](TFM_Gabji& d) {
+            QApplication::setActiveWindow(&d);
+            d.Editor->setFocus();
+            QTest::keyClicks(QApplication::focusWidget(), u"line 1"_qs);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+            if (d.isVisible()) {
+                ADD_FAILURE() << "Ctrl+P left the editor open";
+                d.reject();
+            }
+        });
+        int previews = 0;
+        TApprovalPage page;
+        RunRptZ02(&window, dir.str(),
+                  [&](const TApprovalPage& p, const TApprovalSettings&, const std::string&) {
+                      ++previews;
+                      page = p;
+                  });
+        EXPECT_EQ(previews, 1);
+        ASSERT_FALSE(page.text.empty());
+        EXPECT_EQ(page.text[0], "line 1");
+        EXPECT_TRUE(messages.texts().empty());
+    }
+    FreeProjectSlots();
 }

@@ -38,31 +38,13 @@
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptregistry.h"
 #include "reports/framework/rptsample.h"
+#include "support/rptproject.h"
 #include "support/shots.h"
 #include "support/testutil.h"
 #include <QKeyEvent>
 
 using namespace vyn;
 using namespace vyn::rpt;
-
-namespace {
-
-// One open project, TEST01 in slot 1, over a temporary program folder.
-struct OneProject {
-    vyntest::TempHome home;
-    vyntest::TempDir dir;
-    TProjInfo* p = nullptr;
-    OneProject() {
-        EXPECT_TRUE(CreateProjectSlots());
-        OpenProjectCount = 1;
-        p = ProjSlot(1);
-        p->Code = "TEST01";
-        p->Dir = dir.str();
-    }
-    ~OneProject() { FreeProjectSlots(); }
-};
-
-} // namespace
 
 TEST(RptPreviewWin, PagesZoomAndPrintedRange) {
     vyntest::TempDir dir;
@@ -406,7 +388,7 @@ TEST(RptMainWin, TabAndShiftTabMoveBetweenTheProjects) {
 // Enter on a check box or on the read-only field list moves to the next
 // control and builds nothing; RPTE05 shows no remark caption.
 TEST(RptMainWin, OptionEnterMovesOnFromCheckBoxesAndTheFieldList) {
-    OneProject f;
+    vyntest::OneOpenProject f;
     TProjInfo* p = f.p;
     for (const char* code : {"RPTB03", "RPTE05"}) {
         std::string layout = vyntest::SampleRptMemo();
@@ -514,24 +496,11 @@ TEST(RptTitleWin, WorkCopyAndReset) {
 // shared key handling has it); nothing else stops the walk, and after the
 // build the keys are still on "보고서 작성".
 TEST(RptMainWin, EveryOptionDialogWalksByKeysToTheBuild) {
-    OneProject f;
-    const char* codes[] = {"RPTA01", "RPTA02", "RPTA03", "RPTA04", "RPTA05", "RPTA06", "RPTA07",
-                           "RPTB01", "RPTB02", "RPTB03", "RPTB04", "RPTB05", "RPTB06", "RPTB07",
-                           "RPTB10", "RPTB12", "RPTB13", "RPTB14", "RPTB15", "RPTB16", "RPTD01",
-                           "RPTD02", "RPTD03", "RPTD04", "RPTD05", "RPTD06", "RPTD08", "RPTD09",
-                           "RPTD10", "RPTD11", "RPTD12", "RPTD13", "RPTD15", "RPTE01", "RPTE02",
-                           "RPTE03", "RPTE04", "RPTE05", "RPTE06", "RPTS01", "RPTS02", "RPTQ99"};
+    vyntest::OneOpenProject f;
+    const std::vector<std::string>& codes = vyntest::OptionWalkCodes();
     std::map<std::string, int> built;
-    for (const char* code : codes) {
-        std::string layout = vyntest::SampleRptMemo();
-        SetRptInfoValue(layout, kRptCode, code);
-        SetRptInfoValue(layout, kRptName, std::string("P_") + code + "_");
-        SetRptInfoValue(layout, kSort, "N,C|1|");
-        SetRptInfoValue(layout, kPrintScope, "Y|||||");
-        SetRptInfoValue(layout, kOpt1, "NC,P|1|");
-        SetRptInfoValue(layout, kOpt2, "A,B|1|");
-        SetRptInfoValue(layout, kBigo, "B,C|1|");
-        AddDeliveredRptLayout(code, layout);
+    for (const std::string& code : codes) {
+        AddDeliveredRptLayout(code, vyntest::OptionWalkLayout(code));
         RegisterRptEntry(
             code, [&built, code](TProjInfo&, const std::string&, const std::string&, int mode) {
                 if (mode == kRptBuild) ++built[code];
@@ -540,7 +509,7 @@ TEST(RptMainWin, EveryOptionDialogWalksByKeysToTheBuild) {
     }
     ASSERT_TRUE(WriteDeliveredRptCatalog(SyscomDir().string()));
     ScriptedMessages msgs;
-    for (const char* code : codes) {
+    for (const std::string& code : codes) {
         SCOPED_TRACE(code);
         Tfm_RptOption option;
         ASSERT_TRUE(option.Classinit(*f.p, code));
