@@ -180,6 +180,35 @@ TEST_F(JungFormulaWinsTest, FormulaEntryEnterMovesOnAndARefusalKeepsTheKeys) {
     EXPECT_EQ(rows, 1);
 }
 
+// Alt+X in the formula text saves, as the memo's menu "확      인" says:
+// nothing typed, no line drawing left behind.
+TEST_F(JungFormulaWinsTest, AltXInTheFormulaTextSaves) {
+    TFM_GongSik w;
+    w.show();
+    TFM_GongSikAdd d(&w);
+    d.InitFormulaEdit("ADD");
+    d.FormShow();
+    d.show();
+    QApplication::setActiveWindow(&d);
+    d.C_Edt_Code->clear();
+    QTest::keyClicks(QApplication::focusWidget(), "F301");
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), d.C_Red_Memo);
+    d.C_Red_Memo->clear();
+    QTest::keyClicks(QApplication::focusWidget(), "A*2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(d.C_Red_Memo->toPlainText(), QStringLiteral("A*2"));
+    EXPECT_FALSE(d.LineDraw1->DrawMode());
+    EXPECT_TRUE(d.Done());
+    EXPECT_FALSE(d.isVisible());
+    xbase::Table& t = FormulaTable.Data();
+    std::string memo;
+    for (t.GoTop(); !t.Eof(); t.Skip(1))
+        if (TrimRight(t.GetString("F_CODE")) == "F301") t.ReadMemo("F_MEMO", memo);
+    EXPECT_EQ(memo, "A*2");
+}
+
 } // namespace
 
 namespace {
