@@ -163,6 +163,39 @@ struct Typed {
 
 } // namespace
 
+namespace {
+
+// The variable picker is modal: once it has the keys, its first row is
+// noted and chosen by Enter (after half a second without them, it is
+// refused and the test fails).
+struct PickerWatch {
+    QTimer timer;
+    int seen = 0;
+    int waited = 0;
+    std::string listed; // the first row it listed
+    explicit PickerWatch(Typed& f) {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, &f] {
+            auto* d = dynamic_cast<TFM_QCodeCall*>(QApplication::activeModalWidget());
+            if (!d) return;
+            QWidget* keys = QApplication::focusWidget();
+            if (!keys || keys->window() != d) {
+                if (++waited < 50) return; // shown, not yet active
+                ADD_FAILURE() << "the picker does not have the keys";
+                d->reject();
+                return;
+            }
+            if (auto* t = d->findChild<QTableWidget*>(); t && t->item(0, 0) && !seen)
+                listed = t->item(0, 0)->text().toStdString();
+            ++seen;
+            f.Key(Qt::Key_Return);
+        });
+        timer.start();
+    }
+};
+
+} // namespace
+
 // A material or labour code that the table does not hold: Enter offers it
 // for registration (cancelled here) and the line keeps it; it never becomes
 // the nearest code the window shows. A code the window holds is picked.
@@ -237,37 +270,14 @@ TEST(TypedCode, TakeOffCellListsTheTypedCodesVariables) {
         SCOPED_TRACE(c.typed);
         Typed f({"M1"});
         f.Open(ClassN, bcQCode);
-        std::string listed;
-        bool pickerSeen = false;
-        int waited = 0;
-        // The picker is modal: look at it, then choose its first row by key.
-        QTimer pickerWatch;
-        pickerWatch.setInterval(10);
-        QObject::connect(&pickerWatch, &QTimer::timeout, [&] {
-            auto* d = dynamic_cast<TFM_QCodeCall*>(QApplication::activeModalWidget());
-            if (!d) return;
-            if (!pickerSeen) {
-                pickerSeen = true;
-                if (auto* t = d->findChild<QTableWidget*>(); t && t->item(0, 0))
-                    listed = t->item(0, 0)->text().toStdString();
-            }
-            QWidget* keys = QApplication::focusWidget();
-            if (!keys || keys->window() != d) {
-                if (++waited < 50) return; // shown, not yet active
-                ADD_FAILURE() << "the picker does not have the keys";
-                d->reject();
-                return;
-            }
-            f.Key(Qt::Key_Return);
-        });
-        pickerWatch.start();
+        PickerWatch picker(f);
         f.Type(QString::fromLatin1(c.typed));
         EXPECT_TRUE(SubWinOpen());
         f.Key(Qt::Key_Return);
-        pickerWatch.stop();
+        picker.timer.stop();
         EXPECT_FALSE(SubWinOpen());
-        EXPECT_EQ(pickerSeen, *c.firstVariable != 0);
-        EXPECT_EQ(listed, c.firstVariable);
+        EXPECT_EQ(picker.seen > 0, *c.firstVariable != 0);
+        EXPECT_EQ(picker.listed, c.firstVariable);
         EXPECT_EQ(Field(*ProjSlot(1), TblNCode1, DetailKey("A10", 10), "F_QCODE"), c.kept);
         const std::vector<std::string> said = f.msgs.texts();
         EXPECT_EQ(said.empty() ? std::string() : said.back(), c.said);
@@ -314,35 +324,6 @@ TEST(TypedCode, CostSummaryLineKeepsATypedBillCode) {
         EXPECT_EQ(Field(p, TblJCode1, DetailKey("A", 10), "F_CODE1"), typed);
     }
 }
-
-namespace {
-
-// The variable picker is modal: `onPicker` is run on it once it has the
-// keys (or after half a second when it never gets them).
-struct PickerWatch {
-    QTimer timer;
-    int seen = 0;
-    explicit PickerWatch(Typed& f) {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this, &f] {
-            auto* d = dynamic_cast<TFM_QCodeCall*>(QApplication::activeModalWidget());
-            if (!d) return;
-            QWidget* keys = QApplication::focusWidget();
-            if (!keys || keys->window() != d) {
-                if (++waited < 50) return; // shown, not yet active
-                ADD_FAILURE() << "the picker does not have the keys";
-                d->reject();
-                return;
-            }
-            ++seen;
-            f.Key(Qt::Key_Return); // its first variable
-        });
-        timer.start();
-    }
-    int waited = 0;
-};
-
-} // namespace
 
 // The take-off cell: the row the user moved to is what the cell gets; a
 // take-off without named quantities is linked by its QTY, and said so; a

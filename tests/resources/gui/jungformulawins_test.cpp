@@ -37,6 +37,14 @@ void Shot(QWidget& w, const char* name) {
         w.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
 }
 
+// The entry dialog of 추가, shown with the keys.
+void ShowNewFormulaEntry(TFM_GongSikAdd& d) {
+    d.InitFormulaEdit("ADD");
+    d.FormShow();
+    d.show();
+    QApplication::setActiveWindow(&d);
+}
+
 class JungFormulaWinsTest : public vyntest::ResFixture {
 protected:
     void SetUp() override {
@@ -148,10 +156,7 @@ TEST_F(JungFormulaWinsTest, FormulaEntryEnterMovesOnAndARefusalKeepsTheKeys) {
     TFM_GongSik w;
     w.show();
     TFM_GongSikAdd d(&w);
-    d.InitFormulaEdit("ADD");
-    d.FormShow();
-    d.show();
-    QApplication::setActiveWindow(&d);
+    ShowNewFormulaEntry(d);
     ASSERT_EQ(QApplication::focusWidget(), d.C_Edt_Code);
     d.C_Edt_Code->clear();
     QTest::keyClicks(QApplication::focusWidget(), "F301");
@@ -186,10 +191,7 @@ TEST_F(JungFormulaWinsTest, AltXInTheFormulaTextSaves) {
     TFM_GongSik w;
     w.show();
     TFM_GongSikAdd d(&w);
-    d.InitFormulaEdit("ADD");
-    d.FormShow();
-    d.show();
-    QApplication::setActiveWindow(&d);
+    ShowNewFormulaEntry(d);
     d.C_Edt_Code->clear();
     QTest::keyClicks(QApplication::focusWidget(), "F301");
     for (int i = 0; i < 4; ++i)
