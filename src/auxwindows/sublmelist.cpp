@@ -73,7 +73,8 @@ RowWindowKind FlatKind(int rows) {
     RowWindowKind k;
     k.rows = rows;
     k.pastEnd = PastEndRule::ShowLast;
-    k.missingKey = MissingKeyRule::FirstRecord;
+    // A partial or unknown code stands on the nearest row (a soft seek).
+    k.missingKey = MissingKeyRule::NextGreater;
     return k;
 }
 

@@ -146,7 +146,8 @@ namespace {
 RowWindowKind KindFor(int rows, int mode) {
     RowWindowKind k;
     k.rows = rows;
-    k.missingKey = MissingKeyRule::FirstRecord;
+    // A partial or unknown code stands on the nearest item (a soft seek).
+    k.missingKey = MissingKeyRule::NextGreater;
     k.expandAtDetailKey = mode != SubModeChildPick;
     return k;
 }

@@ -448,6 +448,9 @@ bool PickedKeyOf(SubWinState& s, const PickRow& row) {
 
 bool EnterTakesRow(const PickRow& row, const std::string& typed, bool movedByUser) {
     if (Trim(row.mark).empty()) return false;
+    // With nothing typed there is no code of the user's own: the row shown
+    // is the one meant.
+    if (Trim(typed).empty()) return true;
     return movedByUser || Upper(Trim(row.code)) == Upper(Trim(typed));
 }
 

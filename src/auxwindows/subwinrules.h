@@ -200,7 +200,8 @@ std::string RowStartKey(const PickRow& row);
 // code typed in the cell. The window follows the typing to the nearest row,
 // which may hold another code: the row is taken only when it holds the typed
 // code, or when the user moved the window's cursor to it after the window
-// last followed the typing. Otherwise the typed code stands and the caller
+// last followed the typing, or when nothing is typed (the window opened on an
+// empty cell by F2 or 코드불러오기). Otherwise the typed code stands and the caller
 // takes it its own way (an unknown code is offered for registration).
 bool EnterTakesRow(const PickRow& row, const std::string& typed, bool movedByUser);
 

@@ -162,6 +162,11 @@ TypingResult ApplyTypingRules(const TypingInput& in, const std::string& text, in
         }
     }
     if (detail && (in.col == bcChild || in.col == bcQCode)) cutToCodeWidth();
+    // A take-off reference is stored upper case: shown so as it is typed.
+    if (detail && in.col == bcQCode && Upper(r.text) != r.text) {
+        r.text = Upper(r.text);
+        r.changed = true;
+    }
     if (detail && !in.subWinOpen) {
         const std::string u = Upper(r.text);
         if (in.col == bcChild && ((u.size() == 1 && u[0] != 'F' && u[0] != 'G') ||

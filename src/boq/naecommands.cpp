@@ -5,9 +5,12 @@
 #include "boq/engineports.h"
 #include "boq/insertpick.h"
 #include "boq/naeports.h"
+#include "calc/qtymemo.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
+#include "core/memorefs.h"
 #include "core/projinfo.h"
+#include "core/projservices.h"
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -188,13 +191,43 @@ std::optional<std::string> TakeChildPick(TProjInfo& project, int codeClass,
     return k->code;
 }
 
+namespace {
+
+// A take-off that exists and names no quantity of its own: its results are
+// the plain QTY alone.
+bool TakeOffWithoutNamedQuantities(TProjInfo& project, const std::string& code) {
+    TVynTable& q = project.Table(TblQCode);
+    if (!q.Active()) return false;
+    const uint32_t at = q.RecNo();
+    bool plain = false;
+    if (SeekExact(q, PadRight(code, CodeWidth))) {
+        std::string memo;
+        ReadMemoQuiet(q.Data(), "F_QTYMEMO", memo);
+        plain = true;
+        for (const QtyMemoLine& line : SplitQtyMemo(memo))
+            if (!Trim(line.name).empty()) plain = false;
+    }
+    if (at != 0) q.Go(at);
+    return plain;
+}
+
+} // namespace
+
 std::optional<std::string> TakeQuantityCode(TProjInfo& project, const std::string& code) {
+    const std::string upper = UpperAscii(Trim(code));
+    if (!upper.empty() && TakeOffWithoutNamedQuantities(project, upper)) {
+        // Its quantity is the take-off's QTY: the reference is the code alone.
+        ShowMessage(MsgKind::Information, "[" + upper +
+                                              "]에는 이름을 붙인 수량산출 변수가 "
+                                              "없습니다.\r산출수량(QTY)을 연결합니다.");
+        return upper;
+    }
     const NaePorts& ports = CurrentNaePorts();
     if (!ports.quantityVariables) {
         EngineNotReady(CaptionQuantityVariables);
         return std::nullopt;
     }
-    return ports.quantityVariables(project, UpperAscii(Trim(code)));
+    return ports.quantityVariables(project, upper);
 }
 
 // ---- lump-sum posting ----

@@ -263,6 +263,13 @@ LdKeyResult TLineDrawModel::HandleKey(LdKey key, unsigned mods) {
     if (!toOther) {
         // 5. Pen down.
         if (key == LdKey::Alt || key == LdKey::Ctrl) return res;
+        // A chord the drawing has no use for (Alt+X, a command's key that no
+        // shortcut took) puts no pen down and types nothing.
+        if (lineMode_ == 0 && !IsArrow(key) && !IsRunKey(key) && key != LdKey::Space &&
+            key != LdKey::D) {
+            res.consumed = true;
+            return res;
+        }
         if (lineMode_ == 0) {
             SetLineMode(1);
             drawMode_ = true;

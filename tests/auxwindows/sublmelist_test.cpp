@@ -70,7 +70,10 @@ TEST_F(PickList, PagesAndMoves) {
     const Case cases[] = {
         {"no key: the first record", 4, "", {}, "M01", 1},
         {"a key found starts there", 4, "M05", {}, "M05", 1},
-        {"a key not found: the first record", 4, "M055", {}, "M01", 1},
+        // a partial or unknown code: the nearest record (soft seek)
+        {"a key not found: the next record", 4, "M055", {}, "M06", 1},
+        {"a partial code: the first that begins with it", 4, "M1", {}, "M10", 1},
+        {"a code past the last: the last record", 4, "M99", {}, "M10", 1},
         {"down inside the page", 4, "", {"DOWN", "DOWN"}, "M01", 3},
         {"down at the last row scrolls", 4, "", {"DOWN", "DOWN", "DOWN", "DOWN"}, "M02", 4},
         {"page down goes to the last row first", 4, "", {"PGDOWN"}, "M01", 4},

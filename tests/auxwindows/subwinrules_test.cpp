@@ -305,6 +305,10 @@ TEST(SubWinRules, EnterTakesTheRowOnlyForTheTypedCodeOrAMove) {
         {row("", ""), "L777", false, false},      // an empty table
         {row("", ""), "L777", true, false},
         {row("FILE2", "A10"), "A10", false, true},
+        // nothing typed (opened by F2 on an empty cell): the row shown is meant
+        {row("MCODE", "M203"), "", false, true},
+        {row("MCODE", "M203"), " ", false, true},
+        {row("", ""), "", false, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(EnterTakesRow(c.row, c.typed, c.moved), c.takes) << c.typed << " " << c.moved;

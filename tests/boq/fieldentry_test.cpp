@@ -45,6 +45,8 @@ TEST(FieldEntry, TypingRules) {
         {bcCode, R::Entry, "H01", 3, "H01", 3, false},
         {bcChild, R::Detail, "M123456789012", 13, "M12345678901", 12, false},
         {bcQCode, R::Detail, "Q123456789012", 13, "Q12345678901", 12, false},
+        {bcQCode, R::Detail, "q01", 3, "Q01", 3, false}, // upper case at once
+        {bcQCode, R::Detail, "Q01.qtywall", 11, "Q01.QTYWALL", 11, false},
         {bcSos, R::Detail, "x", 1, "", 0, false},
         {bcSos, R::Detail, "s", 1, "S", 1, false},
         {bcSos, R::Detail, "*s", 2, "*", 1, false},

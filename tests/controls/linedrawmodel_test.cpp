@@ -161,6 +161,22 @@ TEST(LineDrawModel, PenAndDrawModeStates) {
     EXPECT_FALSE(r.consumed);
 }
 
+// An Alt chord the drawing has no use for (a command's key) is taken: no
+// character typed, no pen put down, and the next plain key types again.
+TEST(LineDrawModel, AltChordOfACommandKeyPutsNoPenDown) {
+    TLineDrawModel m;
+    m.lines = {""};
+    LdKeyResult r = m.HandleKey(LdKey::Other, LdAlt); // Alt+X
+    EXPECT_TRUE(r.consumed);
+    EXPECT_FALSE(m.DrawMode());
+    EXPECT_EQ(m.LineMode(), 0);
+    r = m.HandleKey(LdKey::Other, 0); // a plain letter goes to the text
+    EXPECT_FALSE(r.consumed);
+    r = m.HandleKey(LdKey::Right, LdAlt); // Alt+Right still draws
+    EXPECT_TRUE(r.consumed);
+    EXPECT_TRUE(m.DrawMode());
+}
+
 TEST(LineDrawModel, JunctionTableCoversTheBoxCharacters) {
     std::set<std::string> seen;
     for (int code = 0xA1; code <= 0xE4; ++code) {

@@ -77,6 +77,9 @@ void TSubLmePanel::Build() {
         grid_->SetRowHeights(r, 18);
     l->addWidget(grid_, 1);
     l->addWidget(BuildRowSideBar(this, nullptr, &bar_));
+    // The keys given to the list (a job or project shown by a click) are
+    // its grid's: the arrows move at once.
+    setFocusProxy(grid_);
 
     grid_->OnDrawCell = [this](TVqCustomGrid*, QPainter& p, int col, int row, const QRect& r,
                                GridDrawState) { DrawCell(p, col, row, r); };

@@ -31,6 +31,7 @@
 #include "panellayer/seldisplay.h"
 #include "panellayer/statusnotice.h"
 #include "panellayer/workhooks.h"
+#include "platform/cp949.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 
@@ -240,6 +241,15 @@ void TNaePanel::PickQuantityVariable(const std::string& code) {
     QApplication::processEvents();
     grid_->SetCol(editCol_);
     grid_->SetRow(editRow_);
+    // The code chosen (the row moved to, or the code typed) stands in the
+    // cell while its variable is picked, and stays there when none is.
+    if (TInplaceEdit* e = grid_->InplaceEditor(); e && e->isVisible()) {
+        const QString shown = QStringFromCp949(UpperAscii(Trim(code)));
+        typing_ = true;
+        e->setText(shown);
+        grid_->SetCells(editCol_, editRow_, shown);
+        typing_ = false;
+    }
     const std::optional<std::string> text = TakeQuantityCode(*p, code);
     moveAfterCommit_ = true;
     if (text) PutPickInCell(*text);

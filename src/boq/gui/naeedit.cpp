@@ -710,6 +710,18 @@ bool TNaePanel::EnterWithSubWin(BillCol c) {
     return false;
 }
 
+bool TNaePanel::EnterOnTakeOffCode() {
+    TInplaceEdit* editor = grid_->InplaceEditor();
+    const std::string typed =
+        UpperAscii(Trim(editor ? Cp949FromQString(editor->text()) : std::string()));
+    // A changed code without its variable is never stored as typed: it is
+    // looked up again (a refused one keeps the editor).
+    if (typed.empty() || typed.find('.') != std::string::npos || typed == Trim(editOldText_))
+        return false;
+    PickQuantityVariable(typed);
+    return true;
+}
+
 bool TNaePanel::EditorKey(int& key, Qt::KeyboardModifiers mods) {
     const BillCol c = BillColOf(grid_->Col());
     const bool ctrl = mods & Qt::ControlModifier;
@@ -747,6 +759,10 @@ bool TNaePanel::EditorKey(int& key, Qt::KeyboardModifiers mods) {
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (c == bcQCode && EnterOnTakeOffCode()) {
+            key = 0;
+            return true;
+        }
         lastKeyEnter_ = true;
         return false;
     case Qt::Key_Escape:

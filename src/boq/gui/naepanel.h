@@ -238,6 +238,10 @@ private:
     bool EnterWithSubWin(BillCol c);
     // Puts a picked text into the cell whose edit began last and commits it.
     void PutPickInCell(const std::string& text);
+    // Enter on a typed take-off code without its variable: the code is
+    // looked up (its variables listed, or it is refused); false when the
+    // text is for the commit.
+    bool EnterOnTakeOffCode();
     void GridKeyUp(QKeyEvent* k);
     BillCol BillColOf(int gridCol) const;
     std::string CellText(int col, int row) const;

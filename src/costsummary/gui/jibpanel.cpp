@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -1014,7 +1015,22 @@ void TJibPanel::GridSetEditText(int col, int row, const QString& value) {
         typing_ = false;
         editor->setCursorPosition(int(QStringFromCp949(r.text.substr(0, size_t(r.caret))).size()));
     }
-    if (r.openPick) PickBillCode();
+    // The pick opens behind the keys already typed (a fast "A305"): they
+    // reach the cell first, and the pick starts at all of them.
+    if (r.openPick && !pickPending_) {
+        pickPending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // Keys that came in meanwhile go to the cell before it.
+                QPointer<TJibPanel> self(this);
+                QCoreApplication::processEvents();
+                if (!self) return;
+                pickPending_ = false;
+                PickBillCode();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TJibPanel::PickBillCode() {

@@ -137,6 +137,9 @@ private:
     bool editRedirected_ = false;
     bool enterUsed_ = false;
     bool typing_ = false;
+    // The bill-code pick asked for by a typed letter opens once the keys
+    // typed behind that letter have reached the cell: they are its start.
+    bool pickPending_ = false;
     // dragging
     bool dragArmed_ = false;
     int downX_ = 0, downY_ = 0;

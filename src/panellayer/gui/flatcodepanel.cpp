@@ -609,6 +609,8 @@ bool TFlatCodePanel::SettleEdit(int col, int row, const std::string& text, bool 
 void TFlatCodePanel::ReplaceEditText(const std::string& text, size_t caret) {
     QLineEdit* ed = grid_->InplaceEditor();
     if (!ed) return;
+    // The cell keeps what the editor shows: the commit reads the cell.
+    grid_->SetCellText(grid_->Col(), grid_->Row(), text);
     ed->setText(QStringFromCp949(text));
     ed->setCursorPosition(int(QStringFromCp949(text.substr(0, caret)).size()));
     ed->deselect();

@@ -543,11 +543,11 @@ void TFM_SResult::SetCurrentRow(int row) {
 void TFM_SResult::ShowAtRow(int row) {
     StartRow = row;
     SetCurrentRow(row);
-    if (!isVisible()) {
-        show();
-    } else {
-        raise();
-    }
+    if (!isVisible()) show();
+    raise();
+    // The keys come here (Esc closes this window, not the editor behind),
+    // also where no window manager hands them to a window shown or raised.
+    activateWindow();
     Visible()->setFocus();
 }
 

@@ -1,5 +1,6 @@
 #include "resources/gui/formulalibwin.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -76,6 +77,12 @@ TFM_GongSikAdd::TFM_GongSikAdd(QWidget* parent) : QDialog(parent) {
     main->addLayout(buttons);
     resize(720, 480);
 
+    // Alt+X saves wherever the keys are, the formula text included.
+    okAction_ = new QAction(U(u"확      인"), this);
+    okAction_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    okAction_->setShortcutContext(Qt::WindowShortcut);
+    addAction(okAction_);
+    connect(okAction_, &QAction::triggered, this, &TFM_GongSikAdd::C_Bbt_OkClick);
     C_Red_Memo->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(C_Red_Memo, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu m(this);
@@ -87,8 +94,7 @@ TFM_GongSikAdd::TFM_GongSikAdd(QWidget* parent) : QDialog(parent) {
                     &QPlainTextEdit::paste);
         m.addAction(U(u"모두선택"), QKeySequence(Qt::CTRL | Qt::Key_A), C_Red_Memo,
                     &QPlainTextEdit::selectAll);
-        m.addAction(U(u"확      인"), QKeySequence(Qt::ALT | Qt::Key_X), this,
-                    &TFM_GongSikAdd::C_Bbt_OkClick);
+        m.addAction(okAction_);
         m.addAction(U(u"취      소"), QKeySequence(Qt::Key_Escape), this,
                     &TFM_GongSikAdd::CancelClick);
         m.exec(C_Red_Memo->mapToGlobal(at));
@@ -161,14 +167,6 @@ void TFM_GongSikAdd::CancelClick() {
 
 void TFM_GongSikAdd::reject() {
     CancelClick();
-}
-
-void TFM_GongSikAdd::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_X && e->modifiers() == Qt::AltModifier) {
-        C_Bbt_OkClick();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 TFM_GongSik::TFM_GongSik(QWidget* parent) : QDialog(parent) {

@@ -8,6 +8,7 @@
 
 #include "resources/formulalib.h"
 
+class QAction;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -45,11 +46,11 @@ public:
     QPushButton* C_Bbt_Cancel;
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
     void reject() override;
 
 private:
     TFormulaEntry model_;
+    QAction* okAction_ = nullptr; // "확      인" (Alt+X)
 };
 
 class TFM_GongSik : public QDialog {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "auxwindows/gui/subnaepanel.h"
+#include "auxwindows/gui/subpicklist.h"
 #include "auxwindows/gui/subvynpanel.h"
 #include "auxwindows/gui/subwin.h"
 #include "auxwindows/gui/subwininstall.h"
@@ -234,6 +235,37 @@ TEST(SubWin, BillPanelCallIsModalAndBrowsesBothProjects) {
     EXPECT_TRUE(looked);
     EXPECT_FALSE(SubWinOpen());
     EXPECT_FALSE(SubState().SubPicked);
+}
+
+// A click on a job button (or a project's label) shows its page with the
+// keys in it: the arrows move at once, without a Tab first.
+TEST(SubWin, ArrowsMoveAfterAClickOnAJobButton) {
+    TwoProjects f;
+    for (const char* m : {"M1", "M2", "M3"})
+        auxtest::Put(*ProjSlot(1), TblMCode, {{"F_CODE", m}});
+    std::string before, after;
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        TFM_SubWin* w = CurrentSubWin();
+        ASSERT_NE(w, nullptr);
+        QToolButton* materials = w->JobButtons[3];
+        ASSERT_EQ(materials->text(), QString::fromUtf16(u"자재"));
+        QTest::mouseClick(materials, Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_TRUE(w->Container()->ListVisible());
+        TSubPickList* list = w->Container()->SubLmePanel;
+        before = Trim(list->CurrentPickRow().code);
+        QWidget* keys = QApplication::focusWidget();
+        ASSERT_NE(keys, nullptr);
+        auxtest::SendKey(keys, Qt::Key_Down);
+        after = Trim(list->CurrentPickRow().code);
+        looked = true;
+        w->CloseWindow();
+    });
+    ASSERT_TRUE(InitSubWin("P1", "A10", ClassN, SubModeBillPanel, ""));
+    ASSERT_TRUE(looked);
+    EXPECT_EQ(before, "M1");
+    EXPECT_EQ(after, "M2");
 }
 
 TEST(SubWin, ProjectInNoSlotOpensNothing) {

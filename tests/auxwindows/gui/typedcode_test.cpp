@@ -18,6 +18,7 @@
 #include "boq/naeports.h"
 #include "boq/subwinport.h"
 #include "boq/uiport.h"
+#include "calc/calcstate.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
 #include "core/projinfo.h"
@@ -162,6 +163,39 @@ struct Typed {
 
 } // namespace
 
+namespace {
+
+// The variable picker is modal: once it has the keys, its first row is
+// noted and chosen by Enter (after half a second without them, it is
+// refused and the test fails).
+struct PickerWatch {
+    QTimer timer;
+    int seen = 0;
+    int waited = 0;
+    std::string listed; // the first row it listed
+    explicit PickerWatch(Typed& f) {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, &f] {
+            auto* d = dynamic_cast<TFM_QCodeCall*>(QApplication::activeModalWidget());
+            if (!d) return;
+            QWidget* keys = QApplication::focusWidget();
+            if (!keys || keys->window() != d) {
+                if (++waited < 50) return; // shown, not yet active
+                ADD_FAILURE() << "the picker does not have the keys";
+                d->reject();
+                return;
+            }
+            if (auto* t = d->findChild<QTableWidget*>(); t && t->item(0, 0) && !seen)
+                listed = t->item(0, 0)->text().toStdString();
+            ++seen;
+            f.Key(Qt::Key_Return);
+        });
+        timer.start();
+    }
+};
+
+} // namespace
+
 // A material or labour code that the table does not hold: Enter offers it
 // for registration (cancelled here) and the line keeps it; it never becomes
 // the nearest code the window shows. A code the window holds is picked.
@@ -236,37 +270,14 @@ TEST(TypedCode, TakeOffCellListsTheTypedCodesVariables) {
         SCOPED_TRACE(c.typed);
         Typed f({"M1"});
         f.Open(ClassN, bcQCode);
-        std::string listed;
-        bool pickerSeen = false;
-        int waited = 0;
-        // The picker is modal: look at it, then choose its first row by key.
-        QTimer pickerWatch;
-        pickerWatch.setInterval(10);
-        QObject::connect(&pickerWatch, &QTimer::timeout, [&] {
-            auto* d = dynamic_cast<TFM_QCodeCall*>(QApplication::activeModalWidget());
-            if (!d) return;
-            if (!pickerSeen) {
-                pickerSeen = true;
-                if (auto* t = d->findChild<QTableWidget*>(); t && t->item(0, 0))
-                    listed = t->item(0, 0)->text().toStdString();
-            }
-            QWidget* keys = QApplication::focusWidget();
-            if (!keys || keys->window() != d) {
-                if (++waited < 50) return; // shown, not yet active
-                ADD_FAILURE() << "the picker does not have the keys";
-                d->reject();
-                return;
-            }
-            f.Key(Qt::Key_Return);
-        });
-        pickerWatch.start();
+        PickerWatch picker(f);
         f.Type(QString::fromLatin1(c.typed));
         EXPECT_TRUE(SubWinOpen());
         f.Key(Qt::Key_Return);
-        pickerWatch.stop();
+        picker.timer.stop();
         EXPECT_FALSE(SubWinOpen());
-        EXPECT_EQ(pickerSeen, *c.firstVariable != 0);
-        EXPECT_EQ(listed, c.firstVariable);
+        EXPECT_EQ(picker.seen > 0, *c.firstVariable != 0);
+        EXPECT_EQ(picker.listed, c.firstVariable);
         EXPECT_EQ(Field(*ProjSlot(1), TblNCode1, DetailKey("A10", 10), "F_QCODE"), c.kept);
         const std::vector<std::string> said = f.msgs.texts();
         EXPECT_EQ(said.empty() ? std::string() : said.back(), c.said);
@@ -312,4 +323,71 @@ TEST(TypedCode, CostSummaryLineKeepsATypedBillCode) {
         EXPECT_FALSE(SubWinOpen());
         EXPECT_EQ(Field(p, TblJCode1, DetailKey("A", 10), "F_CODE1"), typed);
     }
+}
+
+// The take-off cell: the row the user moved to is what the cell gets; a
+// take-off without named quantities is linked by its QTY, and said so; a
+// code that does not exist is refused at every Enter, never stored.
+TEST(TypedCode, TakeOffCellTakesTheRowMovedToAndNeverARefusedCode) {
+    struct Case {
+        const char* typed;
+        int downs;
+        int enters;
+        const char* shown; // the cell afterwards ("" the editor closed)
+        const char* kept;  // F_QCODE afterwards
+        const char* said;
+    } cases[] = {
+        {"Q0", 2, 1, "", "Q03",
+         "[Q03]에는 이름을 붙인 수량산출 변수가 없습니다.\r산출수량(QTY)을 "
+         "연결합니다."},
+        {"q09", 0, 2, "Q09", "", "Q09는 존재하지 않는 코드입니다."},
+        {"q0", 1, 1, "", "Q02.QTYFLOOR", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Typed f({"M1"});
+        Put(*ProjSlot(1), TblQCode, {{"F_CODE", "Q03"}}, {{"F_QTY", 7}});
+        f.Open(ClassN, bcQCode);
+        PickerWatch picker(f);
+        f.Type(QString::fromLatin1(c.typed));
+        TVynGrid* g = f.panel->XGrid();
+        ASSERT_TRUE(g->EditorMode());
+        EXPECT_EQ(g->InplaceEditor()->text(), QString::fromLatin1(c.typed).toUpper());
+        for (int i = 0; i < c.downs; ++i)
+            f.Key(Qt::Key_Down);
+        for (int i = 0; i < c.enters; ++i)
+            f.Key(Qt::Key_Return);
+        EXPECT_EQ(Field(*ProjSlot(1), TblNCode1, DetailKey("A10", 10), "F_QCODE"), c.kept);
+        const std::vector<std::string> said = f.msgs.texts();
+        EXPECT_EQ(said.empty() ? std::string() : said.back(), c.said);
+        if (*c.shown) {
+            ASSERT_TRUE(g->EditorMode()) << "a refused code keeps its editor";
+            EXPECT_EQ(g->InplaceEditor()->text(), QString::fromLatin1(c.shown));
+            EXPECT_EQ(size_t(c.enters), said.size()) << "each Enter refuses it";
+        }
+    }
+    // The link is found by the calculation: nothing is missing.
+    Typed f({"M1"});
+    Put(*ProjSlot(1), TblQCode, {{"F_CODE", "Q03"}}, {{"F_QTY", 7}});
+    double q = 0;
+    EXPECT_TRUE(GetTakeoffQuantity(*ProjSlot(1), "Q03", q));
+    EXPECT_EQ(q, 7);
+}
+
+// The window opened by F2 on an empty cell: Enter with nothing typed takes
+// the row it shows.
+TEST(TypedCode, EnterWithNothingTypedTakesTheRowShown) {
+    Typed f({"M1"});
+    f.Open(ClassN, bcQCode);
+    TVynGrid* g = f.panel->XGrid();
+    g->ShowEditor();
+    ASSERT_TRUE(g->EditorMode());
+    ASSERT_TRUE(g->InplaceEditor()->text().isEmpty());
+    f.Key(Qt::Key_F2);
+    ASSERT_TRUE(SubWinOpen());
+    PickerWatch picker(f);
+    f.Key(Qt::Key_Return);
+    EXPECT_FALSE(SubWinOpen());
+    EXPECT_EQ(picker.seen, 1);
+    EXPECT_EQ(Field(*ProjSlot(1), TblNCode1, DetailKey("A10", 10), "F_QCODE"), "Q01.QTYWALL");
 }

@@ -172,6 +172,43 @@ TEST_F(JibWindowTest, AddALineTypeABillCodeAndCalculate) {
     SaveShot(w->grab(), "jibgae_calc.png");
 }
 
+// A code typed fast into an empty code cell: the keys behind the letter that
+// opens the bill-code pick are queued before it opens; they reach the pick
+// in order, and it starts at the whole code.
+TEST_F(JibWindowTest, CodeTypedFastStartsThePickAtTheWholeCode) {
+    ColumnMoveAfterEdit = false;
+    Grid()->SetRow(RowOf(30));
+    Key(Qt::Key_Insert);
+    Key(Qt::Key_Return);
+    ASSERT_NE(RowOf(40), 0);
+    std::vector<std::string> starts;
+    SubWinPort fake;
+    fake.setCaller = [](std::function<void()>, std::function<void(const std::string&)>) {};
+    fake.initSubWin = [&](const std::string&, const std::string& start, int, int,
+                          const std::string&) {
+        starts.push_back(start);
+        return true; // closed without a pick
+    };
+    const SubWinPort saved = SetSubWinPort(fake);
+    Grid()->SetRow(RowOf(40));
+    Grid()->SetCol(Panel().GridColOf(jcCode));
+    Key(Qt::Key_F2);
+    if (!Grid()->EditorMode()) Grid()->SetEditorMode(true);
+    starts.clear(); // the code typed is what counts
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_EQ(keys, Grid()->InplaceEditor());
+    for (QChar c : QStringLiteral("A305"))
+        QApplication::postEvent(
+            keys, new QKeyEvent(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c)));
+    for (int i = 0; i < 3; ++i) // the event loop goes on
+        QApplication::processEvents();
+    SetSubWinPort(saved);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0], "A305");
+    ASSERT_TRUE(Grid()->EditorMode()); // nothing picked: the editor stays
+    EXPECT_EQ(Grid()->InplaceEditor()->text(), QStringLiteral("A305"));
+}
+
 // A letter in a number cell: every key is typed, the commit refuses with
 // the grids' message, the editor keeps the text, and the corrected number is
 // what Enter stores; Esc after a refusal brings the stored value back.

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -159,6 +160,33 @@ TEST_F(SurangPanelTest, CodeCallPicksANamedQuantity) {
     EXPECT_EQ(asked, "Q001");
     EXPECT_EQ(ed->MemoText(), "QTY = 7  ~Q001.QTYA~");
     EXPECT_TRUE(modified);
+}
+
+// F3 in the editor gives the result window the keys, also when it is open
+// already behind the editor's window: Esc closes it, not the editor.
+TEST_F(SurangPanelTest, ResultWindowGetsTheKeysAtEveryF3) {
+    ed->LoadMemo(TblQCode, &s.p, ClassQ, q2);
+    Enter();
+    Memo()->selectAll();
+    Type("QTYB = 2\nQTY = QTYB * 3");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        QApplication::setActiveWindow(&window);
+        Memo()->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        QApplication::processEvents();
+        TFM_SResult* r = TFM_SResult::Open();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(QApplication::activeWindow(), r);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->window(), r);
+    }
+    QPointer<TFM_SResult> r = TFM_SResult::Open();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(r.isNull() || !r->isVisible());
+    EXPECT_TRUE(Memo()->isEnabled()); // the editor stays open
 }
 
 TEST_F(SurangPanelTest, CalculateShowsQuantitiesAndNoPutsTheRowBack) {

@@ -17,10 +17,10 @@
 
 #include "boq/gui/codechangedlg.h"
 #include "boq/itemcopy.h"
-#include "panellayer/selection.h"
 #include "controls/dbgrid.h"
 #include "controls/workgrid.h"
 #include "core/startup.h"
+#include "panellayer/selection.h"
 #include "panellayer/statusnotice.h"
 #include "resources/gui/jlmepanel.h"
 #include "resources/gui/jlmesubwin.h"
@@ -341,6 +341,37 @@ TEST_F(JLmeWinTest, RefusedCodeReopensWithTheOldTextAndDeleteRestartsBelow) {
     EXPECT_TRUE(Read(p1_->Table(TblJlme), "L0002").empty());
     EXPECT_EQ(msgs_.shown().back().text, "총 3개 삭제되었습니다.");
     xbase::EngineSettings().deleted = false;
+}
+
+// A letter typed into a price leaves the text, not only the view: Enter
+// stores the number shown, and no refusal is met.
+TEST_F(JLmeWinTest, PriceTypedWithALetterStoresTheNumberShown) {
+    const struct {
+        const char* typed;
+        const char* shown;
+        const char* stored;
+    } cases[] = {{"12a", "12", "12.000000"}, {"1.2.3x", "1.23", "1.230000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto w = Open("G0001");
+        TJLmePanel& p = *w->Panel();
+        TVynGrid& g = *p.XGrid();
+        QApplication::setActiveWindow(w.get());
+        p.EditRecord(); // cell-edit mode
+        g.SetRow(1);
+        g.SetCol(p.GridCol(int(JLmeCol::Price3)));
+        g.ShowEditor();
+        ASSERT_TRUE(g.EditorMode());
+        g.InplaceEditor()->selectAll();
+        const size_t said = msgs_.shown().size();
+        QTest::keyClicks(QApplication::focusWidget(), c.typed);
+        EXPECT_EQ(g.InplaceEditor()->text(), QString::fromLatin1(c.shown));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(msgs_.shown().size(), said) << msgs_.shown().back().text;
+        EXPECT_EQ(Read(p1_->Table(TblJlme), "G0001")["F_EQ3"], c.stored);
+        w->close();
+    }
 }
 
 TEST_F(JLmeWinTest, ProjectWithoutTheFileGetsOurMessage) {

@@ -37,6 +37,14 @@ void Shot(QWidget& w, const char* name) {
         w.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
 }
 
+// The entry dialog of 추가, shown with the keys.
+void ShowNewFormulaEntry(TFM_GongSikAdd& d) {
+    d.InitFormulaEdit("ADD");
+    d.FormShow();
+    d.show();
+    QApplication::setActiveWindow(&d);
+}
+
 class JungFormulaWinsTest : public vyntest::ResFixture {
 protected:
     void SetUp() override {
@@ -148,10 +156,7 @@ TEST_F(JungFormulaWinsTest, FormulaEntryEnterMovesOnAndARefusalKeepsTheKeys) {
     TFM_GongSik w;
     w.show();
     TFM_GongSikAdd d(&w);
-    d.InitFormulaEdit("ADD");
-    d.FormShow();
-    d.show();
-    QApplication::setActiveWindow(&d);
+    ShowNewFormulaEntry(d);
     ASSERT_EQ(QApplication::focusWidget(), d.C_Edt_Code);
     d.C_Edt_Code->clear();
     QTest::keyClicks(QApplication::focusWidget(), "F301");
@@ -178,6 +183,32 @@ TEST_F(JungFormulaWinsTest, FormulaEntryEnterMovesOnAndARefusalKeepsTheKeys) {
     for (t.GoTop(); !t.Eof(); t.Skip(1))
         ++rows;
     EXPECT_EQ(rows, 1);
+}
+
+// Alt+X in the formula text saves, as the memo's menu "확      인" says:
+// nothing typed, no line drawing left behind.
+TEST_F(JungFormulaWinsTest, AltXInTheFormulaTextSaves) {
+    TFM_GongSik w;
+    w.show();
+    TFM_GongSikAdd d(&w);
+    ShowNewFormulaEntry(d);
+    d.C_Edt_Code->clear();
+    QTest::keyClicks(QApplication::focusWidget(), "F301");
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), d.C_Red_Memo);
+    d.C_Red_Memo->clear();
+    QTest::keyClicks(QApplication::focusWidget(), "A*2");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(d.C_Red_Memo->toPlainText(), QStringLiteral("A*2"));
+    EXPECT_FALSE(d.LineDraw1->DrawMode());
+    EXPECT_TRUE(d.Done());
+    EXPECT_FALSE(d.isVisible());
+    xbase::Table& t = FormulaTable.Data();
+    std::string memo;
+    for (t.GoTop(); !t.Eof(); t.Skip(1))
+        if (TrimRight(t.GetString("F_CODE")) == "F301") t.ReadMemo("F_MEMO", memo);
+    EXPECT_EQ(memo, "A*2");
 }
 
 } // namespace
