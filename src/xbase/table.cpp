@@ -780,7 +780,7 @@ struct Table::Impl : JournalTable {
             d.CopyPending();
             d.appendBuf.resize(at);
             d.editing = d.dirty = d.appendPending = true;
-            return Status::LockFailed;
+            return d.hook->Refusal();
         }
         // A held shared table writes a new record at once (see CommitEdit).
         if (d.Shared()) {
@@ -847,6 +847,7 @@ struct Table::Impl : JournalTable {
         const uint64_t at = d.RecordPos(d.diskCount + 1);
         size_t done = 0;
         Status result = Status::Ok;
+        bool refused = false;
         if (n > 1 && d.hook && d.hook->KeepsNothing()) { // told of the last alone
             d.count += static_cast<uint32_t>(n - 1);
             done = n - 1;
@@ -857,7 +858,8 @@ struct Table::Impl : JournalTable {
             d.pending = image; // what the hook reads of the current record
             if (d.hook && !d.hook->BeginChange(table)) {
                 d.CopyPending();
-                result = Status::LockFailed;
+                result = d.hook->Refusal();
+                refused = true;
                 break;
             }
             if (d.hook && !d.hook->AfterWrite(table, d.recno, image, true))
@@ -877,7 +879,7 @@ struct Table::Impl : JournalTable {
                 return Status::IoError;
             d.Written(at, static_cast<uint32_t>(done));
         }
-        if (result == Status::LockFailed) // waits as AppendImage leaves it
+        if (refused) // waits as AppendImage leaves it
             d.editing = d.dirty = d.appendPending = true;
         return result;
     }
@@ -1188,14 +1190,14 @@ struct Table::Impl : JournalTable {
         Status result = Status::Ok;
         if (d.dirty) {
             // The record stays changed in the buffer when the indexes cannot be had.
-            if (d.hook && !d.hook->BeginChange(table)) return Status::LockFailed;
+            if (d.hook && !d.hook->BeginChange(table)) return d.hook->Refusal();
             const char* image = d.Rec().data();
             // A change of the deletion flag may hide or show the record.
             if (d.appendPending || d.Orig()[0] != image[0]) ++d.seenChanges;
             if (!d.appendPending && d.hook &&
                 !d.hook->BeforeWrite(table, d.recno, d.Orig(), image)) {
                 d.hook->EndChange(table);
-                return Status::LockFailed;
+                return d.hook->Refusal();
             }
             // The image in the mapping is replaced by the write: a copy stays
             // for settling memo blocks, and for a write to the file that could
@@ -2302,9 +2304,9 @@ Status Table::Append() {
         // The blank record is indexed with its own write: no moment exists
         // where the table holds a record the indexes have not heard of.
         if (d.hook && (!d.hook->BeginChange(*this) || !d.hook->BeforeAppend(*this))) {
-            if (d.hook) d.hook->EndChange(*this);
+            d.hook->EndChange(*this);
             d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
-            return Status::LockFailed;
+            return d.hook->Refusal();
         }
         unsigned char counted[8];
         d.CountHeader(r, counted);
