@@ -601,8 +601,10 @@ bool WriteLineTable(const std::string& folder, const std::string& name,
     if (!t.OpenTable(folder, name + ".DBF", "CDX")) return false;
     xbase::Table& d = t.Data();
     bool first = true;
+    // A line the disk cannot take fails the table: no report goes on
+    // without a line or its layout.
     for (const BorRptLine& l : lines) {
-        d.Append();
+        if (!xbase::Done(d.Append())) return false;
         if (pages) d.PutDouble("F_PAGE", l.page);
         d.PutString("F_SOS", l.sos);
         d.PutString("F_CODE", l.code);
@@ -613,10 +615,13 @@ bool WriteLineTable(const std::string& folder, const std::string& name,
         d.PutDouble("F_PRC", double(l.prc));
         d.PutDouble("F_AMT", double(l.amt));
         d.PutString("F_BIGO", l.bigo);
-        if (first && pages && !layoutMemo->empty()) d.WriteMemo("F_INIT", *layoutMemo);
+        if (first && pages && !layoutMemo->empty() &&
+            !xbase::Done(d.WriteMemo("F_INIT", *layoutMemo)))
+            return false;
         first = false;
-        d.Commit();
+        if (!xbase::Done(d.Commit())) return false;
     }
+    if (!xbase::Done(d.Flush())) return false;
     t.Close();
     return true;
 }

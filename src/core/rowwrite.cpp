@@ -3,12 +3,9 @@
 namespace vyn {
 
 void DropFailedRow(xbase::Table& t, bool appended) {
-    if (!appended) {
-        t.Discard();
-        return;
-    }
+    t.Discard();
     // A mark that cannot be written now stays pending and is stored as such.
-    t.Delete();
+    if (appended) t.Delete();
 }
 
 } // namespace vyn

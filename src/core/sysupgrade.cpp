@@ -511,7 +511,10 @@ Recovered RecoverStaging(const fs::path& folder, const fs::path& staging, const 
             break;
         }
     }
-    if (!SyncToDisk(folder) || !SyncToDisk(aside)) return Recovered::Retry;
+    // No `old` (a drop cut short after removing it): nothing came from it,
+    // and nothing there to sync.
+    const bool asideGone = fs::symlink_status(aside, ec).type() == fs::file_type::not_found;
+    if (!SyncToDisk(folder) || (!asideGone && !SyncToDisk(aside))) return Recovered::Retry;
     if (!all(journal.old) || !asideStands()) return Recovered::Kept;
     return moved ? Recovered::PutBack : Recovered::Nothing;
 }

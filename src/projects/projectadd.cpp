@@ -10,6 +10,7 @@
 #include "core/openproject_reg.h"
 #include "core/projinifile.h"
 #include "core/projservices.h"
+#include "core/rowwrite.h"
 #include "core/startup.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
@@ -412,7 +413,12 @@ bool TProjectAdd::WriteRow(bool insert) {
     t.PutInteger("F_MACAL2", d.MaCal2);
     t.PutString("F_LADB1", d.LaDb1);
     t.PutString("F_LADB2", d.LaDb2);
-    if (!xbase::Done(t.Commit())) return false;
+    if (!xbase::Done(t.Commit())) {
+        // The row as it was: a new one taken away again, an edited one
+        // with none of the edit (its memo could not be written, say).
+        DropFailedRow(t, insert);
+        return false;
+    }
     loadedRec_ = reg.RecNo();
     return true;
 }

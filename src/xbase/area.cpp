@@ -1415,7 +1415,7 @@ bool Area::BeginChange(Table&) {
             if (!markLater_) s = f->Mark();
         }
         if (s != Status::Ok) {
-            last_ = s;
+            last_ = refusal_ = s;
             EndChange(table_);
             return false;
         }
@@ -1427,7 +1427,7 @@ bool Area::MarkHeld() {
     markLater_ = false;
     for (IndexFile* f : held_)
         if (Status s = f->Mark(); s != Status::Ok) {
-            last_ = s;
+            last_ = refusal_ = s;
             return false;
         }
     return true;

@@ -183,6 +183,7 @@ public:
     bool AfterPack(Table& table) override;
     bool AfterZap(Table& table) override;
     bool KeepsNothing() const override { return orders_.empty() && files_.empty(); }
+    Status Refusal() const override { return refusal_; }
 
     struct OrderRef;
 
@@ -248,7 +249,8 @@ private:
     bool stale_ = false;          // orders to rebuild (after pack or zap)
     bool convertPending_ = false; // read-only (NSX) orders to rebuild as CDX tags
     Status last_ = Status::Ok;
-    std::vector<IndexFile*> held_; // index files held for the change under way
+    Status refusal_ = Status::LockFailed; // why the last change was refused
+    std::vector<IndexFile*> held_;        // index files held for the change under way
     // The change under way marks them only once it moves an entry (an
     // unheld shared table's: each change syncs its own mark).
     bool markLater_ = false;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "xbase/status.h"
+
 namespace vyn::xbase {
 
 class Table;
@@ -39,6 +41,10 @@ public:
     // True while no index is open on the table: a run of appends is told
     // as its last record alone (nothing is kept of the ones before it).
     virtual bool KeepsNothing() const { return false; }
+    // Why the last BeginChange, BeforeWrite or BeforeAppend refused the
+    // write: LockFailed (a lock not had in time) or IoError (the intent mark
+    // could not be written or synced).
+    virtual Status Refusal() const { return Status::LockFailed; }
 };
 
 } // namespace vyn::xbase

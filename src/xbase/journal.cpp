@@ -24,6 +24,11 @@ namespace {
 // before it.
 constexpr char kEntryMagic[8] = {'V', 'Y', 'N', 'R', 'J', 'N', 'L', '3'};
 constexpr size_t kEntryHead = 64;
+// Where each part of a record entry's head lies.
+namespace atEntry {
+constexpr size_t kHeaderLength = 8, kRecordLength = 12, kRecord = 16, kAppend = 20, kFound = 24,
+                 kThen = 32, kAfter = 40, kRest = 48;
+} // namespace atEntry
 // The run journal: a head (magic, header and record length, the records at
 // the run's start, a number of this run, the boot, the table's first 8
 // header bytes at the start, a hash of the rest of its header, a hash),
@@ -36,8 +41,20 @@ constexpr char kRunMagic[8] = {'V', 'Y', 'N', 'R', 'U', 'N', 'J', '3'};
 constexpr size_t kRunHeadOnly = 96, kNoteSlot = 32, kRunHead = kRunHeadOnly + kNoteSlot;
 constexpr size_t kRunBootBytes = 40;
 constexpr size_t kChunkHead = 16;
+// Where each part of a run's head, its note slot and a chunk's head lies.
+namespace atRun {
+constexpr size_t kHeaderLength = 8, kRecordLength = 12, kStart = 16, kNumber = 24, kBoot = 32,
+                 kStartHeader = 72, kStartRest = 80;
+} // namespace atRun
+namespace atSlot {
+constexpr size_t kNumber = 8;
+} // namespace atSlot
+namespace atChunk {
+constexpr size_t kKind = 4, kNumber = 8;
+} // namespace atChunk
 constexpr uint32_t kImagesChunk = 0, kHeaderChunk = 1;
 constexpr size_t kHeaderBytes = 8; // version, date, record count
+constexpr size_t kHeaderCount = 4; // where the record count lies in them
 // The old images journalled at once: those of the records across the page
 // boundaries of a stretch of the file, as many as fit in this.
 constexpr size_t kRunChunkBytes = size_t(256) << 10;
@@ -172,13 +189,14 @@ Status Journal::WriteEntry(File& j, uint32_t r, const char* image, const char* o
     std::vector<char> b(kEntryHead + 2 * RecLen(), 0);
     unsigned char* u = reinterpret_cast<unsigned char*>(b.data());
     std::memcpy(b.data(), kEntryMagic, sizeof kEntryMagic);
-    PutLe32(u + 8, h.headerLength);
-    PutLe32(u + 12, h.recordLength);
-    PutLe32(u + 16, r);
-    b[20] = append ? 1 : 0;
-    if (!HeaderNow(b.data() + 24) || !HeaderRest(b.data() + 48)) return Status::IoError;
-    std::memcpy(b.data() + 40, after ? after : b.data() + 24, kHeaderBytes);
-    PutLe32(u + 32, RecordsNow());
+    PutLe32(u + atEntry::kHeaderLength, h.headerLength);
+    PutLe32(u + atEntry::kRecordLength, h.recordLength);
+    PutLe32(u + atEntry::kRecord, r);
+    b[atEntry::kAppend] = append ? 1 : 0;
+    char* found = b.data() + atEntry::kFound;
+    if (!HeaderNow(found) || !HeaderRest(b.data() + atEntry::kRest)) return Status::IoError;
+    std::memcpy(b.data() + atEntry::kAfter, after ? after : found, kHeaderBytes);
+    PutLe32(u + atEntry::kThen, RecordsNow());
     char* fresh = b.data() + kEntryHead;
     std::memcpy(fresh, image, RecLen());
     if (old)
@@ -216,11 +234,11 @@ Status Journal::Replay(File& j) {
         std::memcmp(b.data(), kEntryMagic, sizeof kEntryMagic) == 0 && HashFits(b.data(), want)) {
         const Fit fit = EntryFit(b.data());
         if (fit == Fit::Foreign) return Status::ForeignJournal;
-        const uint32_t r = Le32(u + 16);
+        const uint32_t r = Le32(u + atEntry::kRecord);
         if (fit == Fit::Write) {
             const int64_t end = dbf.Size();
             if (!dbf.WriteAt(RecordPos(r), b.data() + kEntryHead, RecLen())) return Status::IoError;
-            if (b[20] && end >= 0 && uint64_t(end) <= RecordPos(r + 1) &&
+            if (b[atEntry::kAppend] && end >= 0 && uint64_t(end) <= RecordPos(r + 1) &&
                 !dbf.WriteAt(RecordPos(r + 1), &kEof, 1))
                 return Status::IoError;
         }
@@ -242,17 +260,27 @@ Status Journal::Replay(File& j) {
 Journal::Fit Journal::EntryFit(const char* e) {
     const dbf::Header& h = table_.TableHeader();
     const auto* u = U(e);
-    if (Le32(u + 8) != h.headerLength || Le32(u + 12) != h.recordLength) return Fit::Foreign;
-    const uint32_t r = Le32(u + 16), then = Le32(u + 32), now = RecordsNow();
-    const bool append = e[20] != 0;
-    char header[kHeaderBytes], rest[8];
-    if (!HeaderNow(header) || !HeaderRest(rest) || std::memcmp(rest, e + 48, 8) != 0)
+    if (Le32(u + atEntry::kHeaderLength) != h.headerLength ||
+        Le32(u + atEntry::kRecordLength) != h.recordLength)
         return Fit::Foreign;
-    const bool found = std::memcmp(header, e + 24, kHeaderBytes) == 0;
-    const bool written = std::memcmp(header, e + 40, kHeaderBytes) == 0;
+    const uint32_t r = Le32(u + atEntry::kRecord), then = Le32(u + atEntry::kThen),
+                   now = RecordsNow();
+    const bool append = e[atEntry::kAppend] != 0;
+    char header[kHeaderBytes], rest[8];
+    if (!HeaderNow(header) || !HeaderRest(rest) || std::memcmp(rest, e + atEntry::kRest, 8) != 0)
+        return Fit::Foreign;
+    const bool found = std::memcmp(header, e + atEntry::kFound, kHeaderBytes) == 0;
+    const bool written = std::memcmp(header, e + atEntry::kAfter, kHeaderBytes) == 0;
     if (!found && !written) return Fit::Foreign;
     if (append) {
-        if (r != then + 1 || (now != then && now != r)) return Fit::Foreign;
+        // An append's commit writes a header that counts its record, over
+        // one that counted no more records than the file held (fewer when a
+        // held run was killed before its count): an entry whose headers say
+        // otherwise is none of this table's commits.
+        if (r != then + 1 || (now != then && now != r) ||
+            Le32(u + atEntry::kFound + kHeaderCount) > then ||
+            Le32(u + atEntry::kAfter + kHeaderCount) != r)
+            return Fit::Foreign;
         // Not in the file: written when the header counts it already.
         if (now == then) return written && !found ? Fit::Write : Fit::Whole;
     } else if (now != then || r < 1 || r > now) {
@@ -384,9 +412,9 @@ bool Journal::WriteChunk(std::vector<char>& chunk, uint32_t n, uint32_t kind, ui
     if (!live_) number_ = NewRunNumber();
     auto* u = reinterpret_cast<unsigned char*>(chunk.data());
     PutLe32(u, n);
-    PutLe32(u + 4, kind);
-    PutLe32(u + 8, uint32_t(number_));
-    PutLe32(u + 12, uint32_t(number_ >> 32));
+    PutLe32(u + atChunk::kKind, kind);
+    PutLe32(u + atChunk::kNumber, uint32_t(number_));
+    PutLe32(u + atChunk::kNumber + 4, uint32_t(number_ >> 32));
     PutHash(chunk);
     return WriteRun(chunk.data(), chunk.size(), count, note);
 }
@@ -419,14 +447,15 @@ bool Journal::WriteRun(const char* chunk, size_t size, uint32_t count, const cha
         b.resize(kRunHeadOnly - 8);
         auto* u = reinterpret_cast<unsigned char*>(b.data());
         std::memcpy(b.data(), kRunMagic, sizeof kRunMagic);
-        PutLe32(u + 8, h.headerLength);
-        PutLe32(u + 12, h.recordLength);
-        PutLe32(u + 16, count);
-        PutLe32(u + 24, uint32_t(number_));
-        PutLe32(u + 28, uint32_t(number_ >> 32));
+        PutLe32(u + atRun::kHeaderLength, h.headerLength);
+        PutLe32(u + atRun::kRecordLength, h.recordLength);
+        PutLe32(u + atRun::kStart, count);
+        PutLe32(u + atRun::kNumber, uint32_t(number_));
+        PutLe32(u + atRun::kNumber + 4, uint32_t(number_ >> 32));
         const std::string& boot = ThisBoot();
-        std::memcpy(b.data() + 32, boot.data(), std::min(boot.size(), kRunBootBytes));
-        if (!table_.HeaderOnDisk() || !HeaderNow(b.data() + 72) || !HeaderRest(b.data() + 80)) {
+        std::memcpy(b.data() + atRun::kBoot, boot.data(), std::min(boot.size(), kRunBootBytes));
+        if (!table_.HeaderOnDisk() || !HeaderNow(b.data() + atRun::kStartHeader) ||
+            !HeaderRest(b.data() + atRun::kStartRest)) {
             run_.Close();
             dbf.Unlock(kLockOffset, 1);
             return false;
@@ -441,8 +470,8 @@ bool Journal::WriteRun(const char* chunk, size_t size, uint32_t count, const cha
         slot.assign(kNoteSlot - 8, 0);
         std::memcpy(slot.data(), note, kHeaderBytes);
         auto* u = reinterpret_cast<unsigned char*>(slot.data());
-        PutLe32(u + 8, uint32_t(number_));
-        PutLe32(u + 12, uint32_t(number_ >> 32));
+        PutLe32(u + atSlot::kNumber, uint32_t(number_));
+        PutLe32(u + atSlot::kNumber + 4, uint32_t(number_ >> 32));
         PutHash(slot);
     }
     if (chunk && !b.empty()) b.insert(b.end(), chunk, chunk + size);
@@ -500,10 +529,10 @@ bool Journal::EachChunk(File& j, uint64_t size, const char* number, Each each) {
         if (!j.ReadAt(at, chunk.data(), kChunkHead)) break;
         const auto* c = U(chunk.data());
         const uint64_t n = Le32(c);
-        const uint32_t kind = Le32(c + 4);
+        const uint32_t kind = Le32(c + atChunk::kKind);
         const uint64_t body = kind == kHeaderChunk ? kHeaderBytes : n * (4 + RecLen());
         const uint64_t whole = kChunkHead + body + 8;
-        if (std::memcmp(chunk.data() + 8, number, 8) != 0 || kind > kHeaderChunk ||
+        if (std::memcmp(chunk.data() + atChunk::kNumber, number, 8) != 0 || kind > kHeaderChunk ||
             at + whole > size)
             break;
         chunk.resize(whole);
@@ -532,29 +561,32 @@ Status Journal::UndoRun(File& j, uint64_t size) {
     std::vector<char> head(kRunHeadOnly);
     const auto* u = U(head.data());
     if (j.ReadAt(0, head.data(), head.size()) && HashFits(head.data(), head.size())) {
-        if (Le32(u + 8) != h.headerLength || Le32(u + 12) != h.recordLength)
+        if (Le32(u + atRun::kHeaderLength) != h.headerLength ||
+            Le32(u + atRun::kRecordLength) != h.recordLength)
             return Status::ForeignJournal;
-        const std::string boot(head.data() + 32, strnlen(head.data() + 32, kRunBootBytes));
+        const char* bootAt = head.data() + atRun::kBoot;
+        const std::string boot(bootAt, strnlen(bootAt, kRunBootBytes));
         if (boot.empty() || boot != ThisBoot()) {
             if (!RunFits(j, size, head.data())) return Status::ForeignJournal;
-            const uint32_t start = Le32(u + 16);
+            const uint32_t start = Le32(u + atRun::kStart);
             std::vector<bool> back(size_t(start) + 1, false);
-            const bool written = EachChunk(
-                j, size, head.data() + 24, [&](uint32_t kind, uint64_t n, const char* body) {
-                    for (uint64_t e = 0; kind == kImagesChunk && e < n; ++e) {
-                        const char* entry = body + e * (4 + RecLen());
-                        const uint32_t r = Le32(U(entry));
-                        if (back[r]) continue;
-                        back[r] = true;
-                        if (!dbf.WriteAt(RecordPos(r), entry + 4, RecLen())) return false;
-                    }
-                    return true;
-                });
+            const bool written =
+                EachChunk(j, size, head.data() + atRun::kNumber,
+                          [&](uint32_t kind, uint64_t n, const char* body) {
+                              for (uint64_t e = 0; kind == kImagesChunk && e < n; ++e) {
+                                  const char* entry = body + e * (4 + RecLen());
+                                  const uint32_t r = Le32(U(entry));
+                                  if (back[r]) continue;
+                                  back[r] = true;
+                                  if (!dbf.WriteAt(RecordPos(r), entry + 4, RecLen())) return false;
+                              }
+                              return true;
+                          });
             if (!written) return Status::IoError;
             char header[kHeaderBytes];
             if (!HeaderNow(header)) return Status::IoError;
             const int64_t end = dbf.Size();
-            if ((end > int64_t(RecordPos(start + 1)) || Le32(U(header) + 4) != start) &&
+            if ((end > int64_t(RecordPos(start + 1)) || Le32(U(header) + kHeaderCount) != start) &&
                 !table_.CutToRecords(start))
                 return Status::IoError;
             if (!dbf.Sync()) return Status::IoError;
@@ -576,16 +608,18 @@ Status Journal::UndoRun(File& j, uint64_t size) {
 // (within its start).
 bool Journal::RunFits(File& j, uint64_t size, const char* head) {
     const auto* u = U(head);
-    const uint32_t start = Le32(u + 16);
-    const char* number = head + 24;
+    const uint32_t start = Le32(u + atRun::kStart);
+    const char* number = head + atRun::kNumber;
     char header[kHeaderBytes], rest[8];
-    if (!HeaderNow(header) || !HeaderRest(rest) || std::memcmp(rest, head + 80, 8) != 0)
+    if (!HeaderNow(header) || !HeaderRest(rest) ||
+        std::memcmp(rest, head + atRun::kStartRest, 8) != 0)
         return false;
-    if (start > RecordsNow() || Le32(u + 72 + 4) > start) return false;
-    bool known = std::memcmp(header, head + 72, kHeaderBytes) == 0;
+    if (start > RecordsNow() || Le32(u + atRun::kStartHeader + kHeaderCount) > start) return false;
+    bool known = std::memcmp(header, head + atRun::kStartHeader, kHeaderBytes) == 0;
     std::vector<char> slot(kNoteSlot);
     if (!known && j.ReadAt(kRunHeadOnly, slot.data(), slot.size()) &&
-        HashFits(slot.data(), slot.size()) && std::memcmp(slot.data() + 8, number, 8) == 0 &&
+        HashFits(slot.data(), slot.size()) &&
+        std::memcmp(slot.data() + atSlot::kNumber, number, 8) == 0 &&
         std::memcmp(slot.data(), header, kHeaderBytes) == 0)
         known = true;
     bool images = true;

@@ -390,6 +390,11 @@ struct Table::Impl : JournalTable {
     // file): `orig` does not hold it. See Orig().
     bool origInMap = false;
     bool editing = false, dirty = false, appendPending = false, autoLocked = false;
+    // A memo write of the edit failed (a full disk): the edit was dropped,
+    // so that no record is stored with its fields new and its memo old. No
+    // edit starts until the next Commit (which answers IoError), Discard or
+    // move lets it go.
+    bool memoLost = false;
 
     // locks held (shared mode)
     std::set<uint32_t> locks;
@@ -780,7 +785,7 @@ struct Table::Impl : JournalTable {
             d.CopyPending();
             d.appendBuf.resize(at);
             d.editing = d.dirty = d.appendPending = true;
-            return Status::LockFailed;
+            return d.hook->Refusal();
         }
         // A held shared table writes a new record at once (see CommitEdit).
         if (d.Shared()) {
@@ -847,6 +852,7 @@ struct Table::Impl : JournalTable {
         const uint64_t at = d.RecordPos(d.diskCount + 1);
         size_t done = 0;
         Status result = Status::Ok;
+        bool refused = false;
         if (n > 1 && d.hook && d.hook->KeepsNothing()) { // told of the last alone
             d.count += static_cast<uint32_t>(n - 1);
             done = n - 1;
@@ -857,7 +863,8 @@ struct Table::Impl : JournalTable {
             d.pending = image; // what the hook reads of the current record
             if (d.hook && !d.hook->BeginChange(table)) {
                 d.CopyPending();
-                result = Status::LockFailed;
+                result = d.hook->Refusal();
+                refused = true;
                 break;
             }
             if (d.hook && !d.hook->AfterWrite(table, d.recno, image, true))
@@ -877,7 +884,7 @@ struct Table::Impl : JournalTable {
                 return Status::IoError;
             d.Written(at, static_cast<uint32_t>(done));
         }
-        if (result == Status::LockFailed) // waits as AppendImage leaves it
+        if (refused) // waits as AppendImage leaves it
             d.editing = d.dirty = d.appendPending = true;
         return result;
     }
@@ -1161,6 +1168,7 @@ struct Table::Impl : JournalTable {
     [[gnu::noinline]] static Status StartEdit(Impl& d) {
         if (!d.open) return Status::NotOpen;
         if (d.mode.readOnly) return Status::ReadOnly;
+        if (d.memoLost) return Status::IoError;
         if (d.recno < 1 || d.recno > d.count) return Status::NoRecord;
         if (!d.Solo()) {
             if (!d.HoldsLock(d.recno)) {
@@ -1183,19 +1191,28 @@ struct Table::Impl : JournalTable {
         return Status::Ok;
     }
 
+    // Before a move, and before the table's work as a whole (a flush, a
+    // hold or its release, a pack): the record's edit stored; one a failed
+    // memo write dropped is let go (the write answered so, and a move or a
+    // release that failed for it would stop a run that goes on).
+    static Status LeaveRecord(Table& table, Impl& d) {
+        d.memoLost = false;
+        return table.Commit();
+    }
+
     // Commit with an edit open: the record written and the index hook told.
     [[gnu::noinline]] static Status CommitEdit(Table& table, Impl& d) {
         Status result = Status::Ok;
         if (d.dirty) {
             // The record stays changed in the buffer when the indexes cannot be had.
-            if (d.hook && !d.hook->BeginChange(table)) return Status::LockFailed;
+            if (d.hook && !d.hook->BeginChange(table)) return d.hook->Refusal();
             const char* image = d.Rec().data();
             // A change of the deletion flag may hide or show the record.
             if (d.appendPending || d.Orig()[0] != image[0]) ++d.seenChanges;
             if (!d.appendPending && d.hook &&
                 !d.hook->BeforeWrite(table, d.recno, d.Orig(), image)) {
                 d.hook->EndChange(table);
-                return Status::LockFailed;
+                return d.hook->Refusal();
             }
             // The image in the mapping is replaced by the write: a copy stays
             // for settling memo blocks, and for a write to the file that could
@@ -1501,7 +1518,7 @@ Status Table::Close() {
     d.open = false;
     // An edit a failed commit left goes with the table: an edit exists only
     // on an open table (Commit and BeginEdit answer on that).
-    d.dirty = d.editing = d.appendPending = d.origInMap = false;
+    d.dirty = d.editing = d.appendPending = d.origInMap = d.memoLost = false;
     d.fields.clear();
     d.appendBuf.clear();
     d.fieldHints = {};
@@ -1549,7 +1566,7 @@ static Status CopyBytes(File& from, const std::string& to) {
 Status Table::CopyFile(const std::string& path) {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Commit();
+    Status s = Impl::LeaveRecord(*this, d);
     if (!Done(s)) return s;
     s = d.FlushAll();
     if (s != Status::Ok) return s;
@@ -1729,7 +1746,7 @@ void Table::SetEof(bool eof) {
 Status Table::Go(uint32_t recno) {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Commit();
+    Status s = Impl::LeaveRecord(*this, d);
     if (!Done(s)) return s;
     if (recno > d.count) d.RefreshCount();
     d.bof = false;
@@ -1745,7 +1762,7 @@ Status Table::Go(uint32_t recno) {
 Status Table::GoPhantom() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Commit();
+    Status s = Impl::LeaveRecord(*this, d);
     if (!Done(s)) return s;
     d.RefreshCount();
     d.LoadPhantom();
@@ -1756,7 +1773,7 @@ Status Table::GoPhantom() {
 Status Table::GoTop() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Commit();
+    Status s = Impl::LeaveRecord(*this, d);
     if (!Done(s)) return s;
     d.RefreshCount();
     d.found = false;
@@ -1767,7 +1784,7 @@ Status Table::GoTop() {
 Status Table::GoBottom() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Commit();
+    Status s = Impl::LeaveRecord(*this, d);
     if (!Done(s)) return s;
     d.RefreshCount();
     d.found = false;
@@ -1778,7 +1795,7 @@ Status Table::GoBottom() {
 Status Table::Skip(int64_t n) {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Commit();
+    Status s = Impl::LeaveRecord(*this, d);
     if (!Done(s)) return s;
     d.found = false;
     if (n == 0) {
@@ -2049,7 +2066,11 @@ Status Table::WriteMemo(int field, std::string_view text) {
     if (!dbf::IsMemoType(f.type)) return Status::WrongType;
     Status s = Impl::BeginEdit(d);
     if (s != Status::Ok) return s;
-    if (!d.memo.IsOpen()) return Status::IoError;
+    if (!d.memo.IsOpen()) {
+        Discard();
+        d.memoLost = true;
+        return Status::IoError;
+    }
     // Never into the blocks of the committed record: a kill or Discard()
     // before the commit leaves its memo as it was. Blocks this edit wrote
     // before, or blocks nothing points to any more, may take the text.
@@ -2059,9 +2080,17 @@ Status Table::WriteMemo(int field, std::string_view text) {
     if (reuse == 0) reuse = d.TakeFreeMemo(text.size());
     uint32_t block = 0;
     s = d.memo.Write(reuse, text, block);
-    if (s != Status::Ok) return s;
-    if (reuse != 0 && block != reuse) d.FreeMemo(reuse);
-    if (!PutMemoPointer(f, d.Rec().data(), block)) return Status::IoError;
+    if (s == Status::Ok) {
+        if (reuse != 0 && block != reuse) d.FreeMemo(reuse);
+        if (!PutMemoPointer(f, d.Rec().data(), block)) s = Status::IoError;
+    }
+    if (s != Status::Ok) {
+        // The record keeps nothing of this edit: a commit after it must not
+        // store the edit's fields beside the memo it had before.
+        Discard();
+        d.memoLost = true;
+        return s;
+    }
     d.dirty = true;
     return Status::Ok;
 }
@@ -2256,13 +2285,19 @@ Status Table::Commit() {
     Impl& d = *d_;
     // Most calls (every move commits first) find nothing to write; an edit
     // exists only on an open table, so this answers as the checks in order would.
-    if (!d.editing && !d.dirty) [[likely]]
+    if (!d.editing && !d.dirty) [[likely]] {
+        if (d.memoLost) [[unlikely]] {
+            d.memoLost = false;
+            return Status::IoError; // the edit a failed memo write dropped
+        }
         return d.open ? Status::Ok : Status::NotOpen;
+    }
     return Impl::CommitEdit(*this, d);
 }
 
 void Table::Discard() {
     Impl& d = *d_;
+    d.memoLost = false;
     if (!d.editing && !d.dirty) return;
     if (d.appendPending) {
         // The record exists already; it stays, blank.
@@ -2302,9 +2337,9 @@ Status Table::Append() {
         // The blank record is indexed with its own write: no moment exists
         // where the table holds a record the indexes have not heard of.
         if (d.hook && (!d.hook->BeginChange(*this) || !d.hook->BeforeAppend(*this))) {
-            if (d.hook) d.hook->EndChange(*this);
+            d.hook->EndChange(*this);
             d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
-            return Status::LockFailed;
+            return d.hook->Refusal();
         }
         unsigned char counted[8];
         d.CountHeader(r, counted);
@@ -2337,7 +2372,7 @@ Status Table::Append() {
 
 Status Table::AppendRecord(const char* record) {
     Impl& d = *d_;
-    if (d.open && !d.mode.readOnly && d.Solo() && !d.editing && !d.dirty)
+    if (d.open && !d.mode.readOnly && d.Solo() && !d.editing && !d.dirty && !d.memoLost)
         return Impl::AppendImage(*this, d, record);
     Status s = Append();
     if (s != Status::Ok) return s;
@@ -2349,7 +2384,7 @@ Status Table::AppendRecords(const char* records, size_t n) {
     Impl& d = *d_;
     const size_t len = d.RecLen();
     if (n == 0) return Status::Ok;
-    if (d.open && !d.mode.readOnly && !d.Shared() && !d.editing && !d.dirty &&
+    if (d.open && !d.mode.readOnly && !d.Shared() && !d.editing && !d.dirty && !d.memoLost &&
         n <= size_t(dbf::kMaxRecords - std::min(d.count, dbf::kMaxRecords)) &&
         !d.BatchOverlaps(records, n * len))
         return Impl::AppendImages(*this, d, records, n);
@@ -2364,7 +2399,7 @@ Status Table::Pack() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
     if (d.mode.readOnly || !d.mode.exclusive) return Status::ReadOnly;
-    Status s = Commit();
+    Status s = Impl::LeaveRecord(*this, d);
     if (!Done(s)) return s;
     s = d.FlushAll();
     if (s != Status::Ok) return s;
@@ -2534,7 +2569,7 @@ Status Table::Zap() {
 
 Status Table::Flush() {
     if (!d_->open) return Status::NotOpen;
-    Status s = Commit();
+    Status s = Impl::LeaveRecord(*this, *d_);
     if (!Done(s)) return s;
     s = d_->FlushAll();
     if (s == Status::Ok && !d_->mode.readOnly && !d_->SyncFiles()) s = Status::IoError;
@@ -2585,7 +2620,7 @@ Status Table::Unlock(uint32_t recno) {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
     if (d.editing && recno == d.recno) {
-        Status s = Commit();
+        Status s = Impl::LeaveRecord(*this, d);
         if (!Done(s)) return s;
     }
     if (d.locks.erase(recno)) d.dbf.Unlock(dbf::RecordLockOffset(recno), 1);
@@ -2615,7 +2650,7 @@ Status Table::LockFile() {
 void Table::UnlockAll() {
     Impl& d = *d_;
     if (!d.open) return;
-    Commit();
+    Impl::LeaveRecord(*this, *d_);
     for (uint32_t r : d.locks)
         d.dbf.Unlock(dbf::RecordLockOffset(r), 1);
     d.locks.clear();
@@ -2636,7 +2671,7 @@ Status Table::Hold() {
         return Status::Ok;
     }
     if (d.Shared()) {
-        Status s = Commit();
+        Status s = Impl::LeaveRecord(*this, d);
         if (!Done(s)) return s;
         const bool take = !d.fileLocked;
         if (take && (s = LockFile()) != Status::Ok) return s;
@@ -2697,7 +2732,7 @@ Status Table::Sync() {
             continue;
         }
         if (d.mode.readOnly) continue;
-        Status s = t->Commit();
+        Status s = Impl::LeaveRecord(*t, d);
         if (Done(s)) s = d.FlushAll();
         if (s != Status::Ok) {
             if (result == Status::Ok) result = s;
@@ -2770,7 +2805,7 @@ Status Table::Release() {
         --d.held;
         return Status::Ok;
     }
-    Status s = d.Shared() ? Sync() : Commit();
+    Status s = d.Shared() ? Sync() : Impl::LeaveRecord(*this, d);
     if (Done(s)) s = Status::Ok;
     // A shared run whose files could not be written out stays held: its
     // locks and its journal stay, so that nobody else writes the table while

@@ -290,7 +290,14 @@ public:
     // nobody writes it, several threads may read its memos this way at once.
     uint32_t MemoBlockIn(const char* record, int field) const;
     Status ReadMemoBlock(uint32_t block, std::string& out) const;
-    // Stores the text: in its old blocks when it fits, else in new blocks at the end.
+    // Stores the text: in its old blocks when it fits, else in new blocks at
+    // the end. When the text cannot be written (a full disk) the record's
+    // whole edit is dropped, as by Discard (an appended record stays,
+    // blank), so that no commit stores its other fields beside the memo it
+    // had: Put*, WriteMemo, Delete and Recall answer IoError, and the next
+    // Commit, Append or Close answers IoError once, until that call, Discard,
+    // a move or the table's work as a whole (Flush, Hold, Release, Pack)
+    // lets the failure go.
     Status WriteMemo(int field, std::string_view text);
     Status WriteMemo(std::string_view name, std::string_view text);
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "borbow/borreport.h"
+#include "support/fulldisk.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -296,3 +298,21 @@ TEST(BorReport, CancelKeepsWhatWasWritten) {
 }
 
 } // namespace
+
+// A report table whose layout memo the disk cannot take is refused (the
+// build then says so), never left with its lines and without its layout.
+TEST(BorReport, ATableTheDiskCannotTakeIsRefused) {
+    vyntest::TempDir dir;
+    std::vector<BorRptLine> lines(3);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        lines[i].page = 1;
+        lines[i].code = "M" + std::to_string(i + 1);
+        lines[i].qty = 2;
+    }
+    const std::string layout(300, 'L');
+    {
+        vyntest::FullDiskFor full("/RT.FPT");
+        EXPECT_FALSE(WriteBorReportTable(dir.str(), "RT", lines, layout, 2));
+    }
+    EXPECT_TRUE(WriteBorReportTable(dir.str(), "RT", lines, layout, 2));
+}

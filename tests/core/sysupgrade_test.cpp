@@ -301,6 +301,51 @@ TEST(SysUpgradeTest, RecoveryAfterAnInterruptedRebuild) {
     EXPECT_FALSE(fs::exists(dir.path() / ".LdbCost.upgrade-abc123"));
 }
 
+// The drop of a rebuild's private folder cut short after its old files went
+// and before its journal did (a recovery had put the old table back, or the
+// rebuild had put the new one in place): the next recovery finishes it, in
+// the folder and in a copy of it made as `cp -a` makes one, keeping nothing
+// and warning of nothing; a later structure change cut short is then
+// recovered as any other.
+TEST(SysUpgradeTest, ADropCutAfterTheOldFilesWentIsFinished) {
+    struct Case {
+        const char* what;
+        bool placed; // the new table stands
+    } cases[] = {{"the old table put back", false}, {"the new table in place", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vyntest::TempDir base;
+        ScriptedMessages messages;
+        const fs::path dir = base.path() / "folder", copy = base.path() / "copy";
+        fs::create_directory(dir);
+        MakeOld(dir.string(), "LdbCost");
+        const std::vector<std::string> before = Entries(dir);
+        const std::string dbf = ReadBytes(dir / "LdbCost.DBF");
+        const fs::path staging = WidenCutAt(dir, RebuildStage::Replacing);
+        ASSERT_FALSE(staging.empty());
+        for (const char* f : {"LdbCost.DBF", "LdbCost.CDX", "LdbCost.FPT"})
+            fs::rename((c.placed ? staging : staging / "old") / f, dir / f);
+        fs::remove_all(staging / "old");
+        ASSERT_TRUE(fs::exists(staging / "REBUILD"));
+        ASSERT_EQ(std::system(("cp -a '" + dir.string() + "' '" + copy.string() + "'").c_str()), 0);
+        for (const fs::path& folder : {dir, copy}) {
+            SCOPED_TRACE(folder.filename().string());
+            EXPECT_EQ(RecoverInterruptedRebuilds(folder.string()), 0);
+            EXPECT_EQ(Entries(folder), before);
+            if (c.placed) {
+                ExpectWidened(folder.string(), "LdbCost.DBF");
+                continue;
+            }
+            EXPECT_EQ(ReadBytes(folder / "LdbCost.DBF"), dbf);
+            ASSERT_FALSE(WidenCutAt(folder, RebuildStage::Replacing).empty());
+            EXPECT_EQ(RecoverInterruptedRebuilds(folder.string()), 1);
+            EXPECT_EQ(Entries(folder), before);
+            EXPECT_EQ(ReadBytes(folder / "LdbCost.DBF"), dbf);
+        }
+        EXPECT_TRUE(messages.texts().empty());
+    }
+}
+
 // A rebuild cut short in a folder that holds another table of the name by
 // the time it is recovered (a project made where a deleted one was, a
 // backup restored): the folder's table is left as it is, and the old files

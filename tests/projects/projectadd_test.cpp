@@ -10,6 +10,7 @@
 #include "platform/inifile.h"
 #include "projects/projtree.h"
 #include "projects_fixture.h"
+#include "support/fulldisk.h"
 
 namespace vyntest {
 namespace {
@@ -500,6 +501,30 @@ TEST_F(ProjectAddTest, ExtractFailureLeavesNoFolderAndNoRow) {
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(fs::exists(Data("NEW")));
     EXPECT_TRUE(RegisterRows().empty());
+}
+
+// A registration whose memo the disk cannot take says so and leaves no
+// row: neither the project without its memo nor a blank one.
+TEST_F(ProjectAddTest, AMemoTheDiskCannotTakeLeavesNoRow) {
+    vyn::ScriptedMessages script;
+    vyn::TProjectAdd add;
+    ASSERT_TRUE(add.SetProjMode("INSERT", "소분류", ""));
+    add.InPutData();
+    add.fields.code = "p9";
+    add.fields.folder = ".\\DATA\\P9";
+    add.fields.memo = std::string(200, 'M');
+    bool closed = true;
+    {
+        vyntest::FullDiskFor full("/SYSPROJ.FPT");
+        closed = add.Confirm();
+    }
+    EXPECT_FALSE(closed);
+    ASSERT_FALSE(script.shown().empty());
+    EXPECT_EQ(script.shown().back().text, "프로젝트 정보를 저장할 수 없습니다.");
+    EXPECT_TRUE(RegisterRows().empty());
+    vyn::TVynTable& reg = vyn::SysProjTable;
+    for (reg.GoTop(); !reg.Eof(); reg.Skip())
+        EXPECT_TRUE(reg.Data().Deleted()) << "a row left: " << reg.Data().GetString("F_CODE");
 }
 
 TEST_F(ProjectAddTest, ImportIntoAFolderWithFilesAsksBeforeEmptyingIt) {

@@ -27,7 +27,8 @@ public:
     FailingWrites& operator=(const FailingWrites&) = delete;
 
     bool BeginChange(vyn::xbase::Table& t) override {
-        if (failing_.count(++n_)) return false;
+        refused_ = failing_.count(++n_) > 0;
+        if (refused_) return false;
         return !inner_ || inner_->BeginChange(t);
     }
     bool EndChange(vyn::xbase::Table& t) override { return !inner_ || inner_->EndChange(t); }
@@ -39,12 +40,16 @@ public:
     }
     bool AfterPack(vyn::xbase::Table& t) override { return !inner_ || inner_->AfterPack(t); }
     bool AfterZap(vyn::xbase::Table& t) override { return !inner_ || inner_->AfterZap(t); }
+    vyn::xbase::Status Refusal() const override {
+        return refused_ || !inner_ ? vyn::xbase::Status::LockFailed : inner_->Refusal();
+    }
 
 private:
     vyn::xbase::Table& t_;
     vyn::xbase::IndexHook* inner_;
     std::set<int> failing_;
     int n_ = 0;
+    bool refused_ = false;
 };
 
 } // namespace vyntest

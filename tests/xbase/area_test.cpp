@@ -2,6 +2,7 @@
 
 #include "xbase/area.h"
 #include "xbase/cdx.h"
+#include "xbase/fileio.h"
 #include "xbase/settings.h"
 #include "xbase_index_support.h"
 
@@ -211,3 +212,67 @@ TEST(AreaWrites, OwnBuildReproducesTheOtherEnginesOrders) {
 }
 
 } // namespace
+
+namespace {
+
+// A table of four records with a tag on F_CODE.
+std::string MakeCoded(const vyntest::TempDir& dir) {
+    const std::string path = (dir.path() / "CODED.DBF").string();
+    const std::vector<FieldDef> fields = {{"F_CODE", 'C', 8, 0}, {"F_AMT", 'N', 10, 0}};
+    EXPECT_EQ(Table::Create(path, fields), Status::Ok);
+    Area a;
+    EXPECT_EQ(a.Open(path, OpenMode{true, false}), Status::Ok);
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(a.table().Append(), Status::Ok);
+        a.table().PutString("F_CODE", "C" + std::to_string(i));
+    }
+    int order = 0;
+    EXPECT_EQ(a.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+    EXPECT_EQ(a.Close(), Status::Ok);
+    return path;
+}
+
+} // namespace
+
+// The disk fails the sync of the index's intent mark before a write: the
+// write is refused as a write failure (its Korean text), never as another
+// user's lock, and goes through once the disk takes it, the order sound.
+TEST(AreaWrites, AFailedSyncOfTheIndexMarkIsAWriteFailure) {
+    struct Case {
+        const char* what;
+        bool exclusive, held, append;
+    } cases[] = {
+        {"a shared key commit", false, false, false},
+        {"a shared append", false, false, true},
+        {"a held key commit", false, true, false},
+        {"an exclusive key commit", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vyntest::TempDir dir;
+        const std::string path = MakeCoded(dir);
+        Area a;
+        ASSERT_EQ(a.Open(path, OpenMode{c.exclusive, false}), Status::Ok);
+        if (c.held) ASSERT_EQ(a.Hold(), Status::Ok);
+        Table& t = a.table();
+        auto write = [&] {
+            if (c.append) return t.Append();
+            if (Status s = a.Go(2); s != Status::Ok) return s;
+            t.PutString("F_CODE", "Z2");
+            return t.Commit();
+        };
+        FailSyncsForTests(1);
+        const Status s = write();
+        FailSyncsForTests(0);
+        EXPECT_EQ(s, Status::IoError);
+        EXPECT_STREQ(StatusText(s), "화일을 읽거나 쓸 수 없습니다.");
+        EXPECT_EQ(t.PhysicalCount(), 4u);
+        ASSERT_EQ(write(), Status::Ok);
+        if (c.append) {
+            t.PutString("F_CODE", "Z5");
+            ASSERT_EQ(t.Commit(), Status::Ok);
+        }
+        if (c.held) ASSERT_EQ(a.Release(), Status::Ok);
+        ExpectSound(a);
+    }
+}

@@ -332,17 +332,25 @@ TEST_F(XbaseJournal, ACutOrCraftedRunJournalBesideAnotherStateChangesNothing) {
 // that carries the table's own header bytes and present record as its old
 // image, and a shared append's entry beside the table with the record it
 // appended written since (its new image blank), or beside the table as the
-// append found it. None changes a byte of the table.
+// append found it; and a crafted append of the record after the table's
+// last whose header after the commit is the table's own (it does not count
+// the record). None changes a byte of the table.
 TEST_F(XbaseJournal, RecordEntriesFromAnotherStateChangeNothing) {
     const fs::path fewer = dir_.path() / "fewer", mine = dir_.path() / "mine",
-                   appending = dir_.path() / "appending";
+                   appending = dir_.path() / "appending", past = dir_.path() / "past";
     fs::create_directory(fewer);
     Make(fewer, kRecords - 1); // the sound table's state before its last record
     fs::copy(fewer, appending);
     fs::copy(sound_, mine);
+    fs::copy(sound_, past);
     const std::string append = AppendEntryOf(appending);
     const std::string entry = EntryOf(mine, Straddling(sound_));
     ASSERT_FALSE(append.empty());
+    std::string crafted = AppendEntryOf(past); // record kRecords + 1
+    ASSERT_FALSE(crafted.empty());
+    crafted.replace(40, 8, vyntest::ReadBytes(sound_ / "T.DBF").substr(0, 8)); // after
+    crafted[25] ^= 1; // found: another year
+    crafted = Rehashed(crafted, 0, crafted.size());
     struct Case {
         const char* what;
         std::string journal;
@@ -352,6 +360,7 @@ TEST_F(XbaseJournal, RecordEntriesFromAnotherStateChangeNothing) {
         {"an entry with the table's header and present record", entry, &sound_, kRecords},
         {"an append entry beside the record written since", append, &sound_, kRecords},
         {"an append entry beside the table it found", append, &fewer, kRecords - 1},
+        {"an append whose header after it does not count it", crafted, &sound_, kRecords},
     };
     const fs::path check = dir_.path() / "check";
     for (const Case& c : cases) {
@@ -363,6 +372,33 @@ TEST_F(XbaseJournal, RecordEntriesFromAnotherStateChangeNothing) {
         ASSERT_EQ(t.Open((check / "T.DBF").string(), {false, true}), Status::Ok);
         EXPECT_EQ(t.PhysicalCount(), c.records);
     }
+}
+
+// A shared append over a header a killed held run left behind the file's
+// records (the count waits for the run's release), cut by a power cut with
+// its header on the disk and its record not: the record is still completed.
+TEST_F(XbaseJournal, AnAppendOverAHeaderBehindTheRecordsIsCompleted) {
+    const fs::path behind = dir_.path() / "behind", appending = dir_.path() / "appending",
+                   check = dir_.path() / "check";
+    fs::copy(sound_, behind);
+    std::string dbf = vyntest::ReadBytes(behind / "T.DBF");
+    const uint32_t counted = kRecords - 1;
+    std::memcpy(dbf.data() + 4, &counted, 4);
+    vyntest::WriteBytes(behind / "T.DBF", dbf);
+    fs::copy(behind, appending);
+    const std::string append = AppendEntryOf(appending);
+    ASSERT_FALSE(append.empty());
+    fs::copy(behind, check);
+    vyntest::WriteBytes(check / "T.DBF", append.substr(40, 8) + dbf.substr(8));
+    vyntest::WriteBytes(check / "T.RJ$", append);
+    SetBootForTests("after a power cut");
+    Table t;
+    const Status s = t.Open((check / "T.DBF").string());
+    SetBootForTests("");
+    ASSERT_EQ(s, Status::Ok);
+    EXPECT_EQ(t.PhysicalCount(), kRecords + 1);
+    ASSERT_EQ(t.Go(kRecords), Status::Ok);
+    EXPECT_EQ(t.GetTrimmed(0), "CODE" + std::to_string(kRecords));
 }
 
 // A held run whose files cannot be synced (the disk fails a write-back at

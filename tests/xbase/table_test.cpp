@@ -1,4 +1,5 @@
 #include "md5util.h"
+#include "support/fulldisk.h"
 #include "support/testutil.h"
 #include "xbase/fileio.h"
 #include "xbase/settings.h"
@@ -461,6 +462,102 @@ TEST_F(XbaseTable, ExclusiveMemoSavesReuseFreedBlocksInFewSyncRounds) {
     EXPECT_LE(SyncCount() - syncs, 9u);                             // three rounds at most
     EXPECT_LE(fs::file_size(t.MemoPath()) - size, written * 3 / 4); // freed blocks taken again
     ASSERT_EQ(t.Close(), Status::Ok);
+}
+
+// A memo the disk cannot take (full past the memo file's end) drops the
+// record's whole edit, in an exclusive session and in a held run: the
+// record keeps its fields and its memo as they were whether the edit is
+// then committed (which says so, once), closed or left by a move, and no
+// edit starts meanwhile. A new record whose memo fails stays, blank.
+TEST_F(XbaseTable, AMemoTheDiskCannotTakeDropsTheWholeEdit) {
+    const std::string p = Path("memo.dbf"), memoPath = Path("memo.fpt");
+    const std::vector<FieldDef> fields = {{"F_CODE", 'C', 8, 0}, {"F_MEMO", 'M', 10, 0}};
+    ASSERT_EQ(Table::Create(p, fields), Status::Ok);
+    auto oldMemo = [](uint32_t r) { return std::string(20000, char('a' + r)); };
+    {
+        Table t;
+        ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
+        for (uint32_t r = 1; r <= 3; ++r) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            t.PutString(0, "OLD" + std::to_string(r));
+            ASSERT_EQ(t.WriteMemo(1, oldMemo(r)), Status::Ok);
+        }
+        ASSERT_EQ(t.Close(), Status::Ok);
+    }
+    const std::string dbf = ReadFile(p), fpt = ReadFile(memoPath);
+    auto expectAsBefore = [&](uint32_t records) {
+        Table t;
+        ASSERT_EQ(t.Open(p, {.readOnly = true}), Status::Ok);
+        ASSERT_EQ(t.PhysicalCount(), records);
+        for (uint32_t r = 1; r <= records; ++r) {
+            SCOPED_TRACE(r);
+            ASSERT_EQ(t.Go(r), Status::Ok);
+            std::string memo;
+            ASSERT_EQ(t.ReadMemo(1, memo), Status::Ok);
+            EXPECT_EQ(t.GetTrimmed(0), r <= 3 ? "OLD" + std::to_string(r) : "");
+            EXPECT_EQ(memo, r <= 3 ? oldMemo(r) : "");
+        }
+    };
+    enum class Then { Commit, Close, Move };
+    struct Case {
+        const char* what;
+        bool held;
+        Then then;
+    } cases[] = {
+        {"exclusive, committed", false, Then::Commit}, {"exclusive, closed", false, Then::Close},
+        {"exclusive, moved on", false, Then::Move},    {"held, committed", true, Then::Commit},
+        {"held, closed", true, Then::Close},           {"held, moved on", true, Then::Move},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(p, dbf);
+        WriteFile(memoPath, fpt);
+        Table t;
+        ASSERT_EQ(t.Open(p, {.exclusive = !c.held}), Status::Ok);
+        if (c.held) ASSERT_EQ(t.Hold(), Status::Ok);
+        ASSERT_EQ(t.Go(2), Status::Ok);
+        ASSERT_EQ(t.PutString(0, "NEW"), Status::Ok);
+        {
+            vyntest::FullDiskFor full("/memo.fpt");
+            EXPECT_EQ(t.WriteMemo(1, std::string(30000, 'n')), Status::IoError);
+        }
+        EXPECT_FALSE(t.Dirty());
+        EXPECT_EQ(t.GetTrimmed(0), "OLD2");
+        EXPECT_EQ(t.PutString(0, "LATER"), Status::IoError);
+        EXPECT_EQ(t.WriteMemo(1, "later"), Status::IoError);
+        switch (c.then) {
+        case Then::Commit:
+            EXPECT_EQ(t.Commit(), Status::IoError);
+            EXPECT_EQ(t.Commit(), Status::Ok);
+            EXPECT_EQ(t.PutString(0, "EDITED"), Status::Ok); // edits start again
+            t.Discard();
+            break;
+        case Then::Close:
+            break;
+        case Then::Move:
+            EXPECT_EQ(t.Skip(1), Status::Ok);
+            EXPECT_EQ(t.RecNo(), 3u);
+            EXPECT_EQ(t.Commit(), Status::Ok);
+            break;
+        }
+        if (c.held) EXPECT_EQ(t.Release(), Status::Ok);
+        t.Close();
+        expectAsBefore(3);
+    }
+
+    WriteFile(p, dbf);
+    WriteFile(memoPath, fpt);
+    Table t;
+    ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
+    ASSERT_EQ(t.Append(), Status::Ok);
+    ASSERT_EQ(t.PutString(0, "ADDED"), Status::Ok);
+    {
+        vyntest::FullDiskFor full("/memo.fpt");
+        EXPECT_EQ(t.WriteMemo(1, std::string(30000, 'n')), Status::IoError);
+    }
+    EXPECT_EQ(t.Commit(), Status::IoError);
+    ASSERT_EQ(t.Close(), Status::Ok);
+    expectAsBefore(4);
 }
 
 TEST_F(XbaseTable, DamagedMemosAreReportedNotRead) {

@@ -51,7 +51,7 @@ void EquipRecordWriter::Text(std::string_view field, std::string_view text) {
     if (IsNumberField(out_, f))
         out_.PutDouble(f, StrToFloatDef0(Trim(text)));
     else if (out_.Field(f).type == 'M')
-        out_.WriteMemo(out_.Field(f).name, text);
+        RequireRptWrite(out_.WriteMemo(out_.Field(f).name, text));
     else
         out_.PutString(f, text);
 }
@@ -72,6 +72,10 @@ void PendingRow::Set(const std::string& field, std::variant<std::string, double>
             return;
         }
     cells.emplace_back(field, std::move(value));
+}
+
+void EquipRecordWriter::Post() {
+    RequireRptWrite(out_.Commit());
 }
 
 bool EquipRecordWriter::Write(int page, const PendingRow& row) {
@@ -170,7 +174,7 @@ bool RunEquipReport(TProjInfo& project, const std::string& workDir, const std::s
         report.SetExclusive(true);
         if (report.OpenTable(s.reportFolder, fileName + ".DBF", "CDX")) {
             s.report = &report;
-            built = unit.build(s);
+            built = GuardRptWrites([&] { return unit.build(s); });
             s.report = nullptr;
             report.Close();
         } else {

@@ -54,7 +54,9 @@ public:
     void Number(std::string_view field, double value);
     // The source's field of the same name (text or number).
     void Copy(std::string_view field, const xbase::Table& source);
-    void Post() { out_.Commit(); }
+    // A row the disk cannot take (its memo among it) stops the build
+    // (RptWriteFailure).
+    void Post();
     // Appends, fills and posts a gathered row; false when no record can be
     // appended.
     bool Write(int page, const PendingRow& row);

@@ -11,6 +11,7 @@
 #include "core/numfmt.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptoption.h"
 
@@ -51,7 +52,12 @@ public:
         ++written_;
         return true;
     }
-    bool End() { return out_.Commit() == xbase::Status::Ok; }
+    // A row the disk cannot take (its memo among it) stops the build
+    // (RptWriteFailure): no report goes on without it.
+    bool End() {
+        RequireRptWrite(out_.Commit());
+        return true;
+    }
     int Written() const { return written_; }
 
     // The source's field of the same name, as a number into a number field
@@ -72,7 +78,7 @@ public:
         const int to = out_.FieldIndex(field);
         if (to < 0) return;
         if (out_.Field(to).type == 'M')
-            out_.WriteMemo(to, text);
+            RequireRptWrite(out_.WriteMemo(to, text));
         else
             out_.PutString(to, text);
     }

@@ -410,7 +410,7 @@ bool RunPriceList(TProjInfo& project, const std::string& workDir, const std::str
         report.SetExclusive(true); // held alone for the run of writes
         if (report.OpenTable(s.reportFolder, fileName + ".DBF", "CDX")) {
             s.report = &report;
-            built = list.build(s);
+            built = GuardRptWrites([&] { return list.build(s); });
             s.report = nullptr;
             report.Close();
         } else {

@@ -14,6 +14,7 @@
 #include "reports/pricelists/listreports.h"
 #include "reports/pricelists/periphfixture.h"
 #include "reports/pricelists/periphlayouts.h"
+#include "support/fulldisk.h"
 #include "support/rptproject.h"
 
 using namespace vyn;
@@ -228,6 +229,22 @@ TEST_F(ListReports, NothingToListLeavesNoFile) {
     FormulaTable.Close();
     EXPECT_FALSE(RunRptS02(p.project, p.WorkDir(), "E", kRptBuild, options));
     EXPECT_TRUE(Shown("FILE2F.DBF"));
+    EXPECT_TRUE(ReportFiles().empty());
+    EXPECT_EQ(previews, 0);
+}
+
+// A formula text the disk cannot take stops the build and says so: no
+// report is shown without it, and none is left.
+TEST_F(ListReports, AFormulaTextTheDiskCannotTakeStopsTheBuild) {
+    Library({{"F001", "공식1", TextOfLines(3)}, {"F002", "공식2", TextOfLines(2)}});
+    bool built = true;
+    {
+        vyntest::FullDiskFor full("/P_RPTS02_T.FPT");
+        built = RunRptS02(p.project, p.WorkDir(), "T", kRptBuild, options);
+    }
+    EXPECT_FALSE(built);
+    EXPECT_TRUE(Shown("보고서화일 작성 중에 오류가 발생했습니다.\r" +
+                      std::string(xbase::StatusText(xbase::Status::IoError))));
     EXPECT_TRUE(ReportFiles().empty());
     EXPECT_EQ(previews, 0);
 }
