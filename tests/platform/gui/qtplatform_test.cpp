@@ -2,6 +2,7 @@
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
 #include "platform/gui/qttranslation.h"
+#include "platform/gui/screenplace.h"
 #include "support/shots.h"
 #include "support/testutil.h"
 
@@ -73,6 +74,21 @@ TEST(QtPlatform, FileChoosersNameFileTypesInKorean) {
     const QString unknown = QStringFromPath(dir.path() / "data.zz9");
     EXPECT_EQ(provider.type(QFileInfo(folder)), QString::fromUtf16(u"폴더"));
     EXPECT_EQ(provider.type(QFileInfo(unknown)), QString::fromUtf16(u"알 수 없음"));
+}
+
+TEST(QtPlatform, WindowsAreKeptInsideTheFreeArea) {
+    const QRect area(0, 30, 1600, 970); // a panel above
+    const struct {
+        QRect frame, kept;
+    } cases[] = {
+        {{300, 200, 400, 300}, {300, 200, 400, 300}},   // inside: as it is
+        {{200, -15, 375, 430}, {200, 30, 375, 430}},    // title bar above the area
+        {{-400, -300, 700, 500}, {0, 30, 700, 500}},    // above and left
+        {{1500, 900, 400, 300}, {1200, 700, 400, 300}}, // below and right
+        {{100, 100, 2000, 1200}, {0, 30, 1600, 970}},   // larger: shrunk
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeptInside(c.frame, area), c.kept) << c.frame.x() << "," << c.frame.y();
 }
 
 TEST(QtPlatform, TextAndFiltersConvert) {
