@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <string>
@@ -221,6 +222,11 @@ private:
     TLineDraw* lineDraw_ = nullptr;
     TLineDraw* lineDrawSurang_ = nullptr;
     MainControls* previousControls_ = nullptr;
+    // What the hint section shows: a hint of the control under the pointer,
+    // or a notice of the control that held the keys when it was said.
+    bool pointerHint_ = false;
+    bool noticeShown_ = false;
+    QPointer<QWidget> noticeOwner_;
 };
 
 } // namespace vyn
