@@ -377,13 +377,19 @@ void TFM_WrkMain::BuildRegions() {
         // pointer, which the toolkit takes back itself.
         noticeShown_ = !pointerHint_ && !text.empty();
         noticeOwner_ = noticeShown_ ? QApplication::focusWidget() : nullptr;
+        noticeInside_ = false;
     });
-    // When the keys go to another control (not one inside it, such as a
-    // grid's cell editor), its notice goes: it no longer says anything
-    // about what the user is doing.
+    // When the keys go to another control, or come back out of a control
+    // inside it (a grid's cell editor: the edit the notice was about is
+    // over), the notice goes: it no longer says anything about what the
+    // user is doing.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!noticeShown_ || !now) return;
-        if (noticeOwner_ && (now == noticeOwner_ || noticeOwner_->isAncestorOf(now))) return;
+        if (noticeOwner_ && now != noticeOwner_ && noticeOwner_->isAncestorOf(now)) {
+            noticeInside_ = true;
+            return;
+        }
+        if (now == noticeOwner_ && !noticeInside_) return;
         SetStatusText(StatusPanelHint, std::string());
     });
     for (int i = 0; i < StatusPanelCount; ++i)

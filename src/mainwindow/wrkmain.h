@@ -226,6 +226,7 @@ private:
     // or a notice of the control that held the keys when it was said.
     bool pointerHint_ = false;
     bool noticeShown_ = false;
+    bool noticeInside_ = false; // the keys went into a control inside its owner
     QPointer<QWidget> noticeOwner_;
 };
 

@@ -145,9 +145,10 @@ TEST_F(MainWindowTest, ClosingWhileAMemoIsEditedClosesTheEditor) {
 }
 
 // A notice ("이 칸에는 입력할 수 없습니다…", "…바이트를 넘는 글자는…") is
-// about the control that held the keys: it goes when they go elsewhere,
-// not when they go into that control's own cell editor. A hint of the
-// control under the pointer stays whatever the keys do.
+// about the control that held the keys: it goes when they go elsewhere or
+// come back out of that control's cell editor (the edit is over), not while
+// that editor has them. A hint of the control under the pointer stays
+// whatever the keys do.
 TEST_F(MainWindowTest, ANoticeGoesWhenTheKeysGoElsewhere) {
     PrepareTwoProjects();
     vyn::TFM_WrkMain w;
@@ -163,10 +164,13 @@ TEST_F(MainWindowTest, ANoticeGoesWhenTheKeysGoElsewhere) {
     owner->setFocusPolicy(Qt::StrongFocus);
     owner->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), owner);
-    vyn::SetStatusText(vyn::StatusPanelHint, "이 칸에는 입력할 수 없습니다.");
+    const std::string notice = "이 칸에는 입력할 수 없습니다.";
+    vyn::SetStatusText(vyn::StatusPanelHint, notice);
     inner->setFocus();
-    EXPECT_EQ(vyn::StatusText(vyn::StatusPanelHint), "이 칸에는 입력할 수 없습니다.");
+    EXPECT_EQ(vyn::StatusText(vyn::StatusPanelHint), notice);
     owner->setFocus();
+    EXPECT_EQ(vyn::StatusText(vyn::StatusPanelHint), "");
+    vyn::SetStatusText(vyn::StatusPanelHint, notice);
     tree->setFocus();
     EXPECT_EQ(vyn::StatusText(vyn::StatusPanelHint), "");
 
