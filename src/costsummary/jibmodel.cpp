@@ -296,12 +296,12 @@ void TJibModel::NormaliseJibRows() {
     if (NormaliseJibLines(project_->Table(JibDetailTable))) JibReloadAtFirstRow();
 }
 
-void TJibModel::CalcJibAmounts(const std::function<void()>& shown) {
+void TJibModel::CalcJibAmounts(const std::function<void()>& shown, bool announce) {
     if (!Ready()) return;
     const JibTotals r = CalcJibTotals(*project_);
     if (r.built) JibReloadAtFirstRow();
     if (shown) shown();
-    ReportJibCalculation(r);
+    ReportJibCalculation(r, announce);
     if (r.errors) JibReloadAtFirstRow();
 }
 

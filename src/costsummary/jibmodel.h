@@ -123,8 +123,9 @@ public:
 
     // ---- commands ----
     void NormaliseJibRows();
-    // Calculates; `shown` runs after the rows were re-read, before the notice.
-    void CalcJibAmounts(const std::function<void()>& shown = {});
+    // Calculates; `shown` runs after the rows were re-read, before the notice
+    // (none without `announce`, see ReportJibCalculation).
+    void CalcJibAmounts(const std::function<void()>& shown = {}, bool announce = true);
     // Deletes the selection, or the current line alone; false when nothing
     // was deleted (declined, empty row, list rows).
     bool DeleteRecord(int row);

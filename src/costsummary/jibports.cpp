@@ -23,8 +23,7 @@ JibBuilderPort& JibBuilders() {
 }
 
 bool RunAutoBuilder(TProjInfo& project, const std::string& headCode,
-                    const std::function<void()>& refreshPanel,
-                    const std::function<void()>& afterBuild) {
+                    const std::function<void()>& refreshPanel, const JibAfterBuild& afterBuild) {
     JibBuilderPort& p = Port();
     if (!p.prepareAuto || !p.runAuto) {
         ShowNotReady(CaptionAutoBuilder);
@@ -36,19 +35,19 @@ bool RunAutoBuilder(TProjInfo& project, const std::string& headCode,
     if (!p.runAuto(project, headCode)) {
         // The preparation may have taken an earlier application out of the
         // sheet: its totals are worked out again even when nothing new was
-        // applied.
-        if (afterBuild) afterBuild();
+        // applied; the user asked for no calculation, so none is announced.
+        if (afterBuild) afterBuild(false);
         return false;
     }
     if (p.refreshMain) p.refreshMain();
     if (p.calcBillForSummary && !(p.calcBillForSummary() && p.calcBillForSummary())) return true;
     if (refreshPanel) refreshPanel();
-    if (afterBuild) afterBuild();
+    if (afterBuild) afterBuild(true);
     return true;
 }
 
 bool RunOlderBuilder(TProjInfo& project, const std::function<void()>& refreshPanel,
-                     const std::function<void()>& afterBuild) {
+                     const JibAfterBuild& afterBuild) {
     JibBuilderPort& p = Port();
     if (!p.runOlder) {
         ShowNotReady(CaptionOlderBuilder);
@@ -57,7 +56,7 @@ bool RunOlderBuilder(TProjInfo& project, const std::function<void()>& refreshPan
     if (!p.runOlder(project)) return false;
     if (refreshPanel) refreshPanel();
     ShowMessage(MsgKind::Warning, OlderBuilderDoneText, "");
-    if (afterBuild) afterBuild();
+    if (afterBuild) afterBuild(true);
     return true;
 }
 

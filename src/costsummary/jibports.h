@@ -35,11 +35,13 @@ inline constexpr const char* OlderBuilderDoneText =
 
 // The runs the window's two builder buttons start; each ends with the sheet
 // normalised and calculated through `afterBuild` when the builder wrote it.
-// False when nothing was built.
+// False when nothing was built. `afterBuild(announce)`: false when the
+// calculation only follows what the preparation took out of the sheet (the
+// builder closed without applying), so that it ends without a notice.
+using JibAfterBuild = std::function<void(bool announce)>;
 bool RunAutoBuilder(TProjInfo& project, const std::string& headCode,
-                    const std::function<void()>& refreshPanel,
-                    const std::function<void()>& afterBuild);
+                    const std::function<void()>& refreshPanel, const JibAfterBuild& afterBuild);
 bool RunOlderBuilder(TProjInfo& project, const std::function<void()>& refreshPanel,
-                     const std::function<void()>& afterBuild);
+                     const JibAfterBuild& afterBuild);
 
 } // namespace vyn

@@ -396,10 +396,11 @@ JibTotals RunJibCalculation(TProjInfo& project) {
     return r;
 }
 
-void ReportJibCalculation(const JibTotals& r) {
+void ReportJibCalculation(const JibTotals& r, bool announce) {
     if (r.errors == 0) {
         MacroEngine().ClearVariables();
-        ShowMessage(MsgKind::Information, CalcDoneText, MsgCaption(MsgKind::Question));
+        if (announce)
+            ShowMessage(MsgKind::Information, CalcDoneText, MsgCaption(MsgKind::Question));
     } else {
         WriteErrorFile(CalcErrorList, WorkDir() / "CALCERR.TXT");
         ShowCalcErrList("금액계산");

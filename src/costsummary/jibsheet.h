@@ -91,10 +91,11 @@ struct JibTotals {
 // Normalises, builds up the root "A" (class 7, summary mode) and writes the
 // three totals into the root row. Errors stay in the calculation error list.
 JibTotals CalcJibTotals(TProjInfo& project);
-// The ending of a run: "계산이  완료되었습니다." or the error file CALCERR.TXT
-// in the work folder and the error list "금액계산"; the evaluator's variables
-// are cleared either way.
-void ReportJibCalculation(const JibTotals& totals);
+// The ending of a run: "계산이  완료되었습니다." (only when `announce`: a
+// calculation the user did not ask for ends silently) or the error file
+// CALCERR.TXT in the work folder and the error list "금액계산"; the
+// evaluator's variables are cleared either way.
+void ReportJibCalculation(const JibTotals& totals, bool announce = true);
 // CalcJibTotals, then its ending.
 JibTotals RunJibCalculation(TProjInfo& project);
 inline constexpr const char* CalcDoneText = "계산이  완료되었습니다.";

@@ -142,6 +142,8 @@ TFM_WrkMain::TFM_WrkMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TFM_WrkMain::~TFM_WrkMain() {
+    // The focus moves as the children go: nothing of this window is asked.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     SetStatusSink({});
     if (&CurrentMainControls() == this) SetMainControls(previousControls_);
     SetInputModeListener({});
@@ -369,6 +371,26 @@ void TFM_WrkMain::BuildRegions() {
     }
     SetStatusSink([this](int panel, const std::string& text) {
         status_[size_t(panel)]->setText(QStringFromCp949(text));
+        if (panel != StatusPanelHint) return;
+        // A notice the program says (a refused cell, a cut entry) belongs to
+        // the control that holds the keys; a hint to the control under the
+        // pointer, which the toolkit takes back itself.
+        noticeShown_ = !pointerHint_ && !text.empty();
+        noticeOwner_ = noticeShown_ ? QApplication::focusWidget() : nullptr;
+        noticeInside_ = false;
+    });
+    // When the keys go to another control, or come back out of a control
+    // inside it (a grid's cell editor: the edit the notice was about is
+    // over), the notice goes: it no longer says anything about what the
+    // user is doing.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!noticeShown_ || !now) return;
+        if (noticeOwner_ && now != noticeOwner_ && noticeOwner_->isAncestorOf(now)) {
+            noticeInside_ = true;
+            return;
+        }
+        if (now == noticeOwner_ && !noticeInside_) return;
+        SetStatusText(StatusPanelHint, std::string());
     });
     for (int i = 0; i < StatusPanelCount; ++i)
         status_[size_t(i)]->setText(QStringFromCp949(StatusText(i)));
@@ -533,8 +555,10 @@ void TFM_WrkMain::closeEvent(QCloseEvent* event) {
 
 bool TFM_WrkMain::event(QEvent* event) {
     if (event->type() == QEvent::StatusTip) {
+        pointerHint_ = true;
         SetStatusText(StatusPanelHint,
                       Cp949FromQString(static_cast<QStatusTipEvent*>(event)->tip()));
+        pointerHint_ = false;
         return true;
     }
     return QMainWindow::event(event);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <string>
@@ -221,6 +222,12 @@ private:
     TLineDraw* lineDraw_ = nullptr;
     TLineDraw* lineDrawSurang_ = nullptr;
     MainControls* previousControls_ = nullptr;
+    // What the hint section shows: a hint of the control under the pointer,
+    // or a notice of the control that held the keys when it was said.
+    bool pointerHint_ = false;
+    bool noticeShown_ = false;
+    bool noticeInside_ = false; // the keys went into a control inside its owner
+    QPointer<QWidget> noticeOwner_;
 };
 
 } // namespace vyn

@@ -7,7 +7,10 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
+#include <QStatusTipEvent>
+#include <QTreeWidget>
 
 #include "support/shots.h"
 
@@ -139,6 +142,42 @@ TEST_F(MainWindowTest, ClosingWhileAMemoIsEditedClosesTheEditor) {
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.shown()[0].caption, "확인");
     EXPECT_TRUE(w.close());
+}
+
+// A notice ("이 칸에는 입력할 수 없습니다…", "…바이트를 넘는 글자는…") is
+// about the control that held the keys: it goes when they go elsewhere or
+// come back out of that control's cell editor (the edit is over), not while
+// that editor has them. A hint of the control under the pointer stays
+// whatever the keys do.
+TEST_F(MainWindowTest, ANoticeGoesWhenTheKeysGoElsewhere) {
+    PrepareTwoProjects();
+    vyn::TFM_WrkMain w;
+    w_ = &w;
+    Show(w);
+    QApplication::setActiveWindow(&w);
+    auto* tree = w.findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    QWidget* owner = w.findChild<QTabBar*>();
+    ASSERT_NE(owner, nullptr);
+    auto* inner = new QLineEdit(owner); // as a grid's cell editor
+    inner->show();
+    owner->setFocusPolicy(Qt::StrongFocus);
+    owner->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), owner);
+    const std::string notice = "이 칸에는 입력할 수 없습니다.";
+    vyn::SetStatusText(vyn::StatusPanelHint, notice);
+    inner->setFocus();
+    EXPECT_EQ(vyn::StatusText(vyn::StatusPanelHint), notice);
+    owner->setFocus();
+    EXPECT_EQ(vyn::StatusText(vyn::StatusPanelHint), "");
+    vyn::SetStatusText(vyn::StatusPanelHint, notice);
+    tree->setFocus();
+    EXPECT_EQ(vyn::StatusText(vyn::StatusPanelHint), "");
+
+    QStatusTipEvent tip(QStringLiteral("Exit the application"));
+    QApplication::sendEvent(&w, &tip);
+    owner->setFocus();
+    EXPECT_EQ(vyn::StatusText(vyn::StatusPanelHint), "Exit the application");
 }
 
 TEST_F(MainWindowTest, ClosingEndsACellEditFirstThenAsks) {

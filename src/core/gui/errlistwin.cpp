@@ -6,6 +6,7 @@
 #include "core/gui/uihelpers.h"
 #include "core/progress.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/savetarget.h"
@@ -265,6 +266,7 @@ void QtErrorList::Open(const std::string& caption, const ErrorJump& jump) {
     w->OnJumpToError = jump;
     OpenWindowRef() = w;
     w->OpenFor(caption);
+    CentreOnScreen(w);
     w->show();
     w->raise();
     w->activateWindow();
@@ -297,6 +299,7 @@ void ShowCalcErrListModal(const std::string& caption, QWidget* parent) {
     OpenWindowRef() = &dialog;
     dialog.OnJumpToError = ErrorJumpHandler();
     dialog.OpenFor(caption);
+    CentreOnScreen(&dialog);
     dialog.exec();
     ErrListShowing = false;
 }

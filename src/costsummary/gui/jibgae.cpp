@@ -427,9 +427,9 @@ void TFM_JibGae::Button1Click() {
     if (!project_ || !panel_) return;
     RunAutoBuilder(
         *project_, callCode_, [this] { panel_->RefreshRows(); },
-        [this] {
+        [this](bool announce) {
             panel_->NormaliseJibRows();
-            panel_->CalcJibAmounts();
+            panel_->CalcJibAmounts(announce);
         });
 }
 
@@ -437,9 +437,9 @@ void TFM_JibGae::SpeedButton1Click() {
     if (!project_ || !panel_) return;
     RunOlderBuilder(
         *project_, [this] { panel_->RefreshRows(); },
-        [this] {
+        [this](bool announce) {
             panel_->NormaliseJibRows();
-            panel_->CalcJibAmounts();
+            panel_->CalcJibAmounts(announce);
         });
 }
 

@@ -761,12 +761,14 @@ void TJibPanel::DeleteRecord() {
     FireModeChg();
 }
 
-void TJibPanel::CalcJibAmounts() {
+void TJibPanel::CalcJibAmounts(bool announce) {
     if (!model_.Ready()) return;
-    model_.CalcJibAmounts([this] {
-        PushRows();
-        ShowRowStatus(grid_->Col(), grid_->Row());
-    });
+    model_.CalcJibAmounts(
+        [this] {
+            PushRows();
+            ShowRowStatus(grid_->Col(), grid_->Row());
+        },
+        announce);
     PushRows();
 }
 

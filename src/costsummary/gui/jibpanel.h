@@ -65,7 +65,8 @@ public:
     void AddRecord();
     void EditRecord();
     void DeleteRecord();
-    void CalcJibAmounts();
+    // F3; without `announce` a clean run ends without its notice.
+    void CalcJibAmounts(bool announce = true);
     void RenumberSeq();
     void OpenMemoEditor(const std::string& origin);
     void FindCode();

@@ -29,6 +29,7 @@
 #include "panellayer/macrocatalog.h"
 #include "panellayer/workmacro.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "platform/msgbox.h"
 
 namespace vyn {
@@ -273,6 +274,7 @@ void TFM_Macro::MacroRun() {
     TFm_CalErrList* list = QtErrorListHost().Window();
     if (!list || !list->isVisible() || list->parentWidget() == this) return;
     list->setParent(this, list->windowFlags());
+    CentreOnScreen(list); // as it opened: whole on the screen, title bar included
     list->show();
     list->raise();
     list->activateWindow();

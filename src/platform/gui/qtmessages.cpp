@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 namespace vyn {
 
@@ -86,6 +88,20 @@ MsgButton FromQt(int button, MsgButtons buttons) {
 
 QPointer<QWidget> gOwner;
 
+// The width a title bar needs to show the window's whole caption, within its
+// screen. The bar's font is the window manager's; a bold face of the
+// window's own is near enough. Beside the caption: the icon and three
+// buttons, each about as wide as the bar is high.
+int CaptionWidth(const QWidget* window) {
+    QFont font = window->font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int width =
+        metrics.horizontalAdvance(window->windowTitle()) + 4 * (metrics.height() + 10);
+    const QScreen* s = window->screen();
+    return s ? std::min(width, s->availableGeometry().width()) : width;
+}
+
 // Our texts break lines with CR (or CR LF); Qt wants LF.
 QString Lines(const std::string& text) {
     QString s = QStringFromCp949(text);
@@ -160,15 +176,27 @@ void SetKoreanButtonCaptions(QMessageBox& box) {
         if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf16(caption));
 }
 
+std::unique_ptr<QInputDialog> PromptDialog(const std::string& caption, const std::string& prompt,
+                                           const std::string& value, QWidget* parent) {
+    auto dialog = std::make_unique<QInputDialog>(parent);
+    dialog->setWindowTitle(QStringFromCp949(caption));
+    dialog->setLabelText(QStringFromCp949(prompt));
+    dialog->setTextValue(QStringFromCp949(value));
+    // The box's layout sets its size from its fields: the line is made as
+    // wide as the caption needs.
+    if (auto* edit = dialog->findChild<QLineEdit*>()) {
+        const QMargins m = dialog->layout() ? dialog->layout()->contentsMargins() : QMargins();
+        edit->setMinimumWidth(CaptionWidth(dialog.get()) - m.left() - m.right());
+    }
+    return dialog;
+}
+
 std::optional<std::string> QtMessages::Prompt(const std::string& caption, const std::string& prompt,
                                               const std::string& value) {
     if (NoScreen()) return HeadlessMessages().Prompt(caption, prompt, value);
-    bool ok = false;
-    QString text = QInputDialog::getText(QApplication::activeWindow(), QStringFromCp949(caption),
-                                         QStringFromCp949(prompt), QLineEdit::Normal,
-                                         QStringFromCp949(value), &ok);
-    if (!ok) return std::nullopt;
-    return Cp949FromQString(text);
+    auto dialog = PromptDialog(caption, prompt, value, QApplication::activeWindow());
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    return Cp949FromQString(dialog->textValue());
 }
 
 void InstallQtMessageBackend() {

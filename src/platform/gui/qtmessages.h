@@ -4,7 +4,9 @@
 #include "platform/msgbox.h"
 
 #include <QString>
+#include <memory>
 
+class QInputDialog;
 class QMessageBox;
 class QWidget;
 
@@ -43,6 +45,12 @@ public:
 private:
     QWidget* previous_;
 };
+
+// The input box Prompt shows, wide enough (within its screen) for a title
+// bar to show the whole caption: a box without a prompt line says what it
+// asks only there.
+std::unique_ptr<QInputDialog> PromptDialog(const std::string& caption, const std::string& prompt,
+                                           const std::string& value, QWidget* parent = nullptr);
 
 // Gives the box's standard buttons their Korean captions ("예", "아니오",
 // "취소", "확인") whatever the locale the program runs in.

@@ -35,6 +35,7 @@
 #include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projects/gui/projectaddwin.h"
@@ -341,9 +342,12 @@ TFm_SysProj::TFm_SysProj(QWidget* parent) : QDialog(parent), tree_(SysTreeTable)
     Set_ProjBbt();
     RefreshT_TrvProj();
     SetCurPos(std::max(0, LoadNodeINI()));
+    // Centred on the screen until a place is saved; a saved place is kept
+    // on the screen.
     resize(1000, 620);
+    CentreOnScreen(this);
     const ManagerGeometry g = ReadManagerGeometry({x(), y(), height(), width(), width() - 230});
-    if (g.width > 200 && g.height > 200) setGeometry(g.left, g.top, g.width, g.height);
+    if (g.width > 200 && g.height > 200) PlaceOnScreen(this, {g.left, g.top}, {g.width, g.height});
     splitter_->setSizes({std::max(160, g.width - g.sebu), std::max(200, g.sebu)});
     // The tree takes the keys when the window shows (not the slot strip).
     C_Trv_Proj->setFocus();

@@ -302,7 +302,8 @@ TEST_F(JibWindowTest, BuildersGoThroughTheirPort) {
     w->SpeedButton2->click();
     EXPECT_FALSE(opened);
     // Closed without applying: the preparation changed the sheet, so its
-    // totals are calculated again all the same.
+    // totals are calculated again all the same, but quietly: the user asked
+    // for no calculation and gets no "계산이  완료되었습니다.".
     port.calcBillForSummary = [] { return true; };
     port.runAuto = [&](TProjInfo&, const std::string&) {
         opened = true;
@@ -312,6 +313,13 @@ TEST_F(JibWindowTest, BuildersGoThroughTheirPort) {
     const size_t before = msgs.shown().size();
     w->SpeedButton2->click();
     EXPECT_TRUE(opened);
+    EXPECT_EQ(msgs.shown().size(), before);
+    p.Table(TblJCode2).GoTop();
+    EXPECT_DOUBLE_EQ(p.Table(TblJCode2).Data().GetDouble("F_MA"), 1200000);
+    // Applied: the sheet is calculated as F3 does, with its notice.
+    port.runAuto = [](TProjInfo&, const std::string&) { return true; };
+    SetJibBuilderPort(port);
+    w->SpeedButton2->click();
     ASSERT_GT(msgs.shown().size(), before);
     EXPECT_EQ(msgs.shown().back().text, CalcDoneText);
     // The older builder: its notice, then the sheet normalised and calculated.

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -197,6 +198,7 @@ TEST_F(MacroWindowTest, AFailedRunHandsTheKeysToItsErrorList) {
     AddRow(p_->Table(TblNCode2), {{"F_CODE", "A1"}, {"F_DES", "item"}});
     InitMacro(*p_, {PadRight(Variant("A1"), 12)}, ClassN);
     QPointer<TFM_Macro> w = new TFM_Macro;
+    w->move(0, 0); // in the screen's corner
     w->show();
     QApplication::setActiveWindow(w);
     w->C_Red_Macro->setFocus();
@@ -211,6 +213,10 @@ TEST_F(MacroWindowTest, AFailedRunHandsTheKeysToItsErrorList) {
     QPointer<TFm_CalErrList> list = QtErrorListHost().Window();
     ASSERT_FALSE(list.isNull()) << ::testing::PrintToString(msgs_.texts());
     EXPECT_EQ(list->parentWidget(), w.data());
+    // Centred on the screen, title bar and all, wherever the macro window is.
+    const QRect area = list->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(list->frameGeometry()));
+    EXPECT_LE((list->frameGeometry().center() - area.center()).manhattanLength(), 40);
     EXPECT_EQ(QApplication::activeWindow(), list.data());
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->window(), list.data());

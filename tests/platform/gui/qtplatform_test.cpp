@@ -2,12 +2,17 @@
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
 #include "platform/gui/qttranslation.h"
+#include "platform/gui/screenplace.h"
 #include "support/shots.h"
+#include "support/testutil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileIconProvider>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace vyn;
@@ -42,6 +47,48 @@ TEST(QtPlatform, BoxesAndDialogsSpeakKorean) {
     // Qt's own texts (here a file dialog's button) come from its Korean translation.
     ASSERT_TRUE(InstallQtKoreanTranslation());
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QString::fromUtf16(u"열기(&O)"));
+}
+
+TEST(QtPlatform, InputBoxShowsItsWholeCaption) {
+    // The price-database folder box asks only in its caption.
+    const std::string caption = "자재DB를 저장할 디렉토리를 입력하십시오.";
+    auto box = PromptDialog(caption, "", "/data/MPS2512");
+    box->show();
+    QFont bold = box->font();
+    bold.setBold(true);
+    const QFontMetrics title(bold);
+    // the caption, and room for the title bar's icon and buttons
+    EXPECT_GE(box->width(),
+              title.horizontalAdvance(QStringFromCp949(caption)) + 3 * title.height());
+    EXPECT_EQ(box->textValue(), QStringLiteral("/data/MPS2512"));
+}
+
+TEST(QtPlatform, FileChoosersNameFileTypesInKorean) {
+    // The chooser's "Type" column, as its model asks the icon provider.
+    ASSERT_TRUE(InstallQtKoreanTranslation());
+    vyntest::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "folder");
+    std::ofstream(dir.path() / "data.zz9", std::ios::binary) << std::string("\x01\x02\xfe", 3);
+    QFileIconProvider provider;
+    const QString folder = QStringFromPath(dir.path() / "folder");
+    const QString unknown = QStringFromPath(dir.path() / "data.zz9");
+    EXPECT_EQ(provider.type(QFileInfo(folder)), QString::fromUtf16(u"폴더"));
+    EXPECT_EQ(provider.type(QFileInfo(unknown)), QString::fromUtf16(u"알 수 없음"));
+}
+
+TEST(QtPlatform, WindowsAreKeptInsideTheFreeArea) {
+    const QRect area(0, 30, 1600, 970); // a panel above
+    const struct {
+        QRect frame, kept;
+    } cases[] = {
+        {{300, 200, 400, 300}, {300, 200, 400, 300}},   // inside: as it is
+        {{200, -15, 375, 430}, {200, 30, 375, 430}},    // title bar above the area
+        {{-400, -300, 700, 500}, {0, 30, 700, 500}},    // above and left
+        {{1500, 900, 400, 300}, {1200, 700, 400, 300}}, // below and right
+        {{100, 100, 2000, 1200}, {0, 30, 1600, 970}},   // larger: shrunk
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeptInside(c.frame, area), c.kept) << c.frame.x() << "," << c.frame.y();
 }
 
 TEST(QtPlatform, TextAndFiltersConvert) {

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -116,6 +117,26 @@ TEST_F(ProjectsGuiTest, RegistrationDialogMakesAProjectThatOpensInSlotOne) {
     EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Code), "NEW1");
     EXPECT_TRUE(vyn::ProjSlot(1)->Active);
     EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Des), "새 공사");
+}
+
+// Without a window manager a window stays where the program puts it: the
+// manager opens centred on the screen, not at its corner over the main
+// window's rows, and a saved place off the screen is brought back.
+TEST_F(ProjectsGuiTest, ManagerOpensWholeOnTheScreen) {
+    auto check = [](const char* what) {
+        SCOPED_TRACE(what);
+        vyn::TFm_SysProj w;
+        w.show();
+        const QRect area = w.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(w.frameGeometry()))
+            << w.frameGeometry().x() << "," << w.frameGeometry().y();
+        return w.frameGeometry().center() - area.center();
+    };
+    const QPoint off = check("nothing saved");
+    EXPECT_LE(std::abs(off.x()), 20);
+    EXPECT_LE(std::abs(off.y()), 20);
+    vyn::WriteManagerGeometry({-400, -300, 500, 700, 300});
+    check("saved above and left of the screen");
 }
 
 TEST_F(ProjectsGuiTest, EscapeClosesTheManagerAndReopensTheSlots) {

@@ -1,0 +1,54 @@
+#include "platform/gui/screenplace.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+namespace vyn {
+
+namespace {
+
+QRect FreeArea(const QWidget* window) {
+    const QScreen* s = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect();
+}
+
+// Room for a window manager's frame before the window is shown, when its
+// frame is not known yet: a title bar above, a border on the other sides.
+QMargins FrameOf(const QWidget* window) {
+    const QRect frame = window->frameGeometry(), inner = window->geometry();
+    if (window->isVisible() && frame != inner)
+        return {inner.left() - frame.left(), inner.top() - frame.top(),
+                frame.right() - inner.right(), frame.bottom() - inner.bottom()};
+    const int title = window->fontMetrics().height() + 10;
+    return {4, title, 4, 4};
+}
+
+} // namespace
+
+QRect KeptInside(QRect frame, const QRect& area) {
+    if (area.isEmpty()) return frame;
+    frame.setWidth(std::min(frame.width(), area.width()));
+    frame.setHeight(std::min(frame.height(), area.height()));
+    frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() - frame.width() + 1));
+    frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() - frame.height() + 1));
+    return frame;
+}
+
+void PlaceOnScreen(QWidget* window, const QPoint& position, const QSize& size) {
+    const QMargins m = FrameOf(window);
+    const QSize outer = size.grownBy(m);
+    const QRect frame = KeptInside(QRect(position, outer), FreeArea(window));
+    window->resize(frame.size().shrunkBy(m));
+    window->move(frame.topLeft()); // a window's position is its frame's
+}
+
+void CentreOnScreen(QWidget* window) {
+    const QMargins m = FrameOf(window);
+    QRect frame(QPoint(), window->size().grownBy(m));
+    frame.moveCenter(FreeArea(window).center());
+    PlaceOnScreen(window, frame.topLeft(), window->size());
+}
+
+} // namespace vyn

@@ -1,0 +1,23 @@
+#pragma once
+// Where a window of its own goes on the screen: whole and inside the area
+// the desktop leaves free (panels excluded), its title bar included.
+
+#include <QRect>
+
+class QWidget;
+
+namespace vyn {
+
+// `frame` moved, and shrunk where it is larger, so that it lies inside `area`.
+QRect KeptInside(QRect frame, const QRect& area);
+
+// The window centred on the free area of its screen (before or after it is
+// shown).
+void CentreOnScreen(QWidget* window);
+
+// Puts the window's frame at `position` (as QWidget::pos() gives it) with
+// `size` inside the frame (a saved place and size), kept inside the free
+// area of its screen.
+void PlaceOnScreen(QWidget* window, const QPoint& position, const QSize& size);
+
+} // namespace vyn
