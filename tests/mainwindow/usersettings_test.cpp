@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/enterwalk.h"
 #include "support/shots.h"
 #include "support/testutil.h"
 
@@ -220,6 +221,9 @@ TEST_F(UserSettingsTest, PagesAreReachedFromTheKeyboard) {
         // The page's first control takes the focus, so typing goes on there.
         EXPECT_TRUE(dlg.C_Pgs_Pages->currentWidget()->isAncestorOf(QApplication::focusWidget()));
     }
+    // Enter in the decimals moves on.
+    press(Qt::Key_4, Qt::AltModifier);
+    EXPECT_EQ(vyntest::CheckNumberEditsMoveOnByEnter(&dlg), 1);
     EXPECT_TRUE(dlg.isVisible());
 }
 

@@ -193,8 +193,17 @@ bool ComboKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     auto* control = static_cast<QWidget*>(watched);
     int answer = ComboKeyHandler(control, key->key(), key->modifiers());
     if (answer == kComboKeyPassOn) return false;
+    // The handler's 0 keeps the dialog from moving as well; the numeric
+    // edit's own step then moves to the next control, once, here through the
+    // dialog's move so that it passes over what the dialog's walk passes over.
+    if (answer == 0 && IsNumberEditEnter(control, key->key())) answer = 2;
     if (answer != 0 && onAnswer_) onAnswer_(control, answer);
     return true;
+}
+
+bool IsNumberEditEnter(const QWidget* control, int qtKey) {
+    return control && (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) &&
+           control->property(kNumberEditProperty).toBool();
 }
 
 namespace {

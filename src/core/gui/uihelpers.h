@@ -105,10 +105,18 @@ inline constexpr int kComboKeyPassOn = -1;
 // chosen combo box reports through its activated() signal.
 int ComboKeyHandler(QWidget* control, int qtKey, Qt::KeyboardModifiers modifiers);
 
+// Enter (or the keypad's Enter) on a numeric edit. ComboKeyHandler answers
+// 0 for it so that the dialog does not move as well: the edit moves the
+// focus to the next control itself, exactly once. A dialog that runs the
+// handler itself moves on in the edit's place (answer 2), unless Enter in
+// that field is meant to do nothing.
+bool IsNumberEditEnter(const QWidget* control, int qtKey);
+
 // Event filter a dialog installs on its combo boxes and numeric edits: key
 // presses go through ComboKeyHandler; every answer but kComboKeyPassOn
 // consumes the key and, unless it is 0, is handed to `onAnswer` with the
-// control (the dialog moves the focus, cancels, pages ...).
+// control (the dialog moves the focus, cancels, pages ...). Enter on a
+// numeric edit is handed on as 2 (the edit's move to the next control).
 class ComboKeyFilter : public QObject {
 public:
     using Callback = std::function<void(QWidget* control, int answer)>;
@@ -124,7 +132,7 @@ private:
 
 // The shared key handling of a dialog's fields: each of `fields` takes its
 // keys through ComboKeyHandler (Up to the previous control, Down and Enter to
-// the next one, Enter swallowed on a numeric edit, Esc cancels the dialog),
+// the next one, numeric edits included, Esc cancels the dialog),
 // and none of the dialog's push buttons is default or auto-default, so an
 // Enter never presses a button the focus is not on (a focused button takes
 // it: InstallButtonEnterKeys). Call it once the buttons exist.

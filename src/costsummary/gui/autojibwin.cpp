@@ -102,6 +102,10 @@ Tfm_AutoJibInput::Tfm_AutoJibInput(QWidget* parent) : QDialog(parent) {
     connect(copy, &QPushButton::clicked, this, [this] { CopyAmount(); });
     connect(formula_, &QLineEdit::textChanged, copy,
             [copy](const QString& t) { copy->setEnabled(t.trimmed().isEmpty()); });
+    // The "..." button stands beside the rate in the Tab order; the fields
+    // go on from the rate to the additional amount and the amount.
+    setTabOrder(rate_, rateButton_);
+    setTabOrder(rateButton_, add_);
 }
 
 void Tfm_AutoJibInput::CopyAmount() {
@@ -163,13 +167,16 @@ void Tfm_AutoJibInput::Load(const JibRowInput& in, const QString& caption) {
 }
 
 void Tfm_AutoJibInput::keyPressEvent(QKeyEvent* e) {
-    // Enter moves to the next field; on a button it presses that button.
+    // Enter moves to the next field, past the "..." button, whose pop-up is
+    // chosen by a click or by Tab and Enter; on a button it presses that button.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
         !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        if (auto* b = qobject_cast<QAbstractButton*>(focusWidget()))
+        if (auto* b = qobject_cast<QAbstractButton*>(focusWidget())) {
             b->click();
-        else
+        } else {
             focusNextChild();
+            if (focusWidget() == rateButton_) focusNextChild();
+        }
         return;
     }
     QDialog::keyPressEvent(e);

@@ -213,7 +213,7 @@ TFM_JungHeader::TFM_JungHeader(QWidget* parent) : QDialog(parent) {
     connect(C_Bbt_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn1, &QPushButton::clicked, this, &TFM_JungHeader::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFM_JungHeader::BitBtn2Click);
-    // Enter in a field moves on (a numeric box keeps it); it never presses
+    // Enter in a field moves on, in a numeric box too; it never presses
     // 초기화 or 확인, which would drop or save what is being typed.
     InstallFieldKeys(this, std::vector<QWidget*>(controls_.begin(), controls_.end()));
 }

@@ -1,6 +1,6 @@
 // The "Seq 재배열" dialog offscreen over a fixture project: the fields it
-// shows, a refused check keeping it open, a run, the engine's window ports,
-// and a picture of it.
+// shows, Enter in them, a refused check keeping it open, a run, the
+// engine's window ports, and a picture of it.
 
 #include <QApplication>
 #include <QImage>
@@ -18,6 +18,7 @@
 #include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
+#include "support/enterwalk.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
 
@@ -61,6 +62,8 @@ TEST(SeqSortDialog, ShowsChecksAndRuns) {
     EXPECT_FALSE(shot.isNull());
     const char* out = std::getenv("VYN_SHOT_DIR");
     if (out) shot.save(QString::fromLocal8Bit(out) + QStringLiteral("/seqsort.png"));
+    // Enter in each number moves on to the next field, then to 확인.
+    EXPECT_EQ(vyntest::CheckNumberEditsMoveOnByEnter(&dlg), 3);
 
     // A start below the minimum: the message, and the dialog stays.
     dlg.C_Ned_Seq1->SetValue(5);

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/gui/numedit.h"
 #include "core/gui/uihelpers.h"
 #include "support/testutil.h"
 
@@ -136,6 +137,39 @@ TEST(ComboKeyHandlerQt, Filter) {
     press(Qt::Key_Delete); // consumed, answer 0 not reported
     EXPECT_EQ(combo.currentIndex(), -1);
     EXPECT_EQ(answers, (std::vector<int>{27, 2}));
+}
+
+// Enter in a number field of a dialog whose fields take the shared keys
+// moves the focus to the next field exactly once, keeps the number typed and
+// never presses the default button; Up goes back to it.
+TEST(ComboKeyHandlerQt, EnterInANumberFieldMovesOnOnce) {
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* name = new QLineEdit(&dialog);
+    auto* price = new TNumberEdit(&dialog);
+    auto* unit = new QLineEdit(&dialog);
+    auto* note = new QLineEdit(&dialog);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    for (QWidget* w : std::initializer_list<QWidget*>{name, price, unit, note, ok})
+        layout->addWidget(w);
+    ok->setDefault(true);
+    int pressed = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++pressed; });
+    InstallFieldKeys(&dialog, {name, price, unit, note});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    price->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "125");
+    for (Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        price->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), enter);
+        EXPECT_EQ(QApplication::focusWidget(), unit);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), price);
+    EXPECT_EQ(double(price->Value()), 125);
+    EXPECT_EQ(pressed, 0);
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 // After a modal window closes the keys go back to the control they came

@@ -7,12 +7,14 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -186,6 +188,36 @@ TEST_F(AutoJibWindowTest, RowEditorLoadsTheRowAndOffersStatutoryRates) {
     EXPECT_EQ(Cp949FromQString(editor.windowTitle()), "총괄 집계장 자동 작성 - [ C03 수정 ]");
     EXPECT_EQ(editor.Result().name, "고용보험료");
     EXPECT_EQ(editor.Result().formula, "B");
+}
+
+// With the "..." button shown, Enter walks the fields down from the name to
+// 확인 and never climbs back to the button; Tab still reaches it beside the
+// rate.
+TEST_F(AutoJibWindowTest, RowEditorEnterGoesDownPastTheRateButton) {
+    Tfm_AutoJibInput editor(w.get());
+    editor.Load(w->Sheet().RowInput(9),
+                QString::fromUtf16(u"총괄 집계장 자동 작성 - [ C03 수정 ]"));
+    editor.SetRateKind(1);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    auto* name = editor.findChildren<QLineEdit*>().value(0);
+    name->setFocus();
+    std::vector<QWidget*> path;
+    for (int i = 0; i < 7; ++i) {
+        path.push_back(QApplication::focusWidget());
+        if (qobject_cast<QPushButton*>(path.back())) break;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    ASSERT_EQ(path.size(), 7u);
+    EXPECT_EQ(path[5], editor.AmountField());
+    auto* ok = qobject_cast<QPushButton*>(path[6]);
+    ASSERT_NE(ok, nullptr) << "Enter from 금액 went to " << path[6]->metaObject()->className();
+    EXPECT_EQ(Cp949FromQString(ok->text()), "확  인");
+    EXPECT_EQ(std::count(path.begin(), path.end(), editor.RateButton()), 0);
+    EXPECT_TRUE(editor.isVisible());
+    path[3]->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), editor.RateButton());
 }
 
 TEST_F(AutoJibWindowTest, BadFormulaListsTheErrorAndJumps) {

@@ -14,6 +14,7 @@
 #include "core/projservices.h"
 #include "panellayer/common_fixture.h"
 #include "platform/gui/qtext.h"
+#include "support/enterwalk.h"
 
 namespace vyntest {
 namespace {
@@ -178,6 +179,27 @@ TEST_F(CodeEntryDialogTest, PriceDialogOnEquipmentBase) {
     EXPECT_TRUE(PriceInputDone);
     ASSERT_TRUE(SeekExact(p_->Table(TblJlme), PriceInputNewCode));
     EXPECT_DOUBLE_EQ(Num(p_->Table(TblJlme), "F_MA1"), 1234.5);
+}
+
+// Enter in an amount or a price moves on to the next control, once, and
+// keeps what was typed; it never closes the dialog.
+TEST_F(CodeEntryDialogTest, EnterInTheAmountsAndPricesMovesOnOnce) {
+    ASSERT_TRUE(InitCodeInput(*p_, ClassH, ""));
+    QPointer<TFM_HCodeInput> list = new TFM_HCodeInput;
+    list->show();
+    list->C_Cmb_Cal->setCurrentIndex(1); // 강제입력: the amounts take input
+    list->C_Ned_La->SetValue(2500);
+    EXPECT_EQ(CheckNumberEditsMoveOnByEnter(list), 3);
+    EXPECT_EQ(double(list->C_Ned_La->Value()), 2500);
+    delete list;
+
+    ASSERT_TRUE(InitPriceInput(*p_, ClassE, "M", "M124"));
+    QPointer<TFm_LMEInput> price = new TFm_LMEInput;
+    price->show();
+    price->C_Ned_Price[1][0]->SetValue(1234.5);
+    EXPECT_EQ(CheckNumberEditsMoveOnByEnter(price), 3); // the material column
+    EXPECT_DOUBLE_EQ(double(price->C_Ned_Price[1][0]->Value()), 1234.5);
+    delete price;
 }
 
 } // namespace

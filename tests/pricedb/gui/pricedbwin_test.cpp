@@ -308,7 +308,8 @@ TEST(MaterialCopyDialogs, ConditionsAndUnitConversion) {
         EXPECT_EQ(t.TranValueA / t.TranValueB, 0.001);
     }
     {
-        // Up goes back from every quantity and button, Down and PgDn on.
+        // Up goes back from every quantity and button, Down, PgDn and (in a
+        // quantity) Enter on.
         TFm_TranUnit t("M", "KG", "X");
         t.show();
         QApplication::setActiveWindow(&t);
@@ -316,7 +317,8 @@ TEST(MaterialCopyDialogs, ConditionsAndUnitConversion) {
         const std::pair<Qt::Key, QWidget*> walk[] = {
             {Qt::Key_Down, t.C_Ned_B},      {Qt::Key_PageDown, t.C_Bbt_Ok},
             {Qt::Key_Down, t.C_Bbt_Cancel}, {Qt::Key_Up, t.C_Bbt_Ok},
-            {Qt::Key_Up, t.C_Ned_B},        {Qt::Key_Up, t.C_Ned_A}};
+            {Qt::Key_Up, t.C_Ned_B},        {Qt::Key_Up, t.C_Ned_A},
+            {Qt::Key_Return, t.C_Ned_B},    {Qt::Key_Enter, t.C_Bbt_Ok}};
         for (const auto& [key, to] : walk) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
             QApplication::sendEvent(QApplication::focusWidget(), &press);

@@ -147,6 +147,8 @@ TEST_F(SanVarWindows, EntryDialogKeysAndKinds) {
     EXPECT_EQ(d.C_Edt_VarName->Cp949Text(), "abcdefghij");
     QTest::keyClick(d.C_Edt_VarName, Qt::Key_Return);
     EXPECT_TRUE(d.C_Nbe_FValue->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(d.C_Edt_VarSta->hasFocus());
     d.C_Rbt_SValue->setChecked(true);
     EXPECT_FALSE(d.C_Nbe_FValue->isVisible());
     EXPECT_TRUE(d.C_Edt_SValue->isVisible());

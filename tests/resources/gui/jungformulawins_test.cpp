@@ -27,6 +27,7 @@
 #include "resources/gui/jungheaderdlg.h"
 #include "resources/res_fixture.h"
 #include "resources/rescopy.h"
+#include "support/enterwalk.h"
 
 using namespace vyn;
 
@@ -74,7 +75,7 @@ TEST_F(JungFormulaWinsTest, BadFormulaShowsItsTabAndEdit) {
     EXPECT_EQ(w.focusWidget(), night);
 }
 
-// Enter walks the fields (a numeric box keeps it) and never presses 초기화
+// Enter walks the fields (a numeric box moves on once) and never presses 초기화
 // or 확인: what is typed stays. No button is default. Without a template,
 // 초기화 names the folder with one kind of separator and keeps the values;
 // the template a fresh SYSCOM gets brings the defaults back.
@@ -88,9 +89,11 @@ TEST_F(JungFormulaWinsTest, EnterWalksTheFieldsAndNeverPressesADefaultButton) {
     auto* day = static_cast<TByteLimitEdit*>(w.Control("F_Eqty1"));
     above->setFocus();
     above->SetValue(1300);
-    QTest::keyClick(above, Qt::Key_Return);
-    EXPECT_EQ(w.focusWidget(), above); // swallowed on a numeric box
-    QTest::keyClick(above, Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w.focusWidget(), w.Control("F_YEN2WON"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(w.focusWidget(), above);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(w.focusWidget(), w.Control("F_YEN2WON"));
     day->setFocus();
     day->SetCp949Text("(SANG + JUNG)*10^-4");
@@ -106,6 +109,15 @@ TEST_F(JungFormulaWinsTest, EnterWalksTheFieldsAndNeverPressesADefaultButton) {
     EXPECT_TRUE(msgs_.texts().empty()) << msgs_.texts().front();
     EXPECT_EQ(double(above->Value()), 1300);
     EXPECT_EQ(day->Cp949Text(), "(SANG + JUNG)*10^-4");
+    // Every price, rate and decimal box of every page, by Enter.
+    int numbers = 0;
+    for (int i = 0; i < w.C_Pct_Jung->count(); ++i) {
+        SCOPED_TRACE(i);
+        w.C_Pct_Jung->setCurrentIndex(i);
+        QApplication::processEvents();
+        numbers += vyntest::CheckNumberEditsMoveOnByEnter(&w);
+    }
+    EXPECT_EQ(numbers, 21); // every number field of the four pages
     for (QPushButton* b : w.findChildren<QPushButton*>())
         EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->text().toStdString();
 

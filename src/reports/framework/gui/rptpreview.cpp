@@ -344,8 +344,9 @@ bool TFM_Preview::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     auto* control = qobject_cast<QWidget*>(watched);
-    const int answer = ComboKeyHandler(control, key->key(), key->modifiers());
+    int answer = ComboKeyHandler(control, key->key(), key->modifiers());
     if (answer == kComboKeyPassOn) return false;
+    if (answer == 0 && IsNumberEditEnter(control, key->key())) answer = 2; // the edit moves on
     if (answer == 1) focusNextPrevChild(false);
     if (answer == 2) focusNextPrevChild(true);
     if (answer == 27) reject();

@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "core/gui/numedit.h"
-#include "core/gui/uihelpers.h"
 #include "core/projinfo.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
@@ -99,9 +98,9 @@ TEST(RptCoverWindow, WriteStoresAndPreviewsCancelStoresOnly) {
     EXPECT_EQ(GetRptInfoValue(memo, "PAGESPACE"), "7|0|5|0|");
 }
 
-// The dialog opens on the project name, and Enter goes from field to field
-// in their order down to "작  성" (Down past a numeric edit that keeps its
-// Enter), past the font and logo buttons; Tab reaches those after "취  소".
+// The dialog opens on the project name, and Enter alone goes from field to
+// field in their order down to "작  성", the margins included, past the font
+// and logo buttons; Tab reaches those after "취  소".
 TEST(RptCoverWindow, OpensOnTheProjectNameAndEnterWalksTheFields) {
     ScriptedMessages messages;
     Tfm_RptCover d;
@@ -116,8 +115,6 @@ TEST(RptCoverWindow, OpensOnTheProjectNameAndEnterWalksTheFields) {
         ASSERT_NE(at, nullptr);
         passed.push_back(at);
         QTest::keyClick(at, Qt::Key_Return);
-        if (QApplication::focusWidget() == at && at->property(kNumberEditProperty).toBool())
-            QTest::keyClick(at, Qt::Key_Down);
         ASSERT_NE(QApplication::focusWidget(), at) << at->metaObject()->className();
     }
     // The two radio buttons are one stop (the checked one); the arrows

@@ -13,6 +13,7 @@
 #include "reports/framework/gui/rptmain.h"
 #include "reports/framework/rptfontvalue.h"
 #include "reports/framework/rptmemo.h"
+#include "support/enterwalk.h"
 #include "support/shots.h"
 
 using namespace vyn;
@@ -83,6 +84,9 @@ TEST(RptFontDialog, ChoicesAreStoredOnlyByOk) {
     EXPECT_EQ(dlg.c_Ned_FontSize->text(), u"10"_qs);
     EXPECT_EQ(dlg.ColorComboBox->currentText(), u"Black"_qs);
     vyntest::SaveShot(dlg.grab(), u"rptfontdlg.png"_qs);
+    dlg.show();
+    EXPECT_EQ(vyntest::CheckNumberEditsMoveOnByEnter(&dlg), 2); // size and width move on
+    EXPECT_EQ(value, kGulimChe + "|10|80|0|129|");
 
     dlg.ColorComboBox->activated(4); // Navy
     dlg.FontComboBox->setCurrentIndex(dlg.FontComboBox->findText(QStringFromCp949(kDotum)));

@@ -1,8 +1,7 @@
 #pragma once
 // Walks a print option dialog by keys as a user does: from the control the
-// dialog opens on, Enter on each control, and Down where a numeric edit
-// keeps its Enter, up to "보고서 작성", whose Enter builds. Every key goes to
-// the focused control.
+// dialog opens on, Enter alone on each control (numeric edits included), up
+// to "보고서 작성", whose Enter builds. Every key goes to the focused control.
 
 #include <QApplication>
 #include <QPushButton>
@@ -48,8 +47,7 @@ inline std::string OptionWalkLayout(const std::string& code) {
 }
 
 // The controls the walk stood on, by class name, until the build; fails
-// where a key left the focus where it was (but Enter on a numeric edit) or
-// took it out of the dialog.
+// where a key left the focus where it was or took it out of the dialog.
 inline std::vector<std::string> WalkOptionToBuild(vyn::rpt::Tfm_RptOption& option,
                                                   const std::function<void()>& beforeBuild = {}) {
     std::vector<std::string> passed;
@@ -68,14 +66,7 @@ inline std::vector<std::string> WalkOptionToBuild(vyn::rpt::Tfm_RptOption& optio
             QTest::keyClick(at, Qt::Key_Return);
             return passed;
         }
-        if (at->property(vyn::kNumberEditProperty).toBool()) {
-            // The numeric edit keeps Enter; the walk goes on with Down.
-            QTest::keyClick(at, Qt::Key_Return);
-            EXPECT_EQ(QApplication::focusWidget(), at);
-            QTest::keyClick(at, Qt::Key_Down);
-        } else {
-            QTest::keyClick(at, Qt::Key_Return);
-        }
+        QTest::keyClick(at, Qt::Key_Return);
         if (QApplication::focusWidget() == at) {
             ADD_FAILURE() << "the walk stopped on " << passed.back() << " after "
                           << passed.size() - 1 << " controls";

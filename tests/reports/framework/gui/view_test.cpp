@@ -38,6 +38,7 @@
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptregistry.h"
 #include "reports/framework/rptsample.h"
+#include "support/enterwalk.h"
 #include "support/rptproject.h"
 #include "support/shots.h"
 #include "support/testutil.h"
@@ -79,6 +80,9 @@ TEST(RptPreviewWin, PagesZoomAndPrintedRange) {
     EXPECT_EQ(preview.Zoom, 70);
     EXPECT_FALSE(preview.C_SBT_ZoomOut->isEnabled());
     vyntest::SaveShot(preview.grab(), u"preview.png"_qs);
+    // Enter in the page, range, start number and copies fields moves on.
+    EXPECT_EQ(vyntest::CheckNumberEditsMoveOnByEnter(&preview), 5);
+    EXPECT_EQ(preview.CurrentPage, 7);
 
     preview.C_EDT_START->SetValue(2);
     emit preview.C_EDT_START->editingFinished();
@@ -491,10 +495,10 @@ TEST(RptTitleWin, WorkCopyAndReset) {
     }
 }
 
-// Every print option dialog walks by keys from the name to the build:
-// Enter on each control, Down past a numeric edit (its Enter stays, as the
-// shared key handling has it); nothing else stops the walk, and after the
-// build the keys are still on "보고서 작성".
+// Every print option dialog walks by Enter alone from the name to the
+// build, the margins' numeric edits included, each moving one control on;
+// nothing stops the walk, and after the build the keys are still on
+// "보고서 작성".
 TEST(RptMainWin, EveryOptionDialogWalksByKeysToTheBuild) {
     vyntest::OneOpenProject f;
     const std::vector<std::string>& codes = vyntest::OptionWalkCodes();
@@ -520,6 +524,9 @@ TEST(RptMainWin, EveryOptionDialogWalksByKeysToTheBuild) {
         EXPECT_EQ(built[code], 1);
         EXPECT_GE(passed.size(), 8u);
         EXPECT_EQ(QApplication::focusWidget(), option.c_bbt_MakeReport);
+        // Each margin's Enter moves one control on, never two.
+        EXPECT_GE(vyntest::CheckNumberEditsMoveOnByEnter(&option), 4);
+        EXPECT_EQ(built[code], 1);
         RegisterRptEntry(code, nullptr);
     }
     EXPECT_TRUE(msgs.texts().empty());
