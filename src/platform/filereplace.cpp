@@ -12,14 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int SyncPath(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int result = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return result;
-}
-
 bool WriteWhole(int fd, std::string_view bytes) {
     for (size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -62,6 +54,14 @@ fs::path ThroughLink(const fs::path& file, std::error_code& ec) {
 }
 
 } // namespace
+
+int SyncPath(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
 
 bool ReplaceFileContents(const fs::path& file, std::string_view bytes, int* error) {
     std::error_code ec;

@@ -22,4 +22,7 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view byt
 bool CreateFileContents(const std::filesystem::path& file, std::string_view bytes,
                         int* error = nullptr);
 
+// fsync of a file or folder: 0, or the errno of what failed.
+int SyncPath(const std::filesystem::path& path);
+
 } // namespace vyn
