@@ -594,8 +594,7 @@ bool WriteLineTable(const std::string& folder, const std::string& name,
     };
     fields.insert(fields.end(), std::begin(body), std::end(body));
     if (pages) fields.push_back({"F_INIT", 'M', 10, 0});
-    if (!TVynTable::CreateTableFile(TablePath(folder, name + ".DBF"), FoxDriver, fields))
-        return false;
+    if (!TVynTable::CreateTableFile(folder, name + ".DBF", FoxDriver, fields)) return false;
     TVynTable t;
     t.SetExclusive(true);
     if (!t.OpenTable(folder, name + ".DBF", "CDX")) return false;

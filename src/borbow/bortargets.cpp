@@ -86,8 +86,7 @@ bool CreateBorInfo(const std::string& workDir, TProjInfo& project,
         {"BR_FILE", 'C', 4, 0}, {"BR_CODE", 'C', 12, 0}, {"BR_TITLE", 'C', 60, 0},
         {"BR_FSEQ", 'N', 5, 0}, {"BR_TSEQ", 'N', 5, 0},  {"BR_ERR", 'C', 1, 0},
     };
-    if (!TVynTable::CreateTableFile(TablePath(workDir, name + ".DBF"), FoxDriver, fields))
-        return false;
+    if (!TVynTable::CreateTableFile(workDir, name + ".DBF", FoxDriver, fields)) return false;
     TVynTable t;
     t.SetExclusive(true);
     if (!t.OpenTable(workDir, name + ".DBF", "CDX")) return false;

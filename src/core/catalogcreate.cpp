@@ -33,20 +33,6 @@ bool IsName(const std::string& name, const char* upper) {
     return UpperAscii(TrimSpaces(name)) == upper;
 }
 
-// A copy that is never seen half-written: written beside the target under
-// another name, then renamed over it.
-bool CopyFileSafely(const std::string& from, const std::string& to) {
-    std::string tmp = to + ".tmp";
-    std::error_code ec;
-    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(tmp, to, ec);
-    if (ec) {
-        RemoveQuietly(tmp);
-        return false;
-    }
-    return true;
-}
-
 bool WriteJungDefaults(TVynTable& jung) {
     return AppendSeedRows(jung, TableDefinition(TableId::Jung).seeds);
 }
@@ -184,7 +170,7 @@ bool EnsureJungDbf(const std::string& folderIn, const std::string& programDir) {
     if (!FindFileNoCase(folder, JungFileName).empty()) return true;
     std::string templ = FindFileNoCase(programDir, "SYSCOM/jung.Dbf");
     if (!programDir.empty() && !templ.empty() &&
-        CopyFileSafely(templ, TablePath(folder, JungFileName)))
+        CopyFileByStream(templ, TablePath(folder, JungFileName)))
         return true;
     return CreateJungDbf(folder);
 }

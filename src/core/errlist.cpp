@@ -3,6 +3,7 @@
 #include "core/runflags.h"
 #include "core/utils.h"
 #include "platform/cp949.h"
+#include "platform/filereplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -80,28 +81,10 @@ std::string FormatErrorLine(const TVynError& error) {
 }
 
 bool WriteErrorFile(const std::vector<TVynError>& list, const fs::path& file) {
-    fs::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const TVynError& e : list)
-            out << FormatErrorLine(e) << "\r\n";
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    std::string text;
+    for (const TVynError& e : list)
+        text += FormatErrorLine(e) + "\r\n";
+    return ReplaceFileContents(file, text);
 }
 
 std::vector<ErrorFileLine> ReadErrorFile(const fs::path& file) {
@@ -153,7 +136,7 @@ bool WriteRunErrors(ErrorKind kind) {
 
 bool WriteLumpSumFile(const TLumpSumList& lines) {
     const PathResult file = JoinPath(WorkDir(), "CalcBorList.Txt");
-    if (file && WriteBeside(file.path.string(), ".vyntmp", lines.Text())) return true;
+    if (file && ReplaceFileContents(file.path, lines.Text())) return true;
     ShowMessage(MsgKind::Error, "CalcBorList.Txt를 저장할 수 없습니다.");
     return false;
 }

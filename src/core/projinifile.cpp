@@ -12,6 +12,7 @@
 #include "core/utils.h"
 #include "core/variant.h"
 #include "core/vyntable.h"
+#include "platform/filereplace.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
 
@@ -139,30 +140,22 @@ void WriteProjInfoIni(const std::string& code) {
             }
             return ok;
         };
-        // A .new file a write cut short left goes in any case.
-        const fs::path fresh = fs::path(folder) / (std::string(ProjInfoIniName) + ".new");
+        // A .new file an earlier version's cut write left goes in any case.
         std::error_code ec;
-        fs::remove(fresh, ec);
-        // Not written at all when the old file already holds the same text
-        // (made in memory first: no file behind it).
+        fs::remove(fs::path(folder) / (std::string(ProjInfoIniName) + ".new"), ec);
+        // Made in memory first; not written at all when the old file already
+        // holds the same text.
+        TIniFile text{fs::path()};
+        if (!fill(text)) return;
+        const std::string bytes = text.Text();
         const fs::path target = fs::path(folder) / ProjInfoIniName;
         const std::string old = FindFileNoCase(folder, ProjInfoIniName);
-        if (!old.empty() && fs::path(old) == target) {
-            TIniFile text{fs::path()};
-            if (fill(text) && FileBytes(target) == text.Text()) return;
-        }
+        if (!old.empty() && fs::path(old) == target && FileBytes(target) == bytes) return;
         if (!fs::is_directory(folder, ec)) return;
-
-        // Written beside the old file and put in its place when complete.
-        TIniFile ini(fresh);
-        bool ok = fill(ini);
-        ok = ok && ini.EndUpdate();
-        if (ok) {
-            if (!old.empty() && fs::path(old) != target) fs::remove(old, ec);
-            fs::rename(fresh, target, ec);
-            ok = !ec;
-        }
-        if (!ok) fs::remove(fresh, ec);
+        // Written aside and renamed over the old file; one of another letter
+        // case goes only once the new one stands.
+        if (ReplaceFileContents(target, bytes) && !old.empty() && fs::path(old) != target)
+            fs::remove(old, ec);
     } catch (...) {
     }
 }

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "core/numfmt.h"
 #include "core/vyntable.h"
+#include "platform/filereplace.h"
 
 namespace vyn {
 
@@ -171,12 +171,7 @@ std::string StatutoryRateIniText() {
 bool WriteStatutoryRateFile(const std::string& folder) {
     namespace fs = std::filesystem;
     if (!FindFileNoCase(folder, "JGRatio.ini").empty()) return true;
-    const fs::path path = fs::path(folder) / "JGRatio.ini";
-    std::ofstream out(path, std::ios::binary);
-    const std::string text = StatutoryRateIniText();
-    out.write(text.data(), std::streamsize(text.size()));
-    out.close();
-    return out.good();
+    return CreateFileContents(fs::path(folder) / "JGRatio.ini", StatutoryRateIniText());
 }
 
 } // namespace vyn

@@ -13,6 +13,8 @@
 #include <system_error>
 
 #include "core/numfmt.h"
+#include "platform/cp949.h"
+#include "platform/filereplace.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -393,27 +395,6 @@ bool IsDirectory(const std::string& path) {
     return !path.empty() && fs::is_directory(path, ec);
 }
 
-bool WriteBeside(const std::string& target, const char* suffix, const std::string& bytes) {
-    std::string tmp = target + suffix;
-    std::error_code ec;
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(tmp, ec);
-            return false;
-        }
-    }
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        return false;
-    }
-    return true;
-}
-
 bool CopyFileByStream(const std::string& source, const std::string& target) {
     if (source == target) return false;
     std::error_code ec;
@@ -422,7 +403,7 @@ bool CopyFileByStream(const std::string& source, const std::string& target) {
     if (!in) return false;
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return false;
-    return WriteBeside(target, ".vyncopy", data);
+    return ReplaceFileContents(target, data);
 }
 
 bool DeleteFiles(const std::string& pattern) {
@@ -430,7 +411,7 @@ bool DeleteFiles(const std::string& pattern) {
     fs::path p = fs::absolute(fs::path(ReplaceAll(pattern, "\\", "/")), ec);
     if (ec) return false;
     fs::path dir = p.parent_path();
-    std::string mask = p.filename().string();
+    std::string mask = Cp949ToUtf8(p.filename().string()).text;
     if (mask == "*.*") mask = "*";
     if (mask.empty()) return false;
     std::vector<fs::path> matches;
@@ -637,7 +618,7 @@ bool WriteMemFile(const std::string& file, const std::vector<MemVar>& vars) {
                 bytes += char((bits >> (8 * i)) & 0xFF);
         }
     }
-    return WriteBeside(file, ".vynmem", bytes);
+    return ReplaceFileContents(file, bytes);
 }
 
 // ---- dialog key logic ----

@@ -141,14 +141,13 @@ template <class T> void ClearListItems(std::vector<std::unique_ptr<T>>& l) {
 std::string AddPathDelim(std::string_view folder);
 bool IsDirectory(const std::string& path);
 // False when the names are equal, the source is missing or the copy fails;
-// the target is written beside itself and renamed, so a failed copy never
-// leaves a half-written target.
+// the target is written whole (ReplaceFileContents), so neither a failed copy
+// nor a crash leaves a half-written target.
 bool CopyFileByStream(const std::string& source, const std::string& target);
-// The bytes as the whole target, written beside it (target + suffix) and
-// renamed over it; a failure leaves the target as it was.
-bool WriteBeside(const std::string& target, const char* suffix, const std::string& bytes);
 // Deletes the files matching a wildcard pattern ("dir/*.DBF", "*" and "?",
-// letter case ignored). Names beginning with "." and folders are skipped.
+// letter case ignored): a native folder and a mask in CP949 (a report name
+// typed in Korean matches its file on disk). Names beginning with "." and
+// folders are skipped.
 // False when nothing matches or at the first failure (the walk stops).
 bool DeleteFiles(const std::string& pattern);
 // Deletes every file below the folder, and with removeFolders the emptied

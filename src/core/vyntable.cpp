@@ -420,6 +420,12 @@ bool TVynTable::CreateTableFile(const std::string& path, int driver,
     return Done(xbase::Table::Create(path, XbaseFieldDefs(fields), options));
 }
 
+bool TVynTable::CreateTableFile(const std::string& folder, const std::string& fileName, int driver,
+                                std::span<const FieldDef> fields) {
+    const PathResult native = JoinPath(fs::path(FolderOf(folder)), fileName);
+    return native && CreateTableFile(native.path.string(), driver, fields);
+}
+
 std::vector<xbase::FieldDef> XbaseFieldDefs(std::span<const FieldDef> fields) {
     std::vector<xbase::FieldDef> defs;
     defs.reserve(fields.size());

@@ -120,6 +120,10 @@ public:
     // FoxDriver (DBF, CDX, FPT). An existing file is not replaced (false).
     static bool CreateTableFile(const std::string& path, int driver,
                                 std::span<const FieldDef> fields);
+    // The same for fileName (CP949, a typed report name or the like) in the
+    // native folder, put on disk under the name OpenTable looks for.
+    static bool CreateTableFile(const std::string& folder, const std::string& fileName, int driver,
+                                std::span<const FieldDef> fields);
 
 private:
     bool Open(const std::string& folder, const std::string& fileName, const std::string& indexKind,

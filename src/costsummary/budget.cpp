@@ -9,6 +9,7 @@
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
 #include "core/projinfo.h"
+#include "core/sysupgrade.h"
 #include "core/transfer.h"
 #include "core/utils.h"
 #include "platform/inifile.h"
@@ -262,39 +263,18 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
 
     std::string existing = FindFileNoCase(dir, file);
     if (!existing.empty()) {
-        // An older structure: rebuilt beside with its rows, then put in place.
+        // An older structure: rebuilt with its rows.
         TVynTable old;
         if (!old.OpenTable(dir, fs::path(existing).filename().string(), "CDX") &&
             !old.OpenTable(dir, fs::path(existing).filename().string(), "NTX"))
             return OpenResult::Failed;
         const bool current = old.Data().FieldIndex("F_BIGO") >= 0;
-        if (!current) {
-            const std::string side = work_ + "_N";
-            DeleteStemFiles(folder, side);
-            TableDef def = BudgetWorkDefinition(side);
-            if (!CreateTableFromDef(dir, side, FoxDriver, def)) return OpenResult::Failed;
-            TVynTable fresh2;
-            fresh2.SetExclusive(true);
-            if (!fresh2.OpenTable(dir, side + ".DBF", "CDX")) return OpenResult::Failed;
-            old.SetOrder(0);
-            const TransferResult r = TransferTableRecords(fresh2.Data(), old.Data(), "");
-            fresh2.Close();
-            old.Close();
-            if (!r.ok) {
-                DeleteStemFiles(folder, side);
-                return OpenResult::Failed;
-            }
-            std::error_code ec;
-            for (const char* ext : {".DBF", ".CDX", ".FPT"}) {
-                const std::string f = FindFileNoCase(dir, work_ + ext);
-                if (!f.empty()) fs::remove(f, ec);
-            }
-            for (const char* ext : {".DBF", ".CDX", ".FPT"}) {
-                const fs::path from = folder / (side + ext);
-                if (fs::exists(from, ec)) fs::rename(from, folder / (work_ + ext), ec);
-                if (ec) return OpenResult::Failed;
-            }
-        }
+        old.Close();
+        // Rebuilt with its rows aside and put in place whole (a cut leaves
+        // the old table or the new one).
+        if (!current && RebuildToDefinition(dir, fs::path(existing).filename().string(),
+                                            BudgetWorkDefinition(work_)) != UpgradeDone)
+            return OpenResult::Failed;
     } else {
         if (seedFile.empty()) return OpenResult::NoSeed;
         if (!CreateTableFromDef(dir, work_, FoxDriver, BudgetWorkDefinition(work_)))

@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "platform/filereplace.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -129,9 +130,7 @@ bool SaveMacroText(const std::string& text) {
         if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
         out += text[i];
     }
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f << out;
-    return bool(f);
+    return ReplaceFileContents(p, out);
 }
 
 namespace {

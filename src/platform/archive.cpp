@@ -19,6 +19,7 @@
 
 #include "platform/cp949.h"
 #include "platform/entryname.h"
+#include "platform/filereplace.h"
 #include "platform/paths.h"
 
 namespace vyn {
@@ -196,14 +197,6 @@ const char* const kDiskFull = "Disk의 용량이 부족합니다.";
 const char* const kUnpackSpace = "Disk의 용량이 부족합니다. 압축을 풀 수 없습니다.";
 
 // fsync of a file or folder: 0, or the error.
-int SyncOf(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int error = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
-}
-
 bool Exists(const fs::path& p) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(p, ec));
@@ -386,7 +379,7 @@ bool SyncTouched(const fs::path& staging, const fs::path& target, const MovePlan
         }
     bool ok = true;
     for (const fs::path& f : folders)
-        if (Exists(f) && SyncOf(f) != 0) ok = false;
+        if (Exists(f) && SyncPath(f) != 0) ok = false;
     return ok;
 }
 
@@ -410,7 +403,7 @@ bool WritePlan(const fs::path& staging, const MovePlan& plan) {
     if (fd < 0) return false;
     const bool written = WriteAllFd(fd, text.data(), text.size()) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written) return false;
-    return ::rename(tmp.c_str(), (staging / kJournal).c_str()) == 0 && SyncOf(staging) == 0;
+    return ::rename(tmp.c_str(), (staging / kJournal).c_str()) == 0 && SyncPath(staging) == 0;
 }
 
 // Puts aside what is replaced or removed, then moves the staged files in.
@@ -467,9 +460,9 @@ bool UndoMove(const fs::path& staging, const fs::path& target, const MovePlan& p
 // move to finish.
 void CloseStaging(const fs::path& staging, const fs::path& target) {
     std::error_code ec;
-    if (fs::remove(staging / kJournal, ec)) SyncOf(staging);
+    if (fs::remove(staging / kJournal, ec)) SyncPath(staging);
     fs::remove_all(staging, ec);
-    SyncOf(target);
+    SyncPath(target);
 }
 
 } // namespace
@@ -561,14 +554,14 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
     }
     // The archive's bytes reach the disk before its name does; its folder
     // after the rename, before any caller removes what was packed.
-    if (const int error = SyncOf(part)) return failAfterClose(error);
+    if (const int error = SyncPath(part)) return failAfterClose(error);
     ArchiveResult check = CheckArchive(part);
     if (!check || check.files.size() != inputs.size()) {
         fs::remove(part, ec);
         return Fail(ArchiveError::Corrupt, "압축화일을 확인할 수 없습니다: " + PathText(archive));
     }
     if (::rename(part.c_str(), archive.c_str()) != 0) return failAfterClose(errno);
-    if (const int error = SyncOf(folder.empty() ? fs::path(".") : folder))
+    if (const int error = SyncPath(folder.empty() ? fs::path(".") : folder))
         return DiskFull(error)
                    ? Fail(ArchiveError::Space, kDiskFull)
                    : Fail(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + PathText(archive));
@@ -579,7 +572,7 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
 }
 
 bool SyncToDisk(const fs::path& path) {
-    return SyncOf(path) == 0;
+    return SyncPath(path) == 0;
 }
 
 void RemoveArchiveLeftovers(const fs::path& folder) {

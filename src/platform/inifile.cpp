@@ -1,6 +1,7 @@
 #include "platform/inifile.h"
 
 #include "platform/cp949.h"
+#include "platform/filereplace.h"
 
 #include <algorithm>
 #include <cctype>
@@ -154,38 +155,7 @@ bool TIniFile::Save() {
         changed_ = true;
         return true;
     }
-    const std::string data = Joined(lines_);
-
-    std::error_code ec;
-    fs::path target = fileName_;
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        target = fs::weakly_canonical(target, ec); // write through the link, keep it
-        if (ec) return false;
-    }
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".XXXXXX";
-    std::string tmp = (folder / name).string();
-
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < data.size();) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0)
-            ok = false;
-        else
-            done += std::size_t(n);
-    }
-    struct stat old {};
-    mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
+    if (!ReplaceFileContents(fileName_, Joined(lines_))) {
         loaded_ = false; // read the file again next time
         return false;
     }

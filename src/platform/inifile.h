@@ -10,8 +10,9 @@
 //   matching quotes ('...' or "...") taken off; a value that is only blanks
 //   (such as one blank) is returned as written.
 // - Every write goes to disk at once: the file is rewritten in a temporary
-//   file in the same folder, flushed and renamed over the old one, so a crash
-//   leaves the old or the new file, never half of one. Other sections, keys,
+//   file in the same folder, synced, renamed over the old one and the folder
+//   synced (ReplaceFileContents), so a crash or power cut leaves the old or
+//   the new file, never half of one and never none. Other sections, keys,
 //   comments and odd lines keep their text and order. The file is created by
 //   the first write; its folder must exist. Writes report failure by
 //   returning false. So does a name that would not read back as itself: a

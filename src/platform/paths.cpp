@@ -356,4 +356,8 @@ std::string PathText(const fs::path& native) {
     return Utf8ToCp949(native.string()).text;
 }
 
+fs::path PathFromText(std::string_view cp949) {
+    return fs::path(Cp949ToUtf8(cp949).text);
+}
+
 } // namespace vyn

@@ -96,5 +96,8 @@ std::optional<std::string> ToStoredPath(const std::filesystem::path& native);
 
 // A native path as CP949 text for messages ('?' for what CP949 lacks).
 std::string PathText(const std::filesystem::path& native);
+// The native path a typed CP949 path names as it stands (no stored-path
+// rules): the reverse of PathText.
+std::filesystem::path PathFromText(std::string_view cp949);
 
 } // namespace vyn

@@ -313,7 +313,7 @@ std::optional<fs::path> TRegisterPort::NextVolume(const std::string& volumeName,
                         PathText(folder));
     if (!text) return std::nullopt;
     if (PathResult p = ResolveStoredPath(Trim(*text))) return p.path;
-    return fs::path(Trim(*text));
+    return PathFromText(Trim(*text));
 }
 
 bool TRegisterPort::ReplaceDatabase(const std::string& folderText) {

@@ -16,6 +16,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "projects/projectadd.h"
 #include "projects/projtrans.h"
 #include "projects/projtree.h"
@@ -153,29 +154,40 @@ bool CompressRun(PackMode mode, const fs::path& dir, const std::string& defaultN
     ResolveFolderLeftovers(dir.string(), RegisteredProjectOf(dir.string()));
     const std::vector<fs::path> before = FilesOf(dir);
     fs::path archive = dir / "VYN4.ZIP";
-    if (mode == PackMode::Copy) {
-        auto chosen = ChooseSaveFile("압축할 화일명 입력", dir.parent_path(),
-                                     "압축할 확장자(*.ZIP)|*.ZIP", Trim(defaultName) + ".ZIP");
-        if (!chosen) return false;
-        archive = *chosen;
-        std::error_code ec;
-        if (fs::equivalent(archive.parent_path(), dir, ec) ||
-            EqualsNoCase(archive.parent_path().string(), dir.string())) {
-            ShowMessage(MsgKind::Warning, "동일한 프로젝트 경로에는 압축복사를 할 수 없습니다.");
-            return false;
+    fs::path folder = dir.parent_path();
+    std::string name = Trim(defaultName) + ".ZIP";
+    for (;;) {
+        if (mode == PackMode::Copy) {
+            auto chosen = ChooseWritableFile("압축할 화일명 입력", folder,
+                                             "압축할 확장자(*.ZIP)|*.ZIP", name, "압축");
+            if (!chosen) return false;
+            archive = *chosen;
+            std::error_code ec;
+            if (fs::equivalent(archive.parent_path(), dir, ec) ||
+                EqualsNoCase(archive.parent_path().string(), dir.string())) {
+                ShowMessage(MsgKind::Warning,
+                            "동일한 프로젝트 경로에는 압축복사를 할 수 없습니다.");
+                return false;
+            }
+            if (fs::exists(archive, ec) &&
+                Ask(MsgKind::Question, "화일이 존재합니다. 덮어씌우겠습니까? :" + PathText(archive),
+                    MsgButtons::YesNo) != MsgButton::Yes)
+                return false;
+            // An existing file is replaced only by a whole new archive.
         }
-        if (fs::exists(archive, ec) &&
-            Ask(MsgKind::Question, "화일이 존재합니다. 덮어씌우겠습니까? :" + PathText(archive),
-                MsgButtons::YesNo) != MsgButton::Yes)
-            return false;
-        // An existing file is replaced only by a whole new archive.
-    }
-    ArchiveResult r;
-    {
-        ArchiveGauge gauge("프로젝트를 압축하고 있습니다.");
-        r = WriteZipArchive(archive, ProjectPackInputs(dir, false, false), gauge.Callback());
-    }
-    if (!r) {
+        ArchiveResult r;
+        {
+            ArchiveGauge gauge("프로젝트를 압축하고 있습니다.");
+            r = WriteZipArchive(archive, ProjectPackInputs(dir, false, false), gauge.Callback());
+        }
+        if (r) break;
+        if (mode == PackMode::Copy) {
+            // The path and the reason, and the chooser again where it was.
+            ShowMessage(MsgKind::Error, FileWriteFailure("압축", archive));
+            folder = archive.parent_path();
+            name = PathText(archive.filename());
+            continue;
+        }
         if (r.error == ArchiveError::Space)
             ShowMessage(MsgKind::Error, "Disk의 용량이 부족합니다. 압축복사를 할 수 없습니다.");
         else

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
@@ -14,6 +13,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
+#include "platform/filereplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projects/projcopy.h"
@@ -105,9 +105,10 @@ bool OpenLookup(xbase::Area& area, const std::string& source, const fs::path& sc
 }
 
 void WriteErrorFile(const fs::path& file, const std::vector<std::string>& lines) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::string text;
     for (const std::string& l : lines)
-        out << l << "\r\n";
+        text += l + "\r\n";
+    ReplaceFileContents(file, text);
 }
 
 void Fail(const char* text, const char* caption) {

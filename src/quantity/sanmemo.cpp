@@ -21,6 +21,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "platform/cp949.h"
+#include "platform/filereplace.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -697,8 +698,9 @@ std::string WithCrLf(const std::string& text) {
 } // namespace
 
 bool SaveMemoTextFile(const std::filesystem::path& file, const std::string& text) {
-    // Written beside the old file and renamed over it: a failed write keeps it.
-    return WriteBeside(file.string(), ".vyntxt", WithCrLf(text));
+    // Written aside and renamed over the old file: a failed write or a crash
+    // keeps it.
+    return ReplaceFileContents(file, WithCrLf(text));
 }
 
 MemoFileRead ReadMemoTextFile(const std::filesystem::path& file, std::string& text) {

@@ -274,6 +274,12 @@ TEST(FileRoutines, DeleteFiles) {
     EXPECT_TRUE(fs::exists(t.path() / ".hidden.DBF"));
     EXPECT_TRUE(fs::exists(t.path() / "SUB.DBF"));
     EXPECT_TRUE(fs::exists(t.path() / "keep.CDX"));
+    // A mask named in Korean (CP949) finds its files on disk (UTF-8).
+    Touch(t.path() / u8"P_RPTC01_조경.DBF");
+    Touch(t.path() / u8"P_RPTC01_조경.fpt");
+    EXPECT_TRUE(DeleteFiles(t.str() + "/" + vyntest::Cp949(u8"P_RPTC01_조경.*")));
+    EXPECT_FALSE(fs::exists(t.path() / u8"P_RPTC01_조경.DBF"));
+    EXPECT_FALSE(fs::exists(t.path() / u8"P_RPTC01_조경.fpt"));
     EXPECT_TRUE(DeleteFiles(t.str() + "\\*.*")); // backslash and *.* read as every file
     EXPECT_FALSE(fs::exists(t.path() / "keep.CDX"));
 }

@@ -11,12 +11,14 @@
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
 #include "core/syscom.h"
+#include "core/sysupgrade.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "costsummary/budget.h"
 #include "platform/msgbox.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
+#include "support/filerecorder.h"
 
 using namespace vyn;
 using namespace vyntest;
@@ -116,22 +118,25 @@ TEST_F(BudgetTest, MissingSeedCreatesNothing) {
     EXPECT_TRUE(FindFileNoCase(dir.str(), "RKSBY.DBF").empty());
 }
 
-TEST_F(BudgetTest, OlderTableIsRebuiltWithItsRows) {
+// A work table of the structure before the remark field, with three rows.
+void MakeOlderWorkTable(const fs::path& folder) {
     TableDef old = BudgetWorkDefinition("RKSBY");
     old.fields.pop_back(); // no F_BIGO
-    ASSERT_TRUE(CreateTableFromDef(dir.str(), "RKSBY", FoxDriver, old));
-    {
-        TVynTable t;
-        ASSERT_TRUE(t.OpenTable(dir.str(), "RKSBY.DBF", "CDX"));
-        for (int i = 1; i <= 3; ++i) {
-            ASSERT_EQ(t.Data().Append(), xbase::Status::Ok);
-            t.Data().PutDouble("F_SEQ", i * 10);
-            t.Data().PutDouble("F_LVL", i);
-            t.Data().PutString("F_ITEM", "OLD" + std::to_string(i));
-            t.Data().PutDouble("F_COST", i * 111);
-            ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
-        }
+    ASSERT_TRUE(CreateTableFromDef(folder.string(), "RKSBY", FoxDriver, old));
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(folder.string(), "RKSBY.DBF", "CDX"));
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(t.Data().Append(), xbase::Status::Ok);
+        t.Data().PutDouble("F_SEQ", i * 10);
+        t.Data().PutDouble("F_LVL", i);
+        t.Data().PutString("F_ITEM", "OLD" + std::to_string(i));
+        t.Data().PutDouble("F_COST", i * 111);
+        ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
     }
+}
+
+TEST_F(BudgetTest, OlderTableIsRebuiltWithItsRows) {
+    MakeOlderWorkTable(dir.path());
     BudgetInfo info;
     info.title1 = "KEPT";
     ASSERT_TRUE(WriteBudgetInfo(dir.path(), "RKSBY", info));
@@ -146,6 +151,29 @@ TEST_F(BudgetTest, OlderTableIsRebuiltWithItsRows) {
     ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
     EXPECT_EQ(b.lines[2].bigo, "remark");
     EXPECT_TRUE(FindFileNoCase(dir.str(), "RKSBY_N.DBF").empty());
+}
+
+// The rebuild killed at each of its renames in turn: the project's next open
+// (which finishes interrupted rebuilds) finds the user's rows, never a table
+// seeded anew in place of a removed one.
+TEST_F(BudgetTest, OlderTableKilledInItsRebuildKeepsItsRows) {
+    const fs::path folder = dir.path() / "budget";
+    for (int nth = 1;; ++nth) {
+        ASSERT_LT(nth, 20);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        MakeOlderWorkTable(folder);
+        const FileRecord rec = RecordFileOps(
+            folder,
+            [&] { return b.Open(folder, "RPTB09", seeds.path()) == TBudget::OpenResult::Ok; },
+            {{FileCall::Rename, nth, 0}});
+        RecoverInterruptedRebuilds(folder.string());
+        ASSERT_EQ(b.Open(folder, "RPTB09", seeds.path()), TBudget::OpenResult::Ok) << nth;
+        ASSERT_EQ(b.lines.size(), 3u) << nth;
+        EXPECT_EQ(b.lines[2].item, "OLD3") << nth;
+        b.Close();
+        if (rec.faultsInjected == 0) break;
+    }
 }
 
 TEST_F(BudgetTest, AppliedCodes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -34,6 +35,42 @@ TEST(SaveTarget, ProblemsAreNamedAndNothingIsLeftBehind) {
     EXPECT_EQ(FileWriteFailure("PDF", dir.path() / u8"없는폴더" / "a.pdf"),
               "PDF 화일을 저장할 수 없습니다.\r" + PathText(dir.path() / u8"없는폴더" / "a.pdf") +
                   "\r폴더가 없습니다.");
+}
+
+// What the user picked is only looked at: a link that leads nowhere stays
+// (and nothing appears where it points), a pipe is refused at once instead of
+// blocking the check, and neither a device nor an existing file is changed.
+TEST(SaveTarget, LinksPipesAndDevicesAreRefusedUntouched) {
+    namespace fs = std::filesystem;
+    vyntest::TempDir dir;
+    const fs::path kept = dir.path() / u8"보관.pdf";
+    vyntest::WriteBytes(kept, "old bytes");
+    fs::create_symlink(kept, dir.path() / "to-kept.pdf");
+    fs::create_symlink(dir.path() / u8"없는곳.pdf", dir.path() / "dangling.pdf");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.pdf").c_str(), 0644), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(kept.c_str(), &before), 0);
+    struct Case {
+        fs::path file;
+        std::string problem;
+    } cases[] = {
+        {dir.path() / "to-kept.pdf", ""},
+        {dir.path() / "dangling.pdf", "가리키는 곳이 없는 링크입니다."},
+        {dir.path() / "pipe.pdf", "파이프(FIFO)에는 저장할 수 없습니다."},
+        {"/dev/null", "장치 화일에는 저장할 수 없습니다."},
+        {dir.path() / std::string(300, 'a'), "화일 이름이나 경로가 너무 깁니다."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileWriteProblem(c.file), c.problem) << c.file;
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "dangling.pdf"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / u8"없는곳.pdf")));
+    EXPECT_TRUE(fs::is_fifo(dir.path() / "pipe.pdf"));
+    struct stat after {};
+    ASSERT_EQ(::stat(kept.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(vyntest::ReadBytes(kept), "old bytes");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
 }
 
 TEST(SaveTarget, ChooserAsksAgainFromTheNearestFolderThatExists) {

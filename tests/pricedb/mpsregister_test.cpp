@@ -6,6 +6,7 @@
 #include "core/startup_fixture.h"
 #include "core/syscom.h"
 #include "platform/cp949.h"
+#include "platform/paths.h"
 #include "pricedb/delivery_fixture.h"
 #include "pricedb/fileset.h"
 #include "pricedb/mpsprice.h"
@@ -223,6 +224,15 @@ TEST_F(RegisterTest, TwoVolumeDeliveryRegistersWithItsSharedTables) {
     msgs_.QueueText("C:\\MPSDATA\\0212B");
     EXPECT_FALSE(RegisterMaterialDb(disk / "MPS0212.MEM", port));
     EXPECT_EQ(msgs_.texts().back(), Cp949(u8"동일한 DB가 존재합니다."));
+}
+
+// A folder typed for the next volume outside the program's folders, named in
+// Korean, is looked in as typed.
+TEST_F(RegisterTest, ANextVolumeFolderTypedInKoreanIsFound) {
+    vyntest::TempDir outside;
+    const fs::path folder = outside.path() / u8"자재 디스크" / "2";
+    msgs_.QueueText(PathText(folder));
+    EXPECT_EQ(port.NextVolume("MPS0212.A01", 2, disk), std::optional<fs::path>(folder));
 }
 
 TEST_F(RegisterTest, FailuresChangeNothing) {

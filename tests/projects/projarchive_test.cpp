@@ -130,6 +130,34 @@ TEST_F(ProjArchiveTest, PackCopyRefusalsLeaveEverything) {
     EXPECT_EQ(Snapshot(out), want);
 }
 
+// A copy under a Hangul name in a Hangul folder: a write that fails (the disk
+// full) names the path and the reason and offers the chooser again, in the
+// same folder; the second try makes the archive.
+TEST_F(ProjArchiveTest, PackCopyUnderAHangulNameAsksAgainAfterAFailedWrite) {
+    const fs::path dir = Project("P1");
+    const fs::path hangul = home.path() / fs::path(u8"공사 자료");
+    fs::create_directories(hangul);
+    const fs::path chosen = hangul / fs::path(u8"조경 사본.ZIP");
+    const FileRecord rec = RecordFileOps(
+        hangul,
+        [&] {
+            vyn::ScriptedMessages m;
+            m.QueuePath(chosen);
+            m.QueuePath(chosen);
+            const bool made = vyn::CompressRun(vyn::PackMode::Copy, dir, "P1");
+            const std::vector<std::string> texts = m.texts();
+            return made && m.chosen().size() == 2 && m.chosen()[1].folder == hangul &&
+                   !texts.empty() &&
+                   texts[0].rfind(
+                       "압축 화일을 저장할 수 없습니다.\r" + vyn::PathText(chosen) + "\r", 0) == 0;
+        },
+        {{FileCall::Write, 1, ENOSPC}});
+    EXPECT_EQ(rec.faultsInjected, 1);
+    EXPECT_EQ(rec.exitCode, 0);
+    fs::create_directories(home.path() / "OUT");
+    EXPECT_TRUE(vyn::ExtractArchiveTo(chosen, home.path() / "OUT"));
+}
+
 TEST_F(ProjArchiveTest, DeleteAllGoesToTheTrashAndRestoresWhole) {
     const fs::path dir = Project("P2");
     Put(vyn::TrashEntryPath("P2"), "an older entry");
@@ -654,9 +682,9 @@ TEST_F(ProjArchiveTest, ARegistrationDropsAnotherProjectsStaging) {
     ASSERT_TRUE(vyn::WriteZipArchive(zip, {{home.path() / "MCODE.DBF", "MCODE.DBF"}}));
     vyn::ExtractOptions options;
     options.owner = "OLD";
-    const FileRecord rec = RecordFileOps(
-        folder, [&] { return bool(vyn::ExtractArchiveTo(zip, folder, options)); },
-        {{FileCall::Rename, 2, 0}}); // the journal in place, the file not yet moved
+    const FileRecord rec =
+        RecordFileOps(folder, [&] { return bool(vyn::ExtractArchiveTo(zip, folder, options)); },
+                      {{FileCall::Rename, 2, 0}}); // the journal in place, the file not yet moved
     ASSERT_EQ(rec.faultsInjected, 1);
     vyn::TProjectAdd add;
     ASSERT_TRUE(add.SetProjMode("INSERT", "소분류", ""));

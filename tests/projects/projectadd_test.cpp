@@ -126,6 +126,43 @@ TEST_F(ProjectAddTest, Confirm) {
          [](ProjectAddTest& t, vyn::TProjectAdd&) {
              EXPECT_EQ(vyn::ProjectDataVersion((t.drive.path() / "Work" / "p9").string()), "4");
          }},
+        // Korean folder names, typed and as the folder chooser gives them.
+        {"a new project in a new Hangul folder",
+         "INSERT",
+         "",
+         "p9",
+         ".\\DATA\\조경공사",
+         nullptr,
+         {},
+         true,
+         "",
+         MsgKind::Information,
+         ProjField::None,
+         {"p9|.\\DATA\\조경공사"},
+         [](ProjectAddTest& t, vyn::TProjectAdd&) {
+             EXPECT_EQ(vyn::ProjectDataVersion((t.home.path() / "DATA" / u8"조경공사").string()),
+                       "4");
+         }},
+        {"a chosen Hangul folder in a mapped drive folder",
+         "INSERT",
+         "",
+         "P9",
+         vyn::PathText(drive.path() / u8"공사 자료" / u8"조경"),
+         [](ProjectAddTest& t) {
+             vyn::TIniFile(vyn::UserIniPath()).WriteString("DRIVEMAP", "D", t.drive.str());
+             fs::create_directories(t.drive.path() / u8"공사 자료" / u8"조경");
+         },
+         {},
+         true,
+         "",
+         MsgKind::Information,
+         ProjField::None,
+         {"P9|D:\\공사 자료\\조경"},
+         [](ProjectAddTest& t, vyn::TProjectAdd&) {
+             EXPECT_EQ(
+                 vyn::ProjectDataVersion((t.drive.path() / u8"공사 자료" / u8"조경").string()),
+                 "4");
+         }},
         {"a native path to the work folder",
          "INSERT",
          "",

@@ -37,6 +37,7 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "quantity/gui/sanwindows.h"
 
 namespace vyn {
@@ -847,17 +848,26 @@ void TSanPanel::QueryCodeAtCursor() {
 // ---- files and prints ----
 
 void TSanPanel::SaveToTextFile() {
-    auto file = ChooseSaveFile("파일로저장", WorkDir(), "Text files (*.txt)|*.TXT");
-    if (!file) return;
-    if (!file->has_extension()) *file += ".TXT";
-    std::error_code ec;
-    if (std::filesystem::exists(*file, ec) &&
-        Ask(MsgKind::Question, "화일이 존재합니다. 덮어씌우시겠습니까?", MsgButtons::YesNo) !=
-            MsgButton::Yes)
-        return;
     std::string text;
     if (!Encodable(text)) return;
-    if (!SaveMemoTextFile(*file, text)) ShowMessage(MsgKind::Error, "파일을 저장할 수 없습니다.");
+    std::filesystem::path folder = WorkDir();
+    std::string name;
+    for (;;) {
+        auto file =
+            ChooseWritableFile("파일로저장", folder, "Text files (*.txt)|*.TXT", name, "텍스트");
+        if (!file) return;
+        if (!file->has_extension()) *file += ".TXT";
+        std::error_code ec;
+        if (std::filesystem::exists(*file, ec) &&
+            Ask(MsgKind::Question, "화일이 존재합니다. 덮어씌우시겠습니까?", MsgButtons::YesNo) !=
+                MsgButton::Yes)
+            return;
+        if (SaveMemoTextFile(*file, text)) return;
+        // The path and the reason, and the chooser again where it was.
+        ShowMessage(MsgKind::Error, FileWriteFailure("텍스트", *file));
+        folder = file->parent_path();
+        name = PathText(file->filename());
+    }
 }
 
 void TSanPanel::LoadFromTextFile() {

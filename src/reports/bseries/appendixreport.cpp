@@ -230,8 +230,9 @@ private:
 bool BuildRptB07(LineTableRun& run, int sortChoice, int headerStyle, int newPageChoice) {
     std::error_code ec;
     std::filesystem::create_directories(run.reportFolder, ec);
-    const std::string path = TablePath(run.reportFolder, run.fileName + ".DBF");
-    if (!TVynTable::CreateTableFile(path, FoxDriver, B07Fields())) return false;
+    if (!TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
+                                    B07Fields()))
+        return false;
     TVynTable report;
     report.SetExclusive(true); // held alone for the run of writes
     if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;

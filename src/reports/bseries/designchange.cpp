@@ -224,7 +224,7 @@ bool MergeDesignChangeTables(LineTableRun& run, TProjInfo& initialProject, TVynT
                              const std::string& opt1Letter) {
     std::error_code ec;
     std::filesystem::create_directories(run.reportFolder, ec);
-    if (!TVynTable::CreateTableFile(TablePath(run.reportFolder, run.fileName + ".DBF"), FoxDriver,
+    if (!TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
                                     ReportFields()))
         return false;
     TVynTable report;

@@ -621,8 +621,8 @@ bool BuildBasis(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Cho
                 bool workType) {
     std::error_code ec;
     std::filesystem::create_directories(run.reportFolder, ec);
-    const std::string path = TablePath(run.reportFolder, run.fileName + ".DBF");
-    if (!TVynTable::CreateTableFile(path, FoxDriver, workType ? B16Fields() : B04Fields()))
+    if (!TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
+                                    workType ? B16Fields() : B04Fields()))
         return false;
     TVynTable report;
     report.SetExclusive(true); // held alone for the run of writes
@@ -678,8 +678,8 @@ int ReadLinePrintScope(LineTableRun& run) {
 bool BuildDesignChangeTable(LineTableRun& run, TProjInfo& project, int sortChoice, int remarkChoice,
                             int opt2Choice, const std::string& workFile,
                             const std::string& caption) {
-    const std::string path = TablePath(run.workDir, workFile);
-    if (!TVynTable::CreateTableFile(path, FoxDriver, DesignWorkFields())) return false;
+    if (!TVynTable::CreateTableFile(run.workDir, workFile, FoxDriver, DesignWorkFields()))
+        return false;
     TVynTable work;
     work.SetExclusive(true); // held alone for the run of writes
     work.SetScratch(true);   // made afresh by every build: never synced

@@ -243,8 +243,9 @@ private:
 bool BuildRptB05(LineTableRun& run, int sortChoice, int remarkChoice, int newPageChoice) {
     std::error_code ec;
     std::filesystem::create_directories(run.reportFolder, ec);
-    const std::string path = TablePath(run.reportFolder, run.fileName + ".DBF");
-    if (!TVynTable::CreateTableFile(path, FoxDriver, B05Fields())) return false;
+    if (!TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
+                                    B05Fields()))
+        return false;
     TVynTable report;
     report.SetExclusive(true); // held alone for the run of writes
     report.SetScratch(true);   // made afresh by every build: never synced

@@ -114,7 +114,7 @@ bool MakeTable(const std::string& workDir, const char* stem, const char* file,
                     "오류");
         return false;
     }
-    if (!TVynTable::CreateTableFile(TablePath(workDir, file), FoxDriver, fields)) {
+    if (!TVynTable::CreateTableFile(workDir, file, FoxDriver, fields)) {
         ShowMessage(MsgKind::Error,
                     PathText(std::filesystem::path(workDir) / file) + "를 생성할 수 없습니다.",
                     "오류");

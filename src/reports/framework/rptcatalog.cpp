@@ -57,10 +57,10 @@ bool Exists(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
+// Written whole beside the target and renamed over it: a cut never leaves
+// the user's layouts half copied.
 bool CopyOver(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    return !ec;
+    return CopyFileByStream(from.string(), to.string());
 }
 
 fs::path MemoOf(const fs::path& dbf) {

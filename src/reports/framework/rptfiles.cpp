@@ -8,10 +8,12 @@
 #include <system_error>
 
 #include "core/projinfo.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptlayout.h"
 #include "reports/framework/rptlib.h"
@@ -48,9 +50,14 @@ bool Exists(const fs::path& p) {
     return fs::exists(p, ec);
 }
 
+// A name read from the disk as CP949 text.
+std::string Cp949Name(const fs::path& p) {
+    return Utf8ToCp949(p.filename().string()).text;
+}
+
 // The memo file beside a table: same base name, extension "fpt" in any case.
 fs::path MemoBeside(const fs::path& dbf) {
-    std::string found = FindFileNoCase(dbf.parent_path().string(), dbf.stem().string() + ".fpt");
+    std::string found = FindFileNoCase(dbf.parent_path().string(), Cp949Name(dbf.stem()) + ".fpt");
     return found.empty() ? fs::path() : fs::path(found);
 }
 
@@ -60,21 +67,19 @@ fs::path Native(const std::string& folder, const std::string& name) {
     return r ? r.path : fs::path(folder) / name;
 }
 
-// A name read from the disk as CP949 text.
-std::string Cp949Name(const fs::path& p) {
-    return Utf8ToCp949(p.filename().string()).text;
-}
-
 bool AskReplace(const fs::path& target) {
     if (!Exists(target)) return true;
     return Ask(MsgKind::Question, "이미 화일이 존재합니다.\r기존화일을 새화일로 바꾸시겠습니까?",
                MsgButtons::YesNo) == MsgButton::Yes;
 }
 
-bool Copy(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    return !ec;
+// Copies a file whole (written beside the target and renamed over it); on a
+// failure says `text` with the reason and notes it in *writeFailed.
+bool Copy(const fs::path& from, const fs::path& to, const std::string& text, bool* writeFailed) {
+    if (CopyFileByStream(from.string(), to.string())) return true;
+    ShowMessage(MsgKind::Error, text + "\r" + FileWriteReason(to));
+    if (writeFailed) *writeFailed = true;
+    return false;
 }
 
 } // namespace
@@ -114,7 +119,7 @@ std::vector<RptFileEntry> ListRptFiles(const std::string& folder) {
     return tables;
 }
 
-bool ImportRptFile(const std::string& source, const std::string& reportFolder) {
+bool ImportRptFile(const std::string& source, const std::string& reportFolder, bool* writeFailed) {
     const fs::path from(source);
     if (!Exists(from)) {
         ShowMessage(MsgKind::Warning, "이미 삭제되었거나 없는 화일입니다.");
@@ -132,23 +137,17 @@ bool ImportRptFile(const std::string& source, const std::string& reportFolder) {
     if (!AskReplace(to)) return false;
     fs::create_directories(reportFolder, ec);
     const std::string fail = PathText(to) + "를 복사할 수 없습니다.";
-    if (!Copy(from, to)) {
-        ShowMessage(MsgKind::Error, fail);
-        return false;
-    }
+    if (!Copy(from, to, fail, writeFailed)) return false;
     if (fs::path memo = MemoBeside(from); !memo.empty()) {
         fs::path memoTo = to;
         memoTo.replace_extension(".fpt");
-        if (!Copy(memo, memoTo)) {
-            ShowMessage(MsgKind::Error, fail);
-            return false;
-        }
+        if (!Copy(memo, memoTo, fail, writeFailed)) return false;
     }
     return true;
 }
 
 bool ExportRptFile(const std::string& reportFolder, const std::string& name,
-                   const std::string& targetFolder) {
+                   const std::string& targetFolder, bool* writeFailed) {
     const fs::path from = Native(reportFolder, name);
     if (!Exists(from)) {
         ShowMessage(MsgKind::Warning, "이미 삭제되었거나 없는 보고서입니다.");
@@ -159,16 +158,11 @@ bool ExportRptFile(const std::string& reportFolder, const std::string& name,
         folder.pop_back();
     const fs::path to = fs::path(folder) / from.filename();
     if (!AskReplace(to)) return false;
-    if (!Copy(from, to)) {
-        ShowMessage(MsgKind::Error, " " + PathText(to) + "를 복사할 수 없습니다.");
-        return false;
-    }
+    if (!Copy(from, to, " " + PathText(to) + "를 복사할 수 없습니다.", writeFailed)) return false;
     if (fs::path memo = MemoBeside(from); !memo.empty()) {
-        if (!Copy(memo, fs::path(folder) / memo.filename())) {
-            ShowMessage(MsgKind::Error, " " + PathText(fs::path(folder) / memo.filename()) +
-                                            "에 복사할 수 없습니다.");
+        const fs::path memoTo = fs::path(folder) / memo.filename();
+        if (!Copy(memo, memoTo, " " + PathText(memoTo) + "에 복사할 수 없습니다.", writeFailed))
             return false;
-        }
     }
     return true;
 }

@@ -27,11 +27,14 @@ std::string RptFileType(std::string_view name);
 std::vector<RptFileEntry> ListRptFiles(const std::string& folder);
 
 // Copies a report table (and its memo file beside it when present) into a
-// folder, asking before replacing; false after the message when refused
-// or failed.
-bool ImportRptFile(const std::string& source, const std::string& reportFolder);
+// folder, asking before replacing; each file is written whole beside its
+// target and renamed over it. False after the message when refused or
+// failed; a failed write (the message names the path and the reason) also
+// sets *writeFailed, so that the caller can offer the chooser again.
+bool ImportRptFile(const std::string& source, const std::string& reportFolder,
+                   bool* writeFailed = nullptr);
 bool ExportRptFile(const std::string& reportFolder, const std::string& name,
-                   const std::string& targetFolder);
+                   const std::string& targetFolder, bool* writeFailed = nullptr);
 
 // Deletes a listed report: its .dbf (when present), .fpt and .cdx.
 bool DeleteListedRptFile(const std::string& reportFolder, const std::string& name);

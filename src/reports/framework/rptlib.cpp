@@ -75,7 +75,8 @@ bool FileSweep::Take(const std::string& folder, std::string_view stem) {
     const std::string upper = UpperAscii(stem);
     std::vector<std::string> found;
     for (const auto& e : fs::directory_iterator(folder, ec))
-        if (UpperAscii(e.path().stem().string()) == upper) found.push_back(e.path().string());
+        if (UpperAscii(Utf8ToCp949(e.path().stem().string()).text) == upper)
+            found.push_back(e.path().string());
     return Take(std::move(found));
 }
 
@@ -205,10 +206,9 @@ bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
     }
     const std::vector<FieldDef> fields =
         RptTableFields(memo, specCount, printedCount, positions, addSize);
-    // The name is CP949 (a typed report name); on disk it takes the path
-    // layer's form, the one every table open looks for.
-    const PathResult native = JoinPath(folder, fs::path(path).filename().string());
-    if (!native || !TVynTable::CreateTableFile(native.path.string(), FoxDriver, fields)) {
+    // The name is CP949 (a typed report name).
+    if (!TVynTable::CreateTableFile(folder.string(), fs::path(path).filename().string(), FoxDriver,
+                                    fields)) {
         EndRptProgress();
         ShowMessage(MsgKind::Error, "보고서화일 생성 중에 오류가 발생했습니다.\r[인쇄형식]화면에서 "
                                     "보고서정보를 초기화시켜주십시요.");

@@ -7,6 +7,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "platform/filereplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/rptlib.h"
@@ -116,10 +117,7 @@ bool InstallJungTemplate(const std::string& syscomDir) {
     if (!FindFileNoCase(syscomDir, kJungTemplateName).empty()) return true;
     std::error_code ec;
     fs::create_directories(syscomDir, ec);
-    std::ofstream out(fs::path(syscomDir) / kJungTemplateName, std::ios::binary);
-    const std::string text = JungTemplateText();
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return static_cast<bool>(out);
+    return CreateFileContents(fs::path(syscomDir) / kJungTemplateName, JungTemplateText());
 }
 
 std::string FillJungTemplate(std::string text, const xbase::Table& jung) {

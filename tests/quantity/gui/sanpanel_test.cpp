@@ -28,6 +28,7 @@
 #include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "quantity/gui/sanpanel.h"
 #include "quantity/gui/sanwindows.h"
 #include "sanfixture.h"
@@ -334,6 +335,29 @@ TEST_F(SanPanelTest, DrawnTableSavedAndRoundTrippedAsTextFile) {
     h.san->LoadFromTextFile();
     EXPECT_EQ(msgs.texts().back(), "CP949 텍스트 파일이 아닙니다.");
     EXPECT_EQ(h.san->MemoText(), stored);
+}
+
+// A text file under a Hangul name in a Hangul folder. A save that fails (a
+// folder stands where the file would go) names the path and the reason and
+// offers the chooser again in that folder.
+TEST_F(SanPanelTest, TextFileUnderAHangulNameAndTheChooserAgainAfterAFailure) {
+    Host h;
+    h.san->LoadMemo(TblHCode1, &s.p, ClassH, s.line30);
+    h.Enter();
+    h.Memo()->setPlainText(QStringLiteral("LA = 7"));
+    const std::filesystem::path folder = s.dir.path() / u8"산출 근거";
+    std::filesystem::create_directories(folder / u8"조경.TXT");
+    msgs.QueuePath(folder / u8"조경");
+    msgs.QueueAnswer(MsgButton::Yes); // "replace" what stands there
+    msgs.QueuePath(folder / u8"조경 산출.txt");
+    const size_t chosen = msgs.chosen().size();
+    h.san->SaveToTextFile();
+    ASSERT_EQ(msgs.chosen().size(), chosen + 2);
+    EXPECT_EQ(msgs.chosen().back().folder, folder);
+    EXPECT_EQ(msgs.texts().back(), "텍스트 화일을 저장할 수 없습니다.\r" +
+                                       PathText(folder / u8"조경.TXT") +
+                                       "\r같은 이름의 폴더가 있습니다.");
+    EXPECT_EQ(vyntest::ReadBytes(folder / u8"조경 산출.txt"), "LA = 7");
 }
 
 using santest::FakeSubWin;

@@ -71,8 +71,8 @@ protected:
     }
     void Set(const char* key, const std::string& value) { SetRptInfoValue(memo_, key, value); }
 
-    // Builds "T1" and answers its rows as the preview saw them.
-    bool Build(CaseRows& rows, LineTableOptions options = {}) {
+    // Builds `name` and answers its rows as the preview saw them.
+    bool Build(CaseRows& rows, LineTableOptions options = {}, const std::string& name = "T1") {
         p_.WriteCatalogue({{"RPTB04", memo_}});
         previews_ = 0;
         options.preview = [&](TRptRun& run) {
@@ -81,7 +81,7 @@ protected:
             rows = p_.ReadReport(run.layout.fileName, kOut);
             return true;
         };
-        return RunRptB04(p_.project, p_.WorkDir(), "T1", 1, options);
+        return RunRptB04(p_.project, p_.WorkDir(), name, 1, options);
     }
 
     // Builds RPTB16 "T1" from memo_.
@@ -437,6 +437,22 @@ TEST_F(LineTables, ATableThatCannotBeCreatedEndsTheRun) {
     EXPECT_FALSE(Build(rows));
     EXPECT_EQ(previews_, 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(p_.ReportDir()));
+}
+
+// A report named in Korean is made under that name (UTF-8 on disk, as every
+// open looks for it), and made again over itself.
+TEST_F(LineTables, AReportNamedInKoreanIsMadeAndMadeAgain) {
+    Item({"F0001", "", "F", "", "   1", "하나", "", "M3", "1", "0", "0"}, "A = 1 =? MA+");
+    const std::string name = vyntest::Cp949(u8"조경집계1");
+    for (int time = 1; time <= 2; ++time) {
+        CaseRows rows;
+        ASSERT_TRUE(Build(rows, {}, name)) << time;
+        EXPECT_EQ(previews_, 1) << time;
+        EXPECT_FALSE(rows.empty()) << time;
+        EXPECT_TRUE(msgs_.shown().empty()) << msgs_.shown().front().text;
+    }
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(p_.ReportDir()) /
+                                        u8"P_RPTB04_조경집계1.DBF"));
 }
 
 TEST_F(LineTables, ResultLinesOfTheEvaluatorRender) {

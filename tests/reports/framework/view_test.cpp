@@ -10,6 +10,7 @@
 #include "core/vyntable.h"
 #include "panellayer/statusnotice.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptfiles.h"
 #include "reports/framework/rptmemo.h"
@@ -199,6 +200,37 @@ TEST(RptFiles, ImportAndDelete) {
     EXPECT_FALSE(fs::exists(report + "/P_RPTB01_x.DBF"));
     EXPECT_FALSE(fs::exists(report + "/P_RPTB01_x.fpt"));
     EXPECT_TRUE(fs::exists(report + "/P_RPTB01_keep.dbf"));
+}
+
+// A report named in Korean, in and out of Hangul folders: the table goes
+// with its memo file, under the same name.
+TEST(RptFiles, AHangulReportIsCopiedInAndOutWithItsMemo) {
+    TempDir dir;
+    const fs::path from = dir.path() / u8"받은 보고서", report = dir.path() / "Report",
+                   out = dir.path() / u8"내보내기";
+    fs::create_directories(from);
+    fs::create_directories(out);
+    const std::string name = vyntest::Cp949(u8"P_RPTB01_조경집계");
+    ASSERT_TRUE(vyntest::WriteSampleReport(from.string(), name, 3));
+    ScriptedMessages msgs;
+    ASSERT_TRUE(ImportRptFile((from / u8"P_RPTB01_조경집계.DBF").string(), report.string()));
+    ASSERT_TRUE(ExportRptFile(report.string(), name + ".DBF", out.string()));
+    for (const fs::path& folder : {report, out}) {
+        EXPECT_TRUE(fs::exists(folder / u8"P_RPTB01_조경집계.DBF")) << folder;
+        EXPECT_TRUE(fs::exists(folder / u8"P_RPTB01_조경집계.fpt")) << folder;
+    }
+    EXPECT_TRUE(msgs.shown().empty()) << msgs.texts().front();
+
+    // A copy that cannot be written names the path and the reason, and says
+    // so to the caller (which offers the chooser again).
+    const fs::path blocked = dir.path() / u8"막힌 곳";
+    fs::create_directories(blocked / u8"P_RPTB01_조경집계.DBF");
+    msgs.QueueAnswer(MsgButton::Yes); // replace what stands there
+    bool failed = false;
+    EXPECT_FALSE(ExportRptFile(report.string(), name + ".DBF", blocked.string(), &failed));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(msgs.texts().back(), " " + PathText(blocked / u8"P_RPTB01_조경집계.DBF") +
+                                       "를 복사할 수 없습니다.\r같은 이름의 폴더가 있습니다.");
 }
 
 TEST(RptSearch, ItemsAndMatches) {

@@ -446,8 +446,12 @@ void Tfm_RptOption::MakeReport() {
     setEnabled(false);
     Save();
     const std::string folder = RptFolder(RptProjectFolder(*project_));
-    std::error_code ec;
-    fs::remove(fs::path(folder) / (Cp949FromQString(c_Lbl_RptName->text()) + in.name + ".cdx"), ec);
+    if (const std::string cdx =
+            FindFileNoCase(folder, Cp949FromQString(c_Lbl_RptName->text()) + in.name + ".cdx");
+        !cdx.empty()) {
+        std::error_code ec;
+        fs::remove(cdx, ec);
+    }
     RunRptEntry(code, *project_, Work(), in.name, kRptBuild);
     setEnabled(true);
     if (keys && !focusWidget()) keys->setFocus(Qt::OtherFocusReason);
@@ -709,9 +713,14 @@ void TFM_RptMain::DeleteSelected() {
 }
 
 void TFM_RptMain::ImportFile() {
-    auto file = ChooseOpenFile("보고서 가져오기", ReportFolder(), "DBF files (*.dbf)|*.DBF");
-    if (!file) return;
-    ImportRptFile(file->string(), ReportFolder());
+    // A failed write (its message names the path and the reason) offers the
+    // chooser again.
+    for (bool failed = true; failed;) {
+        auto file = ChooseOpenFile("보고서 가져오기", ReportFolder(), "DBF files (*.dbf)|*.DBF");
+        if (!file) break;
+        failed = false;
+        ImportRptFile(file->string(), ReportFolder(), &failed);
+    }
     DisplayFileList();
 }
 
@@ -723,9 +732,16 @@ void TFM_RptMain::ExportSelected() {
         DisplayFileList();
         return;
     }
-    auto folder = ChooseFolder("보고서복사", fs::path(ProgramDir()));
-    if (!folder) return;
-    ExportRptFile(ReportFolder(), name, folder->string());
+    // A failed write (its message names the path and the reason) offers the
+    // chooser again, where it was.
+    fs::path at = ProgramDir();
+    for (bool failed = true; failed;) {
+        auto folder = ChooseFolder("보고서복사", at);
+        if (!folder) break;
+        failed = false;
+        ExportRptFile(ReportFolder(), name, folder->string(), &failed);
+        at = *folder;
+    }
     DisplayFileList();
 }
 
