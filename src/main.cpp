@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     vyn::InstallQtInputMode();
     vyn::InstallMunjaShortcut(&app);
     vyn::InstallButtonEnterKeys(&app);
-    vyn::InstallModalFocusReturn(&app);
+    vyn::InstallWindowFocusReturn(&app);
     vyn::InstallKeyboardFocusFrames(&app);
     vyn::SetProgressBackend(&vyn::QtProgressBackend());
     vyn::InstallQtCalcProgress();

@@ -229,7 +229,7 @@ protected:
 // the window has gone (hidden or closed) and its caller has run on. A modal
 // window always gives it back; any other window only when it held the keys
 // as it went, so a window the user left for another changes nothing.
-class ModalFocusReturn : public QObject {
+class WindowFocusReturn : public QObject {
 public:
     using QObject::QObject;
 
@@ -412,11 +412,11 @@ void InstallKeyboardFocusFrames(QApplication* app) {
     app->installEventFilter(new KeyboardFocusFrames(app));
 }
 
-void InstallModalFocusReturn(QApplication* app) {
+void InstallWindowFocusReturn(QApplication* app) {
     static bool installed = false;
     if (!app || installed) return;
     installed = true;
-    app->installEventFilter(new ModalFocusReturn(app));
+    app->installEventFilter(new WindowFocusReturn(app));
 }
 
 void FocusNextControl(QWidget* from, bool forward) {

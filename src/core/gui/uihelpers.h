@@ -65,7 +65,7 @@ void InstallButtonEnterKeys(QApplication* app);
 // gives the keys back only when it held them as it went. When no window of
 // the program holds the keys afterwards (no window manager), the caller's
 // window is activated. Installed once on the application.
-void InstallModalFocusReturn(QApplication* app);
+void InstallWindowFocusReturn(QApplication* app);
 
 // Whatever control holds the keys shows it: buttons, combo boxes and check
 // boxes draw their focus frame however the focus came to them (Enter and

@@ -379,7 +379,7 @@ TEST(SubWin, BillPanelCallTakesEnterAndDoubleClick) {
 // cursor (nothing would have the focus otherwise).
 TEST(SubWin, InsertAfterGivesTheKeysBackToTheBillGrid) {
     TwoProjects f;
-    InstallModalFocusReturn(qApp);
+    InstallWindowFocusReturn(qApp);
     TNaePanel panel(nullptr, 8);
     panel.SetXA_Vyn(ProjSlot(1));
     panel.OpenJob(ClassN);

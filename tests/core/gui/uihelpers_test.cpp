@@ -177,8 +177,8 @@ TEST(ComboKeyHandlerQt, EnterInANumberFieldMovesOnOnce) {
 // during a copy) or no window was left active; a control the caller focused
 // on purpose keeps the focus; a message the caller shows next hands the
 // place on; a closed editor's place falls to its nearest focusable ancestor.
-TEST(ModalFocusReturn, TheKeysGoBackToTheControlTheyCameFrom) {
-    InstallModalFocusReturn(qApp);
+TEST(WindowFocusReturn, TheKeysGoBackToTheControlTheyCameFrom) {
+    InstallWindowFocusReturn(qApp);
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* first = new QLineEdit(&window); // first in the focus chain
@@ -244,8 +244,8 @@ TEST(ModalFocusReturn, TheKeysGoBackToTheControlTheyCameFrom) {
 // while it held the keys. A window the user had left changes nothing. The
 // keys are pressed where the keyboard sends them, so a shortcut of the
 // caller's window (Ctrl+P) fires only when that window has them.
-TEST(ModalFocusReturn, ClosedAndNonModalWindowsGiveTheKeysBack) {
-    InstallModalFocusReturn(qApp);
+TEST(WindowFocusReturn, ClosedAndNonModalWindowsGiveTheKeysBack) {
+    InstallWindowFocusReturn(qApp);
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     auto* first = new QLineEdit(&window);

@@ -193,7 +193,7 @@ TEST_F(MacroWindowTest, ReopeningKeepsThePlace) {
 // at once, Esc there gives them back to the macro text, and it goes when
 // the macro window goes (never left open with no keys anywhere).
 TEST_F(MacroWindowTest, AFailedRunHandsTheKeysToItsErrorList) {
-    InstallModalFocusReturn(qApp);
+    InstallWindowFocusReturn(qApp);
     ErrorListHost* old = SetErrorListHost(&QtErrorListHost());
     AddRow(p_->Table(TblNCode2), {{"F_CODE", "A1"}, {"F_DES", "item"}});
     InitMacro(*p_, {PadRight(Variant("A1"), 12)}, ClassN);

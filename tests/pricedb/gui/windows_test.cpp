@@ -180,7 +180,7 @@ TEST_F(PriceDbCallWindows, MaterialDbWithTreeGridAndBookStrip) {
     AnswerFindWord(u"철\"'근"_qs);
     w.Search();
     // A find with hits hands the keys to the found classes: Enter opens one.
-    InstallModalFocusReturn(qApp); // as the program runs
+    InstallWindowFocusReturn(qApp); // as the program runs
     w.show();
     QApplication::setActiveWindow(&w);
     w.C_Trv_Class->setFocus();

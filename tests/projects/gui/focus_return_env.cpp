@@ -9,12 +9,12 @@
 
 namespace {
 
-class ModalFocusReturnEnvironment : public testing::Environment {
+class FocusReturnEnvironment : public testing::Environment {
 public:
-    void SetUp() override { vyn::InstallModalFocusReturn(qApp); }
+    void SetUp() override { vyn::InstallWindowFocusReturn(qApp); }
 };
 
-[[maybe_unused]] const testing::Environment* const kModalFocusReturn =
-    testing::AddGlobalTestEnvironment(new ModalFocusReturnEnvironment);
+[[maybe_unused]] const testing::Environment* const kFocusReturn =
+    testing::AddGlobalTestEnvironment(new FocusReturnEnvironment);
 
 } // namespace
