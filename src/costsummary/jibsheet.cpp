@@ -278,29 +278,33 @@ bool RenumberJibSeq(TProjInfo& project, const std::string& headCode, int /*range
     }
     SeqPairs pairs;
     int seq = newStart;
-    for (size_t i = 0; i < recs.size(); ++i) {
+    bool written = true;
+    for (size_t i = 0; i < recs.size() && written; ++i) {
         if (i) seq += step;
         detail.Go(recs[i]);
         pairs.emplace_back(olds[i], seq);
         d.PutInteger("F_SEQ", seq);
-        Post(d);
+        written = Post(d);
     }
     const std::string head = Pad12(headCode);
     SeekSoft(detail, head);
-    while (!detail.Eof() && d.GetString("F_CODE") == head) {
+    while (written && !detail.Eof() && d.GetString("F_CODE") == head) {
         const std::string child = d.GetString("F_CODE1");
         if (child.size() >= 2 && child[0] == 'F' && child[1] == ' ') {
             std::string memo;
             d.ReadMemo("F_MEMO", memo);
             const std::string remapped = RemapSeqRefsInMemo(memo, pairs);
-            if (!Trim(remapped).empty()) {
-                d.WriteMemo("F_MEMO", remapped);
-                Post(d);
-            }
+            if (!Trim(remapped).empty())
+                written = xbase::Done(d.WriteMemo("F_MEMO", remapped)) && Post(d);
         }
         detail.Skip(1);
     }
     d.Flush();
+    if (!written) {
+        // What the disk took stays; the user is told the renumbering stopped.
+        ShowMessage(MsgKind::Error, xbase::StatusText(xbase::Status::IoError));
+        return false;
+    }
     if (pairsOut) *pairsOut = std::move(pairs);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "costsummary/jibsheet.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/fulldisk.h"
 #include "xbase/settings.h"
 
 using namespace vyn;
@@ -198,6 +199,23 @@ TEST_F(JibSheetTest, RenumberRewritesSeqAndFormulaMemos) {
     EXPECT_EQ(made, (SeqPairs{{5, 10}, {7, 20}, {9, 30}}));
     EXPECT_EQ(Lines(), (std::vector<std::string>{"10:A1", "20:A2", "30:F"}));
     EXPECT_EQ(Memo(30), "MA = MA(1,-1,20)\r\nLA = LA(20)\r\nEQ = EQ(12)\r\n");
+}
+
+TEST_F(JibSheetTest, RenumberThatTheDiskCannotTakeIsSaid) {
+    AddLine({"A", 5, "a", "A1", "A1"});
+    AddLine({"A", 9, "sum", "F", ""});
+    ASSERT_TRUE(Detail().Engine().Seek(DetailKeyOf("A", 9), false));
+    Detail().Data().WriteMemo("F_MEMO", "MA = MA(5)\r\n");
+    Detail().Data().Commit();
+
+    Detail().GoTop();
+    {
+        vyntest::FullDiskFor full(".FPT");
+        EXPECT_FALSE(RenumberJibSeq(p, "A", 1, 99999, 10, 10));
+    }
+    ASSERT_FALSE(msgs.shown().empty());
+    EXPECT_EQ(msgs.shown().back().text, xbase::StatusText(xbase::Status::IoError));
+    EXPECT_EQ(Memo(20), "MA = MA(5)\r\n"); // the memo the disk could not take stays as it was
 }
 
 TEST_F(JibSheetTest, RenumberPastTheLastSeqChangesNothing) {
