@@ -188,6 +188,23 @@ TEST(RptGeometry, HeadingsLabelsAndPageNumbers) {
     EXPECT_FALSE(GetRptLabelRect(0, g, r, a));
 }
 
+// A page whose table stands at (left, top), `width` wide and `height` high.
+RptPageGeometry TableAt(int left, int top, int width, int height) {
+    RptPageGeometry g;
+    g.left = left;
+    g.top = top;
+    g.tableWidth = width;
+    g.tableHeight = height;
+    return g;
+}
+
+RptFont FontOf(int height, int width) {
+    RptFont f;
+    f.height = height;
+    f.width = width;
+    return f;
+}
+
 // The page labels never meet: the title where its position puts it; a label
 // that fits beside the others prints exactly where its position puts it;
 // one that does not wraps at its blanks in the room they leave (two lines a
@@ -195,16 +212,8 @@ TEST(RptGeometry, HeadingsLabelsAndPageNumbers) {
 // the lines the band holds.
 TEST(RptGeometry, LabelsPlacedBesideEachOther) {
     RecordingCanvas canvas;
-    RptPageGeometry g;
-    g.left = 100;
-    g.top = 200;
-    g.tableWidth = 1900;
-    g.tableHeight = 2500;
-    RptFont body, title;
-    body.height = 27;
-    body.width = 13;
-    title.height = 48;
-    title.width = 24;
+    const RptPageGeometry g = TableAt(100, 200, 1900, 2500);
+    const RptFont body = FontOf(27, 13), title = FontOf(48, 24);
     const std::string legend =
         "1단:전체설계계획, 2단:전체설계변경, 3단:1차설계계획, 4단:1차설계변경, "
         "5단:2차설계계획, 6단:2차설계변경";
@@ -249,9 +258,7 @@ TEST(RptGeometry, LabelsPlacedBesideEachOther) {
 // over it.
 TEST(RptGeometry, ALabelWhoseAnchorIsCoveredMovesBesideTheCover) {
     RecordingCanvas canvas;
-    RptFont body;
-    body.height = 30;
-    body.width = 15;
+    const RptFont body = FontOf(30, 15);
     const RptRect band{80, 100, 2020, 160};
     RptPlacedLabel company;
     company.lines.push_back({band, "x"});
@@ -275,16 +282,8 @@ TEST(RptGeometry, ALabelWhoseAnchorIsCoveredMovesBesideTheCover) {
 // keeps clear of the table's rule above or below it.
 TEST(RptGeometry, LabelsAtTheExtremesStayReadable) {
     RecordingCanvas canvas;
-    RptPageGeometry g;
-    g.left = 80;
-    g.top = 160;
-    g.tableWidth = 1943;
-    g.tableHeight = 2705;
-    RptFont body, title;
-    body.height = 30;
-    body.width = 15;
-    title.height = 48;
-    title.width = 24;
+    const RptPageGeometry g = TableAt(80, 160, 1943, 2705);
+    const RptFont body = FontOf(30, 15), title = FontOf(48, 24);
     const std::string title73 =
         "2026년도 OO지구 하천정비사업 제1공구 토목공사 설계변경 내역서 총괄 (변경)"; // 73 bytes
     ASSERT_EQ(title73.size(), 73u);
