@@ -64,10 +64,10 @@ struct PageLabel {
     bool top() const { return (position > 10 ? position - 10 : position) <= 3; }
 };
 
-// Left and right edge of a label's text in its band, its width taken at
-// the font's character width (a Hangul syllable two of them).
-std::pair<int, int> LabelSpan(const RptRect& band, RptAlign a, const PageLabel& l) {
-    const int width = static_cast<int>(l.text.size()) * l.font->width;
+// Left and right edge of a label's text in its band, its width as the
+// canvas measures it.
+std::pair<int, int> LabelSpan(RptCanvas& c, const RptRect& band, RptAlign a, const PageLabel& l) {
+    const int width = c.TextWidth(l.text, *l.font);
     if (a == RptAlign::Left) return {band.left, band.left + width};
     if (a == RptAlign::Right) return {band.right - width, band.right};
     const int mid = (band.left + band.right) / 2;
@@ -84,7 +84,7 @@ struct HeadingPlace {
     RptAlign align = RptAlign::Left;
 };
 
-HeadingPlace PlaceHeading(const RptPageGeometry& g, const PageLabel& heading,
+HeadingPlace PlaceHeading(RptCanvas& c, const RptPageGeometry& g, const PageLabel& heading,
                           const std::vector<PageLabel>& others) {
     HeadingPlace place;
     if (heading.text.empty() || !GetRptLabelRect(heading.position, g, place.room, place.align))
@@ -92,7 +92,7 @@ HeadingPlace PlaceHeading(const RptPageGeometry& g, const PageLabel& heading,
     place.shown = true;
     const RptAlign a = place.align;
     const RptRect band = place.room;
-    const auto [left, right] = LabelSpan(band, a, heading);
+    const auto [left, right] = LabelSpan(c, band, a, heading);
     const int gap = heading.font->width * 2;
     const int mid = (band.left + band.right) / 2;
     for (const PageLabel& o : others) {
@@ -101,7 +101,7 @@ HeadingPlace PlaceHeading(const RptPageGeometry& g, const PageLabel& heading,
         if (o.text.empty() || o.top() != heading.top() ||
             !GetRptLabelRect(o.position, g, oBand, oa))
             continue;
-        const auto [oLeft, oRight] = LabelSpan(oBand, oa, o);
+        const auto [oLeft, oRight] = LabelSpan(c, oBand, oa, o);
         if (oLeft < right + gap && oRight + gap > left) place.ownBand = true;
         if (a == RptAlign::Left ? oLeft > band.left : a == RptAlign::Centre && oLeft >= mid)
             place.room.right = std::min(place.room.right, oLeft - gap);
@@ -350,7 +350,7 @@ void DrawCostStatementPage(const CostStatementPage& page, RptCanvas& c) {
                             &body};
     // A heading that would meet the title takes a band of its own between
     // the other labels and the table, which gives up that band's height.
-    HeadingPlace place = PlaceHeading(g, heading, others);
+    HeadingPlace place = PlaceHeading(c, g, heading, others);
     int outward = 0; // how far the other labels of the heading's band move out
     if (place.ownBand) {
         const int available = g.paperHeight - g.marginBottom - g.marginTop - kLabelBand;
@@ -372,7 +372,7 @@ void DrawCostStatementPage(const CostStatementPage& page, RptCanvas& c) {
     std::vector<RptPageLabel> labels;
     for (const PageLabel& l : others)
         labels.push_back({l.position, l.text, *l.font});
-    for (RptPlacedLabel& l : PlaceRptLabels(g, labels)) {
+    for (RptPlacedLabel& l : PlaceRptLabels(c, g, labels)) {
         if (place.ownBand && (l.bandTop < g.top) == heading.top())
             for (auto& [r, text] : l.lines) {
                 r.top += outward;

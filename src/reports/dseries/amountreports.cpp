@@ -184,6 +184,10 @@ double SumOf3(const xbase::Table& t, const char* a, const char* b, const char* c
     return SourceNumber(t, a) + SourceNumber(t, b) + SourceNumber(t, c);
 }
 
+std::string ChangeRemarkText(double change) {
+    return change == 0 ? std::string() : AddThousandSeparators(GeneralNumberText(change), ',', 15);
+}
+
 const StageSums::Known& StageSums::Of(const xbase::Table& t) {
     if (last_ < known_.size() && known_[last_].table == &t) return known_[last_];
     for (last_ = 0; last_ < known_.size(); ++last_)

@@ -79,6 +79,10 @@ private:
 
 double SumOf3(const xbase::Table& t, const char* a, const char* b, const char* c);
 
+// A change printed in a remark (BIGO "M"): its general-number text with
+// thousands separators, nothing for no change.
+std::string ChangeRemarkText(double change);
+
 // SumOf3 of a stage table's amounts (F_MA, F_LA, F_EQ) and unit prices
 // (F_MA0, F_LA0, F_EQ0), and its F_QQTY, the field numbers found once per
 // table: one of these serves the tables of one build, which stay open while

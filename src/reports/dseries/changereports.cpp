@@ -648,8 +648,7 @@ private:
         } else if (run_.Bigo == "M") {
             double d = has1 && has2 ? a1 - a2 : 0.0;
             if (has3) d -= a3;
-            row.Text("F_BIGO",
-                     d == 0 ? std::string() : AddThousandSeparators(GeneralNumberText(d), ',', 15));
+            row.Text("F_BIGO", ChangeRemarkText(d));
         }
     }
 

@@ -361,11 +361,11 @@ std::string RptD13Layout() {
                   "1단:전체설계계획, 2단:전체설계변경, 3단:1차설계계획, 4단:1차설계변경, "
                   "5단:2차설계계획, 6단:2차설계변경, 7단:3차설계계획, 8단:3차설계변경");
     SetRptInfoValue(m, kFieldCount, "15|8|15|");
-    SetRptInfoValue(m, "F1", TextSpec(2, 12, "F_DES", "품명", 'L', 40));
-    SetRptInfoValue(m, "F2", TextSpec(3, 9, "F_SIZE", "규격", 'L', 40));
+    SetRptInfoValue(m, "F1", TextSpec(2, 11, "F_DES", "품명", 'L', 40));
+    SetRptInfoValue(m, "F2", TextSpec(3, 8, "F_SIZE", "규격", 'L', 40));
     SetRptInfoValue(m, "F3", TextSpec(4, 4, "F_QUNIT", "단위", 'C', 6));
     StageRowColumns(m, 5);
-    SetRptInfoValue(m, "F15", TextSpec(1, 4, "F_GUBUN", "구분", 'C', 4));
+    SetRptInfoValue(m, "F15", TextSpec(1, 3, "F_GUBUN", "구분", 'C', 4));
     SetRptInfoValue(m, kDotLine, "11|4|5|6|7|8|9|10|11|12|13|15|");
     const char* titles[] = {"전체설계계획", "전체설계변경", "1차설계계획", "1차설계변경",
                             "2차설계계획",  "2차설계변경",  "3차설계계획", "3차설계변경"};

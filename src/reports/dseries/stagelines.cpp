@@ -468,7 +468,7 @@ private:
         b_.Count();
         rows.Add(b_.Page());
         Values(rows, change, item, false);
-        if (run_.Bigo == "M") rows.Amount("F_BIGO", change.total - plan.total);
+        if (run_.Bigo == "M") rows.Text("F_BIGO", ChangeRemarkText(change.total - plan.total));
         b_.Count();
         for (int j = 1; j <= Stages(); ++j) {
             const StageRecord& r = rec_[static_cast<size_t>(j)];
@@ -476,7 +476,8 @@ private:
             if (j % 2 == 1) rows.Text("F_GUBUN", std::to_string(j / 2 + 1) + "차");
             Values(rows, r, item, true);
             if (run_.Bigo == "M" && j % 2 == 0)
-                rows.Amount("F_BIGO", r.total - rec_[static_cast<size_t>(j - 1)].total);
+                rows.Text("F_BIGO",
+                          ChangeRemarkText(r.total - rec_[static_cast<size_t>(j - 1)].total));
             if (run_.Bigo == "N" && !item && j == Stages() && run_.ReportProject) {
                 const std::string ref = StageItemRef(r.child, *run_.ReportProject);
                 if (!ref.empty()) rows.Text("F_DES2", ref);

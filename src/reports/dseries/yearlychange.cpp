@@ -10,6 +10,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "reports/dseries/amountreports.h"
 #include "reports/dseries/comparework.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
@@ -205,7 +206,7 @@ private:
         }
         if (run_.Bigo != "M") return;
         const double d = amount - first;
-        if (d != 0) row_.Text("F_BIGO", AddThousandSeparators(GeneralNumberText(d), ',', 15));
+        if (d != 0) row_.Text("F_BIGO", ChangeRemarkText(d));
     }
 
     // A bill line whose child is a bill item (or "F") counts 1; the child

@@ -265,9 +265,11 @@ struct PageWriter {
         return blank ? text + " " : text;
     }
 
-    // The title first, where its position puts it; the page number, the
-    // company name and the description each beside those before them.
-    std::vector<RptPlacedLabel> Labels(int pageNumber, int page) {
+    // The title first, where its position puts it; the texts a painter puts
+    // beside the labels, the page number, the company name and the
+    // description each beside those before them.
+    std::vector<RptPlacedLabel> Labels(int pageNumber, int page,
+                                       const std::vector<RptPageLabel>& besides = {}) {
         const std::string os = GetRptInfoValue(L.memo, kOptionSet);
         std::vector<RptPageLabel> labels;
         auto add = [&](int part, const std::string& text, const RptFont& font) {
@@ -275,13 +277,17 @@ struct PageWriter {
             labels.push_back({position, LabelText(position, text), font});
         };
         add(3, GetRptInfoValue(L.memo, kTitle), d.titleFont);
+        labels.insert(labels.end(), besides.begin(), besides.end());
         add(5, RptPageNumberText(GetRptFieldInt(7, os, 0), pageNumber), d.bodyFont);
         add(6, L.options.plainPage ? std::string() : Trim(GetRptInfoValue(L.memo, kComName)),
             d.bodyFont);
         add(4, GetRptDescription(run, page), d.bodyFont);
-        const std::vector<RptPlacedLabel> placed = PlaceRptLabels(g, labels);
-        // Drawn in the order of their parts.
-        for (const size_t k : std::array<size_t, 4>{0, 3, 1, 2})
+        const std::vector<RptPlacedLabel> placed = PlaceRptLabels(c, g, labels);
+        // Drawn in the order of their parts, then the painter's texts.
+        const size_t n = besides.size();
+        for (const size_t k : std::array<size_t, 4>{0, n + 3, n + 1, n + 2})
+            DrawRptLabel(c, placed[k]);
+        for (size_t k = 1; k <= n; ++k)
             DrawRptLabel(c, placed[k]);
         return placed;
     }
@@ -801,9 +807,10 @@ const RptFont& RptTitleFont(const TRptRun& run) {
 }
 
 std::vector<RptPlacedLabel> DrawRptPageLabels(TRptRun& run, RptCanvas& canvas, int page,
-                                              int printedNumber, bool rightBlank) {
+                                              int printedNumber, bool rightBlank,
+                                              const std::vector<RptPageLabel>& besides) {
     PageWriter w{run, *run.d_, canvas, run.layout, run.geometry_, rightBlank};
-    return w.Labels(printedNumber, page);
+    return w.Labels(printedNumber, page, besides);
 }
 
 void DrawRptLabel(RptCanvas& canvas, const RptPlacedLabel& label) {

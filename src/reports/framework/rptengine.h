@@ -120,7 +120,8 @@ private:
     friend int RenderRptPages(TRptRun&, RptPageSink&, int, int, int, bool);
     friend const RptFont& RptBodyFont(const TRptRun&);
     friend const RptFont& RptTitleFont(const TRptRun&);
-    friend std::vector<RptPlacedLabel> DrawRptPageLabels(TRptRun&, RptCanvas&, int, int, bool);
+    friend std::vector<RptPlacedLabel> DrawRptPageLabels(TRptRun&, RptCanvas&, int, int, bool,
+                                                         const std::vector<RptPageLabel>&);
 };
 
 // For page painters: the fonts of FONT and TITLEFONT of the open run.
@@ -128,10 +129,14 @@ const RptFont& RptBodyFont(const TRptRun& run);
 const RptFont& RptTitleFont(const TRptRun& run);
 // The four page labels (title, comment, page number, company) at their
 // OPTIONSET positions, none meeting another (PlaceRptLabels); a
-// right-aligned label gets a trailing blank when `rightBlank`. Answers the
-// labels as placed, for a painter that puts a text of its own beside them.
+// right-aligned label gets a trailing blank when `rightBlank`. `besides`:
+// texts of the painter's own placed with them, after the title (each with
+// its `within` part of a band), so that the labels after them make room.
+// Answers the labels as placed: the title, `besides`, the page number, the
+// company, the comment.
 std::vector<RptPlacedLabel> DrawRptPageLabels(TRptRun& run, RptCanvas& canvas, int page,
-                                              int printedNumber, bool rightBlank = true);
+                                              int printedNumber, bool rightBlank = true,
+                                              const std::vector<RptPageLabel>& besides = {});
 // A placed label's lines: as Text where it fits, narrowed into its room
 // where it does not.
 void DrawRptLabel(RptCanvas& canvas, const RptPlacedLabel& label);

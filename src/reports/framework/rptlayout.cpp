@@ -1,6 +1,7 @@
 #include "reports/framework/rptlayout.h"
 
 #include <algorithm>
+#include <climits>
 #include <tuple>
 
 #include "core/utils.h"
@@ -64,15 +65,15 @@ bool MarginsFit(const std::string& space, char orientation, int rowsPerPage) {
            g.paperHeight - (top + bottom) * kMarginUnit - kTallestBand >= rowsPerPage;
 }
 
-// x * c / 100 rounded to the nearest integer, halves to even.
-int RoundHalfEvenPercent(int x, int c) {
+// x * c / d rounded to the nearest integer, halves to even (d > 0).
+int RoundHalfEvenShare(int x, int c, int d) {
     const long long num = static_cast<long long>(x) * c;
-    long long q = num / 100, r = num % 100;
+    long long q = num / d, r = num % d;
     if (r < 0) {
-        r += 100;
+        r += d;
         --q;
     }
-    if (r > 50 || (r == 50 && (q & 1))) ++q;
+    if (2 * r > d || (2 * r == d && (q & 1))) ++q;
     return static_cast<int>(q);
 }
 
@@ -227,12 +228,18 @@ RptPageGeometry ComputeRptGeometry(RptPageLayout& L) {
     const int available = g.paperHeight - g.marginBottom - g.marginTop;
     g.rowHeight = (available - L.bandHeight) / L.rowsPerPage;
     g.tableHeight = (L.rowsPerPage - 1) * g.rowHeight + L.bandHeight;
+    // Columns whose widths sum past 100 % share the page's width as their
+    // widths weigh: the table never runs off the paper.
+    int total = 0;
+    for (const RptPageColumn& c : L.columns)
+        total += c.widthPercent;
+    const int whole = std::max(total, 100);
     int sum = 0;
     for (RptPageColumn& c : L.columns) {
         sum += c.widthPercent;
-        c.right = g.left + RoundHalfEvenPercent(g.baseWidth, sum);
+        c.right = g.left + RoundHalfEvenShare(g.baseWidth, sum, whole);
     }
-    g.tableWidth = static_cast<int>(static_cast<long long>(g.baseWidth) * sum / 100);
+    g.tableWidth = static_cast<int>(static_cast<long long>(g.baseWidth) * sum / whole);
     return g;
 }
 
@@ -281,118 +288,266 @@ bool GetRptLabelRect(int position, const RptPageGeometry& g, RptRect& rect, RptA
 
 namespace {
 
-// The width of a text at the font's character width (a Hangul syllable two
-// of them, as the painter draws it).
-int TextWidth(std::string_view text, const RptFont& font) {
-    return static_cast<int>(text.size()) * font.width;
-}
-
-// The words of `text` in lines of at most `limit` bytes (a longer word
-// stands alone on its line).
-std::vector<std::string> WrapWords(const std::vector<std::string>& words, size_t limit) {
-    std::vector<std::string> lines;
-    for (const std::string& w : words) {
-        if (!lines.empty() && lines.back().size() + 1 + w.size() <= limit)
-            lines.back() += " " + w;
-        else
-            lines.push_back(w);
-    }
-    return lines;
-}
-
-// `text` (without trailing blanks) in at most `maxLines` lines, each as
-// short as can be once the lines are fewest for `roomBytes`.
-std::vector<std::string> WrapLabel(const std::string& text, size_t roomBytes, int maxLines) {
-    std::vector<std::string> words;
-    for (size_t i = 0; i < text.size();) {
-        const size_t j = std::min(text.find(' ', i), text.size());
-        if (j > i) words.push_back(text.substr(i, j - i));
-        i = j + 1;
-    }
-    if (words.empty()) return {text};
-    std::vector<std::string> lines = WrapWords(words, roomBytes);
-    const size_t want = std::min<size_t>(lines.size(), static_cast<size_t>(std::max(maxLines, 1)));
-    // The shortest limit that still gives no more lines: the lines even.
-    for (size_t limit = (text.size() + want - 1) / want; limit <= text.size(); ++limit)
-        if (std::vector<std::string> even = WrapWords(words, limit); even.size() <= want)
-            return even;
-    return {text};
-}
+// A span of a band, [left, right).
+using Span = std::pair<int, int>;
 
 // The span of a text of `width` aligned in `r`.
-std::pair<int, int> SpanIn(const RptRect& r, RptAlign align, int width) {
+Span SpanIn(const RptRect& r, RptAlign align, int width) {
     if (align == RptAlign::Left) return {r.left, r.left + width};
     if (align == RptAlign::Right) return {r.right - width, r.right};
     const int mid = (r.left + r.right) / 2;
     return {mid - width / 2, mid + (width + 1) / 2};
 }
 
-} // namespace
+int Anchor(const RptRect& band, RptAlign align) {
+    return align == RptAlign::Left    ? band.left
+           : align == RptAlign::Right ? band.right
+                                      : (band.left + band.right) / 2;
+}
 
-RptPlacedLabel FitRptLabel(const RptRect& band, RptAlign align, const std::string& text,
-                           const RptFont& font, const std::vector<RptPlacedLabel>& placed) {
+// A label narrowed below this share of its width no longer reads well.
+constexpr int kLegiblePercent = 75;
+
+int LinesFor(const RptRect& band, const RptFont& font) {
+    return std::max(1, (band.bottom - band.top) / std::max(font.height, 1));
+}
+
+int WidestWord(RptCanvas& canvas, const std::string& text, const RptFont& font) {
+    int widest = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t j = std::min(text.find(' ', i), text.size());
+        if (j > i) widest = std::max(widest, canvas.TextWidth(text.substr(i, j - i), font));
+        i = j + 1;
+    }
+    return widest;
+}
+
+// `text` wrapped (WrapRptText) into at most `maxLines` lines as narrow as
+// they can be, none narrower than `least`: words are kept whole unless a
+// word alone is wider than `least` allows.
+std::vector<std::string> WrapEven(RptCanvas& canvas, const std::string& text, const RptFont& font,
+                                  int maxLines, int least) {
+    const int full = canvas.TextWidth(text, font);
+    int lo = std::clamp(std::max(least, full / std::max(maxLines, 1)), 1, std::max(full, 1));
+    int hi = std::max(full, lo);
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (static_cast<int>(WrapRptText(canvas, text, font, mid).size()) <= maxLines)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return WrapRptText(canvas, text, font, lo);
+}
+
+// The least width a label's lines may be wrapped to in a room of `room`:
+// its widest word, unless that word would be narrowed past legibility.
+int LeastWrapWidth(RptCanvas& canvas, const std::string& text, const RptFont& font, int room) {
+    const int word = WidestWord(canvas, text, font);
+    return word * kLegiblePercent <= room * 100 ? word : room;
+}
+
+// The free part of `band` around `anchor` that the taken spans leave: the
+// free stretch holding the anchor, else the one nearest to it (the wider
+// of two as near). Empty (right <= left) when the band has none.
+Span FreeRoom(const RptRect& band, int anchor, std::vector<Span> taken) {
+    std::sort(taken.begin(), taken.end());
+    std::vector<Span> free;
+    int from = band.left;
+    for (const auto& [l, r] : taken) {
+        if (l > from) free.push_back({from, std::min(l, band.right)});
+        from = std::max(from, r);
+        if (from >= band.right) break;
+    }
+    if (from < band.right) free.push_back({from, band.right});
+    Span best{0, 0};
+    int bestDistance = 0;
+    for (const Span& f : free) {
+        if (f.second <= f.first) continue;
+        const int distance = anchor < f.first    ? f.first - anchor
+                             : anchor > f.second ? anchor - f.second
+                                                 : 0;
+        if (best.second <= best.first || distance < bestDistance ||
+            (distance == bestDistance && f.second - f.first > best.second - best.first)) {
+            best = f;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The label fitted into the room the taken spans (each already widened by
+// the gap to keep) leave in its band.
+RptPlacedLabel FitBeside(RptCanvas& canvas, const RptRect& band, RptAlign align,
+                         const std::string& text, const RptFont& font,
+                         const std::vector<Span>& taken) {
     RptPlacedLabel out;
     out.align = align;
     out.font = font;
     out.bandTop = band.top;
-    // The room around the label's anchor that the others leave.
-    RptRect room = band;
-    const int anchor = align == RptAlign::Left    ? band.left
-                       : align == RptAlign::Right ? band.right
-                                                  : (band.left + band.right) / 2;
-    const int gap = 2 * std::max(font.width, 1);
-    for (const RptPlacedLabel& o : placed) {
-        if (o.bandTop != band.top || o.lines.empty()) continue;
-        if ((o.spanLeft + o.spanRight) / 2 < anchor)
-            room.left = std::max(room.left, o.spanRight + gap);
-        else
-            room.right = std::min(room.right, o.spanLeft - gap);
-    }
-    if (room.right <= room.left) room = band; // no room beside them: as the position puts it
+    const int width = canvas.TextWidth(text, font);
+    Span free = FreeRoom(band, Anchor(band, align), taken);
+    if (free.second <= free.first) free = {band.left, band.right}; // no room at all
     // Where it fits, exactly where its position puts it.
-    const int width = TextWidth(text, font);
-    if (const auto [l, r] = SpanIn(band, align, width); l >= room.left && r <= room.right) {
+    if (const auto [l, r] = SpanIn(band, align, width); l >= free.first && r <= free.second) {
         out.lines.push_back({band, text});
         out.spanLeft = l;
         out.spanRight = r;
         return out;
     }
     out.fit = true;
+    const RptRect room{free.first, band.top, free.second, band.bottom};
     size_t trailing = 0;
     while (trailing < text.size() && text[text.size() - 1 - trailing] == ' ')
         ++trailing;
     const std::string body = text.substr(0, text.size() - trailing);
     const std::string blanks(trailing, ' ');
     const int roomWidth = room.right - room.left;
+    const int bodyRoom = std::max(roomWidth - canvas.TextWidth(blanks, font), 1);
     std::vector<std::string> lines = {body};
-    if (width > roomWidth && font.width > 0) {
-        const int fits = std::max(roomWidth / font.width - static_cast<int>(trailing), 1);
-        const int maxLines = std::max(1, (band.bottom - band.top) / std::max(font.height, 1));
-        lines = WrapLabel(body, static_cast<size_t>(fits), maxLines);
-    }
+    if (canvas.TextWidth(body, font) > bodyRoom)
+        lines = WrapEven(canvas, body, font, LinesFor(band, font),
+                         LeastWrapWidth(canvas, body, font, bodyRoom));
+    if (lines.empty()) lines.push_back(body);
     const int n = static_cast<int>(lines.size());
+    // One line takes the band's height; more stand a font's height apart,
+    // the block centred in the band.
+    const int h = n == 1 ? band.bottom - band.top : std::max(font.height, 1);
+    const int top = band.top + (band.bottom - band.top - n * h) / 2;
     int widest = 0;
     for (int i = 0; i < n; ++i) {
         std::string line = lines[static_cast<size_t>(i)] + blanks;
-        widest = std::max(widest, TextWidth(line, font));
-        const int top = band.top + (band.bottom - band.top) * i / n;
-        const int bottom = band.top + (band.bottom - band.top) * (i + 1) / n;
-        out.lines.push_back({{room.left, top, room.right, bottom}, std::move(line)});
+        widest = std::max(widest, canvas.TextWidth(line, font));
+        out.lines.push_back(
+            {{room.left, top + i * h, room.right, top + (i + 1) * h}, std::move(line)});
     }
     std::tie(out.spanLeft, out.spanRight) = SpanIn(room, align, std::min(widest, roomWidth));
     return out;
 }
 
-std::vector<RptPlacedLabel> PlaceRptLabels(const RptPageGeometry& g,
+int LabelGap(const RptFont& font) {
+    return 2 * std::max(font.width, 1);
+}
+
+// The spans of the labels placed in the band, widened by `gap`.
+std::vector<Span> TakenSpans(const RptRect& band, const std::vector<RptPlacedLabel>& placed,
+                             int gap) {
+    std::vector<Span> taken;
+    for (const RptPlacedLabel& o : placed)
+        if (o.bandTop == band.top && !o.lines.empty())
+            taken.push_back({o.spanLeft - gap, o.spanRight + gap});
+    return taken;
+}
+
+} // namespace
+
+RptPlacedLabel FitRptLabel(RptCanvas& canvas, const RptRect& band, RptAlign align,
+                           const std::string& text, const RptFont& font,
+                           const std::vector<RptPlacedLabel>& placed) {
+    return FitBeside(canvas, band, align, text, font, TakenSpans(band, placed, LabelGap(font)));
+}
+
+namespace {
+
+// Between the table's rules and a label of several lines.
+constexpr int kRuleClearance = 6;
+
+struct LabelPlace {
+    RptRect band;
+    RptAlign align = RptAlign::Left;
+    bool above = true; // above the table
+    bool shown = false;
+};
+
+LabelPlace PlaceOf(const RptPageGeometry& g, const RptPageLabel& l) {
+    LabelPlace p;
+    if (Trim(l.text).empty() || !GetRptLabelRect(l.position, g, p.band, p.align)) return p;
+    p.shown = true;
+    p.above = p.band.top < g.top;
+    if (l.within) {
+        p.band = *l.within;
+        p.align = l.withinAlign;
+    }
+    return p;
+}
+
+// The width a label still to be placed is kept in the bands of those before
+// it: its one line when short, else its lines wrapped to the band's height
+// (at most a quarter of the band).
+int ReservedWidth(RptCanvas& canvas, const LabelPlace& p, const RptPageLabel& l, int bandWidth) {
+    const int cap = bandWidth / 4;
+    const int full = canvas.TextWidth(l.text, l.font);
+    if (full <= cap / 2) return full;
+    size_t trailing = 0;
+    while (trailing < l.text.size() && l.text[l.text.size() - 1 - trailing] == ' ')
+        ++trailing;
+    const std::string body = l.text.substr(0, l.text.size() - trailing);
+    const int blanks = full - canvas.TextWidth(body, l.font);
+    int widest = 0;
+    for (const std::string& line : WrapEven(canvas, body, l.font, LinesFor(p.band, l.font),
+                                            LeastWrapWidth(canvas, body, l.font, cap - blanks)))
+        widest = std::max(widest, canvas.TextWidth(line, l.font));
+    return std::min(widest + blanks, cap);
+}
+
+} // namespace
+
+std::vector<RptPlacedLabel> PlaceRptLabels(RptCanvas& canvas, const RptPageGeometry& g,
                                            const std::vector<RptPageLabel>& labels) {
+    std::vector<LabelPlace> places;
+    for (const RptPageLabel& l : labels)
+        places.push_back(PlaceOf(g, l));
     std::vector<RptPlacedLabel> placed;
-    for (const RptPageLabel& l : labels) {
-        RptRect band;
-        RptAlign align;
-        if (Trim(l.text).empty() || !GetRptLabelRect(l.position, g, band, align))
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const LabelPlace& p = places[i];
+        if (!p.shown) {
             placed.emplace_back();
-        else
-            placed.push_back(FitRptLabel(band, align, l.text, l.font, placed));
+            continue;
+        }
+        const RptPageLabel& l = labels[i];
+        const int gap = LabelGap(l.font);
+        const std::vector<Span> taken = TakenSpans(p.band, placed, gap);
+        // The labels still to come in this band keep their room: those
+        // beside this one's anchor packed from the band's ends inward.
+        const int anchor = Anchor(p.band, p.align);
+        std::vector<std::pair<int, Span>> right, left; // by anchor
+        for (size_t j = i + 1; j < labels.size(); ++j) {
+            const LabelPlace& q = places[j];
+            if (!q.shown || q.band.top != p.band.top) continue;
+            const int a = Anchor(q.band, q.align);
+            if (a == anchor) continue;
+            const int width = ReservedWidth(canvas, q, labels[j], g.tableWidth);
+            (a > anchor ? right : left).push_back({a, SpanIn(q.band, q.align, width)});
+        }
+        std::sort(right.begin(), right.end(), [](auto& x, auto& y) { return x.first > y.first; });
+        std::sort(left.begin(), left.end());
+        std::vector<Span> kept = taken;
+        int cursor = INT_MAX;
+        for (auto& [a, s] : right) {
+            if (s.second > cursor) s = {s.first - (s.second - cursor), cursor};
+            kept.push_back({s.first - gap, s.second + gap});
+            cursor = s.first - gap;
+        }
+        cursor = INT_MIN;
+        for (auto& [a, s] : left) {
+            if (s.first < cursor) s = {cursor, s.second + (cursor - s.first)};
+            kept.push_back({s.first - gap, s.second + gap});
+            cursor = s.second + gap;
+        }
+        const Span room = FreeRoom(p.band, anchor, kept);
+        RptPlacedLabel out = FitBeside(canvas, p.band, p.align, l.text, l.font,
+                                       room.second > room.first ? kept : taken);
+        // Lines of a wrapped label keep clear of the table's rule.
+        if (out.lines.size() > 1) {
+            const int top = out.lines.front().first.top, bottom = out.lines.back().first.bottom;
+            const int shift = p.above ? std::min(0, p.band.bottom - kRuleClearance - bottom)
+                                      : std::max(0, p.band.top + kRuleClearance - top);
+            for (auto& [r, text] : out.lines) {
+                r.top += shift;
+                r.bottom += shift;
+            }
+        }
+        placed.push_back(std::move(out));
     }
     return placed;
 }

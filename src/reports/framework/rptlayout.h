@@ -5,6 +5,7 @@
 // the printer gets exactly the page the preview shows.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,7 +193,8 @@ struct RptPageGeometry {
     int rowHeight = 0;
 };
 
-// The geometry of the layout's page; sets every column's right edge.
+// The geometry of the layout's page; sets every column's right edge. Widths
+// that sum past 100 % are taken as shares of the page's width.
 RptPageGeometry ComputeRptGeometry(RptPageLayout& layout);
 
 // A report font from a FONT-style value: face, size x 3 high,
@@ -210,18 +212,22 @@ std::string SpaceOutRptTitle(std::string_view text, int width, int charWidth);
 // for any other position.
 bool GetRptLabelRect(int position, const RptPageGeometry& g, RptRect& rect, RptAlign& align);
 
-// A label of a page: its position (1..6, 11..16), text and font.
+// A label of a page: its position (1..6, 11..16), text and font; `within`,
+// when given, the part of that position's band it keeps to, aligned by
+// `withinAlign` (a text a painter puts beside the labels).
 struct RptPageLabel {
     int position = 0;
     std::string text;
     RptFont font;
+    std::optional<RptRect> within{};
+    RptAlign withinAlign = RptAlign::Left;
 };
 
 // A label as it is drawn: its lines, each in its own rectangle, and the part
 // of its band it covers. A label that fits beside the others is one line in
 // its band, exactly where its position puts it; one that does not (`fit`)
-// takes the room they leave, wrapped at its blanks there, and a line still
-// wider than its room is narrowed into it.
+// takes the room they leave, wrapped there, and a line still wider than its
+// room is narrowed into it.
 struct RptPlacedLabel {
     std::vector<std::pair<RptRect, std::string>> lines;
     RptAlign align = RptAlign::Left;
@@ -231,19 +237,26 @@ struct RptPlacedLabel {
     int spanLeft = 0, spanRight = 0;
 };
 
-// Places `text` in `band` with `align`, on the room the labels already
-// placed there leave (a character's width clear of each of them): a text
-// wider than that room wraps at its blanks onto as many lines as the band's
-// height holds for the font, and what is still too wide is narrowed. Trailing
-// blanks stay at the end of every line.
-RptPlacedLabel FitRptLabel(const RptRect& band, RptAlign align, const std::string& text,
-                           const RptFont& font, const std::vector<RptPlacedLabel>& placed);
+// Places `text` in `band` with `align`, widths as the canvas measures them,
+// on the room the labels already placed there leave (two character widths
+// clear of each): the free stretch of the band that holds the label's
+// anchor (its band's left end, middle or right end), else the one nearest
+// to it. A text wider than that room wraps (WrapRptText) onto as many lines,
+// a font's height apart, as the band's height holds, its lines as even as
+// its words allow; what is still too wide is narrowed. Trailing blanks stay
+// at the end of every line.
+RptPlacedLabel FitRptLabel(RptCanvas& canvas, const RptRect& band, RptAlign align,
+                           const std::string& text, const RptFont& font,
+                           const std::vector<RptPlacedLabel>& placed);
 
 // The labels of a page placed in the given order, each beside those before
-// it (the first, the title, where its position puts it): no label meets
-// another; one for each label, with no lines for a label of no position or
-// no text.
-std::vector<RptPlacedLabel> PlaceRptLabels(const RptPageGeometry& g,
+// it: no label meets another. Each label leaves the labels after it in its
+// band their room: their line where it is short, else their lines wrapped
+// to the band's height, up to a quarter of the band each (a long title
+// gives way, and the comment and company stay readable). The lines of a
+// wrapped label keep clear of the table's rule. One for each label, with no
+// lines for a label of no position or no text.
+std::vector<RptPlacedLabel> PlaceRptLabels(RptCanvas& canvas, const RptPageGeometry& g,
                                            const std::vector<RptPageLabel>& labels);
 
 // The page number in style 0..4; "" for any other style.

@@ -167,7 +167,8 @@ void DrawBudgetPage(TRptRun& run, RptCanvas& canvas, int page) {
         if (inLeft) r.right = x1 + half - font.width;
         // A line too long for its column keeps its name and amount as the
         // other lines print them, so that the amounts stand in one column;
-        // only what follows the amount (rate, remark) is fitted to the rest.
+        // what follows the amount (rate, remark) prints whole in the rest,
+        // wrapped onto the lines the row holds and narrowed only past that.
         const std::string head = BudgetLineText(l.item, l.cost, "", nullptr);
         const size_t headBytes = head.size() - 1; // without its closing blank
         const int headWidth = canvas.TextWidth(text.substr(0, headBytes), font);
@@ -178,8 +179,12 @@ void DrawBudgetPage(TRptRun& run, RptCanvas& canvas, int page) {
         }
         canvas.Text({r.left, r.top, r.left + headWidth, r.bottom}, text.substr(0, headBytes),
                     RptAlign::Left, font);
-        canvas.CellText({r.left + headWidth, r.top, r.right, r.bottom}, text.substr(headBytes),
-                        RptAlign::Left, font);
+        // Its lines start together, the blanks before it kept as a gap.
+        const std::string rest = text.substr(headBytes);
+        const size_t lead = std::min(rest.find_first_not_of(' '), rest.size());
+        const int from = r.left + headWidth + canvas.TextWidth(rest.substr(0, lead), font);
+        DrawRptLabel(canvas, FitRptLabel(canvas, {from, r.top, r.right, r.bottom}, RptAlign::Left,
+                                         rest.substr(lead), font, {}));
     }
 }
 

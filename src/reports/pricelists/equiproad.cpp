@@ -309,14 +309,15 @@ struct E06Page {
     int BoxWidth() const { return half.back(); }
     int Top(int y) const { return g.top + y; }
 
-    // The rate ends nine tenths across, or short of a label it would meet
-    // there (a long company name): it takes the room the labels leave.
+    // The rate ends nine tenths across, placed with the page labels after
+    // the title: where a label (a long company name) needs that room, the
+    // rate moves aside and the label makes room for it.
     void DrawRptPageFrameE06(const std::string& rate) {
-        const std::vector<RptPlacedLabel> labels =
-            DrawRptPageLabels(p.run, c, p.page, p.printedNumber, false);
         const int right = g.tableWidth + g.left;
-        DrawRptLabel(c, FitRptLabel({right / 2, g.top - 60, right * 9 / 10, g.top}, RptAlign::Right,
-                                    "1$ = " + rate + " ", font, labels));
+        RptPageLabel label{3, "1$ = " + rate + " ", font};
+        label.within = RptRect{right / 2, g.top - 60, right * 9 / 10, g.top};
+        label.withinAlign = RptAlign::Right;
+        DrawRptPageLabels(p.run, c, p.page, p.printedNumber, false, {label});
     }
 
     struct Counts {

@@ -11,6 +11,7 @@
 #include "reports/dseries/comparework.h"
 #include "reports/dseries/stagefixture.h"
 #include "reports/framework/rptcanvas.h"
+#include "reports/framework/rptlayout.h"
 #include "reports/framework/rptprogress.h"
 #include "reports/framework/rptregistry.h"
 #include "xbase/parallel.h"
@@ -53,6 +54,22 @@ CompareRun MakeRun(Stages& s, const std::string& code, const std::string& memo) 
     ReadRptLayout(memo, run.Layout);
     ApplyComparisonLayout(run);
     return run;
+}
+
+// Every delivered comparison layout's printed columns fit the page: their
+// widths sum to at most 100 %.
+TEST(ComparisonLayouts, PrintedColumnsFitThePage) {
+    ScriptedMessages msgs;
+    for (const char* code : {"RPTD01", "RPTD02", "RPTD03", "RPTD04", "RPTD05", "RPTD06", "RPTD07",
+                             "RPTD08", "RPTD09", "RPTD10", "RPTD12", "RPTD13", "RPTD15"}) {
+        SCOPED_TRACE(code);
+        RptPageLayout layout;
+        ASSERT_TRUE(ReadRptLayout(ComparisonLayout(code), layout));
+        int sum = 0;
+        for (const RptPageColumn& c : layout.columns)
+            sum += c.widthPercent;
+        EXPECT_LE(sum, 100);
+    }
 }
 
 TEST(StageProjects, ResolvedFromTheProjectList) {

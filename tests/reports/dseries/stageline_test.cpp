@@ -241,7 +241,7 @@ protected:
         const std::vector<std::string> lines = {"F_CODE", "F_QQTY", "F_SEQ", "F_CODE1",
                                                 "F_DES",  "F_MA0",  "F_MA"};
         for (int i = 1; i <= 6; ++i) {
-            if (i <= 2) s.Heads(i, {{"A01", "토공", "", "식", "1", i == 1 ? "1000" : "1200"}});
+            if (i <= 2) s.Heads(i, {{"A01", "토공", "", "식", "1", i == 1 ? "263000" : "1000"}});
             s.Heads(i, {{"A02", "철근", "HD13", "TON", "1", std::to_string(a02[i - 1])}});
             const int qty = i + 1, unit = 10 * i;
             AddRows(s[i].Table(TblNCode1), lines,
@@ -272,16 +272,17 @@ TEST_F(MultiStageReport, OverallPlanAndChangeRowsBeforeTheStages) {
     const CaseRows rows = Build("4|1|M|G|N|O|");
     ASSERT_EQ(rows.size(), 32u); // four blocks of eight rows: one page
     using Row = std::vector<std::string>;
+    // Changes with thousands separators, nothing for no change.
     const CaseRows a01 = {
-        {"전체", "M", "1", "A01", "토공", "1", "", "1000", "", ""},
-        {"", "M", "1", "", "", "1", "", "1200", "200", ""},
-        {"1차", "M", "1", "", "", "1", "0", "1000", "", ""},
-        {"", "M", "1", "", "", "1", "0", "1200", "200", ""},
+        {"전체", "M", "1", "A01", "토공", "1", "", "263000", "", ""},
+        {"", "M", "1", "", "", "1", "", "1000", "-262,000", ""},
+        {"1차", "M", "1", "", "", "1", "0", "263000", "", ""},
+        {"", "M", "1", "", "", "1", "0", "1000", "-262,000", ""},
         // Stages 3 to 6 lack the item: zero rows with their labels.
         {"2차", "M", "1", "", "", "0", "0", "0", "", ""},
-        {"", "M", "1", "", "", "0", "0", "0", "0", ""},
+        {"", "M", "1", "", "", "0", "0", "0", "", ""},
         {"3차", "M", "1", "", "", "0", "0", "0", "", ""},
-        {"", "M", "1", "", "", "0", "0", "0", "0", ""},
+        {"", "M", "1", "", "", "0", "0", "0", "", ""},
     };
     EXPECT_EQ(CaseRows(rows.begin(), rows.begin() + 8), a01);
     // A02: plan 100 + 300 + 500, change 200 + 250 + 600; stage 4 fell by 50.
@@ -350,9 +351,9 @@ TEST(MultiStageReportTwoStages, FourLinesNumbersLegendAndMarkedLine) {
         {"", "1", "", "120", "20"},
         // the blank marked line at the top of page 2 left no row
         {"전체", "2", "못", "5", ""},
-        {"", "2", "", "5", "0"},
+        {"", "2", "", "5", ""}, // no change: nothing
         {"1차", "2", "", "5", ""},
-        {"", "2", "", "5", "0"},
+        {"", "2", "", "5", ""},
     };
     EXPECT_EQ(rows, expected);
     TVynTable t;

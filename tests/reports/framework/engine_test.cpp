@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "reports/framework/rptprogress.h"
@@ -30,6 +31,13 @@ std::string PageMemo(const std::string& optionSet, const std::string& line = "",
     return m;
 }
 
+// A two-column layout whose widths sum to 103 %.
+std::string WideMemo() {
+    std::string m = PageMemo("1|0|0|0|0|0|0|");
+    SetRptInfoValue(m, "F2", "2|2|1|1|53|100|S|F_B|||나|0|N|L||10|0|1|");
+    return m;
+}
+
 TEST(RptGeometry, WorkedSeeds) {
     struct Case {
         const char* name;
@@ -38,6 +46,8 @@ TEST(RptGeometry, WorkedSeeds) {
     } cases[] = {
         {"portrait defaults", PageMemo("1|0|0|0|0|0|0|"), 1943, 75, 2705, 36, 80 + 972},
         {"landscape defaults", PageMemo("1|1|0|0|0|0|0|"), 2813, 77, 1851, 24, 80 + 1406},
+        // Widths past 100 % share the page: the table ends at its margin.
+        {"widths summing to 103 %", WideMemo(), 1943, 75, 2705, 36, 80 + 943},
     };
     for (Case& c : cases) {
         RptPageLayout L;
@@ -178,29 +188,41 @@ TEST(RptGeometry, HeadingsLabelsAndPageNumbers) {
     EXPECT_FALSE(GetRptLabelRect(0, g, r, a));
 }
 
+// A page whose table stands at (left, top), `width` wide and `height` high.
+RptPageGeometry TableAt(int left, int top, int width, int height) {
+    RptPageGeometry g;
+    g.left = left;
+    g.top = top;
+    g.tableWidth = width;
+    g.tableHeight = height;
+    return g;
+}
+
+RptFont FontOf(int height, int width) {
+    RptFont f;
+    f.height = height;
+    f.width = width;
+    return f;
+}
+
 // The page labels never meet: the title where its position puts it; a label
 // that fits beside the others prints exactly where its position puts it;
-// one that does not wraps at its blanks in the room they leave (two lines in
-// a band of 60 at height 27), a long word narrowed there.
+// one that does not wraps at its blanks in the room they leave (two lines a
+// font's height apart, clear of the table's rule), a long word broken onto
+// the lines the band holds.
 TEST(RptGeometry, LabelsPlacedBesideEachOther) {
-    RptPageGeometry g;
-    g.left = 100;
-    g.top = 200;
-    g.tableWidth = 1900;
-    g.tableHeight = 2500;
-    RptFont body, title;
-    body.height = 27;
-    body.width = 13;
-    title.height = 48;
-    title.width = 24;
+    RecordingCanvas canvas;
+    const RptPageGeometry g = TableAt(100, 200, 1900, 2500);
+    const RptFont body = FontOf(27, 13), title = FontOf(48, 24);
     const std::string legend =
         "1단:전체설계계획, 2단:전체설계변경, 3단:1차설계계획, 4단:1차설계변경, "
         "5단:2차설계계획, 6단:2차설계변경";
-    const std::vector<RptPlacedLabel> placed = PlaceRptLabels(g, {{2, "설 계 변 경 (종합)", title},
-                                                                  {5, "- 1 -", body},
-                                                                  {3, "(주)브이와이엔건설 ", body},
-                                                                  {1, legend, body},
-                                                                  {4, "", body}});
+    const std::vector<RptPlacedLabel> placed = PlaceRptLabels(canvas, g,
+                                                              {{2, "설 계 변 경 (종합)", title},
+                                                               {5, "- 1 -", body},
+                                                               {3, "(주)브이와이엔건설 ", body},
+                                                               {1, legend, body},
+                                                               {4, "", body}});
     ASSERT_EQ(placed.size(), 5u);
     const RptRect top{100, 140, 2000, 200};
     for (const size_t k : {size_t{0}, size_t{1}, size_t{2}}) {
@@ -215,17 +237,105 @@ TEST(RptGeometry, LabelsPlacedBesideEachOther) {
     ASSERT_EQ(l.lines.size(), 2u);
     EXPECT_TRUE(l.fit);
     EXPECT_EQ(l.lines[0].second + " " + l.lines[1].second, legend);
-    EXPECT_EQ(l.lines[0].first, (RptRect{100, 140, placed[0].spanLeft - 26, 170}));
-    EXPECT_EQ(l.lines[1].first, (RptRect{100, 170, placed[0].spanLeft - 26, 200}));
+    EXPECT_EQ(l.lines[0].first, (RptRect{100, 140, placed[0].spanLeft - 26, 167}));
+    EXPECT_EQ(l.lines[1].first, (RptRect{100, 167, placed[0].spanLeft - 26, 194}));
     EXPECT_LE(l.spanRight, placed[0].spanLeft - 26);
     EXPECT_TRUE(placed[4].lines.empty());
-    // One word wider than its room: a line, narrowed into the room.
+    // One word wider than its room: broken onto the band's two lines.
     const RptPlacedLabel word =
-        FitRptLabel(top, RptAlign::Right, std::string(100, 'X'), body, {placed[0]});
-    ASSERT_EQ(word.lines.size(), 1u);
+        FitRptLabel(canvas, top, RptAlign::Right, std::string(100, 'X'), body, {placed[0]});
+    ASSERT_EQ(word.lines.size(), 2u);
     EXPECT_TRUE(word.fit);
+    EXPECT_EQ(word.lines[0].second + word.lines[1].second, std::string(100, 'X'));
     EXPECT_EQ(word.lines[0].first.left, placed[0].spanRight + 26);
     EXPECT_EQ(word.spanRight, 2000);
+    for (const auto& [r, text] : word.lines)
+        EXPECT_LE(canvas.TextWidth(text, body), r.right - r.left);
+}
+
+// A label whose anchor a wide label covers (a rate right-aligned where a
+// long company name lies) takes the free room beside it, never the band
+// over it.
+TEST(RptGeometry, ALabelWhoseAnchorIsCoveredMovesBesideTheCover) {
+    RecordingCanvas canvas;
+    const RptFont body = FontOf(30, 15);
+    const RptRect band{80, 100, 2020, 160};
+    RptPlacedLabel company;
+    company.lines.push_back({band, "x"});
+    company.bandTop = band.top;
+    for (const int left : {1500, 1600, 1700}) { // names of 21 to 34 bytes
+        SCOPED_TRACE(left);
+        company.spanLeft = left;
+        company.spanRight = 2020;
+        const RptPlacedLabel rate = FitRptLabel(canvas, {1010, 100, 1818, 160}, RptAlign::Right,
+                                                "1$ = 1200 ", body, {company});
+        ASSERT_EQ(rate.lines.size(), 1u);
+        EXPECT_LE(rate.spanRight, left - 30);
+        EXPECT_GE(rate.spanLeft, 1010);
+        EXPECT_EQ(rate.spanRight - rate.spanLeft, 150); // whole, not narrowed
+    }
+}
+
+// Labels at the extremes: a long title gives the comment and the company
+// their room (they wrap and stay readable, narrowed at most to three
+// quarters), no label meets another, and a label wrapped to two lines
+// keeps clear of the table's rule above or below it.
+TEST(RptGeometry, LabelsAtTheExtremesStayReadable) {
+    RecordingCanvas canvas;
+    const RptPageGeometry g = TableAt(80, 160, 1943, 2705);
+    const RptFont body = FontOf(30, 15), title = FontOf(48, 24);
+    const std::string title73 =
+        "2026년도 OO지구 하천정비사업 제1공구 토목공사 설계변경 내역서 총괄 (변경)"; // 73 bytes
+    ASSERT_EQ(title73.size(), 73u);
+    const std::string company44 = "브이와이엔종합건설주식회사 토목사업본부 견적팀 ";
+    const std::string comment = "설계변경 내역 총괄표 (단위:원)";
+    const std::string longComment = "1단:전체설계계획, 2단:전체설계변경, 3단:1차설계계획";
+    struct Case {
+        const char* name;
+        std::vector<RptPageLabel> labels; // title, page, company, comment
+    } cases[] = {
+        {"73-byte title, comment and company above",
+         {{2, title73, title}, {5, "- 1 -", body}, {3, company44, body}, {1, comment, body}}},
+        {"73-byte title, short company",
+         {{2, title73, title}, {5, "- 1 -", body}, {3, "(주)건설 ", body}, {1, comment, body}}},
+        {"comment and company below, wrapped under the table",
+         {{2, title73, title}, {5, "- 1 -", body}, {6, company44, body}, {4, longComment, body}}},
+        {"comment and company above a left title",
+         {{1, title73, title}, {5, "- 1 -", body}, {3, company44, body}, {2, comment, body}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<RptPlacedLabel> placed = PlaceRptLabels(canvas, g, c.labels);
+        ASSERT_EQ(placed.size(), c.labels.size());
+        for (size_t i = 0; i < placed.size(); ++i) {
+            const RptPlacedLabel& p = placed[i];
+            ASSERT_FALSE(p.lines.empty()) << i;
+            // Whole: the lines hold every word of the text.
+            std::string words;
+            for (const auto& [r, text] : p.lines)
+                words += (words.empty() ? "" : " ") + Trim(text);
+            EXPECT_EQ(words, Trim(c.labels[i].text)) << i;
+            for (size_t j = 0; j < i; ++j)
+                if (placed[j].bandTop == p.bandTop)
+                    EXPECT_TRUE(p.spanRight <= placed[j].spanLeft ||
+                                p.spanLeft >= placed[j].spanRight)
+                        << i << " meets " << j;
+            const bool above = p.bandTop < g.top;
+            for (const auto& [r, text] : p.lines) {
+                // Readable: the comment and company narrowed at most to
+                // three quarters of their width.
+                if (i > 0)
+                    EXPECT_LE(canvas.TextWidth(text, p.font) * 75, (r.right - r.left) * 100)
+                        << i << " " << text;
+                if (p.lines.size() > 1) {
+                    if (above)
+                        EXPECT_LE(r.bottom, g.top - 6) << i;
+                    else
+                        EXPECT_GE(r.top, g.top + g.tableHeight + 6) << i;
+                }
+            }
+        }
+    }
 }
 
 TEST(RptGeometry, FontFromItsValue) {

@@ -4,8 +4,12 @@
 
 #include "platform/msgbox.h"
 #include "reports/framework/rptcanvas.h"
+#include "reports/framework/rptlayout.h"
 #include "reports/framework/rptregistry.h"
+#include "reports/pricelists/equipreports.h"
+#include "reports/pricelists/periphlayouts.h"
 #include "reports/pricelists/pricefixture.h"
+#include "reports/pricelists/pricelayouts.h"
 #include "reports/pricelists/pricelists.h"
 
 using namespace vyn;
@@ -66,6 +70,31 @@ Page Build(const std::string& code, const std::vector<std::pair<std::string, std
                       const PriceListOptions&) = {RunRptA01, RunRptA02, RunRptA03, RunRptA04};
     EXPECT_TRUE(entries[code[5] - '1'](p.project, p.WorkDir(), "G", kRptBuild, o)) << code;
     return page;
+}
+
+// Every delivered layout of the price lists, equipment-cost reports and
+// periphery lists prints columns that fit the page: their widths sum to
+// at most 100 %.
+TEST(PriceListPages, DeliveredColumnsFitThePage) {
+    ScriptedMessages msgs;
+    using LayoutOf = std::string (*)(std::string_view);
+    const std::pair<LayoutOf, std::vector<const char*>> sets[] = {
+        {PriceListLayout, {"RPTA01", "RPTA02", "RPTA03", "RPTA04", "RPTA05", "RPTA06"}},
+        {EquipReportLayout, {"RPTE01", "RPTE02", "RPTE03", "RPTE04", "RPTE05", "RPTE06"}},
+        {PeripheryLayout, {"RPTA07", "RPTS01", "RPTS02", "RPTQ99", "RPTB09", "RPTB11"}},
+    };
+    for (const auto& [layoutOf, codes] : sets)
+        for (const char* code : codes) {
+            SCOPED_TRACE(code);
+            RptPageLayout layout;
+            const std::string memo = layoutOf(code);
+            ASSERT_FALSE(memo.empty());
+            ASSERT_TRUE(ReadRptLayout(memo, layout));
+            int sum = 0;
+            for (const RptPageColumn& c : layout.columns)
+                sum += c.widthPercent;
+            EXPECT_LE(sum, 100);
+        }
 }
 
 TEST(PriceListPages, Geometry) {

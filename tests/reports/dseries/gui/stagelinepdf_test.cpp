@@ -2,6 +2,7 @@
 // them: built over stage projects, written to PDF and read back with
 // pdftotext -layout.
 #include <QDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -103,6 +104,50 @@ TEST(StageLinePdf, OverallRowsBeforeTheStages) {
     EXPECT_EQ(LineWith(pages[0], S(u"1차 1")), S(u"1차 1 1,000 1,000 1,000"));
     EXPECT_EQ(LineWith(pages[0], S(u"레미콘")), S(u"레미콘 M3 M0001"));
     EXPECT_FALSE(pages[0].contains(u"F_"));
+}
+
+// RPTD13's table fits its paper: the outline, its right rule included,
+// stands on the page. Its remarks print a change with thousands separators
+// and nothing where nothing changed, as the yearly report prints them.
+TEST(StageLinePdf, MultiStageTableFitsThePaperWithItsRemarks) {
+    vyntest::Stages s(2);
+    ScriptedMessages msgs;
+    const char* amounts[] = {"2563000", "1000"};
+    for (int i = 1; i <= 2; ++i) {
+        s.Heads(i, {{"A01", "토공", "", "식", "1", amounts[i - 1]}});
+        s.Lines(i,
+                {{"A01", "1", "M0001", "레미콘", "M3", "50", "0", "0", "500", "0", "0", "", ""}});
+    }
+    s.Catalogue("RPTD13", s.Memo("RPTD13", 2, "ST1|ST2|", "35|32|1|"));
+    CompareRunOptions o = s.Options();
+    QStringList pages, meet, crossed;
+    std::vector<RptRect> outlines;
+    int paperWidth = 0;
+    o.preview = [&](TRptRun& run) {
+        RecordingCanvas canvas;
+        run.DrawPage(canvas, 1);
+        for (const RecordingCanvas::Op& op : canvas.ops)
+            if (op.kind == RecordingCanvas::Kind::Rectangle) outlines.push_back(op.rect);
+        paperWidth = run.Geometry().paperWidth;
+        const QString pdf = vyntest::PageFolder(S(u"RPTD13-fit")) + S(u"/report.pdf");
+        pages = vyntest::RptPdfPages(run, pdf);
+        meet = vyntest::WordsThatMeet(pdf, 1);
+        crossed = vyntest::WordsCrossedByRules(run, pdf, 1);
+        return true;
+    };
+    ASSERT_TRUE(RunRptD13(s.Report().project, s.Report().WorkDir(), "PDF", 1, o));
+    ASSERT_EQ(pages.size(), 1);
+    ASSERT_FALSE(outlines.empty());
+    for (const RptRect& r : outlines)
+        EXPECT_LE(r.right, paperWidth);
+    EXPECT_TRUE(meet.isEmpty()) << meet.join(u" | ").toStdString();
+    EXPECT_TRUE(crossed.isEmpty()) << crossed.join(u" | ").toStdString();
+    EXPECT_TRUE(pages[0].contains(S(u"-2,562,000"))) << pages[0].toStdString();
+    // The line's unchanged amount: no "0" closing its change row.
+    EXPECT_FALSE(QRegularExpression(S(u"\\s0\\s*$"), QRegularExpression::MultilineOption)
+                     .match(pages[0])
+                     .hasMatch())
+        << pages[0].toStdString();
 }
 
 // The stage legend of 2, 4 and 6 projects never runs into the title: where

@@ -149,6 +149,58 @@ TEST_F(RptPdf, LandscapePagesAndPageImages) {
                       u"report-page1.png"_qs);
 }
 
+// Labels at the extremes as a reader sees them: a 73-byte title beside a
+// long comment and company name above the table, and the comment and
+// company below it (the comment there on two lines): every word of them
+// prints, none over another, none
+// crossed by a rule or touching the table's outline, and the comment and
+// company keep at least three quarters of their width.
+TEST_F(RptPdf, LabelsAtTheExtremesReadWhole) {
+    const std::string title =
+        "2026년도 OO지구 하천정비사업 제1공구 토목공사 설계변경 내역서 총괄 (변경)";
+    const std::string comment =
+        "공사명 : 2026년도 OO지구 하천정비사업 제1공구 토목공사 및 부대공사 (설계변경)";
+    const std::string company = "브이와이엔종합건설주식회사 토목사업본부 견적팀";
+    for (const char* optionSet : {"1|0|2|1|5|3|1|", "1|0|2|4|5|6|1|"}) {
+        SCOPED_TRACE(optionSet);
+        std::string memo = vyntest::SampleRptMemo();
+        SetRptInfoValue(memo, kOptionSet, optionSet);
+        SetRptInfoValue(memo, kTitle, title);
+        SetRptInfoValue(memo, kDes, comment);
+        SetRptInfoValue(memo, kComName, company);
+        const std::string name = std::string("P_RPTB01_L") + optionSet[6];
+        ASSERT_TRUE(vyntest::WriteSampleReport(dir.str(), name, 3, memo));
+        TRptRun labels;
+        ASSERT_TRUE(labels.OpenPages(dir.str(), name));
+        ASSERT_TRUE(SaveRptPdf(labels, pdf));
+        vyntest::KeepPdf(pdf,
+                         u"labels-"_qs + QString::fromLatin1(optionSet).mid(6, 1) + u".pdf"_qs);
+        EXPECT_TRUE(vyntest::WordsThatMeet(pdf, 1).isEmpty())
+            << vyntest::WordsThatMeet(pdf, 1).join(u" | "_qs).toStdString();
+        EXPECT_TRUE(vyntest::WordsCrossedByRules(labels, pdf, 1).isEmpty())
+            << vyntest::WordsCrossedByRules(labels, pdf, 1).join(u" | "_qs).toStdString();
+        const QString text = Tool(u"pdftotext"_qs, {u"-layout"_qs, pdf, u"-"_qs});
+        for (const std::string& label : {title, comment, company})
+            for (const QString& word : QString::fromStdU16String(Cp949ToUtf16(label).text)
+                                           .split(u' ', Qt::SkipEmptyParts))
+                EXPECT_TRUE(text.contains(word)) << word.toStdString() << "\n"
+                                                 << text.toStdString();
+        const RptPageGeometry& g = labels.Geometry();
+        const double outlineTop = Pt(g.top), outlineBottom = Pt(g.top + g.tableHeight);
+        const QString companyFirst =
+            QString::fromStdU16String(Cp949ToUtf16(company).text).section(u' ', 0, 0);
+        for (const Word& w : vyntest::PdfWords(pdf, 1)) {
+            // Clear of the outline: wholly above or below each of its sides.
+            for (const double rule : {outlineTop, outlineBottom})
+                EXPECT_TRUE(w.yMax < rule - 0.3 || w.yMin > rule + 0.3) << w.text.toStdString();
+            // The company's longest word narrowed at most to three quarters.
+            if (w.text == companyFirst)
+                EXPECT_GE(w.xMax - w.xMin, 0.75 * companyFirst.size() * 2 * Pt(15))
+                    << w.text.toStdString();
+        }
+    }
+}
+
 TEST(RptFonts, TableMapsStoredFacesAndCoversEveryHangulSyllable) {
     EXPECT_EQ(RptFontFamily("굴림체"), u"NanumGothicCoding"_qs);
     EXPECT_EQ(RptFontFamily("돋움"), u"NanumGothic"_qs);

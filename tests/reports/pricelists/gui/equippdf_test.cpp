@@ -156,37 +156,54 @@ TEST_F(EquipPdf, RoadFourBoxesAndTheRateOnEveryPage) {
     EXPECT_TRUE(Has(pages[0], u"중기가격\\s+1,030\\s+HR"_qs)) << pages[0].toStdString();
 }
 
-// The road form's exchange rate beside company names of any width: it
-// never meets the name (nor the title), and reads whole.
+// The road form's exchange rate beside company names of any width (up to
+// 46 bytes) and beside the delivered title or a long one: it never meets
+// the name nor the title, and the rate, the name and the title read whole.
 TEST_F(EquipPdf, RoadRateKeepsClearOfTheCompanyName) {
     vyntest::AddEquipment(p);
     ASSERT_TRUE(CreateJungDbf(RptProjectFolder(p.project)));
     p.project.Dir = RptProjectFolder(p.project);
-    const char* names[] = {"(주)건설", "(주)브이와이엔건설", "브이와이엔종합건설주식회사",
+    const char* names[] = {"(주)건설",
+                           "(주)브이와이엔건설",
+                           "브이와이엔종합건설주식회사",
+                           "브이와이엔건설 토목본부 견적팀",
+                           "(주)브이와이엔종합건설 토목본부",
+                           "브이와이엔종합건설(주) 토목사업본부",
+                           "브이와이엔종합건설주식회사 토목사업본부",
+                           "브이와이엔종합건설주식회사 토목사업본부 견적",
                            "브이와이엔종합건설주식회사 토목사업본부 견적팀"};
+    const std::string delivered = GetRptInfoValue(vyntest::EquipMemo("RPTE06"), kTitle);
+    const std::string titles[] = {delivered,
+                                  "중기 산출 내역(도로) - 2026년도 OO지구 하천정비사업 제1공구"};
     int n = 0;
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        std::string memo = vyntest::EquipMemo("RPTE06");
-        SetRptInfoValue(memo, kComName, name);
-        p.WriteCatalogue({{"RPTE06", memo}});
-        const QString shot = u"rpte06-company"_qs + QString::number(++n);
-        QStringList meet;
-        options.preview = [&](TRptRun& run) {
-            const QString pdf = QString::fromStdString(p.WorkDir()) + u"/"_qs + shot + u".pdf"_qs;
-            pages = vyntest::RptPdfPages(run, pdf);
-            vyntest::KeepPdf(pdf, shot + u".pdf"_qs);
-            meet = vyntest::WordsThatMeet(pdf, 1);
-            return true;
-        };
-        ASSERT_TRUE(RunRptE06(p.project, p.WorkDir(), "PDF", kRptBuild, options));
-        ASSERT_FALSE(pages.isEmpty());
-        EXPECT_TRUE(meet.isEmpty()) << meet.join(u" | "_qs).toStdString();
-        EXPECT_TRUE(Has(pages[0], u"1\\$ = 1200\\b"_qs)) << pages[0].toStdString();
-        // The name whole, on two lines where it is wider than its room.
-        for (const QString& word : QString::fromStdU16String(Cp949ToUtf16(name).text).split(u' '))
-            EXPECT_TRUE(pages[0].contains(word)) << pages[0].toStdString();
-    }
+    for (const std::string& title : titles)
+        for (const char* name : names) {
+            SCOPED_TRACE(std::string(name) + " / " + title);
+            std::string memo = vyntest::EquipMemo("RPTE06");
+            SetRptInfoValue(memo, kComName, name);
+            SetRptInfoValue(memo, kTitle, title);
+            p.WriteCatalogue({{"RPTE06", memo}});
+            const QString shot = u"rpte06-company"_qs + QString::number(++n);
+            QStringList meet;
+            options.preview = [&](TRptRun& run) {
+                const QString pdf =
+                    QString::fromStdString(p.WorkDir()) + u"/"_qs + shot + u".pdf"_qs;
+                pages = vyntest::RptPdfPages(run, pdf);
+                vyntest::KeepPdf(pdf, shot + u".pdf"_qs);
+                meet = vyntest::WordsThatMeet(pdf, 1);
+                return true;
+            };
+            ASSERT_TRUE(RunRptE06(p.project, p.WorkDir(), "PDF", kRptBuild, options));
+            ASSERT_FALSE(pages.isEmpty());
+            EXPECT_TRUE(meet.isEmpty()) << meet.join(u" | "_qs).toStdString();
+            EXPECT_TRUE(Has(pages[0], u"1\\$ = 1200\\b"_qs)) << pages[0].toStdString();
+            // Name and title whole, on two lines where wider than their room.
+            for (const std::string& text : {std::string(name), title})
+                for (const QString& word :
+                     QString::fromStdU16String(Cp949ToUtf16(text).text).split(u' '))
+                    EXPECT_TRUE(pages[0].contains(word)) << word.toStdString() << "\n"
+                                                         << pages[0].toStdString();
+        }
 }
 
 // The longest values the equipment tables hold: on every form each text

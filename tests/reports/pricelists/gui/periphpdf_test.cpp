@@ -3,8 +3,11 @@
 // pages kept as images for a look ($VYN_SHOTS).
 #include <QPixmap>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptregistry.h"
@@ -67,7 +70,8 @@ TEST(PeripheryPdf, FormulaTextsOneFormulaAPage) {
 // RPTB09 of the budget window's lines on the delivered layout, as PDF pages
 // (none when the statement was not built).
 QStringList PrintBudget(const std::vector<vyntest::BudgetLine>& lines, const QString& name,
-                        std::vector<vyntest::PdfWord>* words = nullptr) {
+                        std::vector<vyntest::PdfWord>* words = nullptr,
+                        QStringList* meet = nullptr) {
     vyntest::RptProject p;
     ScriptedMessages msgs;
     p.WriteCatalogue({{"RPTB09", PeripheryLayout("RPTB09")}});
@@ -77,9 +81,9 @@ QStringList PrintBudget(const std::vector<vyntest::BudgetLine>& lines, const QSt
     QStringList pages;
     const bool built = RunRptB09(p.project, p.WorkDir(), "PDF", kRptBuild, ToPdf(p, pages, name));
     SetBudgetReportPort({});
-    if (words)
-        *words =
-            vyntest::PdfWords(QString::fromStdString(p.WorkDir()) + u"/"_qs + name + u".pdf"_qs, 1);
+    const QString pdf = QString::fromStdString(p.WorkDir()) + u"/"_qs + name + u".pdf"_qs;
+    if (words) *words = vyntest::PdfWords(pdf, 1);
+    if (meet) *meet = vyntest::WordsThatMeet(pdf, 1);
     return built ? pages : QStringList();
 }
 
@@ -106,23 +110,62 @@ TEST(PeripheryPdf, BudgetStatementTitleBlockAndASecondPage) {
     EXPECT_TRUE(HasRow(two, u"^\\s*항목64￦\\s+96,000\\s+항목70￦\\s+105,000\\s*$"_qs));
 }
 
-// The longest values of a statement line: a remark of the left column ends
-// at the right column, whose line reads whole beside it.
+// The longest values of a statement line: its remark prints whole after
+// the amount (wrapped onto the row's two lines), a remark of the left
+// column ends before the right column, and a right one on the paper; no
+// word meets another.
 TEST(PeripheryPdf, BudgetLinesStayInTheirColumns) {
-    const std::string remark = "비고사십바이트까지쓰는긴비고입니다가나다라"; // 40 bytes
-    std::vector<vyntest::BudgetLine> lines;
-    for (int i = 1; i <= 4; ++i)
-        lines.push_back({"가나다라마바사아자" + std::to_string(i), 99999999999.0, remark});
-    const QStringList pages = PrintBudget(lines, u"rptb09-long"_qs);
-    ASSERT_EQ(pages.size(), 1);
-    const auto m =
-        QRegularExpression(u"^\\s*가나다라마바사아자1￦\\s+99,999,999,999\\s+(비고\\S*)\\s+"
-                           u"가나다라마바사아자3￦\\s+99,999,999,999\\s+(비고\\S*)\\s*$"_qs,
-                           QRegularExpression::MultilineOption)
-            .match(pages[0]);
-    ASSERT_TRUE(m.hasMatch()) << pages[0].toStdString();
-    EXPECT_LT(m.captured(1).size(), 20); // cut before the right column
-    EXPECT_LT(m.captured(2).size(), 20); // cut at the table's right edge
+    const std::string remarks[] = {
+        "사용자 비고 40바이트 길이의 긴 비고문자",  // 39 bytes, with blanks
+        "비고사십바이트까지쓰는긴비고입니다가나다", // 40 bytes, one word
+    };
+    int n = 0;
+    for (const std::string& remark : remarks) {
+        SCOPED_TRACE(remark);
+        std::vector<vyntest::BudgetLine> lines;
+        for (int i = 1; i <= 4; ++i)
+            lines.push_back({"가나다라마바사아자" + std::to_string(i), 99999999999.0, remark});
+        std::vector<vyntest::PdfWord> words;
+        const QString name = u"rptb09-long"_qs + QString::number(++n);
+        QStringList meet;
+        const QStringList pages = PrintBudget(lines, name, &words, &meet);
+        ASSERT_EQ(pages.size(), 1);
+        double rightColumn = 1e9;
+        std::vector<double> amountEnds;
+        double top = 1e9, bottom = 0; // of the statement's lines
+        for (const vyntest::PdfWord& w : words) {
+            if (w.text.startsWith(u"가나다라마바사아자"_qs) && w.xMin > 250)
+                rightColumn = std::min(rightColumn, w.xMin);
+            if (w.text == u"99,999,999,999"_qs) {
+                amountEnds.push_back(w.xMax);
+                top = std::min(top, w.yMin - 12);
+                bottom = std::max(bottom, w.yMax + 12);
+            }
+        }
+        ASSERT_EQ(amountEnds.size(), 4u) << pages[0].toStdString();
+        std::sort(amountEnds.begin(), amountEnds.end());
+        // Each column's remark words after its amounts, read row by row.
+        const QString whole = QString::fromStdU16String(Cp949ToUtf16(remark).text).remove(u' ');
+        for (const bool right : {false, true}) {
+            const double from = right ? amountEnds.back() : amountEnds.front();
+            std::vector<const vyntest::PdfWord*> in;
+            for (const vyntest::PdfWord& w : words)
+                if (w.xMin > from && (right || w.xMax < rightColumn) && w.yMin > top &&
+                    w.yMax < bottom)
+                    in.push_back(&w);
+            std::sort(in.begin(), in.end(), [](auto* a, auto* b) {
+                return std::lround(a->yMin) != std::lround(b->yMin) ? a->yMin < b->yMin
+                                                                    : a->xMin < b->xMin;
+            });
+            QString read;
+            for (const vyntest::PdfWord* w : in) {
+                read += w->text;
+                EXPECT_LT(w->xMax, 595.0) << w->text.toStdString();
+            }
+            EXPECT_EQ(read, whole + whole) << right << "\n" << pages[0].toStdString();
+        }
+        EXPECT_TRUE(meet.isEmpty()) << meet.join(u" | "_qs).toStdString();
+    }
 }
 
 // Lines with a remark print their names and amounts as the lines without
