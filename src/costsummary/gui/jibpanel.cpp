@@ -10,9 +10,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -1017,21 +1017,22 @@ void TJibPanel::GridSetEditText(int col, int row, const QString& value) {
         typing_ = false;
         editor->setCursorPosition(int(QStringFromCp949(r.text.substr(0, size_t(r.caret))).size()));
     }
-    // The pick opens behind the keys already typed (a fast "A305"): they
-    // reach the cell first, and the pick starts at all of them.
-    if (r.openPick && !pickPending_) {
+    // The pick opens once the keys typed behind the opening letter have come
+    // to rest (a fast "A305"): they reach the cell first and the pick starts
+    // at all of them, however the window system spreads them over its turns.
+    if (r.openPick || pickPending_) {
         pickPending_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                // Keys that came in meanwhile go to the cell before it.
-                QPointer<TJibPanel> self(this);
-                QCoreApplication::processEvents();
-                if (!self) return;
+        if (!pickTimer_) {
+            constexpr int kTypeAheadMs = 150;
+            pickTimer_ = new QTimer(this);
+            pickTimer_->setSingleShot(true);
+            pickTimer_->setInterval(kTypeAheadMs);
+            connect(pickTimer_, &QTimer::timeout, this, [this] {
                 pickPending_ = false;
                 PickBillCode();
-            },
-            Qt::QueuedConnection);
+            });
+        }
+        pickTimer_->start();
     }
 }
 

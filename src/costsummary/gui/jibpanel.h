@@ -19,6 +19,7 @@ class QMouseEvent;
 class QPainter;
 class QScrollBar;
 class QSplitter;
+class QTimer;
 
 namespace vyn {
 
@@ -141,6 +142,7 @@ private:
     // The bill-code pick asked for by a typed letter opens once the keys
     // typed behind that letter have reached the cell: they are its start.
     bool pickPending_ = false;
+    QTimer* pickTimer_ = nullptr;
     // dragging
     bool dragArmed_ = false;
     int downX_ = 0, downY_ = 0;

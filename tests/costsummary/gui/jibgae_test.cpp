@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -197,11 +198,14 @@ TEST_F(JibWindowTest, CodeTypedFastStartsThePickAtTheWholeCode) {
     starts.clear(); // the code typed is what counts
     QWidget* keys = QApplication::focusWidget();
     ASSERT_EQ(keys, Grid()->InplaceEditor());
-    for (QChar c : QStringLiteral("A305"))
+    // Each key comes in a turn of the event loop of its own, as the window
+    // system hands them over while the user types.
+    for (QChar c : QStringLiteral("A305")) {
         QApplication::postEvent(
             keys, new QKeyEvent(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c)));
-    for (int i = 0; i < 3; ++i) // the event loop goes on
         QApplication::processEvents();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !starts.empty(); })); // once the keys rest
     SetSubWinPort(saved);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0], "A305");
