@@ -153,6 +153,7 @@ TEST_F(JibWindowTest, AddALineTypeABillCodeAndCalculate) {
     Key(Qt::Key_F2); // opens the editor (cell-edit mode)
     if (!Grid()->EditorMode()) Grid()->SetEditorMode(true);
     Type(QStringLiteral("a"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pickedMode.empty(); })); // once the keys rest
     SetSubWinPort(saved);
     EXPECT_EQ(pickedMode, "7/5");
     EXPECT_EQ(LineField(40, "F_CODE1"), "A002");
