@@ -42,8 +42,7 @@ std::string FolderWriteProblem(std::filesystem::path folder) {
     struct stat dir {};
     if (::stat(folder.c_str(), &dir) != 0) return ReasonOf(errno);
     if (!S_ISDIR(dir.st_mode)) return ReasonOf(ENOTDIR);
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return ReasonOf(errno);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return ReasonOf(errno);
     return {};
 }
 
@@ -58,8 +57,8 @@ std::string FileWriteProblem(const std::filesystem::path& file) {
         if (error != ENOENT) return ReasonOf(error);
         if (std::string problem = FolderWriteProblem(file.parent_path()); !problem.empty())
             return problem;
-        const long nameMax = ::pathconf(
-            file.parent_path().empty() ? "." : file.parent_path().c_str(), _PC_NAME_MAX);
+        const long nameMax =
+            ::pathconf(file.parent_path().empty() ? "." : file.parent_path().c_str(), _PC_NAME_MAX);
         if (nameMax > 0 && file.filename().native().size() > static_cast<size_t>(nameMax))
             return ReasonOf(ENAMETOOLONG);
         return {};
@@ -76,7 +75,8 @@ std::string FileWriteProblem(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        return error == EACCES || error == EPERM ? "그 화일에 쓸 권한이 없습니다." : ReasonOf(error);
+        return error == EACCES || error == EPERM ? "그 화일에 쓸 권한이 없습니다."
+                                                 : ReasonOf(error);
     }
     ::close(fd);
     return FolderWriteProblem(file.parent_path());
