@@ -22,35 +22,60 @@ bool WriteWhole(int fd, std::string_view bytes) {
     return true;
 }
 
-bool WriteAside(const fs::path& target, std::string_view bytes, int* error) {
-    auto fail = [error](int e) {
-        if (error) *error = e;
-        return false;
-    };
-    fs::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string tmp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return fail(errno);
-    struct stat old {};
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    int e = 0;
-    if (!WriteWhole(fd, bytes) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
-        e = errno ? errno : EIO;
-    if (::close(fd) != 0 && !e) e = errno;
-    if (!e && ::rename(tmp.c_str(), target.c_str()) != 0) e = errno;
-    if (e) {
-        ::unlink(tmp.c_str());
-        return fail(e);
-    }
-    if (const int s = SyncPath(folder); s != 0) return fail(s);
-    return true;
-}
-
 fs::path ThroughLink(const fs::path& file, std::error_code& ec) {
     if (fs::is_symlink(fs::symlink_status(file, ec))) return fs::weakly_canonical(file, ec);
     ec.clear();
     return file;
+}
+
+} // namespace
+
+AsideFile::AsideFile(const fs::path& file) {
+    std::error_code ec;
+    target_ = ThroughLink(file, ec);
+    if (ec) {
+        error_ = ec.value();
+        return;
+    }
+    fs::path folder = target_.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string tmp = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+    fd_ = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    aside_ = tmp;
+}
+
+AsideFile::~AsideFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!aside_.empty()) ::unlink(aside_.c_str());
+}
+
+bool AsideFile::Place() {
+    if (fd_ < 0) return false;
+    struct stat old {};
+    const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    if (!error_ && (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0)) error_ = errno ? errno : EIO;
+    if (::close(fd_) != 0 && !error_) error_ = errno;
+    fd_ = -1;
+    if (!error_ && ::rename(aside_.c_str(), target_.c_str()) != 0) error_ = errno;
+    if (error_) return false;
+    aside_.clear();
+    fs::path folder = target_.parent_path();
+    if (folder.empty()) folder = ".";
+    error_ = SyncPath(folder);
+    return error_ == 0;
+}
+
+namespace {
+
+bool WriteAside(const fs::path& target, std::string_view bytes, int* error) {
+    AsideFile file(target);
+    const bool ok = file.Descriptor() >= 0 && WriteWhole(file.Descriptor(), bytes) && file.Place();
+    if (!ok && error) *error = file.Error() ? file.Error() : (errno ? errno : EIO);
+    return ok;
 }
 
 } // namespace

@@ -22,6 +22,30 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view byt
 bool CreateFileContents(const std::filesystem::path& file, std::string_view bytes,
                         int* error = nullptr);
 
+// A file a user keeps, written in pieces: the new content goes into
+// ".<name>.XXXXXX" beside `file` (through a link at `file`, which stays),
+// and `Place` syncs it, renames it over `file` (permission bits carried
+// over) and syncs the folder. Not placed, the aside file goes with the
+// object and `file` is left as it was.
+class AsideFile {
+public:
+    explicit AsideFile(const std::filesystem::path& file);
+    ~AsideFile();
+    AsideFile(const AsideFile&) = delete;
+    AsideFile& operator=(const AsideFile&) = delete;
+    // The open descriptor to write the new content to; -1 (with `Error`)
+    // when no file could be made beside `file`.
+    int Descriptor() const { return fd_; }
+    // The errno of the step that failed, 0 while none has.
+    int Error() const { return error_; }
+    bool Place();
+
+private:
+    std::filesystem::path target_, aside_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
 // fsync of a file or folder: 0, or the errno of what failed.
 int SyncPath(const std::filesystem::path& path);
 

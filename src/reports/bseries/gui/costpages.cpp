@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -13,6 +12,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/savetarget.h"
+#include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/gui/rptpainter.h"
 #include "reports/framework/gui/rptpreview.h"
 
@@ -44,21 +44,14 @@ bool SaveCostStatementPdf(const CostStatementPage& page, const QString& path) {
         return false;
     }
     constexpr int kPdfDpi = 1200;
-    QPdfWriter writer(path);
-    writer.setResolution(kPdfDpi);
-    writer.setCreator(QStringLiteral("VYN"));
-    writer.setPageLayout(QPageLayout(
-        QPageSize(QPageSize::A4), Landscape(page) ? QPageLayout::Landscape : QPageLayout::Portrait,
-        QMarginsF(), QPageLayout::Millimeter));
+    RptPdfFile file(path, Landscape(page), kPdfDpi);
     QPainter painter;
-    if (!painter.begin(&writer)) {
-        ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(path)));
-        return false;
+    if (!painter.begin(&file.Writer())) return file.Place(false);
+    {
+        QtRptCanvas canvas(painter, kPdfDpi);
+        DrawCostStatementPage(page, canvas);
     }
-    QtRptCanvas canvas(painter, kPdfDpi);
-    DrawCostStatementPage(page, canvas);
-    painter.end();
-    return true;
+    return file.Place(painter.end());
 }
 
 bool PreviewCostStatement(const CostStatementPage& page, QWidget* parent) {

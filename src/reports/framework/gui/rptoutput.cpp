@@ -1,5 +1,6 @@
 #include "reports/framework/gui/rptoutput.h"
 
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "platform/cp949.h"
+#include "platform/filereplace.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/savetarget.h"
@@ -40,6 +42,8 @@ void KeepHeapForPagedJobs() {
     }();
     (void)done;
 }
+
+constexpr int kPdfDpi = 1200;
 
 QPageLayout::Orientation OrientationOf(const TRptRun& run) {
     return run.layout.orientation == 'L' ? QPageLayout::Landscape : QPageLayout::Portrait;
@@ -123,21 +127,48 @@ int SaveRptPageImages(TRptRun& run, const QString& pattern, double dotsPerInch) 
     return written;
 }
 
+struct RptPdfFile::Impl {
+    explicit Impl(const QString& target) : path(target), aside(PathFromQString(target)) {
+        if (aside.Descriptor() >= 0)
+            file.open(aside.Descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+    }
+    QString path;
+    AsideFile aside;
+    QFile file;
+    QPdfWriter writer{&file};
+};
+
+RptPdfFile::RptPdfFile(const QString& path, bool landscape, int dotsPerInch) : d_(new Impl(path)) {
+    d_->writer.setResolution(dotsPerInch);
+    d_->writer.setCreator(u"VYN"_qs);
+    d_->writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                         landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                         QMarginsF(), QPageLayout::Millimeter));
+}
+
+RptPdfFile::~RptPdfFile() = default;
+
+QPdfWriter& RptPdfFile::Writer() {
+    return d_->writer;
+}
+
+bool RptPdfFile::Place(bool painted) {
+    const bool written = painted && d_->file.isOpen() && d_->file.flush() &&
+                         d_->file.error() == QFileDevice::NoError;
+    d_->file.close();
+    if (written && d_->aside.Place()) return true;
+    ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(d_->path)));
+    return false;
+}
+
 bool SaveRptPdf(TRptRun& run, const QString& path, int first, int last, bool withProgress) {
     if (!FontsReady()) return false;
     KeepHeapForPagedJobs();
-    constexpr int kPdfDpi = 1200;
-    QPdfWriter writer(path);
-    writer.setResolution(kPdfDpi);
-    writer.setCreator(u"VYN"_qs);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), OrientationOf(run), QMarginsF(),
-                                     QPageLayout::Millimeter));
-    PagedSink sink(writer, kPdfDpi);
+    RptPdfFile file(path, OrientationOf(run) == QPageLayout::Landscape, kPdfDpi);
+    PagedSink sink(file.Writer(), kPdfDpi);
     const int painted =
         RenderRptPages(run, sink, first, last > 0 ? last : run.TotalPages(), first, withProgress);
-    const bool ok = sink.Finish() && painted > 0;
-    if (!ok) ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(path)));
-    return ok;
+    return file.Place(sink.Finish() && painted > 0);
 }
 
 struct QtRptPrinter::Impl {
@@ -202,14 +233,8 @@ bool PrintRptWithDialog(TRptRun& run, QWidget* parent, int startNumber) {
 bool SaveCanvasPdf(const QString& path, int pages, const std::function<void(RptCanvas&, int)>& draw,
                    bool landscape) {
     if (!FontsReady()) return false;
-    constexpr int kPdfDpi = 1200;
-    QPdfWriter writer(path);
-    writer.setResolution(kPdfDpi);
-    writer.setCreator(u"VYN"_qs);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                     QMarginsF(), QPageLayout::Millimeter));
-    PagedSink sink(writer, kPdfDpi);
+    RptPdfFile file(path, landscape, kPdfDpi);
+    PagedSink sink(file.Writer(), kPdfDpi);
     int painted = 0;
     for (int page = 1; page <= pages; ++page) {
         RptCanvas* canvas = sink.BeginPage();
@@ -218,27 +243,17 @@ bool SaveCanvasPdf(const QString& path, int pages, const std::function<void(RptC
         sink.EndPage();
         ++painted;
     }
-    const bool ok = sink.Finish() && painted == pages && pages > 0;
-    if (!ok) ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(path)));
-    return ok;
+    return file.Place(sink.Finish() && painted == pages && pages > 0);
 }
 
 bool SavePagesPdf(const QString& path, const std::function<void(RptPageSink&)>& paint,
                   bool landscape) {
     if (!FontsReady()) return false;
-    constexpr int kPdfDpi = 1200;
-    QPdfWriter writer(path);
-    writer.setResolution(kPdfDpi);
-    writer.setCreator(u"VYN"_qs);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                     QMarginsF(), QPageLayout::Millimeter));
     KeepHeapForPagedJobs();
-    PagedSink sink(writer, kPdfDpi);
+    RptPdfFile file(path, landscape, kPdfDpi);
+    PagedSink sink(file.Writer(), kPdfDpi);
     paint(sink);
-    const bool ok = sink.Finish();
-    if (!ok) ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(path)));
-    return ok;
+    return file.Place(sink.Finish());
 }
 
 bool PrintPagesWithDialog(QWidget* parent, char orientation, const std::filesystem::path& pdfFolder,

@@ -8,10 +8,12 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "reports/framework/rptengine.h"
 
+class QPdfWriter;
 class QPrinter;
 class QWidget;
 
@@ -38,6 +40,27 @@ bool SaveCanvasPdf(const QString& path, int pages,
 // (after a Korean message) as SaveRptPdf.
 bool SavePagesPdf(const QString& path, const std::function<void(RptPageSink& sink)>& paint,
                   bool landscape = false);
+
+// A PDF file as the user keeps it: the pages made on `Writer()` (A4, the
+// orientation given, no margins, at `dotsPerInch`) go into a file beside it
+// (`AsideFile`), and `Place` puts that in place whole (synced, renamed over
+// the file the user had), so a cut leaves the earlier PDF or the new one,
+// never part of one.
+class RptPdfFile {
+public:
+    RptPdfFile(const QString& path, bool landscape, int dotsPerInch);
+    ~RptPdfFile();
+    RptPdfFile(const RptPdfFile&) = delete;
+    RptPdfFile& operator=(const RptPdfFile&) = delete;
+    QPdfWriter& Writer();
+    // After the painter has ended: true when the file stands whole; false
+    // after the Korean message naming the path and the reason.
+    bool Place(bool painted);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
 
 // Prints a list straight from its pages, as every direct list does: on the
 // printer the user picks in the print dialog (which also offers a PDF file),

@@ -10,9 +10,11 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "platform/cp949.h"
+#include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/gui/rptpainter.h"
@@ -199,6 +201,41 @@ TEST_F(RptPdf, LabelsAtTheExtremesReadWhole) {
                     << w.text.toStdString();
         }
     }
+}
+
+// A PDF saved over the one the user has: the old file stands whole while the
+// pages are made, and is replaced only by the whole new one (a Hangul name
+// and a link to the file included); where the new one cannot be put, the old
+// one stays and the user is told.
+TEST_F(RptPdf, AnEarlierPdfStandsUntilTheNewOneIsWhole) {
+    const QString kept = QString::fromStdString((dir.path() / "보고서.pdf").string());
+    ASSERT_TRUE(SaveRptPdf(run, kept, 1, 1));
+    std::filesystem::create_symlink(PathFromQString(kept), dir.path() / "link.pdf");
+    const QString link = QString::fromStdString((dir.path() / "link.pdf").string());
+    for (const QString& target : {kept, link}) {
+        const std::string before = vyntest::ReadBytes(PathFromQString(kept));
+        bool whileMade = false;
+        ASSERT_TRUE(SavePagesPdf(target, [&](RptPageSink& sink) {
+            RenderRptPages(run, sink, 1, target == kept ? 2 : 1, 1, false);
+            whileMade = vyntest::ReadBytes(PathFromQString(kept)) == before;
+        }));
+        EXPECT_TRUE(whileMade) << target.toStdString();
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.pdf"));
+        EXPECT_NE(vyntest::ReadBytes(PathFromQString(kept)), before);
+        EXPECT_EQ(Tool(u"pdfinfo"_qs, {kept})
+                      .contains(QRegularExpression(target == kept ? u"Pages:\\s+2"_qs
+                                                                  : u"Pages:\\s+1"_qs)),
+                  true);
+    }
+
+    // A folder standing at the name: nothing is placed, the user is told.
+    const QString folder = QString::fromStdString((dir.path() / "폴더.pdf").string());
+    std::filesystem::create_directory(PathFromQString(folder));
+    ScriptedMessages msgs;
+    EXPECT_FALSE(SaveRptPdf(run, folder, 1, 1));
+    ASSERT_FALSE(msgs.shown().empty());
+    EXPECT_NE(msgs.shown().back().text.find("PDF"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(PathFromQString(folder)));
 }
 
 TEST(RptFonts, TableMapsStoredFacesAndCoversEveryHangulSyllable) {
