@@ -36,6 +36,9 @@ public:
     // The open descriptor to write the new content to; -1 (with `Error`)
     // when no file could be made beside `file`.
     int Descriptor() const { return fd_; }
+    // Where the new content is written, for a writer that opens files by
+    // name (a printer writing PDF): empty when no file could be made.
+    const std::filesystem::path& Path() const { return aside_; }
     // The errno of the step that failed, 0 while none has.
     int Error() const { return error_; }
     bool Place();

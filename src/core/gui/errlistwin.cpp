@@ -5,6 +5,7 @@
 #include "core/gui/printcopies.h"
 #include "core/gui/uihelpers.h"
 #include "core/progress.h"
+#include "platform/filereplace.h"
 #include "platform/gui/qtext.h"
 #include "platform/gui/screenplace.h"
 #include "platform/msgbox.h"
@@ -28,6 +29,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace vyn {
 
@@ -164,11 +166,25 @@ void TFm_CalErrList::C_Spt_PrintClick() {
     QPrinter printer(QPrinter::HighResolution);
     if (!AskPrintOption(this, &printer)) return;
     if (!ChoosePrintTarget(printer, "ErrList.pdf")) return;
+    // A PDF goes beside the chosen file and is renamed over it whole.
+    std::optional<AsideFile> pdf;
+    const QString chosen = printer.outputFileName();
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        pdf.emplace(PathFromQString(chosen));
+        if (pdf->Path().empty()) {
+            ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(chosen)));
+            return;
+        }
+        printer.setOutputFileName(QStringFromPath(pdf->Path()));
+    }
     std::vector<std::string> lines;
     for (const ErrorFileLine& line : model_.Lines())
         lines.push_back(line.text);
     const auto pages = LayoutErrorPages(model_.ClassText(), lines, PrintOrientation);
-    if (!PaintErrorPages(printer, pages)) ShowMessage(MsgKind::Error, "인쇄를 시작할 수 없습니다.");
+    if (!PaintErrorPages(printer, pages))
+        ShowMessage(MsgKind::Error, "인쇄를 시작할 수 없습니다.");
+    else if (pdf && !pdf->Place())
+        ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(chosen)));
 }
 
 void TFm_CalErrList::showEvent(QShowEvent* event) {

@@ -12,10 +12,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
 
 #include "core/gui/numedit.h"
 #include "core/gui/uihelpers.h"
 #include "core/vyntable.h"
+#include "platform/filereplace.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -388,9 +390,16 @@ bool PrintRptRange(TRptRun& run, const PreviewRange& range, const QString& pdfPa
         pdf = QString::fromStdString(file->string());
     }
     QPrinter printer(QPrinter::HighResolution);
+    // A PDF goes beside the chosen file and is renamed over it whole.
+    std::optional<AsideFile> aside;
     if (!pdf.isEmpty()) {
+        aside.emplace(PathFromQString(pdf));
+        if (aside->Path().empty()) {
+            ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(pdf)));
+            return false;
+        }
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
+        printer.setOutputFileName(QStringFromPath(aside->Path()));
         r.copies = 1;
     } else {
         printer.setPrinterName(QPrinterInfo::defaultPrinter().printerName());
@@ -398,8 +407,10 @@ bool PrintRptRange(TRptRun& run, const PreviewRange& range, const QString& pdfPa
     (void)parent;
     QtRptPrinter sink(printer);
     const int painted = PrintRptPages(run, sink, r);
-    if (painted == 0 && !pdf.isEmpty())
+    if (aside && (painted == 0 || !aside->Place())) {
         ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(pdf)));
+        return false;
+    }
     return painted > 0;
 }
 
