@@ -20,6 +20,7 @@
 #include "core/vyntable.h"
 #include "costsummary/jibsheet.h"
 #include "platform/cp949.h"
+#include "platform/filereplace.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -564,22 +565,6 @@ bool TypedAmountRow(const JibRow& r) {
            tag != "LA" && tag != "EQ";
 }
 
-// Writes `text` as `path` for good: aside, synced, renamed, folder synced.
-bool WriteFileSynced(const std::string& path, const std::string& text) {
-    const std::string aside = AsideOf(path).string();
-    xbase::File f;
-    if (f.Open(aside, true, true, true) != 0) return false;
-    const bool written = f.WriteAt(0, text.data(), text.size()) && f.Sync();
-    f.Close();
-    std::error_code ec;
-    if (written) fs::rename(aside, path, ec);
-    if (!written || ec) {
-        fs::remove(aside, ec);
-        return false;
-    }
-    return xbase::SyncFolderOf(path);
-}
-
 // The amounts file: its head line, then one set per sheet file, each a line
 // with the sheet file's fingerprint (no tab in it) followed by a line per
 // row with amounts: variable, additional amount and typed amount, by tabs.
@@ -686,13 +671,13 @@ bool SaveAppliedJib(const TAutoJib& jib, const std::string& path, std::string* r
                     both += line + "\r\n";
         if (print.empty()) return false;
         failed = amounts;
-        if (!WriteFileSynced(amounts, both)) return false;
+        if (!ReplaceFileContents(amounts, both)) return false;
         failed = path;
         if (both == own) own.clear(); // nothing to trim
         return true;
     });
     // The old sheet's set is of no use now; a cut before this leaves it, harmless.
-    if (put && !own.empty()) WriteFileSynced(amounts, own);
+    if (put && !own.empty()) ReplaceFileContents(amounts, own);
     return put;
 }
 
