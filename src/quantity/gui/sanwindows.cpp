@@ -26,6 +26,7 @@
 #include "core/gui/errlistwin.h"
 #include "core/gui/uihelpers.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
 
@@ -566,13 +567,7 @@ void TFM_SResult::IniSet(const std::string& mode) {
     g.setWidth(ini.ReadInteger("RESULT", k + "WIDTH", g.width()));
     g.setHeight(ini.ReadInteger("RESULT", k + "HEIGHT", g.height()));
     // Put back on a screen.
-    if (QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect a = s->availableGeometry();
-        g.setWidth(std::min(g.width(), a.width()));
-        g.setHeight(std::min(g.height(), a.height()));
-        g.moveLeft(std::clamp(g.left(), a.left(), a.right() - g.width() + 1));
-        g.moveTop(std::clamp(g.top(), a.top(), a.bottom() - g.height() + 1));
-    }
+    if (QScreen* s = QGuiApplication::primaryScreen()) g = KeptInside(g, s->availableGeometry());
     setGeometry(g);
     QTableView* grid = mode == "SG" ? C_Stg_Money : C_Stg_Surang;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
