@@ -533,13 +533,6 @@ fs::path AsideOf(const fs::path& path) {
     return path.parent_path() / ("." + path.filename().string());
 }
 
-// Why nothing could be written at `path`, for the user.
-std::string WriteProblemOf(const fs::path& path) {
-    const std::string problem = FileWriteProblem(path);
-    return problem.empty() ? "화일을 쓰는 중에 오류가 났습니다. 디스크의 빈 공간을 확인해 주십시요."
-                           : problem;
-}
-
 // The size and CRC-32 of a file's bytes, as text; empty when it cannot be read.
 std::string Fingerprint(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -616,7 +609,7 @@ bool PlaceFile(const fs::path& from, const fs::path& to) {
 // Why `where` could not be written, for the user; a file other than the
 // sheet `target` itself is named.
 std::string FailureAt(const fs::path& where, const fs::path& target) {
-    return (where == target ? std::string() : PathText(where) + "\r") + WriteProblemOf(where);
+    return (where == target ? std::string() : PathText(where) + "\r") + FileWriteReason(where);
 }
 
 // Puts the sheet in place as `target`: written aside (a leftover of a cut
