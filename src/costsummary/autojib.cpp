@@ -25,7 +25,6 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/savetarget.h"
-#include "xbase/fileio.h"
 #include "xbase/table.h"
 
 #include <zlib.h>
@@ -492,11 +491,13 @@ bool TAutoJib::CreateJibFile(const std::string& path) {
 }
 
 bool TAutoJib::WriteJibFile(const std::string& path) const {
-    // The table is new and ours alone: one exclusive run, stored and synced
-    // once at its end.
+    // The table is new and ours alone: one exclusive run, stored once at its
+    // end; no journal nor sync of its own (the writer that puts the file in
+    // place syncs it).
     xbase::Table d;
     xbase::OpenMode mode;
     mode.exclusive = true;
+    mode.scratch = true;
     if (!xbase::Done(d.Open(path, mode))) return false;
     bool ok = true;
     for (const JibRow& r : rows) {
@@ -525,13 +526,6 @@ bool TAutoJib::WriteJibFile(const std::string& path) const {
 namespace {
 
 constexpr std::string_view kAmountsHead = "VYN JIB AMOUNTS 1";
-
-// The name a file is written under before it is renamed over `path`: hidden,
-// in the same folder, with a base name of its own (the engine's side files
-// of the two never meet).
-fs::path AsideOf(const fs::path& path) {
-    return path.parent_path() / ("." + path.filename().string());
-}
 
 // The size and CRC-32 of a file's bytes, as text; empty when it cannot be read.
 std::string Fingerprint(const std::string& path) {
@@ -599,34 +593,25 @@ std::optional<std::vector<std::string>> AmountsSetOf(const std::vector<std::stri
     return std::nullopt;
 }
 
-// Puts `from` in place of `to` and makes it durable: renamed, folder synced.
-bool PlaceFile(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    return !ec && xbase::SyncFolderOf(to.string());
-}
-
-// Why `where` could not be written, for the user; a file other than the
-// sheet `target` itself is named.
-std::string FailureAt(const fs::path& where, const fs::path& target) {
-    return (where == target ? std::string() : PathText(where) + "\r") + FileWriteReason(where);
-}
-
-// Puts the sheet in place as `target`: written aside (a leftover of a cut
-// save there is replaced) and synced, `beforeRename` done, renamed over the
-// old file and the folder synced; a memo file of the old sheet then goes
-// (the sheet has no memo field, so only the old one had a use for it).
-// False with the reason and nothing left aside when it could not; the old
-// sheet is then as it was.
+// Puts the sheet in place as `target` through the writer of whole files:
+// written aside (a leftover of a cut save there goes), `beforeRename` done,
+// synced, renamed over the old file (a link at `target` is written through
+// and kept, the file's mode carries over) and the folder synced; a memo file
+// of the old sheet then goes (the sheet has no memo field, so only the old
+// one had a use for it). False with the reason and nothing left aside when
+// it could not; the old sheet is then as it was.
 bool PutSheet(const TAutoJib& jib, const fs::path& target, std::string* reason,
               const std::function<bool(const fs::path& aside, fs::path& failed)>& beforeRename) {
-    const fs::path aside = AsideOf(target);
+    AsideFile aside(target);
     fs::path failed = target;
-    if (!TAutoJib::CreateJibFile(aside.string()) || !jib.WriteJibFile(aside.string()) ||
-        (beforeRename && !beforeRename(aside, failed)) || !PlaceFile(aside, target)) {
-        if (reason) *reason = FailureAt(failed, target);
-        std::error_code ec;
-        fs::remove(aside, ec);
+    int error = 0;
+    const std::string at = aside.Path().string();
+    if (at.empty() || !TAutoJib::CreateJibFile(at) || !jib.WriteJibFile(at) ||
+        (beforeRename && !beforeRename(aside.Path(), failed)) || !aside.Place()) {
+        if (failed == target) error = aside.Error();
+        if (reason)
+            *reason = (failed == target ? std::string() : PathText(failed) + "\r") +
+                      FileWriteReason(failed, error);
         return false;
     }
     fs::path memo = target;

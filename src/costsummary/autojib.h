@@ -120,11 +120,14 @@ public:
     // The empty sheet table at `path` (one file: the sheet has no memo
     // field); a file there is replaced.
     static bool CreateJibFile(const std::string& path);
-    // The rows into the empty table at `path`, as one run, synced.
+    // The rows into the empty table at `path`, as one run; not synced (the
+    // file is one written aside, synced as it is put in place).
     bool WriteJibFile(const std::string& path) const;
-    // Saves the sheet as `path` for good: written aside under a hidden name
-    // in the same folder, synced, renamed over the old file and the folder
-    // synced, so that a crash leaves the old sheet or the new one, whole.
+    // Saves the sheet as `path` for good, through the writer of whole files
+    // (`AsideFile`): written aside under a hidden name of its own in the same
+    // folder, synced, renamed over the old file and the folder synced, so
+    // that a crash leaves the old sheet or the new one, whole; a link at
+    // `path` is written through and kept, the file's mode carries over.
     // False with the reason (for the user) in `reason`; the old file is
     // then as it was.
     bool SaveJibFile(const std::string& path, std::string* reason = nullptr) const;

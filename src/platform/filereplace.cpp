@@ -1,8 +1,11 @@
 #include "platform/filereplace.h"
 
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,63 +25,189 @@ bool WriteWhole(int fd, std::string_view bytes) {
     return true;
 }
 
-fs::path ThroughLink(const fs::path& file, std::error_code& ec) {
-    if (fs::is_symlink(fs::symlink_status(file, ec))) return fs::weakly_canonical(file, ec);
-    ec.clear();
-    return file;
+// The refusal for what `st` describes, 0 for a regular file.
+int RefusalOf(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return 0;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (S_ISFIFO(st.st_mode)) return kRefusedPipe;
+    if (S_ISSOCK(st.st_mode)) return kRefusedSocket;
+    return kRefusedDevice;
+}
+
+fs::path FolderOf(const fs::path& file) {
+    return file.parent_path().empty() ? fs::path(".") : file.parent_path();
+}
+
+// The last failed write on this thread, for the reason given to the user.
+struct LastFailure {
+    fs::path given, target;
+    int error = 0;
+};
+thread_local LastFailure t_lastFailure;
+
+// A temporary name of the writer's for `name`: "." + name + "." and six
+// letters or digits (what mkstemp puts in place of its X's).
+bool IsAsideName(const std::string& entry, const std::string& name) {
+    const std::string prefix = "." + name + ".";
+    if (entry.size() != prefix.size() + 6 || !entry.starts_with(prefix)) return false;
+    for (size_t i = prefix.size(); i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+    return true;
+}
+
+// Removes what a cut write of `file` left beside it: regular files of this
+// user under the writer's temporary names for that exact name, made before
+// `start`, that no writer holds (a live writer keeps its aside file locked).
+void RemoveLeftAsides(const fs::path& file, const timespec& start) {
+    const std::string name = file.filename().string();
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(FolderOf(file), ec)) {
+        const std::string entry = e.path().filename().string();
+        if (!IsAsideName(entry, name)) continue;
+        const int fd = ::open(e.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {
+        }, now{};
+        const bool older =
+            ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            held.st_nlink == 1 &&
+            (held.st_mtim.tv_sec < start.tv_sec ||
+             (held.st_mtim.tv_sec == start.tv_sec && held.st_mtim.tv_nsec < start.tv_nsec));
+        // Still the same file under that name once no one holds it.
+        if (older && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(e.path().c_str(), &now) == 0 &&
+            now.st_ino == held.st_ino && now.st_dev == held.st_dev)
+            ::unlink(e.path().c_str());
+        ::close(fd);
+    }
 }
 
 } // namespace
 
-AsideFile::AsideFile(const fs::path& file) {
-    std::error_code ec;
-    target_ = ThroughLink(file, ec);
-    if (ec) {
-        error_ = ec.value();
+fs::path FileToWrite(const fs::path& file, int& error) {
+    error = 0;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT) return file; // a new name; its folder must exist
+        error = errno;
+        return {};
+    }
+    fs::path target = file;
+    if (S_ISLNK(st.st_mode)) {
+        if (::stat(file.c_str(), &st) != 0) {
+            error = errno == ENOENT ? kRefusedDanglingLink : errno;
+            return {};
+        }
+        std::error_code ec;
+        target = fs::canonical(file, ec);
+        if (ec) {
+            error = ec.value();
+            return {};
+        }
+    }
+    if ((error = RefusalOf(st)) != 0) return {};
+    return target;
+}
+
+AsideFile::AsideFile(const fs::path& file) : given_(file) {
+    timespec start{};
+    ::clock_gettime(CLOCK_REALTIME, &start);
+    int error = 0;
+    target_ = FileToWrite(file, error);
+    if (error) {
+        Fail(error);
         return;
     }
-    fs::path folder = target_.parent_path();
-    if (folder.empty()) folder = ".";
-    std::string tmp = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
-    fd_ = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        error_ = errno;
+    // A file this process may not write (read-only) is refused as the save
+    // check refuses it.
+    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        Fail(errno);
         return;
     }
-    aside_ = tmp;
+    RemoveLeftAsides(target_, start);
+    // Made and then held (locked) while this write lives, so that another
+    // write of the file leaves it be; one that another write took for a
+    // leftover in the moment between is made again.
+    const std::string pattern =
+        (FolderOf(target_) / ("." + target_.filename().string() + ".XXXXXX")).string();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string tmp = pattern;
+        fd_ = ::mkostemp(tmp.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            Fail(errno);
+            return;
+        }
+        struct stat held {
+        }, named{};
+        if (::flock(fd_, LOCK_EX) == 0 && ::fstat(fd_, &held) == 0 &&
+            ::lstat(tmp.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev) {
+            aside_ = tmp;
+            return;
+        }
+        ::close(fd_);
+        fd_ = -1;
+    }
+    Fail(EEXIST);
 }
 
 AsideFile::~AsideFile() {
-    if (fd_ >= 0) ::close(fd_);
     if (!aside_.empty()) ::unlink(aside_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void AsideFile::Fail(int error) {
+    error_ = error ? error : EIO;
+    t_lastFailure = {given_, target_, error_};
 }
 
 bool AsideFile::Place() {
     if (fd_ < 0) return false;
+    // What stands at the name now: a file (its mode carries over), nothing
+    // (a new file), or something the writer refuses (made meanwhile).
+    mode_t mode = 0644;
     struct stat old {};
-    const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (!error_ && (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0)) error_ = errno ? errno : EIO;
-    if (::close(fd_) != 0 && !error_) error_ = errno;
+    if (!error_ && ::lstat(target_.c_str(), &old) == 0) {
+        if (const int refusal = RefusalOf(old)) Fail(refusal);
+        mode = old.st_mode & 07777;
+    } else if (!error_ && errno != ENOENT) {
+        Fail(errno);
+    }
+    if (!error_ && (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0)) Fail(errno);
+    // Renamed while still held, so that no other write takes it for a leftover.
+    if (!error_ && ::rename(aside_.c_str(), target_.c_str()) != 0) Fail(errno);
+    if (!error_) aside_.clear();
+    ::close(fd_);
     fd_ = -1;
-    if (!error_ && ::rename(aside_.c_str(), target_.c_str()) != 0) error_ = errno;
     if (error_) return false;
-    aside_.clear();
-    fs::path folder = target_.parent_path();
-    if (folder.empty()) folder = ".";
-    error_ = SyncPath(folder);
-    return error_ == 0;
+    // The new file stands: a folder sync that fails now leaves it in place
+    // (only a power cut before the folder reaches the disk could still take
+    // it back), and the save is not called failed.
+    SyncPath(FolderOf(target_));
+    if (t_lastFailure.given == given_ || t_lastFailure.target == target_) t_lastFailure = {};
+    return true;
 }
 
 namespace {
 
-bool WriteAside(const fs::path& target, std::string_view bytes, int* error) {
-    AsideFile file(target);
-    const bool ok = file.Descriptor() >= 0 && WriteWhole(file.Descriptor(), bytes) && file.Place();
-    if (!ok && error) *error = file.Error() ? file.Error() : (errno ? errno : EIO);
+bool WriteAside(const fs::path& file, std::string_view bytes, int* error) {
+    AsideFile aside(file);
+    bool ok = aside.Descriptor() >= 0;
+    if (ok && !WriteWhole(aside.Descriptor(), bytes)) {
+        aside.Fail(errno);
+        ok = false;
+    }
+    ok = ok && aside.Place();
+    if (!ok && error) *error = aside.Error() ? aside.Error() : EIO;
     return ok;
 }
 
 } // namespace
+
+int LastWriteError(const fs::path& file) {
+    const LastFailure& f = t_lastFailure;
+    if (f.error == 0 || file.empty()) return 0;
+    return file == f.given || (!f.target.empty() && file == f.target) ? f.error : 0;
+}
 
 int SyncPath(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -89,13 +218,7 @@ int SyncPath(const fs::path& path) {
 }
 
 bool ReplaceFileContents(const fs::path& file, std::string_view bytes, int* error) {
-    std::error_code ec;
-    const fs::path target = ThroughLink(file, ec);
-    if (ec) {
-        if (error) *error = ec.value();
-        return false;
-    }
-    return WriteAside(target, bytes, error);
+    return WriteAside(file, bytes, error);
 }
 
 bool CreateFileContents(const fs::path& file, std::string_view bytes, int* error) {

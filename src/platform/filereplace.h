@@ -1,18 +1,42 @@
 #pragma once
 // Files a user keeps, rewritten whole so that a crash or a power cut leaves
 // the old file or the new one, never a part of either and never none.
+//
+// What is written is a regular file or a name where nothing stands yet. A
+// symbolic link is written through and kept: the file it leads to is
+// replaced, in that file's folder. Anything else (a folder, a pipe, a
+// socket, a device, a link that leads nowhere) is refused with its reason
+// and left as it was. The permission bits of the file replaced carry over.
+// Temporary files ".<name>.XXXXXX" that a crash left beside the file are
+// removed at its next write (only those of that exact name that no writer
+// holds).
 
 #include <filesystem>
 #include <string_view>
 
 namespace vyn {
 
+// Why the writer refuses what stands at a name, besides the errno values of
+// a step that failed (these are never errno values).
+inline constexpr int kRefusedDanglingLink = -1; // a link that leads nowhere
+inline constexpr int kRefusedPipe = -2;         // a FIFO
+inline constexpr int kRefusedSocket = -3;
+inline constexpr int kRefusedDevice = -4; // a character or block device
+
+// The file the writer writes for `file`: `file` itself when it is a regular
+// file or nothing stands there; through a link, the regular file the link
+// leads to (its folder takes the new version). Empty, with `error` set,
+// when the writer refuses: EISDIR, one of the refusals above, or the errno
+// of a look that failed. Only looked at: nothing is made or changed.
+std::filesystem::path FileToWrite(const std::filesystem::path& file, int& error);
+
 // Writes `bytes` as the whole new content of `file`: written aside under a
-// temporary name (".<name>.XXXXXX") in the same folder, synced, renamed over
-// the old file, and the folder synced. The old file is never removed first;
-// its permission bits carry over. A symbolic link at `file` is written
-// through and kept. False on failure with the old file as it was (and, when
-// `error` is given, the errno of the step that failed); the folder must exist.
+// temporary name (".<name>.XXXXXX", unique to this write) in the same
+// folder, synced, renamed over the old file, and the folder synced. The old
+// file is never removed first. True once the new file stands (a folder sync
+// that fails after the rename does not undo that). False on failure with the
+// old file as it was (and, when `error` is given, the errno or refusal of
+// the step that failed); the folder must exist.
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes,
                          int* error = nullptr);
 
@@ -23,10 +47,12 @@ bool CreateFileContents(const std::filesystem::path& file, std::string_view byte
                         int* error = nullptr);
 
 // A file a user keeps, written in pieces: the new content goes into
-// ".<name>.XXXXXX" beside `file` (through a link at `file`, which stays),
-// and `Place` syncs it, renames it over `file` (permission bits carried
-// over) and syncs the folder. Not placed, the aside file goes with the
-// object and `file` is left as it was.
+// ".<name>.XXXXXX" beside the file written (`FileToWrite`), and `Place`
+// syncs it, renames it over that file (permission bits carried over) and
+// syncs the folder. Not placed, the aside file goes with the object and
+// the file is left as it was. While the object lives its aside file is
+// held (locked), so another write of the same file never takes it for a
+// leftover.
 class AsideFile {
 public:
     explicit AsideFile(const std::filesystem::path& file);
@@ -34,22 +60,32 @@ public:
     AsideFile(const AsideFile&) = delete;
     AsideFile& operator=(const AsideFile&) = delete;
     // The open descriptor to write the new content to; -1 (with `Error`)
-    // when no file could be made beside `file`.
+    // when no file could be made beside the file or it is refused.
     int Descriptor() const { return fd_; }
     // Where the new content is written, for a writer that opens files by
     // name (a printer writing PDF): empty when no file could be made.
     const std::filesystem::path& Path() const { return aside_; }
-    // The errno of the step that failed, 0 while none has.
+    // The errno or refusal of the step that failed, 0 while none has.
     int Error() const { return error_; }
+    // True once the new file stands in place.
     bool Place();
+    // The content could not be written (`error`, the errno of that step):
+    // nothing is placed, and the reason a failure gives is that error.
+    void Fail(int error);
 
 private:
-    std::filesystem::path target_, aside_;
+    std::filesystem::path given_, target_, aside_;
     int fd_ = -1;
     int error_ = 0;
 };
 
-// fsync of a file or folder: 0, or the errno of what failed.
+// The errno or refusal of the last failed write of `file` on this thread
+// through the writers above (`file` as given to them, or the file a link
+// led them to); 0 when none failed or the last write of it succeeded.
+int LastWriteError(const std::filesystem::path& file);
+
+// fsync of a file or folder: 0, or the errno of what failed. The one sync
+// by path above the storage engine (which syncs its own files and folders).
 int SyncPath(const std::filesystem::path& path);
 
 } // namespace vyn

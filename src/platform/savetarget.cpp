@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/filereplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -12,6 +14,7 @@ namespace vyn {
 
 namespace {
 
+// The reason for the errno (or the writer's refusal) `error`.
 std::string ReasonOf(int error) {
     switch (error) {
     case ENOENT:
@@ -24,21 +27,45 @@ std::string ReasonOf(int error) {
     case EROFS:
         return "읽기 전용 디스크입니다.";
     case ENOSPC:
-    case EDQUOT:
         return "디스크에 빈 공간이 없습니다.";
+    case EDQUOT:
+        return "디스크에 쓸 수 있는 용량(사용 한도)을 넘었습니다.";
+    case EFBIG:
+        return "화일이 그 디스크에 쓸 수 있는 크기를 넘습니다.";
     case EISDIR:
         return "같은 이름의 폴더가 있습니다.";
     case ENAMETOOLONG:
         return "화일 이름이나 경로가 너무 깁니다.";
+    case EIO:
+        return "디스크를 읽고 쓰는 중에 입출력 오류가 났습니다.";
+    case ELOOP:
+        return "링크가 너무 여러 번 이어집니다.";
+    case ETXTBSY:
+    case EBUSY:
+        return "다른 프로그램이 그 화일을 쓰고 있습니다.";
+    case EXDEV:
+        return "그 화일은 다른 디스크에 이어져 있어 바꿀 수 없습니다.";
+    case EMFILE:
+    case ENFILE:
+        return "열린 화일이 너무 많습니다.";
+    case kRefusedDanglingLink:
+        return "가리키는 곳이 없는 링크입니다.";
+    case kRefusedPipe:
+        return "파이프(FIFO)에는 저장할 수 없습니다.";
+    case kRefusedSocket:
+        return "소켓에는 저장할 수 없습니다.";
+    case kRefusedDevice:
+        return "장치 화일에는 저장할 수 없습니다.";
     default:
-        return "화일을 만들 수 없습니다. (오류 " + std::to_string(error) + ")";
+        return "화일을 쓸 수 없습니다. (오류 " + std::to_string(error) + ")";
     }
 }
 
+const char* const kFileNotWritable = "그 화일에 쓸 권한이 없습니다.";
+
 // Whether this process may make files in `folder` (a file is written aside
 // there and renamed into place); empty when it may.
-std::string FolderWriteProblem(std::filesystem::path folder) {
-    if (folder.empty()) folder = ".";
+std::string FolderWriteProblem(const std::filesystem::path& folder) {
     struct stat dir {};
     if (::stat(folder.c_str(), &dir) != 0) return ReasonOf(errno);
     if (!S_ISDIR(dir.st_mode)) return ReasonOf(ENOTDIR);
@@ -50,59 +77,72 @@ std::string FolderWriteProblem(std::filesystem::path folder) {
 
 std::string FileWriteProblem(const std::filesystem::path& file) {
     if (file.empty() || !file.has_filename()) return "화일 이름이 없습니다.";
-    // Only looked at: nothing is made, opened for a change or removed.
+    // Only looked at: nothing is made, opened for a change or removed. The
+    // file looked at is the one the writer writes (through a link).
+    int error = 0;
+    const std::filesystem::path target = FileToWrite(file, error);
+    if (error) return ReasonOf(error);
     struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0) {
-        const int error = errno;
-        if (error != ENOENT) return ReasonOf(error);
-        if (std::string problem = FolderWriteProblem(file.parent_path()); !problem.empty())
-            return problem;
-        const long nameMax =
-            ::pathconf(file.parent_path().empty() ? "." : file.parent_path().c_str(), _PC_NAME_MAX);
-        if (nameMax > 0 && file.filename().native().size() > static_cast<size_t>(nameMax))
-            return ReasonOf(ENAMETOOLONG);
-        return {};
+    if (::stat(target.c_str(), &st) == 0) {
+        // An existing file: opened for writing without a change (no
+        // creation, no truncation, never waiting) and closed again.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return errno == EACCES || errno == EPERM ? kFileNotWritable : ReasonOf(errno);
+        ::close(fd);
     }
-    if (S_ISLNK(st.st_mode) && ::stat(file.c_str(), &st) != 0)
-        return errno == ENOENT ? "가리키는 곳이 없는 링크입니다." : ReasonOf(errno);
-    if (S_ISDIR(st.st_mode)) return ReasonOf(EISDIR);
-    if (S_ISFIFO(st.st_mode)) return "파이프(FIFO)에는 저장할 수 없습니다.";
-    if (S_ISSOCK(st.st_mode)) return "소켓에는 저장할 수 없습니다.";
-    if (!S_ISREG(st.st_mode)) return "장치 화일에는 저장할 수 없습니다.";
-    // An existing file: opened for writing without a change (no creation, no
-    // truncation, never waiting) and closed again; its folder takes the new
-    // version written aside.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        return error == EACCES || error == EPERM ? "그 화일에 쓸 권한이 없습니다."
-                                                 : ReasonOf(error);
-    }
-    ::close(fd);
-    return FolderWriteProblem(file.parent_path());
+    // Its folder takes the new version, written aside first under
+    // ".<name>.XXXXXX": that name must fit too.
+    const std::filesystem::path folder =
+        target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+    if (std::string problem = FolderWriteProblem(folder); !problem.empty()) return problem;
+    const size_t asideName = target.filename().native().size() + 8;
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const long pathMax = ::pathconf(folder.c_str(), _PC_PATH_MAX);
+    if ((nameMax > 0 && asideName > size_t(nameMax)) ||
+        (pathMax > 0 && folder.native().size() + 1 + asideName >= size_t(pathMax)))
+        return ReasonOf(ENAMETOOLONG);
+    return {};
 }
 
 std::string FileWriteReason(const std::filesystem::path& file) {
-    std::string reason = FileWriteProblem(file);
-    if (reason.empty())
-        reason = "화일을 쓰는 중에 오류가 났습니다. 디스크의 빈 공간을 확인해 주십시요.";
-    return reason;
+    return FileWriteReason(file, LastWriteError(file));
+}
+
+std::string FileWriteReason(const std::filesystem::path& file, int error) {
+    // A refusal of the file itself or of its folder says which.
+    if (error == EACCES || error == EPERM || error == 0) {
+        std::string problem = FileWriteProblem(file);
+        if (!problem.empty()) return problem;
+    }
+    if (error != 0) return ReasonOf(error);
+    // Nothing tells what went wrong: the disk is blamed only when it is full.
+    struct statvfs disk {};
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    if (::statvfs(folder.c_str(), &disk) == 0 && disk.f_bavail == 0) return ReasonOf(ENOSPC);
+    return "화일을 쓰는 중에 오류가 났습니다.";
 }
 
 std::string FileWriteFailure(const std::string& kind, const std::filesystem::path& file) {
-    return kind + " 화일을 저장할 수 없습니다.\r" + PathText(file) + "\r" + FileWriteReason(file);
+    return FileWriteFailure(kind, file, LastWriteError(file));
 }
 
-std::optional<std::filesystem::path> ChooseWritableFile(const std::string& caption,
-                                                        const std::filesystem::path& folder,
-                                                        const std::string& filter,
-                                                        const std::string& fileName,
-                                                        const std::string& kind) {
+std::string FileWriteFailure(const std::string& kind, const std::filesystem::path& file,
+                             int error) {
+    return kind + " 화일을 저장할 수 없습니다.\r" + PathText(file) + "\r" +
+           FileWriteReason(file, error);
+}
+
+std::optional<std::filesystem::path>
+ChooseWritableFile(const std::string& caption, const std::filesystem::path& folder,
+                   const std::string& filter, const std::string& fileName, const std::string& kind,
+                   const std::string& extension) {
     std::filesystem::path at = folder;
     std::string name = fileName;
     for (;;) {
         std::optional<std::filesystem::path> file = ChooseSaveFile(caption, at, filter, name);
         if (!file) return std::nullopt;
+        if (!extension.empty() && file->has_filename() && !file->has_extension())
+            *file += extension;
         const std::string problem = FileWriteProblem(*file);
         if (problem.empty()) return file;
         ShowMessage(MsgKind::Error, kind + " 화일을 저장할 수 없습니다.\r" + PathText(*file) +

@@ -10,25 +10,37 @@
 namespace vyn {
 
 // Why no file can be written at `file`, in Korean ("폴더가 없습니다." and the
-// like); empty when one can. Nothing is made, changed or removed: a new
-// name's folder is asked whether this process may write in it, an existing
-// file is opened for writing (no creation, no truncation, never waiting) and
-// closed again. A link is followed; one that leads nowhere, a folder, a pipe
-// (FIFO), a socket or a device is refused with its reason.
+// like); empty when one can. What is checked is what the writer of whole
+// files (`ReplaceFileContents`, `AsideFile`) will do: a link is followed to
+// the file it leads to, whose folder takes the new version; a link that
+// leads nowhere, a folder, a pipe (FIFO), a socket or a device is refused
+// with its reason, as the writer refuses it; the temporary name beside the
+// file (".<name>.XXXXXX") must fit the folder's name length. Nothing is
+// made, changed or removed: the folder is asked whether this process may
+// write in it, an existing file is opened for writing (no creation, no
+// truncation, never waiting) and closed again.
 std::string FileWriteProblem(const std::filesystem::path& file);
 
-// Why writing `file` failed: FileWriteProblem, or, when the place looks
-// writable, that the writing itself failed (the disk's free space).
+// Why writing `file` failed, for the user: the reason of `error`, the errno
+// (or the writer's refusal) of the step that failed; a refused permission
+// says whether the file or its folder refused. Without an error, the error
+// of the last failed write of `file` through the writer on this thread;
+// failing that FileWriteProblem, and when the place looks writable that the
+// writing failed (the disk's free space only when the disk is full).
 std::string FileWriteReason(const std::filesystem::path& file);
+std::string FileWriteReason(const std::filesystem::path& file, int error);
 // "<kind> 화일을 저장할 수 없습니다.", the path and FileWriteReason.
 std::string FileWriteFailure(const std::string& kind, const std::filesystem::path& file);
+std::string FileWriteFailure(const std::string& kind, const std::filesystem::path& file, int error);
 
 // ChooseSaveFile that checks the chosen file: when it cannot be written the
 // user is told (FileWriteFailure) and the chooser opens again, in the nearest
-// folder of the chosen path that exists, with the chosen name. Nothing when
-// the user cancels.
+// folder of the chosen path that exists, with the chosen name. A chosen name
+// without an extension gets `extension` (".TXT"; none when empty) before it
+// is checked, and is given back with it. Nothing when the user cancels.
 std::optional<std::filesystem::path>
 ChooseWritableFile(const std::string& caption, const std::filesystem::path& folder,
-                   const std::string& filter, const std::string& fileName, const std::string& kind);
+                   const std::string& filter, const std::string& fileName, const std::string& kind,
+                   const std::string& extension = {});
 
 } // namespace vyn

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "calc/projectrows.h"
 #include "core/codescheme.h"
@@ -443,6 +446,57 @@ TEST(AutoJibFiles, HangulNamesAndAFailureWithItsReason) {
     EXPECT_TRUE(fs::exists(dir.path() / "b.Jib" / "x"));
 }
 
+// The sheet goes through the one writer of whole files: a link is written
+// through and kept, a read-only sheet stays read-only, what a cut save left
+// beside it goes, and two saves of one sheet at once both stand.
+TEST(AutoJibFiles, LinksModesLeftoversAndSavesAtOnce) {
+    TempDir dir;
+    const TAutoJib j = Later();
+    const fs::path shared = dir.path() / u8"공유" / u8"조경집계1.Jib";
+    fs::create_directory(shared.parent_path());
+    ASSERT_TRUE(Earlier().SaveJibFile(shared.string()));
+    ASSERT_EQ(::chmod(shared.c_str(), 0444), 0);
+    const fs::path link = dir.path() / "plan.Jib";
+    fs::create_symlink(shared, link);
+    const fs::path left =
+        shared.parent_path() / (u8"." + shared.filename().u8string() + u8".Ab12Cd");
+    WriteBytes(left, "half a sheet");
+    std::string reason;
+    ASSERT_EQ(j.SaveJibFile(link.string(), &reason), ::geteuid() == 0) << reason;
+    if (::geteuid() != 0) {
+        EXPECT_EQ(reason, "그 화일에 쓸 권한이 없습니다.");
+        ASSERT_EQ(::chmod(shared.c_str(), 0644), 0);
+        ASSERT_TRUE(j.SaveJibFile(link.string(), &reason)) << reason;
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    TAutoJib back;
+    ASSERT_TRUE(back.LoadJibFile(shared.string(), kHead));
+    EXPECT_TRUE(SameRows(back, j));
+    struct stat st {};
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, ::geteuid() == 0 ? 0444u : 0644u);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared.parent_path()), fs::directory_iterator()),
+              1);
+
+    // Two processes save the same sheet over and over at once.
+    const fs::path sheet = dir.path() / u8"원가.Jib";
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    const TAutoJib& mine = other == 0 ? Earlier() : j;
+    int failed = 0;
+    for (int i = 0; i < 75; ++i)
+        if (!mine.SaveJibFile(sheet.string(), &reason)) ++failed;
+    if (other == 0) ::_exit(failed);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_EQ(failed, 0) << reason;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(back.LoadJibFile(sheet.string(), kHead));
+    EXPECT_TRUE(SameRows(back, j) || SameRows(back, Earlier()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
 // Power cuts at every point of a save: in place, over another sheet (a memo
 // file and a .JAM of someone else's beside it) and of the applied sheet with
 // its amounts (over an earlier one, and the first). Each state, as after a
@@ -520,7 +574,9 @@ TEST(AutoJibFiles, PowerCutsLeaveTheOldSheetOrTheNewWithItsAmounts) {
         });
         states += n;
         std::printf("%s: %zu calls, %d states\n", c.what, rec.calls.size(), n);
-        EXPECT_GT(n, 10);
+        // The sheet is written aside and synced once as it is placed: a few
+        // states for a plain save, more with the amounts file.
+        EXPECT_GT(n, 5);
         EXPECT_EQ(lost, 0);
         EXPECT_EQ(mixed, 0);
         EXPECT_EQ(wrongAmounts, 0);
