@@ -23,6 +23,7 @@
 #include "core/vyntable.h"
 #include "platform/archive.h"
 #include "platform/cp949.h"
+#include "platform/filereplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "xbase/area.h"
@@ -187,13 +188,12 @@ bool WriteRebuildJournal(const fs::path& staging, const fs::path& dir,
                     std::to_string(sum->crc) + " " + std::to_string(sum->adler) + "\n";
         }
     text += "END\n";
-    const fs::path tmp = staging / (std::string(kJournal) + ".tmp");
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    return ok && before() && ::rename(tmp.c_str(), (staging / kJournal).c_str()) == 0 &&
-           SyncToDisk(staging) && SyncToDisk(dir);
+    // Through the writer of whole files; the folders' syncs are this
+    // journal's own (it counts only once its name is on the disk).
+    AsideFile journal(staging / kJournal);
+    return journal.Descriptor() >= 0 &&
+           ::write(journal.Descriptor(), text.data(), text.size()) == ssize_t(text.size()) &&
+           before() && journal.Place() && SyncToDisk(staging) && SyncToDisk(dir);
 }
 
 std::optional<RebuildJournal> ReadRebuildJournal(const fs::path& staging) {

@@ -196,7 +196,6 @@ bool DiskFull(int error) {
 const char* const kDiskFull = "Disk의 용량이 부족합니다.";
 const char* const kUnpackSpace = "Disk의 용량이 부족합니다. 압축을 풀 수 없습니다.";
 
-// fsync of a file or folder: 0, or the error.
 bool Exists(const fs::path& p) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(p, ec));
@@ -398,12 +397,9 @@ bool WritePlan(const fs::path& staging, const MovePlan& plan) {
     MovePlan staged;
     staged.fresh = plan.fresh;
     if (!SyncTouched(staging, staging, staged)) return false;
-    const fs::path tmp = staging / (std::string(kJournal) + ".tmp");
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool written = WriteAllFd(fd, text.data(), text.size()) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) return false;
-    return ::rename(tmp.c_str(), (staging / kJournal).c_str()) == 0 && SyncPath(staging) == 0;
+    // Through the writer of whole files; the folder's sync is the plan's own
+    // (it counts only once its name is on the disk).
+    return ReplaceFileContents(staging / kJournal, text) && SyncPath(staging) == 0;
 }
 
 // Puts aside what is replaced or removed, then moves the staged files in.

@@ -264,12 +264,10 @@ bool ChoosePrintTarget(QPrinter& printer, const std::string& pdfFileName) {
         if (answer != MsgButton::No) return false;
     }
     auto file = ChooseWritableFile("PDF 파일로 저장", WorkDir(), "PDF 파일 (*.pdf)|*.pdf",
-                                   pdfFileName, "PDF");
+                                   pdfFileName, "PDF", ".pdf");
     if (!file) return false;
-    std::filesystem::path path = *file;
-    if (path.extension().empty()) path += ".pdf";
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QStringFromPath(path));
+    printer.setOutputFileName(QStringFromPath(*file));
     // A sheet of paper as a printer gives it: A4 with a small unprintable edge.
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);

@@ -853,10 +853,10 @@ void TSanPanel::SaveToTextFile() {
     std::filesystem::path folder = WorkDir();
     std::string name;
     for (;;) {
-        auto file =
-            ChooseWritableFile("파일로저장", folder, "Text files (*.txt)|*.TXT", name, "텍스트");
+        // The name checked is the one written, ".TXT" added.
+        auto file = ChooseWritableFile("파일로저장", folder, "Text files (*.txt)|*.TXT", name,
+                                       "텍스트", ".TXT");
         if (!file) return;
-        if (!file->has_extension()) *file += ".TXT";
         std::error_code ec;
         if (std::filesystem::exists(*file, ec) &&
             Ask(MsgKind::Question, "화일이 존재합니다. 덮어씌우시겠습니까?", MsgButtons::YesNo) !=

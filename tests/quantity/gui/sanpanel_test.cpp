@@ -337,9 +337,11 @@ TEST_F(SanPanelTest, DrawnTableSavedAndRoundTrippedAsTextFile) {
     EXPECT_EQ(h.san->MemoText(), stored);
 }
 
-// A text file under a Hangul name in a Hangul folder. A save that fails (a
-// folder stands where the file would go) names the path and the reason and
-// offers the chooser again in that folder.
+// A text file under a Hangul name in a Hangul folder. The name checked is
+// the one written, ".TXT" added: where that cannot be written (a folder
+// stands there; a name whose temporary beside it would be too long) the
+// chooser names the path and the reason at once and opens again in that
+// folder, and nothing is asked or written before.
 TEST_F(SanPanelTest, TextFileUnderAHangulNameAndTheChooserAgainAfterAFailure) {
     Host h;
     h.san->LoadMemo(TblHCode1, &s.p, ClassH, s.line30);
@@ -347,17 +349,28 @@ TEST_F(SanPanelTest, TextFileUnderAHangulNameAndTheChooserAgainAfterAFailure) {
     h.Memo()->setPlainText(QStringLiteral("LA = 7"));
     const std::filesystem::path folder = s.dir.path() / u8"산출 근거";
     std::filesystem::create_directories(folder / u8"조경.TXT");
-    msgs.QueuePath(folder / u8"조경");
-    msgs.QueueAnswer(MsgButton::Yes); // "replace" what stands there
-    msgs.QueuePath(folder / u8"조경 산출.txt");
-    const size_t chosen = msgs.chosen().size();
-    h.san->SaveToTextFile();
-    ASSERT_EQ(msgs.chosen().size(), chosen + 2);
-    EXPECT_EQ(msgs.chosen().back().folder, folder);
-    EXPECT_EQ(msgs.texts().back(), "텍스트 화일을 저장할 수 없습니다.\r" +
-                                       PathText(folder / u8"조경.TXT") +
-                                       "\r같은 이름의 폴더가 있습니다.");
-    EXPECT_EQ(vyntest::ReadBytes(folder / u8"조경 산출.txt"), "LA = 7");
+    const std::string longName(245, 'a'); // fits, but not with ".TXT" and the temporary's 8
+    struct Case {
+        std::filesystem::path chosen, written;
+        std::string reason;
+    } cases[] = {
+        {folder / u8"조경", folder / u8"조경.TXT", "같은 이름의 폴더가 있습니다."},
+        {folder / longName, folder / (longName + ".TXT"), "화일 이름이나 경로가 너무 깁니다."},
+    };
+    for (const Case& c : cases) {
+        msgs.QueuePath(c.chosen);
+        msgs.QueuePath(folder / u8"조경 산출.txt");
+        const size_t chosen = msgs.chosen().size(), shown = msgs.texts().size();
+        h.san->SaveToTextFile();
+        ASSERT_EQ(msgs.chosen().size(), chosen + 2);
+        EXPECT_EQ(msgs.chosen().back().folder, folder);
+        ASSERT_EQ(msgs.texts().size(), shown + 1);
+        EXPECT_EQ(msgs.texts().back(), "텍스트 화일을 저장할 수 없습니다.\r" + PathText(c.written) +
+                                           "\r" + c.reason + "\r다른 곳을 선택해 주십시요.");
+        EXPECT_EQ(vyntest::ReadBytes(folder / u8"조경 산출.txt"), "LA = 7");
+        std::filesystem::remove(folder / u8"조경 산출.txt");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder / u8"조경.TXT"));
 }
 
 using santest::FakeSubWin;

@@ -10,6 +10,7 @@
 #include <QPrinterInfo>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 
 #include "platform/cp949.h"
 #include "platform/filereplace.h"
@@ -214,6 +215,44 @@ void QtRptPrinter::EndPage() {
     if (d_->sink) d_->sink->EndPage();
 }
 
+struct PrinterPdfFile::Impl {
+    QPrinter& printer;
+    std::filesystem::path chosen;
+    std::optional<AsideFile> aside;
+    bool ready = true;
+};
+
+PrinterPdfFile::PrinterPdfFile(QPrinter& printer) : d_(new Impl{printer, {}, {}}) {
+    if (printer.outputFormat() != QPrinter::PdfFormat) return;
+    d_->chosen = PathFromQString(printer.outputFileName());
+    if (FileWriteProblem(d_->chosen).empty()) d_->aside.emplace(d_->chosen);
+    if (!d_->aside || d_->aside->Path().empty()) {
+        d_->ready = false;
+        ShowMessage(MsgKind::Error,
+                    FileWriteFailure("PDF", d_->chosen, d_->aside ? d_->aside->Error() : 0));
+        d_->aside.reset();
+        return;
+    }
+    printer.setOutputFileName(QStringFromPath(d_->aside->Path()));
+}
+
+PrinterPdfFile::~PrinterPdfFile() {
+    // The printer names the file the user chose again.
+    if (d_->aside) d_->printer.setOutputFileName(QStringFromPath(d_->chosen));
+}
+
+bool PrinterPdfFile::Ready() const {
+    return d_->ready;
+}
+
+bool PrinterPdfFile::Place(bool printed) {
+    if (!d_->ready) return false;
+    if (!d_->aside) return printed;
+    if (printed && d_->aside->Place()) return true;
+    ShowMessage(MsgKind::Error, FileWriteFailure("PDF", d_->chosen, d_->aside->Error()));
+    return false;
+}
+
 bool PrintRptWithDialog(TRptRun& run, QWidget* parent, int startNumber) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setFromTo(1, run.TotalPages());
@@ -226,8 +265,18 @@ bool PrintRptWithDialog(TRptRun& run, QWidget* parent, int startNumber) {
     range.lastPage = printer.toPage() > 0 ? printer.toPage() : run.TotalPages();
     range.startNumber = startNumber;
     range.copies = printer.copyCount();
-    QtRptPrinter sink(printer);
-    return PrintRptPages(run, sink, range) > 0;
+    return PrintRptOn(run, printer, range);
+}
+
+bool PrintRptOn(TRptRun& run, QPrinter& printer, const RptPrintRange& range) {
+    PrinterPdfFile pdf(printer);
+    if (!pdf.Ready()) return false;
+    int painted = 0;
+    {
+        QtRptPrinter sink(printer);
+        painted = PrintRptPages(run, sink, range);
+    }
+    return pdf.Place(painted > 0) && painted > 0;
 }
 
 bool SaveCanvasPdf(const QString& path, int pages, const std::function<void(RptCanvas&, int)>& draw,
@@ -272,6 +321,13 @@ bool PrintPagesWithDialog(QWidget* parent, char orientation, const std::filesyst
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(u"인쇄"_qs);
     if (dialog.exec() != QDialog::Accepted) return false;
+    return PrintPagesOn(printer, orientation, paint);
+}
+
+bool PrintPagesOn(QPrinter& printer, char orientation,
+                  const std::function<void(RptPageSink&)>& paint) {
+    PrinterPdfFile pdf(printer);
+    if (!pdf.Ready()) return false;
     QtRptPrinter sink(printer);
     if (!sink.Setup(printer.copyCount(), orientation)) {
         ShowMessage(MsgKind::Error, "프린터로 출력할 수 없습니다. 프린터 설정을 확인하십시오.");
@@ -280,7 +336,7 @@ bool PrintPagesWithDialog(QWidget* parent, char orientation, const std::filesyst
     if (!sink.BeginJob()) return false;
     paint(sink);
     sink.EndJob();
-    return true;
+    return pdf.Place(true);
 }
 
 } // namespace vyn::rpt

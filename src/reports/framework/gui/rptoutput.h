@@ -93,8 +93,39 @@ private:
     Impl* d_;
 };
 
+// A printer set to print into a PDF file (the print dialog's "print to
+// file", or a PDF the program chose) writes it as every PDF is written: the
+// file is checked first (`FileWriteProblem`), the printer writes beside it
+// (`AsideFile`) and `Place` renames it over the file whole. A printer that
+// prints on paper is left as it is.
+class PrinterPdfFile {
+public:
+    explicit PrinterPdfFile(QPrinter& printer);
+    ~PrinterPdfFile();
+    PrinterPdfFile(const PrinterPdfFile&) = delete;
+    PrinterPdfFile& operator=(const PrinterPdfFile&) = delete;
+    // False, after the Korean message naming the path and the reason, when
+    // the PDF file cannot be written there; nothing is then printed.
+    bool Ready() const;
+    // After the printer's painter has ended: true when printed on paper or
+    // the PDF stands whole; false after the Korean message.
+    bool Place(bool printed);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
 // Asks with the Korean print dialog for the printer, range and copies and
-// prints; false when cancelled or nothing was printed.
+// prints (`PrintRptOn`); false when cancelled or nothing was printed.
 bool PrintRptWithDialog(TRptRun& run, QWidget* parent, int startNumber = 1);
+// Prints the pages of `range` on `printer` as the print dialog left it, a
+// PDF file through `PrinterPdfFile`; false when nothing was printed.
+bool PrintRptOn(TRptRun& run, QPrinter& printer, const RptPrintRange& range);
+// The pages `paint` streams, on `printer` as the print dialog left it
+// ('P' portrait, 'L' landscape), a PDF file through `PrinterPdfFile`;
+// false when nothing could be printed.
+bool PrintPagesOn(QPrinter& printer, char orientation,
+                  const std::function<void(RptPageSink& sink)>& paint);
 
 } // namespace vyn::rpt

@@ -17,7 +17,6 @@
 #include "core/gui/numedit.h"
 #include "core/gui/uihelpers.h"
 #include "core/vyntable.h"
-#include "platform/filereplace.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -390,28 +389,16 @@ bool PrintRptRange(TRptRun& run, const PreviewRange& range, const QString& pdfPa
         pdf = QString::fromStdString(file->string());
     }
     QPrinter printer(QPrinter::HighResolution);
-    // A PDF goes beside the chosen file and is renamed over it whole.
-    std::optional<AsideFile> aside;
     if (!pdf.isEmpty()) {
-        aside.emplace(PathFromQString(pdf));
-        if (aside->Path().empty()) {
-            ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(pdf)));
-            return false;
-        }
+        // A PDF goes beside the chosen file and is renamed over it whole.
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QStringFromPath(aside->Path()));
+        printer.setOutputFileName(pdf);
         r.copies = 1;
     } else {
         printer.setPrinterName(QPrinterInfo::defaultPrinter().printerName());
     }
     (void)parent;
-    QtRptPrinter sink(printer);
-    const int painted = PrintRptPages(run, sink, r);
-    if (aside && (painted == 0 || !aside->Place())) {
-        ShowMessage(MsgKind::Error, FileWriteFailure("PDF", PathFromQString(pdf)));
-        return false;
-    }
-    return painted > 0;
+    return PrintRptOn(run, printer, r);
 }
 
 bool PreviewRptRun(TRptRun& run, QWidget* parent) {

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
@@ -236,6 +237,65 @@ TEST_F(RptPdf, AnEarlierPdfStandsUntilTheNewOneIsWhole) {
     ASSERT_FALSE(msgs.shown().empty());
     EXPECT_NE(msgs.shown().back().text.find("PDF"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(PathFromQString(folder)));
+}
+
+// The print dialog's "print to file": the chosen file is checked first and
+// the printer writes beside it; the earlier file stands until the new one is
+// whole, a link stays, and what cannot take a PDF is refused untouched with
+// its reason before a page is made.
+TEST_F(RptPdf, PrintingToAFileWritesBesideItAfterTheSaveCheck) {
+    namespace fs = std::filesystem;
+    const fs::path kept = dir.path() / u8"목록.pdf";
+    ASSERT_TRUE(SaveRptPdf(run, QStringFromPath(kept), 1, 1));
+    fs::create_symlink(kept, dir.path() / "link.pdf");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.pdf").c_str(), 0644), 0);
+    fs::create_symlink(dir.path() / u8"없는곳.pdf", dir.path() / "dangling.pdf");
+    struct Case {
+        fs::path file;
+        std::string reason; // empty: printed
+    } cases[] = {
+        {kept, ""},
+        {dir.path() / "link.pdf", ""},
+        {dir.path() / u8"새 목록.pdf", ""},
+        {dir.path() / "pipe.pdf", "파이프(FIFO)에는 저장할 수 없습니다."},
+        {dir.path() / "dangling.pdf", "가리키는 곳이 없는 링크입니다."},
+    };
+    for (const bool pages : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file.string() + (pages ? " (direct list)" : " (report)"));
+            ScriptedMessages msgs;
+            const std::string before = fs::is_regular_file(kept) ? vyntest::ReadBytes(kept) : "";
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QStringFromPath(c.file));
+            bool painted = false, keptWhileMade = false;
+            const bool ok =
+                pages ? PrintPagesOn(printer, 'P',
+                                     [&](RptPageSink& sink) {
+                                         painted = RenderRptPages(run, sink, 1, 2, 1, false) == 2;
+                                         keptWhileMade = vyntest::ReadBytes(kept) == before;
+                                     })
+                      : (painted = PrintRptOn(run, printer, {1, 2, 1, 1}));
+            EXPECT_EQ(ok, c.reason.empty());
+            EXPECT_EQ(printer.outputFileName(), QStringFromPath(c.file));
+            if (!c.reason.empty()) {
+                EXPECT_FALSE(painted);
+                ASSERT_EQ(msgs.shown().size(), 1u);
+                EXPECT_NE(msgs.shown()[0].text.find(c.reason), std::string::npos);
+                continue;
+            }
+            EXPECT_TRUE(msgs.shown().empty());
+            EXPECT_TRUE(painted);
+            if (pages && c.file != dir.path() / u8"새 목록.pdf") EXPECT_TRUE(keptWhileMade);
+            EXPECT_TRUE(Tool(u"pdfinfo"_qs, {QStringFromPath(c.file)})
+                            .contains(QRegularExpression(u"Pages:\\s+2"_qs)));
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.pdf"));
+    EXPECT_TRUE(fs::is_fifo(dir.path() / "pipe.pdf"));
+    EXPECT_FALSE(fs::exists(dir.path() / u8"없는곳.pdf"));
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 TEST(RptFonts, TableMapsStoredFacesAndCoversEveryHangulSyllable) {
