@@ -61,22 +61,22 @@ bool IsAsideName(const std::string& entry, const std::string& name) {
 void RemoveLeftAsides(const fs::path& file, const timespec& start) {
     const std::string name = file.filename().string();
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(FolderOf(file), ec)) {
-        const std::string entry = e.path().filename().string();
-        if (!IsAsideName(entry, name)) continue;
-        const int fd = ::open(e.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    for (fs::directory_iterator it(FolderOf(file), ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        if (!IsAsideName(path.filename().string(), name)) continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        struct stat held {
-        }, now{};
+        struct stat held {};
         const bool older =
             ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
             held.st_nlink == 1 &&
             (held.st_mtim.tv_sec < start.tv_sec ||
              (held.st_mtim.tv_sec == start.tv_sec && held.st_mtim.tv_nsec < start.tv_nsec));
         // Still the same file under that name once no one holds it.
-        if (older && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(e.path().c_str(), &now) == 0 &&
+        struct stat now {};
+        if (older && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &now) == 0 &&
             now.st_ino == held.st_ino && now.st_dev == held.st_dev)
-            ::unlink(e.path().c_str());
+            ::unlink(path.c_str());
         ::close(fd);
     }
 }
@@ -136,14 +136,18 @@ AsideFile::AsideFile(const fs::path& file) : given_(file) {
             Fail(errno);
             return;
         }
-        struct stat held {
-        }, named{};
-        if (::flock(fd_, LOCK_EX) == 0 && ::fstat(fd_, &held) == 0 &&
-            ::lstat(tmp.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-            held.st_dev == named.st_dev) {
+        int locked = -1;
+        while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat held {};
+        struct stat named {};
+        const bool ours = ::fstat(fd_, &held) == 0 && ::lstat(tmp.c_str(), &named) == 0 &&
+                          held.st_ino == named.st_ino && held.st_dev == named.st_dev;
+        if (locked == 0 && ours) {
             aside_ = tmp;
             return;
         }
+        if (ours) ::unlink(tmp.c_str());
         ::close(fd_);
         fd_ = -1;
     }
