@@ -62,9 +62,13 @@ inline constexpr int kDeliveredRptVersion = 5;
 // Writes RPTINIT.DBF/.FPT and TitleSet.dbf into the folder (replacing them).
 bool WriteDeliveredRptCatalog(const std::string& folder);
 // Installs the delivered catalogue into the SYSCOM folder when it is missing
-// or older than this program's: written beside it and moved in, so a failure
-// leaves the old one; true when the folder holds the current catalogue.
-bool InstallDeliveredRptCatalog(const std::string& syscomDir);
+// or older than this program's: the title table, then RPTINIT, each written
+// in a private folder beside it and put in place of its files together
+// (TableSetReplacement), so a failure or a cut leaves the old table or the
+// new one whole; an install a cut stopped is finished or undone first. True
+// when the folder holds the current catalogue; else *problem names the file
+// and the reason.
+bool InstallDeliveredRptCatalog(const std::string& syscomDir, std::string* problem = nullptr);
 
 // ---- the title table ----
 
