@@ -492,7 +492,7 @@ TableSetReplacement::TableSetReplacement(const fs::path& folder, const std::stri
     : folder_(folder), stem_(stem) {
     errno = 0;
     staging_ = MakeStagingDir(folder, stem);
-    if (staging_.empty()) Fail(errno != 0 ? errno : EIO, folder / stem);
+    if (staging_.empty()) Fail(errno != 0 ? errno : EIO, folder);
 }
 
 TableSetReplacement::~TableSetReplacement() {

@@ -87,7 +87,8 @@ int RebuildToDefinition(const std::string& folder, const std::string& fileName, 
 // only once the new set stands on the disk.
 class TableSetReplacement {
 public:
-    // Makes the private folder beside folder/stem (Error() when it cannot).
+    // Makes the private folder beside folder/stem (Error(), FailedPath():
+    // the folder, when it cannot).
     TableSetReplacement(const std::filesystem::path& folder, const std::string& stem);
     // Not placed: the private folder goes, unless it holds old files a
     // failed put-back left aside (the next recovery puts them back).

@@ -330,6 +330,8 @@ bool WriteDeliveredRptCatalog(const std::string& folder) {
 }
 
 bool InstallDeliveredRptCatalog(const std::string& syscomDir, std::string* problem) {
+    std::error_code ec;
+    fs::create_directories(syscomDir, ec);
     // A replacement a cut stopped is finished or undone first.
     RecoverInterruptedRebuilds(syscomDir);
     const fs::path init = InFolder(syscomDir, kRptInitName);

@@ -103,6 +103,8 @@ std::string RptFileType(std::string_view name) {
 }
 
 std::vector<RptFileEntry> ListRptFiles(const std::string& folder) {
+    // A copy into the folder a cut stopped is finished or undone first.
+    RecoverInterruptedRebuilds(folder);
     std::vector<RptFileEntry> tables, sheets;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec)) {
