@@ -262,13 +262,8 @@ std::vector<std::pair<std::string, std::string>> DeliveredRptLayouts() {
 
 namespace {
 
-// RPTINIT.DBF/.FPT (and its index) with the delivered layouts, made anew in
-// the folder.
+// RPTINIT.DBF/.FPT with the delivered layouts, made in an empty folder.
 bool WriteDeliveredLayouts(const std::string& folder) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    for (const char* n : {"RPTINIT.DBF", "RPTINIT.FPT", "RPTINIT.CDX"})
-        fs::remove(fs::path(folder) / n, ec);
     if (!CreateRptCatalogTable(folder, kRptInitName)) return false;
     TVynTable t;
     t.SetExclusive(true);
@@ -282,11 +277,9 @@ bool WriteDeliveredLayouts(const std::string& folder) {
     return true;
 }
 
-// The title table, made anew in the folder: the Korean title of every code
+// The title table, made in an empty folder: the Korean title of every code
 // with its English one.
 bool WriteTitleSet(const std::string& folder) {
-    std::error_code ec;
-    fs::remove(fs::path(folder) / kTitleSetName, ec);
     const FieldDef fields[] = {{"F_KOR", 'C', 30, 0}, {"F_ENG", 'C', 40, 0}};
     if (!TVynTable::CreateTableFile((fs::path(folder) / kTitleSetName).string(), FoxDriver, fields))
         return false;
@@ -325,14 +318,19 @@ bool InstallTable(const std::string& folder, const std::string& name,
 
 } // namespace
 
-bool WriteDeliveredRptCatalog(const std::string& folder) {
-    return WriteDeliveredLayouts(folder) && WriteTitleSet(folder);
+bool WriteDeliveredRptCatalog(const std::string& folder, std::string* problem) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    // A replacement a cut stopped is finished or undone first.
+    RecoverInterruptedRebuilds(folder);
+    // The title table first: the catalogue's version, which says the
+    // install is done, comes last.
+    return InstallTable(folder, kTitleSetName, WriteTitleSet, problem) &&
+           InstallTable(folder, kRptInitName, WriteDeliveredLayouts, problem);
 }
 
 bool InstallDeliveredRptCatalog(const std::string& syscomDir, std::string* problem) {
-    std::error_code ec;
-    fs::create_directories(syscomDir, ec);
-    // A replacement a cut stopped is finished or undone first.
+    // An install a cut stopped is finished or undone before the version is read.
     RecoverInterruptedRebuilds(syscomDir);
     const fs::path init = InFolder(syscomDir, kRptInitName);
     if (Exists(init)) {
@@ -341,10 +339,7 @@ bool InstallDeliveredRptCatalog(const std::string& syscomDir, std::string* probl
             ReadVersion(t) >= kDeliveredRptVersion)
             return true;
     }
-    // The title table first: the catalogue's version, which says the
-    // install is done, comes last.
-    return InstallTable(syscomDir, kTitleSetName, WriteTitleSet, problem) &&
-           InstallTable(syscomDir, kRptInitName, WriteDeliveredLayouts, problem);
+    return WriteDeliveredRptCatalog(syscomDir, problem);
 }
 
 bool CopyTitleSet(const std::string& syscomDir, const std::string& workDir, bool reset) {
