@@ -3,15 +3,14 @@
 // step leaves the old set or the new one whole (its first record's memo the
 // one its table was written with), and the next copy or start works.
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/sysupgrade.h"
@@ -140,6 +139,8 @@ struct CopyCase {
     const char* target; // the folder written, below the root
     std::function<bool(const fs::path& root, const std::string& file, bool* failed)> run;
     std::string prefix, tableText, sideText; // the failure's words around the path
+    // What the next look at the target does first.
+    std::function<void(const fs::path& target)> next;
 };
 
 std::vector<CopyCase> CopyCases() {
@@ -149,12 +150,16 @@ std::vector<CopyCase> CopyCases() {
              const PathResult from = JoinPath(root / "in", file);
              return ImportRptFile(from.path.string(), (root / "Report").string(), failed);
          },
-         "", "를 복사할 수 없습니다.", "를 복사할 수 없습니다."},
+         "", "를 복사할 수 없습니다.", "를 복사할 수 없습니다.",
+         // The report window lists the folder.
+         [](const fs::path& target) { ListRptFiles(target.string()); }},
         {"export", "out",
          [](const fs::path& root, const std::string& file, bool* failed) {
              return ExportRptFile((root / "in").string(), file, (root / "out").string(), failed);
          },
-         " ", "를 복사할 수 없습니다.", "에 복사할 수 없습니다."},
+         " ", "를 복사할 수 없습니다.", "에 복사할 수 없습니다.",
+         // The next export into the folder.
+         [](const fs::path& target) { RecoverInterruptedRebuilds(target.string()); }},
     };
 }
 
@@ -170,6 +175,7 @@ TEST_F(RptCopyTest, AFailedStepLeavesTheOldTableOrTheNewWhole) {
         FileCall::Kind kind;
         int error;
     } faults[] = {{FileCall::Write, ENOSPC}, {FileCall::Rename, EIO}, {FileCall::Sync, EIO}};
+    int faulted = 0, saidFailed = 0;
     for (const CopyCase& c : CopyCases())
         for (const auto& f : faults)
             for (int nth = 1;; ++nth) {
@@ -190,6 +196,8 @@ TEST_F(RptCopyTest, AFailedStepLeavesTheOldTableOrTheNewWhole) {
                     },
                     {InjectedFault{f.kind, nth, f.error}});
                 if (rec.faultsInjected == 0) break;
+                ++faulted;
+                saidFailed += rec.exitCode == 1;
                 ASSERT_TRUE(rec.exitCode == 0 || rec.exitCode == 1) << what;
                 const Set now = TableSet(target, stem);
                 if (rec.exitCode == 0) {
@@ -217,6 +225,9 @@ TEST_F(RptCopyTest, AFailedStepLeavesTheOldTableOrTheNewWhole) {
                 EXPECT_EQ(TableSet(target, stem), fresh) << what;
                 EXPECT_TRUE(Hidden(target).empty()) << what;
             }
+    EXPECT_GT(saidFailed, 10);
+    RecordProperty("faulted", faulted);
+    RecordProperty("said_failed", saidFailed);
 }
 
 // An import and an export killed at every write, rename and sync, and cut
@@ -224,6 +235,7 @@ TEST_F(RptCopyTest, AFailedStepLeavesTheOldTableOrTheNewWhole) {
 // does first, the folder (and a copy of it made before, as a backup would)
 // holds the old table or the new one whole, and that next copy works.
 TEST_F(RptCopyTest, AKillOrAPowerCutLeavesTheOldTableOrTheNewWhole) {
+    int killed = 0, cuts = 0;
     for (const CopyCase& c : CopyCases()) {
         const auto copy = [&](const fs::path& root) {
             ScriptedMessages msgs;
@@ -236,8 +248,8 @@ TEST_F(RptCopyTest, AKillOrAPowerCutLeavesTheOldTableOrTheNewWhole) {
             const fs::path target = root / c.target, backup = runs.path() / "backup";
             fs::remove_all(backup);
             fs::copy(target, backup, fs::copy_options::recursive);
-            RecoverInterruptedRebuilds(target.string());
-            RecoverInterruptedRebuilds(backup.string());
+            c.next(target);
+            c.next(backup);
             EXPECT_EQ(TableSet(backup, stem), TableSet(target, stem)) << what;
             ExpectWhole(target, what);
             EXPECT_TRUE(Hidden(target).empty()) << what;
@@ -250,6 +262,7 @@ TEST_F(RptCopyTest, AKillOrAPowerCutLeavesTheOldTableOrTheNewWhole) {
                 const FileRecord rec = vyntest::RecordFileOps(
                     root / c.target, [&] { return copy(root); }, {InjectedFault{kind, nth, 0}});
                 if (rec.faultsInjected == 0) break;
+                ++killed;
                 settle(root, std::string(c.what) + " killed at call " + std::to_string(kind) +
                                  " #" + std::to_string(nth));
             }
@@ -274,7 +287,11 @@ TEST_F(RptCopyTest, AKillOrAPowerCutLeavesTheOldTableOrTheNewWhole) {
             },
             only);
         EXPECT_GT(count, 10) << c.what;
+        cuts += count;
     }
+    EXPECT_GT(killed, 20);
+    RecordProperty("killed", killed);
+    RecordProperty("states", cuts);
 }
 
 // The delivered catalogue replacing an older one at start-up, cut by a power
