@@ -134,9 +134,10 @@ int main(int argc, char** argv) {
     vyn::rpt::AddComparisonLayouts();
     vyn::rpt::AddBorSummaryLayouts();
     vyn::rpt::AddPeripheryLayouts();
-    if (!vyn::rpt::InstallDeliveredRptCatalog(vyn::SyscomDir().string()))
+    if (std::string problem;
+        !vyn::rpt::InstallDeliveredRptCatalog(vyn::SyscomDir().string(), &problem))
         vyn::ShowMessage(vyn::MsgKind::Warning,
-                         "보고서 초기화화일(RptInit.Dbf)을 설치할 수 없습니다.");
+                         "보고서 초기화화일(RptInit.Dbf)을 설치할 수 없습니다.\r" + problem);
     // The equipment-cost basis report's template, installed when missing.
     vyn::rpt::InstallJungTemplate(vyn::SyscomDir().string());
     // A price-database registration a crash cut short: the old files or the

@@ -69,9 +69,11 @@ std::vector<fs::path> TableFiles(const fs::path& folder, const std::string& stem
 
 // Moves each file into `to` under the same name, `before` asked before each
 // rename (false: the rename is not made); on a failure moves the ones
-// already moved back and answers false.
+// already moved back and answers false, with the errno and the file in
+// *error and *failed when given.
 bool MoveFiles(const std::vector<fs::path>& files, const fs::path& to, std::vector<fs::path>* moved,
-               const std::function<bool()>& before) {
+               const std::function<bool()>& before, int* error = nullptr,
+               fs::path* failed = nullptr) {
     std::vector<std::pair<fs::path, fs::path>> done;
     for (const fs::path& f : files) {
         fs::path dest = to / f.filename();
@@ -81,6 +83,8 @@ bool MoveFiles(const std::vector<fs::path>& files, const fs::path& to, std::vect
         else
             ec = std::make_error_code(std::errc::operation_canceled);
         if (ec) {
+            if (error) *error = ec.value();
+            if (failed) *failed = dest;
             for (auto it = done.rbegin(); it != done.rend(); ++it)
                 fs::rename(it->second, it->first, ec);
             return false;
@@ -235,6 +239,73 @@ void DropStaging(const fs::path& staging, const fs::path& dir) {
     SyncToDisk(dir);
 }
 
+// The replacing step of a structure change and of a table-set replacement:
+// the new files of `staging` synced, the journal naming both sets written,
+// the table's files in `dir` moved into staging/old and the new ones renamed
+// into their place (`renaming` asked before each rename, `replacing` between
+// the two moves). UpgradeDone when the new set stands (FinishPlaced then
+// drops the old one); UpgradeNotCreated when a new file could not be synced,
+// UpgradeNotReplaced when a rename failed, each with the old set back in
+// place (or, when it could not be put back, aside with the journal for the
+// next recovery), the errno and file in *error and *failed.
+int PlaceStaged(const fs::path& dir, const std::string& stem, const fs::path& staging,
+                const std::function<bool()>& renaming, const std::function<bool()>& replacing,
+                int& error, fs::path& failed) {
+    const fs::path aside = staging / "old";
+    std::error_code ec;
+    fs::create_directory(aside, ec);
+    if (ec) {
+        error = ec.value();
+        failed = aside;
+        return UpgradeNotReplaced;
+    }
+    const std::vector<fs::path> oldFiles = TableFiles(dir, stem);
+    const std::vector<fs::path> newFiles = TableFiles(staging, stem);
+    for (const fs::path& f : newFiles)
+        if ((error = SyncPath(f)) != 0) {
+            failed = dir / f.filename();
+            return UpgradeNotCreated;
+        }
+    errno = 0;
+    if (!WriteRebuildJournal(staging, dir, oldFiles, newFiles, renaming)) {
+        error = errno != 0 ? errno : ECANCELED;
+        failed = staging;
+        return UpgradeNotReplaced;
+    }
+    std::vector<fs::path> movedAside;
+    if (!MoveFiles(oldFiles, aside, &movedAside, renaming, &error, &failed))
+        return UpgradeNotReplaced;
+    auto putBack = [&]() {
+        for (const fs::path& f : movedAside)
+            fs::rename(f, dir / f.filename(), ec);
+    };
+    if (!replacing()) {
+        error = ECANCELED;
+        failed = dir;
+        putBack();
+        return UpgradeNotReplaced;
+    }
+    if (!MoveFiles(newFiles, dir, nullptr, renaming, &error, &failed)) {
+        putBack();
+        return UpgradeNotReplaced;
+    }
+    return UpgradeDone;
+}
+
+// After PlaceStaged put the new set in place: the old files go only once
+// the new ones stand on the disk.
+void FinishPlaced(const fs::path& dir, const fs::path& staging) {
+    if (SyncPath(dir) == 0 && SyncPath(staging / "old") == 0) DropStaging(staging, dir);
+}
+
+// Removes a private folder that was not placed, unless old files a failed
+// put-back left aside are the only copy.
+void RemoveUnplaced(const fs::path& staging) {
+    std::error_code ec;
+    const fs::path aside = staging / "old";
+    if (!fs::exists(aside, ec) || fs::is_empty(aside, ec)) fs::remove_all(staging, ec);
+}
+
 // Whether another open of the table holds it (it cannot be had alone).
 bool Held(const fs::path& dbf) {
     xbase::Table t;
@@ -356,11 +427,8 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
 
     fs::path staging = MakeStagingDir(dir, stem);
     if (staging.empty()) return UpgradeNotCreated;
-    std::error_code ec;
-    fs::path aside = staging / "old";
     auto fail = [&](int code) {
-        // Old files that could not be put back are the only copy: kept.
-        if (!fs::exists(aside, ec) || fs::is_empty(aside, ec)) fs::remove_all(staging, ec);
+        RemoveUnplaced(staging);
         return code;
     };
 
@@ -407,35 +475,84 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
     // Replace: the old files aside, the new ones in their place. The old
     // table stays held until the new one stands, so no write slips in. The
     // new files and the journal naming both tables reach the disk first.
-    fs::create_directory(aside, ec);
-    if (ec) return fail(UpgradeNotReplaced);
-    std::vector<fs::path> oldFiles = TableFiles(dir, stem);
-    std::vector<fs::path> newFiles = TableFiles(staging, stem);
-    for (const fs::path& f : newFiles)
-        if (!SyncToDisk(f)) return fail(UpgradeNotCreated);
     uint32_t renames = 0;
-    auto renaming = [&] { return Hook(options, RebuildStage::Renaming, renames++); };
-    if (!WriteRebuildJournal(staging, dir, oldFiles, newFiles, renaming))
-        return fail(UpgradeNotReplaced);
-    std::vector<fs::path> movedAside;
-    if (!MoveFiles(oldFiles, aside, &movedAside, renaming)) return fail(UpgradeNotReplaced);
-    auto putBack = [&]() {
-        for (const fs::path& f : movedAside)
-            fs::rename(f, dir / f.filename(), ec);
-    };
-    if (!Hook(options, RebuildStage::Replacing, written)) {
-        putBack();
-        return fail(UpgradeNotReplaced);
-    }
-    std::vector<fs::path> placed;
-    if (!MoveFiles(newFiles, dir, &placed, renaming)) {
-        putBack();
-        return fail(UpgradeNotReplaced);
-    }
+    int error = 0;
+    fs::path failed;
+    const int placed = PlaceStaged(
+        dir, stem, staging, [&] { return Hook(options, RebuildStage::Renaming, renames++); },
+        [&] { return Hook(options, RebuildStage::Replacing, written); }, error, failed);
+    if (placed != UpgradeDone) return fail(placed);
     old.Close();
-    // The old files go only once the new ones stand on the disk.
-    if (SyncToDisk(dir) && SyncToDisk(aside)) DropStaging(staging, dir);
+    FinishPlaced(dir, staging);
     return UpgradeDone;
+}
+
+TableSetReplacement::TableSetReplacement(const fs::path& folder, const std::string& stem)
+    : folder_(folder), stem_(stem) {
+    errno = 0;
+    staging_ = MakeStagingDir(folder, stem);
+    if (staging_.empty()) Fail(errno != 0 ? errno : EIO, folder);
+}
+
+TableSetReplacement::~TableSetReplacement() {
+    if (placed_ || staging_.empty()) return;
+    SyncPath(folder_); // what a failure put back stands before its journal goes
+    RemoveUnplaced(staging_);
+}
+
+bool TableSetReplacement::Fail(int error, const fs::path& file) {
+    error_ = error;
+    failedPath_ = file;
+    return false;
+}
+
+bool TableSetReplacement::CopyIn(const fs::path& source, const fs::path& name) {
+    if (staging_.empty()) return false;
+    std::string bytes;
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        sourceFailed_ = true;
+        return Fail(errno, source);
+    }
+    char buf[1 << 16];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            sourceFailed_ = true;
+            return Fail(error, source);
+        }
+        bytes.append(buf, size_t(n));
+    }
+    ::close(fd);
+    int error = 0;
+    if (!ReplaceFileContents(staging_ / name, bytes, &error))
+        return Fail(error != 0 ? error : EIO, folder_ / name);
+    return true;
+}
+
+bool TableSetReplacement::Place() {
+    if (staging_.empty()) return false;
+    fs::path failed;
+    int error = 0;
+    const auto go = [] { return true; };
+    if (PlaceStaged(folder_, stem_, staging_, go, go, error, failed) != UpgradeDone) {
+        // An old file is told by its name in the folder, a step of the
+        // private folder by the table's file.
+        if (failed.parent_path() == staging_ / "old") {
+            failed = folder_ / failed.filename();
+        } else if (failed.parent_path() != folder_ || failed == staging_) {
+            failed = folder_ / (stem_ + ".DBF");
+            for (const fs::path& f : TableFiles(staging_, stem_))
+                if (UpperAscii(f.extension().string()) == ".DBF") failed = folder_ / f.filename();
+        }
+        return Fail(error != 0 ? error : EIO, failed);
+    }
+    placed_ = true;
+    FinishPlaced(folder_, staging_);
+    return true;
 }
 
 namespace {

@@ -76,11 +76,57 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
 int RebuildToDefinition(const std::string& folder, const std::string& fileName, const TableDef& def,
                         const RebuildOptions& options = {});
 
-// Finishes what an interrupted rebuild (a crash, a power cut) left in the
-// folder: when the old files had been moved aside and the new table was not
-// wholly in place, the new table's placed files go back to the private
-// folder and the old files are put back; private folders of rebuilds no
-// longer running are removed. The rebuild's journal (written and synced
+// The files of one table (the DBF with its memo and index files, by the
+// table's base name in any letter case) replaced together, the way a
+// structure change replaces them (step 3 above): the new set is written into
+// a private folder beside the table, then synced, a journal naming the old
+// and the new set is synced, the old files are moved aside and the new ones
+// renamed into their place; a failure puts the old set back at once, and a
+// cut is finished or undone by RecoverInterruptedRebuilds. After a failure
+// or a cut the old set or the new set stands, never a mix; the old files go
+// only once the new set stands on the disk.
+class TableSetReplacement {
+public:
+    // Makes the private folder beside folder/stem (Error(), FailedPath():
+    // the folder, when it cannot).
+    TableSetReplacement(const std::filesystem::path& folder, const std::string& stem);
+    // Not placed: the private folder goes, unless it holds old files a
+    // failed put-back left aside (the next recovery puts them back).
+    ~TableSetReplacement();
+    TableSetReplacement(const TableSetReplacement&) = delete;
+    TableSetReplacement& operator=(const TableSetReplacement&) = delete;
+
+    // Where the new files are written, under the names they are to have in
+    // the folder; empty when it could not be made.
+    const std::filesystem::path& Staging() const { return staging_; }
+    // Copies `source` whole into the private folder as `name`; false (Error,
+    // FailedPath: folder/name) when it cannot be read or written.
+    bool CopyIn(const std::filesystem::path& source, const std::filesystem::path& name);
+    // Puts the new set in place of the table's files; false with the old
+    // set standing.
+    bool Place();
+
+    // The errno of the step that failed (0 while none has) and the file it
+    // was about; SourceFailed when the file that could not be read was a
+    // source of CopyIn.
+    int Error() const { return error_; }
+    const std::filesystem::path& FailedPath() const { return failedPath_; }
+    bool SourceFailed() const { return sourceFailed_; }
+
+private:
+    bool Fail(int error, const std::filesystem::path& file);
+    std::filesystem::path folder_, staging_, failedPath_;
+    std::string stem_;
+    int error_ = 0;
+    bool sourceFailed_ = false;
+    bool placed_ = false;
+};
+
+// Finishes what an interrupted rebuild or table-set replacement (a crash, a
+// power cut) left in the folder: when the old files had been moved aside
+// and the new table was not wholly in place, the new table's placed files go
+// back to the private folder and the old files are put back; private
+// folders of rebuilds no longer running are removed. The rebuild's journal (written and synced
 // before the first old file moves) names every old and new file by its
 // extension, size and checksums, so a copy of the folder (cp -a, a backup
 // restored) recovers exactly as the folder itself. Nothing is deleted that

@@ -2,14 +2,17 @@
 
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "core/catalog.h"
+#include "core/sysupgrade.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 
@@ -63,9 +66,14 @@ bool CopyOver(const fs::path& from, const fs::path& to) {
     return CopyFileByStream(from.string(), to.string());
 }
 
-fs::path MemoOf(const fs::path& dbf) {
-    fs::path p = dbf;
-    return p.replace_extension(".FPT");
+// Copies a catalogue with its memo file into `folder` as the table `stem`,
+// the files put in place together; false after the message naming the file
+// and the reason.
+bool CopyCatalogSet(const fs::path& dbf, const std::string& folder, const std::string& stem) {
+    TableCopyFailure failure;
+    if (CopyRptTableSet(dbf, folder, stem, false, &failure)) return true;
+    ShowMessage(MsgKind::Error, PathText(failure.file) + "\r" + failure.reason);
+    return false;
 }
 
 // The path of name in folder, found whatever its letter case; else folder/name.
@@ -146,12 +154,13 @@ bool CheckRptCatalogVersion(const std::string& syscomDir, const std::string& wor
                     MsgCaption(MsgKind::Information));
         return false;
     }
-    const fs::path use = fs::path(workDir) / kRptUseName;
+    // A copy into the work folder a cut stopped is finished or undone first.
+    RecoverInterruptedRebuilds(workDir);
+    const std::string useStem = fs::path(kRptUseName).stem().string();
     if (!Exists(InFolder(workDir, kRptUseName))) {
         std::error_code ec;
         fs::create_directories(workDir, ec);
-        CopyOver(init, use);
-        CopyOver(MemoOf(init), MemoOf(use));
+        CopyCatalogSet(init, workDir, useStem);
     }
     long delivered = 0, working = 0;
     {
@@ -176,15 +185,13 @@ bool CheckRptCatalogVersion(const std::string& syscomDir, const std::string& wor
     }
     if (working >= delivered) return true;
     ShowMessage(MsgKind::Information, "구버전 보고서의 정보를 신규정보로 갱신합니다.");
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(workDir, ec)) {
-        std::string stem = UpperAscii(e.path().stem().string());
-        if (stem == "RPTOLD") fs::remove(e.path(), ec);
-    }
+    // The user's layouts are kept as RPTOLD, then RPTUSE becomes the
+    // delivered catalogue; each a whole set, so a cut between them does it
+    // again at the next check and loses neither.
     const fs::path useNow = InFolder(workDir, kRptUseName);
-    fs::rename(useNow, fs::path(workDir) / kRptOldName, ec);
-    if (Exists(MemoOf(useNow))) fs::rename(MemoOf(useNow), fs::path(workDir) / "RPTOLD.FPT", ec);
-    return CopyOver(init, use) && CopyOver(MemoOf(init), MemoOf(use));
+    return (!Exists(useNow) ||
+            CopyCatalogSet(useNow, workDir, fs::path(kRptOldName).stem().string())) &&
+           CopyCatalogSet(init, workDir, useStem);
 }
 
 bool GetDeliveredRptMemo(const std::string& syscomDir, std::string_view code, std::string& memo) {
@@ -253,26 +260,26 @@ std::vector<std::pair<std::string, std::string>> DeliveredRptLayouts() {
     return v;
 }
 
-bool WriteDeliveredRptCatalog(const std::string& folder) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    for (const char* n : {"RPTINIT.DBF", "RPTINIT.FPT", "RPTINIT.CDX"})
-        fs::remove(fs::path(folder) / n, ec);
+namespace {
+
+// RPTINIT.DBF/.FPT with the delivered layouts, made in an empty folder.
+bool WriteDeliveredLayouts(const std::string& folder) {
     if (!CreateRptCatalogTable(folder, kRptInitName)) return false;
-    {
-        TVynTable t;
-        t.SetExclusive(true);
-        if (!t.OpenTable(folder, kRptInitName, "CDX")) return false;
-        xbase::Table& d = t.Data();
-        for (const auto& [code, memo] : DeliveredRptLayouts()) {
-            if (d.Append() != xbase::Status::Ok ||
-                d.PutString("F_CODE", code) != xbase::Status::Ok ||
-                d.WriteMemo("F_MEMO", memo) != xbase::Status::Ok || d.Commit() != xbase::Status::Ok)
-                return false;
-        }
+    TVynTable t;
+    t.SetExclusive(true);
+    if (!t.OpenTable(folder, kRptInitName, "CDX")) return false;
+    xbase::Table& d = t.Data();
+    for (const auto& [code, memo] : DeliveredRptLayouts()) {
+        if (d.Append() != xbase::Status::Ok || d.PutString("F_CODE", code) != xbase::Status::Ok ||
+            d.WriteMemo("F_MEMO", memo) != xbase::Status::Ok || d.Commit() != xbase::Status::Ok)
+            return false;
     }
-    // The title table: the Korean title of every code with its English one.
-    fs::remove(fs::path(folder) / kTitleSetName, ec);
+    return true;
+}
+
+// The title table, made in an empty folder: the Korean title of every code
+// with its English one.
+bool WriteTitleSet(const std::string& folder) {
     const FieldDef fields[] = {{"F_KOR", 'C', 30, 0}, {"F_ENG", 'C', 40, 0}};
     if (!TVynTable::CreateTableFile((fs::path(folder) / kTitleSetName).string(), FoxDriver, fields))
         return false;
@@ -296,7 +303,35 @@ bool WriteDeliveredRptCatalog(const std::string& folder) {
     return true;
 }
 
-bool InstallDeliveredRptCatalog(const std::string& syscomDir) {
+// Writes a table with `write` into a private folder beside its files in
+// `folder` and puts the new set in their place together; on a failure
+// *problem names the file and the reason.
+bool InstallTable(const std::string& folder, const std::string& name,
+                  const std::function<bool(const std::string&)>& write, std::string* problem) {
+    const fs::path file = fs::path(folder) / name;
+    TableSetReplacement set(folder, file.stem().string());
+    if (!set.Staging().empty() && write(set.Staging().string()) && set.Place()) return true;
+    const fs::path failed = set.FailedPath().empty() ? file : set.FailedPath();
+    if (problem) *problem = PathText(failed) + "\r" + FileWriteReason(failed);
+    return false;
+}
+
+} // namespace
+
+bool WriteDeliveredRptCatalog(const std::string& folder, std::string* problem) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    // A replacement a cut stopped is finished or undone first.
+    RecoverInterruptedRebuilds(folder);
+    // The title table first: the catalogue's version, which says the
+    // install is done, comes last.
+    return InstallTable(folder, kTitleSetName, WriteTitleSet, problem) &&
+           InstallTable(folder, kRptInitName, WriteDeliveredLayouts, problem);
+}
+
+bool InstallDeliveredRptCatalog(const std::string& syscomDir, std::string* problem) {
+    // An install a cut stopped is finished or undone before the version is read.
+    RecoverInterruptedRebuilds(syscomDir);
     const fs::path init = InFolder(syscomDir, kRptInitName);
     if (Exists(init)) {
         TVynTable t;
@@ -304,26 +339,7 @@ bool InstallDeliveredRptCatalog(const std::string& syscomDir) {
             ReadVersion(t) >= kDeliveredRptVersion)
             return true;
     }
-    const fs::path staging = fs::path(syscomDir) / ".rptinit-new";
-    std::error_code ec;
-    fs::remove_all(staging, ec);
-    if (!WriteDeliveredRptCatalog(staging.string())) {
-        fs::remove_all(staging, ec);
-        return false;
-    }
-    bool ok = true;
-    std::vector<fs::path> made;
-    for (const auto& e : fs::directory_iterator(staging, ec))
-        made.push_back(e.path());
-    for (const fs::path& from : made) {
-        const std::string name = from.filename().string();
-        const fs::path old = InFolder(syscomDir, name);
-        if (old.filename() != name) fs::remove(old, ec); // another letter case
-        fs::rename(from, fs::path(syscomDir) / name, ec);
-        ok = ok && !ec;
-    }
-    fs::remove_all(staging, ec);
-    return ok;
+    return WriteDeliveredRptCatalog(syscomDir, problem);
 }
 
 bool CopyTitleSet(const std::string& syscomDir, const std::string& workDir, bool reset) {

@@ -59,12 +59,16 @@ std::vector<std::pair<std::string, std::string>> DeliveredRptLayouts();
 void AddDeliveredRptLayout(std::string code, std::string memo);
 // The delivered catalogue's version number.
 inline constexpr int kDeliveredRptVersion = 5;
-// Writes RPTINIT.DBF/.FPT and TitleSet.dbf into the folder (replacing them).
-bool WriteDeliveredRptCatalog(const std::string& folder);
-// Installs the delivered catalogue into the SYSCOM folder when it is missing
-// or older than this program's: written beside it and moved in, so a failure
-// leaves the old one; true when the folder holds the current catalogue.
-bool InstallDeliveredRptCatalog(const std::string& syscomDir);
+// Writes TitleSet.dbf, then RPTINIT.DBF/.FPT, into the folder (made when
+// missing), each in a private folder beside it and put in place of its
+// files together (TableSetReplacement), so a failure or a cut leaves the old
+// table or the new one whole; a write a cut stopped is finished or undone
+// first. False when it failed, *problem naming the file and the reason.
+bool WriteDeliveredRptCatalog(const std::string& folder, std::string* problem = nullptr);
+// Writes the delivered catalogue into the SYSCOM folder when it is missing
+// or older than this program's (WriteDeliveredRptCatalog). True when the
+// folder holds the current catalogue.
+bool InstallDeliveredRptCatalog(const std::string& syscomDir, std::string* problem = nullptr);
 
 // ---- the title table ----
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/projinfo.h"
+#include "core/sysupgrade.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
@@ -55,12 +56,6 @@ std::string Cp949Name(const fs::path& p) {
     return Utf8ToCp949(p.filename().string()).text;
 }
 
-// The memo file beside a table: same base name, extension "fpt" in any case.
-fs::path MemoBeside(const fs::path& dbf) {
-    std::string found = FindFileNoCase(dbf.parent_path().string(), Cp949Name(dbf.stem()) + ".fpt");
-    return found.empty() ? fs::path() : fs::path(found);
-}
-
 // A CP949 name in a native folder, as the path layer puts it on disk.
 fs::path Native(const std::string& folder, const std::string& name) {
     PathResult r = JoinPath(fs::path(folder), name);
@@ -73,12 +68,23 @@ bool AskReplace(const fs::path& target) {
                MsgButtons::YesNo) == MsgButton::Yes;
 }
 
-// Copies a file whole (written beside the target and renamed over it); on a
-// failure says `text` with the reason and notes it in *writeFailed.
-bool Copy(const fs::path& from, const fs::path& to, const std::string& text, bool* writeFailed) {
-    if (CopyFileByStream(from.string(), to.string())) return true;
-    ShowMessage(MsgKind::Error, text + "\r" + FileWriteReason(to));
-    if (writeFailed) *writeFailed = true;
+// Copies a report table with the files beside it into `folder` as one set
+// (CopyRptTableSet). On a failure it says which file and why: a file that
+// could not be written as `prefix`, its path and `tableText` (`sideText` for
+// the memo or index file), and notes that in *writeFailed (the caller offers
+// the chooser again).
+bool CopyReportSet(const fs::path& dbf, const fs::path& folder, bool lowerSides,
+                   const std::string& prefix, const char* tableText, const char* sideText,
+                   bool* writeFailed) {
+    TableCopyFailure failure;
+    if (CopyRptTableSet(dbf, folder, dbf.stem().string(), lowerSides, &failure)) return true;
+    const bool table = UpperAscii(failure.file.extension().string()) == ".DBF";
+    ShowMessage(MsgKind::Error, failure.source
+                                    ? "원본 화일 " + PathText(failure.file) +
+                                          "를 읽을 수 없습니다.\r" + failure.reason
+                                    : prefix + PathText(failure.file) +
+                                          (table ? tableText : sideText) + "\r" + failure.reason);
+    if (writeFailed && !failure.source) *writeFailed = true;
     return false;
 }
 
@@ -97,6 +103,8 @@ std::string RptFileType(std::string_view name) {
 }
 
 std::vector<RptFileEntry> ListRptFiles(const std::string& folder) {
+    // A copy into the folder a cut stopped is finished or undone first.
+    RecoverInterruptedRebuilds(folder);
     std::vector<RptFileEntry> tables, sheets;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec)) {
@@ -136,14 +144,11 @@ bool ImportRptFile(const std::string& source, const std::string& reportFolder, b
     }
     if (!AskReplace(to)) return false;
     fs::create_directories(reportFolder, ec);
-    const std::string fail = PathText(to) + "를 복사할 수 없습니다.";
-    if (!Copy(from, to, fail, writeFailed)) return false;
-    if (fs::path memo = MemoBeside(from); !memo.empty()) {
-        fs::path memoTo = to;
-        memoTo.replace_extension(".fpt");
-        if (!Copy(memo, memoTo, fail, writeFailed)) return false;
-    }
-    return true;
+    // A copy into the folder a cut stopped is finished or undone first.
+    RecoverInterruptedRebuilds(reportFolder);
+    // The memo file and the index take the table's name in lower case.
+    return CopyReportSet(from, reportFolder, true, "", "를 복사할 수 없습니다.",
+                         "를 복사할 수 없습니다.", writeFailed);
 }
 
 bool ExportRptFile(const std::string& reportFolder, const std::string& name,
@@ -158,13 +163,9 @@ bool ExportRptFile(const std::string& reportFolder, const std::string& name,
         folder.pop_back();
     const fs::path to = fs::path(folder) / from.filename();
     if (!AskReplace(to)) return false;
-    if (!Copy(from, to, " " + PathText(to) + "를 복사할 수 없습니다.", writeFailed)) return false;
-    if (fs::path memo = MemoBeside(from); !memo.empty()) {
-        const fs::path memoTo = fs::path(folder) / memo.filename();
-        if (!Copy(memo, memoTo, " " + PathText(memoTo) + "에 복사할 수 없습니다.", writeFailed))
-            return false;
-    }
-    return true;
+    RecoverInterruptedRebuilds(folder);
+    return CopyReportSet(from, folder, false, " ", "를 복사할 수 없습니다.",
+                         "에 복사할 수 없습니다.", writeFailed);
 }
 
 bool DeleteListedRptFile(const std::string& reportFolder, const std::string& name) {

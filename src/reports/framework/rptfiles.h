@@ -23,14 +23,16 @@ bool IsRptTableFileName(std::string_view name);
 // "DBF"; else empty.
 std::string RptFileType(std::string_view name);
 // The report tables (code title from characters 3 to 8) and then the *.xls
-// files of the folder, each group by name.
+// files of the folder, each group by name, after a copy into the folder a
+// cut stopped was finished or undone.
 std::vector<RptFileEntry> ListRptFiles(const std::string& folder);
 
-// Copies a report table (and its memo file beside it when present) into a
-// folder, asking before replacing; each file is written whole beside its
-// target and renamed over it. False after the message when refused or
-// failed; a failed write (the message names the path and the reason) also
-// sets *writeFailed, so that the caller can offer the chooser again.
+// Copies a report table (and its memo and index files beside it when
+// present) into a folder, asking before replacing: the files go in as one set
+// (CopyRptTableSet), after a copy into that folder a cut stopped was
+// finished or undone. False after the message when refused or failed; a
+// failed write (the message names the file and the reason) also sets
+// *writeFailed, so that the caller can offer the chooser again.
 bool ImportRptFile(const std::string& source, const std::string& reportFolder,
                    bool* writeFailed = nullptr);
 bool ExportRptFile(const std::string& reportFolder, const std::string& name,

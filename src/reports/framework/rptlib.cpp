@@ -3,15 +3,18 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "calc/blankview.h"
 #include "core/codescheme.h"
 #include "core/numfmt.h"
+#include "core/sysupgrade.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "platform/savetarget.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
 #include "xbase/parallel.h"
@@ -62,6 +65,47 @@ bool DeleteRptFiles(const std::string& folder, std::string_view fileName, FileSw
         if (!fs::remove(path, ec) || ec) ok = false;
     }
     return ok;
+}
+
+namespace {
+
+// Why a source file could not be read.
+std::string ReadReason(int error) {
+    switch (error) {
+    case ENOENT:
+        return "화일이 없습니다.";
+    case EACCES:
+    case EPERM:
+        return "그 화일을 읽을 권한이 없습니다.";
+    case EISDIR:
+        return "화일이 아니라 폴더입니다.";
+    default:
+        return "디스크에서 읽는 중에 오류가 났습니다. (오류 " + std::to_string(error) + ")";
+    }
+}
+
+} // namespace
+
+bool CopyRptTableSet(const fs::path& dbf, const fs::path& folder, const std::string& stem,
+                     bool lowerSides, TableCopyFailure* failure) {
+    const fs::path name = stem + dbf.extension().string();
+    TableSetReplacement set(folder, stem);
+    bool ok = set.CopyIn(dbf, name);
+    const std::string base = Utf8ToCp949(dbf.stem().string()).text;
+    for (const char* ext : {".fpt", ".cdx"}) {
+        const std::string side = FindFileNoCase(dbf.parent_path().string(), base + ext);
+        if (!ok || side.empty()) continue;
+        const std::string sideExt = fs::path(side).extension().string();
+        ok = set.CopyIn(side, stem + (lowerSides ? LowerAscii(sideExt) : sideExt));
+    }
+    if (ok && set.Place()) return true;
+    if (failure) {
+        failure->file = set.FailedPath();
+        failure->source = set.SourceFailed();
+        failure->reason =
+            failure->source ? ReadReason(set.Error()) : FileWriteReason(set.FailedPath());
+    }
+    return false;
 }
 
 FileSweep::FileSweep() = default;

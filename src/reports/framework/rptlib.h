@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -37,6 +38,26 @@ std::string RptFileName(char orientation, std::string_view reportCode, std::stri
 // when it is empty or holds "\", "/", "..", "*", "?", a control byte or
 // another character no file name may carry.
 bool CheckRptName(std::string_view name);
+// What stopped a copy of a table's files: the file (a source that could not
+// be read, or the file in the target folder that could not be written) and
+// the reason, in Korean.
+struct TableCopyFailure {
+    std::filesystem::path file;
+    std::string reason;
+    bool source = false;
+};
+
+// Copies a table (the DBF at `dbf` and the memo and index files beside it,
+// same base name, extension in any case) into `folder` as one set under the
+// base name `stem` (UTF-8 as on disk), each file with its source's extension
+// (lower-cased for the memo and index files when `lowerSides`): written in a
+// private folder and put in place of the table's files there together
+// (core TableSetReplacement), so a failure or a cut leaves the old set or the
+// new one, never a table beside another's memo. False when it failed, with
+// what failed in *failure.
+bool CopyRptTableSet(const std::filesystem::path& dbf, const std::filesystem::path& folder,
+                     const std::string& stem, bool lowerSides, TableCopyFailure* failure = nullptr);
+
 class FileSweep;
 // Deletes the report's own files (fileName + .DBF, .FPT, .CDX, letter case
 // ignored, and those a sweep left aside) in the folder; nothing else. False

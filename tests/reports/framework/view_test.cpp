@@ -19,6 +19,7 @@
 #include "reports/framework/rptregistry.h"
 #include "reports/framework/rptsample.h"
 #include "reports/framework/rptsearch.h"
+#include "support/filerecorder.h"
 #include "support/testutil.h"
 
 namespace fs = std::filesystem;
@@ -149,6 +150,45 @@ TEST(RptCatalog, FirstUseCopiesTheDeliveredLayoutOnce) {
     EXPECT_EQ(msgs.texts().back(), "보고서 초기화화일(RptInit.Dbf)이  손상되었습니다.");
     // Without a delivered catalogue nothing runs.
     EXPECT_FALSE(CheckRptCatalogVersion(dir.str() + "/none", work));
+}
+
+// The working catalogue's upgrade killed at every write, rename and sync:
+// the next check finishes it with the user's layouts kept as RPTOLD and
+// RPTUSE the delivered catalogue, whole, and nothing left behind.
+TEST(RptCatalog, AnUpgradeKilledAnywhereKeepsTheUsersLayouts) {
+    TempDir model, runs;
+    WriteCatalog(model.str() + "/SYSCOM", kRptInitName, 5, "delivered");
+    WriteCatalog(model.str() + "/TEMP", kRptUseName, 4, "mine");
+    const auto title = [](const fs::path& work, const char* name) {
+        TVynTable t;
+        std::string memo;
+        if (t.OpenTable(work.string(), name, "CDX") && FindRptCode(t, "RPTA01"))
+            t.Data().ReadMemo("F_MEMO", memo);
+        return GetRptInfoValue(memo, kTitle);
+    };
+    for (vyntest::FileCall::Kind kind :
+         {vyntest::FileCall::Write, vyntest::FileCall::Rename, vyntest::FileCall::Sync})
+        for (int nth = 1;; ++nth) {
+            const std::string what = std::to_string(kind) + " #" + std::to_string(nth);
+            const fs::path root = runs.path() / "run", work = root / "TEMP";
+            fs::remove_all(root);
+            fs::copy(model.path(), root, fs::copy_options::recursive);
+            const std::string sys = (root / "SYSCOM").string();
+            const vyntest::FileRecord rec =
+                vyntest::RecordFileOps(work,
+                                       [&] {
+                                           ScriptedMessages msgs;
+                                           return CheckRptCatalogVersion(sys, work.string());
+                                       },
+                                       {vyntest::InjectedFault{kind, nth, 0}});
+            if (rec.faultsInjected == 0) break;
+            ScriptedMessages msgs;
+            ASSERT_TRUE(CheckRptCatalogVersion(sys, work.string())) << what;
+            EXPECT_EQ(title(work, kRptOldName), "mine") << what;
+            EXPECT_EQ(title(work, kRptUseName), "delivered") << what;
+            for (const auto& e : fs::directory_iterator(work))
+                EXPECT_FALSE(e.path().filename().string().starts_with(".")) << what;
+        }
 }
 
 TEST(RptFiles, ListFilter) {
