@@ -312,7 +312,7 @@ bool InstallTable(const std::string& folder, const std::string& name,
     TableSetReplacement set(folder, file.stem().string());
     if (!set.Staging().empty() && write(set.Staging().string()) && set.Place()) return true;
     const fs::path failed = set.FailedPath().empty() ? file : set.FailedPath();
-    if (problem) *problem = PathText(failed) + "\r" + FileWriteReason(failed);
+    if (problem) *problem = PathText(failed) + "\r" + FileWriteReason(failed, set.Error());
     return false;
 }
 

@@ -102,8 +102,8 @@ bool CopyRptTableSet(const fs::path& dbf, const fs::path& folder, const std::str
     if (failure) {
         failure->file = set.FailedPath();
         failure->source = set.SourceFailed();
-        failure->reason =
-            failure->source ? ReadReason(set.Error()) : FileWriteReason(set.FailedPath());
+        failure->reason = failure->source ? ReadReason(set.Error())
+                                          : FileWriteReason(set.FailedPath(), set.Error());
     }
     return false;
 }
