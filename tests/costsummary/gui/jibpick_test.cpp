@@ -231,20 +231,29 @@ TEST_F(SheetPick, BackSpaceNeverOpensThePickAndF2OpensOne) {
     SubWinClose();
     QApplication::processEvents();
     ASSERT_EQ(Grid()->InplaceEditor()->text(), QStringLiteral("A3"));
+    // Each pick seen is counted; F2 goes to it and to the cell editor, and a
+    // few turns later the pick still open is closed with Esc.
     QPointer<QWidget> seen;
-    int opened = 0;
+    int opened = 0, turns = 0;
+    bool keptAfterF2 = false;
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* pick = QApplication::activeModalWidget();
-        if (!pick || !SubWinOpen() || pick == seen) return;
-        seen = pick;
-        ++opened;
-        for (QWidget* to : {QApplication::focusWidget(), editor})
-            QApplication::postEvent(to,
-                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier));
-        QApplication::postEvent(QApplication::focusWidget(),
-                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QWidget* pick = SubWinOpen() ? QApplication::activeModalWidget() : nullptr;
+        if (pick && pick != seen) {
+            seen = pick;
+            ++opened;
+            turns = 0;
+            for (QWidget* to : {QApplication::focusWidget(), editor})
+                QApplication::postEvent(
+                    to, new QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier));
+        } else if (seen && ++turns == 3) {
+            keptAfterF2 = pick == seen;
+            if (pick)
+                QApplication::postEvent(
+                    QApplication::focusWidget(),
+                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        }
     });
     watch.start();
     Key(Qt::Key_Backspace);
@@ -256,6 +265,7 @@ TEST_F(SheetPick, BackSpaceNeverOpensThePickAndF2OpensOne) {
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
     EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(keptAfterF2) << "F2 in the pick closed it";
     EXPECT_FALSE(SubWinOpen());
     EXPECT_TRUE(Grid()->EditorMode()); // nothing picked: the editor stays
 }
