@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "boq/gui/naepanel.h"
 #include "boq/gui/seqsortdlg.h"
@@ -1074,7 +1075,8 @@ void TJibPanel::GridSetEditText(int col, int row, const QString& value) {
     }
     // The pick opens at once on the letter typed; the keys typed behind it
     // reach the open pick (PickKeyRoute). Erasing never opens it.
-    if (r.openPick && !erasing_) PickBillCode();
+    const bool erased = std::exchange(erasing_, false);
+    if (r.openPick && !erased) PickBillCode();
 }
 
 void TJibPanel::PickBillCode() {
