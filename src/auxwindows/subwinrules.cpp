@@ -130,7 +130,9 @@ int FallbackTreeJob(const SubWinState& s) {
 JobRoute RouteOfKey(const SubWinState& s, const std::string& key) {
     const bool summary = s.SubCallMode == SubModeSummaryMemo;
     if (s.SubTag == "SU") return {true, true, ClassQ};
-    if (s.SubTag == "JIB") return {true, false, summary ? ClassJ : ClassN};
+    // The sheet's typed code and its pick show the bill whatever the letter.
+    if (s.SubTag == "JIB" || s.SubCallMode == SubModeSheet)
+        return {true, false, summary ? ClassJ : ClassN};
     const std::string group = CodeGroupKey(Upper(key));
     if (group == "M") return {true, true, ClassM};
     if (group == "L") return {true, true, ClassL};

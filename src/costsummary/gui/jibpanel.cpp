@@ -10,12 +10,13 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "boq/gui/naepanel.h"
 #include "boq/gui/seqsortdlg.h"
@@ -39,6 +40,7 @@
 #include "panellayer/gui/rowdrag.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/selection.h"
+#include "platform/gui/modaltypeahead.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"
@@ -56,6 +58,59 @@ void BindSubWinCaller(std::function<void()> refocus,
 
 // The auxiliary window's caller mode of the sheet's modal bill-code pick.
 constexpr int kSheetPick = 5;
+
+// A key that types into the code: a character or BackSpace. Every other key
+// (Enter, Esc, the cursor keys, Space) works the pick.
+bool TypesCode(const QKeyEvent& k) {
+    if (k.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    if (k.key() == Qt::Key_Backspace) return true;
+    const QString t = k.text();
+    return !t.isEmpty() && t.at(0) > QChar(u' ');
+}
+
+// While the sheet's modal bill-code pick is open, every key typed goes on in
+// the order typed, wherever it was queued: the code's characters and
+// BackSpace to the code in the cell editor, whose text the pick follows, the
+// other keys to the pick. So a code typed before the pick came up, or into
+// the pick itself, moves the pick alike, and Enter picks there. Keys the
+// window system addressed to the sheet before the pick had the keyboard
+// reach the pick too (ModalTypeAhead). A dialog the pick opens over itself
+// keeps its keys.
+class PickKeyRoute : public QObject {
+public:
+    explicit PickKeyRoute(QWidget* editor) : editor_(editor) { qApp->installEventFilter(this); }
+    ~PickKeyRoute() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!editor_ || !modal || !SubWinOpen() || modal == editor_->window()) return false;
+        if (!pick_) pick_ = modal; // the first modal window of the pick is the pick
+        auto* to = qobject_cast<QWidget*>(o);
+        if (modal != pick_ || !to) return false;
+        const auto& k = *static_cast<QKeyEvent*>(e);
+        const bool code = TypesCode(k);
+        if (to == editor_) {
+            if (code) return false;
+            Resend(k, pick_->focusWidget() ? pick_->focusWidget() : pick_.data());
+            return true;
+        }
+        if (to->window() != pick_ || !code) return false;
+        Resend(k, editor_);
+        return true;
+    }
+
+private:
+    static void Resend(const QKeyEvent& k, QWidget* to) {
+        QKeyEvent copy(k.type(), k.key(), k.modifiers(), k.text(), k.isAutoRepeat(),
+                       ushort(k.count()));
+        QCoreApplication::sendEvent(to, &copy);
+    }
+    QPointer<QWidget> editor_;
+    QPointer<QWidget> pick_;
+    ModalTypeAhead typeAhead_;
+};
 
 constexpr GridOptions kRowSelectOptions = goFixedVertLine | goFixedHorzLine | goVertLine |
                                           goHorzLine | goDrawFocusSelected | goColSizing |
@@ -557,6 +612,7 @@ bool TJibPanel::GridKeyDown(int key, Qt::KeyboardModifiers mods) {
 bool TJibPanel::EditorKey(int& key, Qt::KeyboardModifiers mods) {
     const JibCol c = JibColOf(grid_->Col());
     const bool ctrl = mods & Qt::ControlModifier;
+    erasing_ = key == Qt::Key_Backspace || key == Qt::Key_Delete || (ctrl && key == Qt::Key_X);
     if (c == jcCode && SubWinOpen()) {
         switch (key) {
         case Qt::Key_Up:
@@ -1017,34 +1073,27 @@ void TJibPanel::GridSetEditText(int col, int row, const QString& value) {
         typing_ = false;
         editor->setCursorPosition(int(QStringFromCp949(r.text.substr(0, size_t(r.caret))).size()));
     }
-    // The pick opens once the keys typed behind the opening letter have come
-    // to rest (a fast "A305"): they reach the cell first and the pick starts
-    // at all of them, however the window system spreads them over its turns.
-    if (r.openPick || pickPending_) {
-        pickPending_ = true;
-        if (!pickTimer_) {
-            constexpr int kTypeAheadMs = 150;
-            pickTimer_ = new QTimer(this);
-            pickTimer_->setSingleShot(true);
-            pickTimer_->setInterval(kTypeAheadMs);
-            connect(pickTimer_, &QTimer::timeout, this, [this] {
-                pickPending_ = false;
-                PickBillCode();
-            });
-        }
-        pickTimer_->start();
-    }
+    // The pick opens at once on the letter typed; the keys typed behind it
+    // reach the open pick (PickKeyRoute). Erasing never opens it.
+    const bool erased = std::exchange(erasing_, false);
+    if (r.openPick && !erased) PickBillCode();
 }
 
 void TJibPanel::PickBillCode() {
     if (!grid_->EditorMode() || JibColOf(grid_->Col()) != jcCode || !model_.Ready()) return;
+    if (SubWinOpen()) return; // one pick (or the window beside) at a time
     TProjInfo& p = *model_.Project();
     const int row = grid_->Row();
     std::string picked;
     // The callbacks go first: the window takes them when it is made.
     BindSubWinCaller([] {}, [&picked](const std::string& key) { picked = key; });
     const std::string start = Trim(CellText(grid_->Col(), row));
-    if (!InitSubWin(p.Code, start, JibClass, kSheetPick, "")) {
+    bool opened = false;
+    {
+        PickKeyRoute route(grid_->InplaceEditor());
+        opened = InitSubWin(p.Code, start, JibClass, kSheetPick, "");
+    }
+    if (!opened) {
         BindSubWinCaller({}, {});
         SubWinClose();
         return;

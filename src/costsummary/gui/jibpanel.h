@@ -19,7 +19,6 @@ class QMouseEvent;
 class QPainter;
 class QScrollBar;
 class QSplitter;
-class QTimer;
 
 namespace vyn {
 
@@ -139,10 +138,9 @@ private:
     bool editRedirected_ = false;
     bool enterUsed_ = false;
     bool typing_ = false;
-    // The bill-code pick asked for by a typed letter opens once the keys
-    // typed behind that letter have reached the cell: they are its start.
-    bool pickPending_ = false;
-    QTimer* pickTimer_ = nullptr;
+    // The key being handled in the cell editor erases (BackSpace, Delete,
+    // cut): what is left never opens the bill-code pick.
+    bool erasing_ = false;
     // dragging
     bool dragArmed_ = false;
     int downX_ = 0, downY_ = 0;

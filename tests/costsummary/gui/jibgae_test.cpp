@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -152,8 +151,7 @@ TEST_F(JibWindowTest, AddALineTypeABillCodeAndCalculate) {
     Grid()->SetCol(Panel().GridColOf(jcCode));
     Key(Qt::Key_F2); // opens the editor (cell-edit mode)
     if (!Grid()->EditorMode()) Grid()->SetEditorMode(true);
-    Type(QStringLiteral("a"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pickedMode.empty(); })); // once the keys rest
+    Type(QStringLiteral("a")); // the pick opens at once
     SetSubWinPort(saved);
     EXPECT_EQ(pickedMode, "7/5");
     EXPECT_EQ(LineField(40, "F_CODE1"), "A002");
@@ -174,10 +172,10 @@ TEST_F(JibWindowTest, AddALineTypeABillCodeAndCalculate) {
     SaveShot(w->grab(), "jibgae_calc.png");
 }
 
-// A code typed fast into an empty code cell: the keys behind the letter that
-// opens the bill-code pick are queued before it opens; they reach the pick
-// in order, and it starts at the whole code.
-TEST_F(JibWindowTest, CodeTypedFastStartsThePickAtTheWholeCode) {
+// The letter typed into an empty code cell opens the bill-code pick at once,
+// on that letter: no key waits for the next. The pick closed without a pick,
+// the keys behind it go to the cell and open no other.
+TEST_F(JibWindowTest, LetterOpensThePickAtOnce) {
     ColumnMoveAfterEdit = false;
     Grid()->SetRow(RowOf(30));
     Key(Qt::Key_Insert);
@@ -199,17 +197,15 @@ TEST_F(JibWindowTest, CodeTypedFastStartsThePickAtTheWholeCode) {
     starts.clear(); // the code typed is what counts
     QWidget* keys = QApplication::focusWidget();
     ASSERT_EQ(keys, Grid()->InplaceEditor());
-    // Each key comes in a turn of the event loop of its own, as the window
-    // system hands them over while the user types.
-    for (QChar c : QStringLiteral("A305")) {
+    QApplication::postEvent(keys, new QKeyEvent(QEvent::KeyPress, 'A', Qt::NoModifier, "A"));
+    QApplication::processEvents();
+    EXPECT_EQ(starts, std::vector<std::string>{"A"});
+    for (QChar c : QStringLiteral("305"))
         QApplication::postEvent(
             keys, new QKeyEvent(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c)));
-        QApplication::processEvents();
-    }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !starts.empty(); })); // once the keys rest
+    QApplication::processEvents();
     SetSubWinPort(saved);
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0], "A305");
+    EXPECT_EQ(starts.size(), 1u);
     ASSERT_TRUE(Grid()->EditorMode()); // nothing picked: the editor stays
     EXPECT_EQ(Grid()->InplaceEditor()->text(), QStringLiteral("A305"));
 }
