@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "calc/projectrows.h"
 #include "core/codescheme.h"
@@ -260,6 +261,17 @@ TEST_F(JibSheetTest, RenumberStoppedAtAnyWriteLeavesTheSheetAsItWas) {
             msgs.shown().back().text.starts_with(PathText(dir.path() / "JCODE1.DBF") + "\r"))
             << msgs.shown().back().text;
     }
+    // When not even the putting back can be written, the message says so.
+    std::set<int> rest;
+    for (int k = 2; k <= 20; ++k)
+        rest.insert(k);
+    Detail().GoTop();
+    {
+        vyntest::FailingWrites failing(Detail().Data(), rest);
+        EXPECT_FALSE(RenumberJibSeq(p, "A", 1, 99999, 100, 10));
+    }
+    EXPECT_TRUE(msgs.shown().back().text.ends_with(std::string("\r") + RenumberNotUndoneText))
+        << msgs.shown().back().text;
 }
 
 TEST_F(JibSheetTest, RenumberPastTheLastSeqChangesNothing) {
