@@ -150,9 +150,11 @@ int main(int argc, char** argv) {
     vyn::FreeProjectSlots();
     vyn::CloseSystemTables();
     vyn::TIniFile ini(vyn::WorkDir() / "SYSPROJ.INI");
+    vyn::TIniSave save(ini);
     ini.WriteInteger("SYSPROJ", "X_MAXPROJ", 2);
     ini.WriteString("SYSPROJ", "X_CODE1", "P1");
     ini.WriteString("SYSPROJ", "X_CODE2", "P2");
+    save.Commit();
     std::printf("%s\n", vyn::ProgramDir().string().c_str());
     return 0;
 }

@@ -124,10 +124,12 @@ MunjaOptions LoadMunjaOptions(const std::filesystem::path& file) {
     TIniFile ini(file);
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
+        TIniSave save(ini);
         ini.WriteInteger(kSection, "Group", 0);
         ini.WriteInteger(kSection, "XCODE", 0);
         ini.WriteInteger(kSection, "YCODE", 0);
         ini.WriteBool(kSection, "EXPAND", true);
+        save.Commit();
         return o;
     }
     o.group = std::clamp(ini.ReadInteger(kSection, "Group", 0), 0, MunjaGroupCount - 1);
@@ -139,10 +141,11 @@ MunjaOptions LoadMunjaOptions(const std::filesystem::path& file) {
 
 bool SaveMunjaOptions(const std::filesystem::path& file, const MunjaOptions& o) {
     TIniFile ini(file);
+    TIniSave save(ini);
     return ini.WriteInteger(kSection, "Group", o.group) &&
            ini.WriteInteger(kSection, "XCODE", o.xcode) &&
            ini.WriteInteger(kSection, "YCODE", o.ycode) &&
-           ini.WriteBool(kSection, "EXPAND", o.expand);
+           ini.WriteBool(kSection, "EXPAND", o.expand) && save.Commit();
 }
 
 bool MunjaAppendStep(bool snippetGrid, int& col, int& row) {

@@ -368,11 +368,12 @@ bool WriteSysProjCodes(const std::array<std::string, ProjSlotCount>& codes) {
 
 bool CreateSysProjIni() {
     TIniFile ini{fs::path(SysProjIniPath())};
+    TIniSave save(ini);
     bool ok = true;
     for (int n = 1; ok && n <= ProjSlotCount; ++n)
         ok = ini.WriteString(kIniSection, "X_CODE" + std::to_string(n), "");
     return ok && ini.WriteInteger(kIniSection, "X_CURPROJ", 0) &&
-           ini.WriteInteger(kIniSection, "X_MAXPROJ", 0);
+           ini.WriteInteger(kIniSection, "X_MAXPROJ", 0) && save.Commit();
 }
 
 bool ReadSysProjIni() {

@@ -86,6 +86,7 @@ TUserConfig ReadUserConfig(const std::filesystem::path& iniFile) {
 
 bool WriteUserConfig(const TUserConfig& config, const std::filesystem::path& iniFile) {
     TIniFile ini(iniFile);
+    TIniSave save(ini);
     bool ok = true;
     for (const UserIniKey& k : kUserIniKeys) {
         if (k.text)
@@ -95,7 +96,7 @@ bool WriteUserConfig(const TUserConfig& config, const std::filesystem::path& ini
         else
             ok = ini.WriteBool(k.section, k.key, config.*k.flag) && ok;
     }
-    return ok;
+    return ok && save.Commit();
 }
 
 bool ReadUserIni() {

@@ -180,12 +180,15 @@ xbase::Status TVynTable::OpenRefusal() const {
     return d_->refused;
 }
 
-std::string ForeignJournalText(const TVynTable& t) {
-    if (t.OpenRefusal() != Status::ForeignJournal) return {};
+std::string TableFaultText(const TVynTable& t, Status s) {
     // The file as it is named on the disk.
     const std::string found = FindFileNoCase(t.DatabaseName(), t.TableName());
-    return PathText(fs::path(found.empty() ? t.Path() : found)) + "\r" +
-           xbase::StatusText(Status::ForeignJournal);
+    return PathText(fs::path(found.empty() ? t.Path() : found)) + "\r" + xbase::StatusText(s);
+}
+
+std::string ForeignJournalText(const TVynTable& t) {
+    if (t.OpenRefusal() != Status::ForeignJournal) return {};
+    return TableFaultText(t, Status::ForeignJournal);
 }
 
 bool IsForeignJournalText(std::string_view text) {

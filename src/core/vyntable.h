@@ -155,9 +155,12 @@ int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& 
 bool OpenWithTags(TVynTable& table, const std::string& folder, const std::string& fileName,
                   std::span<const TagDef> tags, const FolderListing* listed = nullptr);
 
+// The table's path (its file as named on the disk), a line break and what
+// the status says: how a failed change of a table is told.
+std::string TableFaultText(const TVynTable& t, xbase::Status s);
 // When the last open of `t` was refused because the record journal at the
-// table's name is not the table's: the table's path, a line break and the
-// message that says so and what to do; empty otherwise.
+// table's name is not the table's: TableFaultText with the message that says
+// so and what to do; empty otherwise.
 std::string ForeignJournalText(const TVynTable& t);
 // `text` holds that message (a project's open answered it).
 bool IsForeignJournalText(std::string_view text);

@@ -131,13 +131,14 @@ bool ReadBudgetInfo(const fs::path& folder, const std::string& workName, BudgetI
 
 bool WriteBudgetInfo(const fs::path& folder, const std::string& workName, const BudgetInfo& info) {
     TIniFile ini(IniPath(folder, workName));
+    TIniSave save(ini);
     return ini.WriteString(kSection, "공사명1", info.title1) &&
            ini.WriteString(kSection, "공사명2", info.title2) &&
            ini.WriteString(kSection, "낙찰률", RateText(info.rate)) &&
            ini.WriteString(kSection, "작성일", info.date) &&
            ini.WriteString(kSection, "작성자", info.writer) &&
            ini.WriteString(kSection, "검토자1", info.reviewer1) &&
-           ini.WriteString(kSection, "검토자2", info.reviewer2);
+           ini.WriteString(kSection, "검토자2", info.reviewer2) && save.Commit();
 }
 
 bool WriteBudgetScope(const fs::path& folder, const std::string& workName,

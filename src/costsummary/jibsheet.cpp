@@ -259,52 +259,103 @@ std::string RemapSeqRefsInMemo(const std::string& memo, const SeqPairs& pairs) {
     return changed ? out : std::string();
 }
 
+namespace {
+
+// One record's change in a renumbering: its Seq, or the memo of a formula
+// line, as it was and as it becomes.
+struct SeqChange {
+    uint32_t rec;
+    int oldSeq, newSeq;
+};
+struct MemoChange {
+    uint32_t rec;
+    std::string oldMemo, newMemo;
+};
+
+// Writes one record's change (the current record); the status of the write.
+xbase::Status WriteSeq(xbase::Table& d, int seq) {
+    xbase::Status s = d.PutInteger("F_SEQ", seq);
+    if (xbase::Done(s)) s = d.Commit();
+    if (!xbase::Done(s)) d.Discard();
+    return s;
+}
+xbase::Status WriteMemoText(xbase::Table& d, const std::string& memo) {
+    xbase::Status s = d.WriteMemo("F_MEMO", memo);
+    if (xbase::Done(s)) s = d.Commit();
+    if (!xbase::Done(s)) d.Discard();
+    return s;
+}
+
+} // namespace
+
 bool RenumberJibSeq(TProjInfo& project, const std::string& headCode, int /*rangeStart*/,
                     int rangeEnd, int newStart, int step, SeqPairs* pairsOut) {
     TVynTable& detail = project.Table(JibDetailTable);
     xbase::Table& d = detail.Data();
-    std::vector<uint32_t> recs;
-    std::vector<int> olds;
+    std::vector<SeqChange> seqs;
     while (!detail.Eof() && int(d.GetInteger("F_SEQ")) <= rangeEnd) {
-        recs.push_back(detail.RecNo());
-        olds.push_back(int(d.GetInteger("F_SEQ")));
+        seqs.push_back({detail.RecNo(), int(d.GetInteger("F_SEQ")), 0});
         detail.Skip(1);
     }
-    if (recs.empty()) return true;
-    const int64_t last = int64_t(newStart) + int64_t(step) * int64_t(recs.size() - 1);
+    if (seqs.empty()) return true;
+    const int64_t last = int64_t(newStart) + int64_t(step) * int64_t(seqs.size() - 1);
     if (last > JibMaxSeq) {
         ShowMessage(MsgKind::Warning, RenumberOverflowText);
         return false;
     }
     SeqPairs pairs;
-    int seq = newStart;
-    bool written = true;
-    for (size_t i = 0; i < recs.size() && written; ++i) {
-        if (i) seq += step;
-        detail.Go(recs[i]);
-        pairs.emplace_back(olds[i], seq);
-        d.PutInteger("F_SEQ", seq);
-        written = Post(d);
+    for (size_t i = 0; i < seqs.size(); ++i) {
+        seqs[i].newSeq = newStart + int(i) * step;
+        pairs.emplace_back(seqs[i].oldSeq, seqs[i].newSeq);
     }
+    // Every change is known before the first is written.
+    std::vector<MemoChange> memos;
     const std::string head = Pad12(headCode);
     SeekSoft(detail, head);
-    while (written && !detail.Eof() && d.GetString("F_CODE") == head) {
+    for (; !detail.Eof() && d.GetString("F_CODE") == head; detail.Skip(1)) {
         const std::string child = d.GetString("F_CODE1");
-        if (child.size() >= 2 && child[0] == 'F' && child[1] == ' ') {
-            std::string memo;
-            d.ReadMemo("F_MEMO", memo);
-            const std::string remapped = RemapSeqRefsInMemo(memo, pairs);
-            if (!Trim(remapped).empty())
-                written = xbase::Done(d.WriteMemo("F_MEMO", remapped)) && Post(d);
-        }
-        detail.Skip(1);
+        if (child.size() < 2 || child[0] != 'F' || child[1] != ' ') continue;
+        std::string memo;
+        d.ReadMemo("F_MEMO", memo);
+        std::string remapped = RemapSeqRefsInMemo(memo, pairs);
+        if (!Trim(remapped).empty())
+            memos.push_back({detail.RecNo(), std::move(memo), std::move(remapped)});
     }
-    d.Flush();
-    if (!written) {
-        // What the disk took stays; the user is told the renumbering stopped.
-        ShowMessage(MsgKind::Error, xbase::StatusText(xbase::Status::IoError));
+
+    // All or nothing: a refused write puts back what was written before it,
+    // so that no formula line names another line.
+    xbase::Status failed = xbase::Status::Ok;
+    for (const SeqChange& c : seqs) {
+        if (!xbase::Done(failed)) break;
+        detail.Go(c.rec);
+        failed = WriteSeq(d, c.newSeq);
+    }
+    for (const MemoChange& m : memos) {
+        if (!xbase::Done(failed)) break;
+        detail.Go(m.rec);
+        failed = WriteMemoText(d, m.newMemo);
+    }
+    if (!xbase::Done(failed)) {
+        bool back = true;
+        for (auto m = memos.rbegin(); m != memos.rend(); ++m) {
+            std::string memo;
+            if (!detail.Go(m->rec) || !xbase::Done(d.ReadMemo("F_MEMO", memo)))
+                back = false;
+            else if (memo != m->oldMemo)
+                back = xbase::Done(WriteMemoText(d, m->oldMemo)) && back;
+        }
+        for (auto c = seqs.rbegin(); c != seqs.rend(); ++c) {
+            if (!detail.Go(c->rec))
+                back = false;
+            else if (int(d.GetInteger("F_SEQ")) != c->oldSeq)
+                back = xbase::Done(WriteSeq(d, c->oldSeq)) && back;
+        }
+        d.Flush();
+        ShowMessage(MsgKind::Error, TableFaultText(detail, failed) +
+                                        (back ? "" : std::string("\r") + RenumberNotUndoneText));
         return false;
     }
+    d.Flush();
     if (pairsOut) *pairsOut = std::move(pairs);
     return true;
 }

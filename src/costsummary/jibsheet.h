@@ -67,12 +67,17 @@ std::string RemapSeqRefsInMemo(const std::string& memo, const SeqPairs& pairs);
 // Renumbers from the detail table's current row while the Seq is at most
 // rangeEnd: newStart, then + step each. When the last number would pass
 // 99999 nothing is written and the reason is shown (false). Formula lines
-// ("F" alone) of the head get their memo references rewritten. pairsOut
-// (optional) receives the pairs made.
+// ("F" alone) of the head get their memo references rewritten. All or
+// nothing: when a write is refused, what was written is put back and the
+// table and the reason are shown (false; RenumberNotUndoneText added when
+// even that could not be written). pairsOut (optional) receives the pairs
+// made.
 bool RenumberJibSeq(TProjInfo& project, const std::string& headCode, int rangeStart, int rangeEnd,
                     int newStart, int step, SeqPairs* pairsOut = nullptr);
 inline constexpr const char* RenumberOverflowText =
     "재배열한 Seq번호가 99999를 넘게 됩니다.\r시작 Seq번호나 간격을 줄이십시오.";
+inline constexpr const char* RenumberNotUndoneText =
+    "바뀐 Seq번호를 되돌리지 못했습니다. 계산식의 Seq번호를 확인하고 다시 재배열하십시오.";
 
 // ---- deletion ----
 

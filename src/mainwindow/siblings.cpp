@@ -31,9 +31,11 @@ bool StartCostProgram(const TProjInfo* current, const fs::path& installedDir) {
     // reads the project of an earlier start.
     const bool withProject = current && !Trim(current->Code).empty();
     TIniFile ini(WorkDir() / "OFASYSPROJ.INI");
+    TIniSave save(ini);
     ini.WriteBool("OFASYSPROJ", "X_VYNREL", withProject);
     ini.WriteString("OFASYSPROJ", "X_LOC", withProject ? Trim(current->Dir) : std::string());
     ini.WriteString("OFASYSPROJ", "X_CODE", withProject ? Trim(current->Code) : std::string());
+    save.Commit();
     return StartDetached(program, {}, installedDir);
 }
 

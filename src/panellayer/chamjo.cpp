@@ -37,11 +37,12 @@ bool WriteWindowGeometry(const std::string& section, const TWindowGeometry& g) {
     std::error_code ec;
     std::filesystem::create_directories(WorkDir(), ec);
     TIniFile ini(RetSizePath());
+    TIniSave save(ini);
     bool ok = ini.WriteInteger(section, "LEFT", g.left);
     ok = ini.WriteInteger(section, "TOP", g.top) && ok;
     ok = ini.WriteInteger(section, "HEIGHT", g.height) && ok;
     ok = ini.WriteInteger(section, "WIDTH", g.width) && ok;
-    return ok;
+    return ok && save.Commit();
 }
 
 } // namespace vyn

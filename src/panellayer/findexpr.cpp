@@ -308,6 +308,7 @@ bool WriteFindOptions(const TFindOptions& o) {
     std::filesystem::create_directories(WorkDir(), ec);
     TIniFile ini(FindOptionPath());
     const std::string s = "FIND";
+    TIniSave save(ini);
     bool ok = ini.WriteInteger(s, "iPAGE", o.iPage);
     ok = ini.WriteString(s, "sPG1", o.sPG1) && ok;
     ok = ini.WriteBool(s, "bCode", o.bCode) && ok;
@@ -321,7 +322,7 @@ bool WriteFindOptions(const TFindOptions& o) {
     ok = ini.WriteString(s, "sPG3", o.sPG3) && ok;
     ok = ini.WriteBool(s, "bCSan", o.bCSan) && ok;
     ok = ini.WriteBool(s, "bMSan", o.bMSan) && ok;
-    return ok;
+    return ok && save.Commit();
 }
 
 FindPageLayout FindLayoutOf(const FindKind& kind) {

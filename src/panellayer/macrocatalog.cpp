@@ -153,13 +153,14 @@ MacroGeometry ReadMacroGeometry() {
 
 bool WriteMacroGeometry(const MacroGeometry& g) {
     TIniFile ini(GeometryPath());
+    TIniSave save(ini);
     bool ok = ini.WriteInteger("MACONESIZE", "WIDTH", g.oneWidth);
     ok = ini.WriteInteger("MACONESIZE", "HEIGHT", g.oneHeight) && ok;
     ok = ini.WriteInteger("MACTWOSIZE", "WIDTH", g.twoWidth) && ok;
     ok = ini.WriteInteger("MACTWOSIZE", "HEIGHT", g.twoHeight) && ok;
     ok = ini.WriteInteger("MACLEFT", "LEFT", g.left) && ok;
     ok = ini.WriteInteger("MACTOP", "TOP", g.top) && ok;
-    return ok;
+    return ok && save.Commit();
 }
 
 } // namespace vyn

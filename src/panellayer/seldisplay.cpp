@@ -86,12 +86,13 @@ bool WriteSelOptions(const TSelOptions& o) {
     std::error_code ec;
     std::filesystem::create_directories(WorkDir(), ec);
     TIniFile ini(SelOptionPath());
+    TIniSave save(ini);
     bool ok = ini.WriteInteger(kSection, "iPAGE", o.iPage == 2 ? 2 : 1);
     ok = ini.WriteBool(kSection, "SelectAll", o.all) && ok;
     ok = ini.WriteBool(kSection, "SelectHo", o.ho) && ok;
     ok = ini.WriteBool(kSection, "SelectSan", o.san) && ok;
     ok = ini.WriteString(kSection, "SelectMacSel", o.macSel) && ok;
-    return ok;
+    return ok && save.Commit();
 }
 
 bool SelChangeFilter(std::string& expr, std::string_view kind) {

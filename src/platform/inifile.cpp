@@ -150,6 +150,12 @@ bool TIniFile::EndUpdate() {
     return Save();
 }
 
+void TIniFile::CancelUpdate() {
+    updating_ = false;
+    changed_ = false;
+    loaded_ = false; // the held lines are not the file's
+}
+
 bool TIniFile::Save() {
     if (updating_) {
         changed_ = true;

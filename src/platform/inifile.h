@@ -18,7 +18,10 @@
 //   returning false. So does a name that would not read back as itself: a
 //   section name holding "]", a key holding "=" or starting with "[" or ";".
 //   Between BeginUpdate and EndUpdate writes stay in memory and the file is
-//   written once, at EndUpdate, and only when something changed.
+//   written once, at EndUpdate, and only when something changed. One save
+//   of many values (a settings window, a window's place and size) goes
+//   through a TIniSave, so that a cut leaves the values before the save or
+//   after it, never some of each.
 // - Reads see changes made by other objects or programs: the file is read
 //   again whenever it was replaced or its size or time stamp changed.
 //
@@ -73,9 +76,11 @@ public:
     bool DeleteKey(const std::string& section, const std::string& key);
 
     // Many writes, one file write: see the notes above. EndUpdate answers
-    // whether that write succeeded (true when nothing changed).
+    // whether that write succeeded (true when nothing changed); CancelUpdate
+    // drops the writes held since BeginUpdate (the file is read again).
     void BeginUpdate();
     bool EndUpdate();
+    void CancelUpdate();
     // The file's text as the next write would make it.
     std::string Text() const;
 
@@ -96,6 +101,27 @@ private:
     bool changed_ = false; // a write held back while updating
     // Identity of the file last read: device, inode, size, time stamp (ns).
     mutable std::uint64_t stamp_[4] = {};
+};
+
+// One save of many values: the writes made through `ini` while it lives are
+// held, and Commit writes the file once (answering whether it could). Ended
+// without Commit (an early return, an exception) it writes nothing.
+class TIniSave {
+public:
+    explicit TIniSave(TIniFile& ini) : ini_(ini) { ini_.BeginUpdate(); }
+    ~TIniSave() {
+        if (!done_) ini_.CancelUpdate();
+    }
+    TIniSave(const TIniSave&) = delete;
+    TIniSave& operator=(const TIniSave&) = delete;
+    bool Commit() {
+        done_ = true;
+        return ini_.EndUpdate();
+    }
+
+private:
+    TIniFile& ini_;
+    bool done_ = false;
 };
 
 } // namespace vyn

@@ -26,6 +26,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
+#include "platform/filereplace.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -217,11 +218,10 @@ bool RegisterOldProject(const std::string& code, const fs::path& folder,
         memo += c == '\\' ? std::string("\\\\") : std::string(1, c);
     for (size_t p; (p = memo.find("\r\n")) != std::string::npos;)
         memo.replace(p, 2, "\\n");
-    const fs::path ini = folder / ProjInfoIniName;
-    std::error_code ec;
-    fs::remove(ini, ec);
     {
-        TIniFile f(ini);
+        // Made in memory and written whole over any file of that name.
+        TIniFile f{fs::path()};
+        f.BeginUpdate();
         const char* s = "PROJINFO";
         f.WriteString(s, "X_CODE", var("XM7_CODE"));
         f.WriteString(s, "X_DES", var("XM7_DES"));
@@ -256,6 +256,7 @@ bool RegisterOldProject(const std::string& code, const fs::path& folder,
         f.WriteInteger(s, "X_NOMA", num("XM7_NOMA"));
         f.WriteInteger(s, "X_NOEQ", num("XM7_NOEQ"));
         f.WriteString(s, "X_MEMO", memo);
+        ReplaceFileContents(folder / ProjInfoIniName, f.Text());
     }
     if (!Trim(code).empty()) ReadProjInfoIni(Trim(code), folder.string());
     return true;

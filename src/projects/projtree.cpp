@@ -389,10 +389,12 @@ NodeState ReadNodeState() {
 
 void WriteNodeState(const NodeState& state) {
     TIniFile ini(NodeIniPath());
+    TIniSave save(ini);
     ini.EraseSection("NodeInfo");
     for (const auto& [key, value] : state.expanded)
         ini.WriteBool("NodeInfo", key, value);
     ini.WriteString("NodeInfo", "CurNode", state.current);
+    save.Commit();
 }
 
 ManagerGeometry ReadManagerGeometry(const ManagerGeometry& d) {
@@ -405,11 +407,13 @@ ManagerGeometry ReadManagerGeometry(const ManagerGeometry& d) {
 
 void WriteManagerGeometry(const ManagerGeometry& g) {
     TIniFile ini(SizeIniPath());
+    TIniSave save(ini);
     ini.WriteInteger("SYSPROJ", "LEFT", g.left);
     ini.WriteInteger("SYSPROJ", "TOP", g.top);
     ini.WriteInteger("SYSPROJ", "HEIGHT", g.height);
     ini.WriteInteger("SYSPROJ", "WIDTH", g.width);
     ini.WriteInteger("SYSPROJ", "SEBU", g.sebu);
+    save.Commit();
 }
 
 } // namespace vyn

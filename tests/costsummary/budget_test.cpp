@@ -257,6 +257,22 @@ TEST_F(BudgetTest, InformationFile) {
     EXPECT_EQ(BudgetRateText(100), "100");
 }
 
+TEST(BudgetInformation, ASaveCutAtAnyPointLeavesTheOldValuesOrTheNew) {
+    TempDir dir, aside;
+    BudgetInfo old;
+    old.title1 = "옛 공사";
+    old.rate = 87.5;
+    old.date = "2025-01-02";
+    const BudgetInfo fresh{"새 공사", "2공구", 91.234, "2026-12-16", "작성", "검토1", "검토2"};
+    for (const fs::path& folder : {dir.path(), aside.path()})
+        ASSERT_TRUE(WriteBudgetInfo(folder, "RKSBY", old));
+    ASSERT_TRUE(WriteBudgetInfo(aside.path(), "RKSBY", fresh));
+    ExpectOldOrNewAfterACut(
+        dir.path(), "RKSBY.INI",
+        {ReadBytes(dir.path() / "RKSBY.INI"), ReadBytes(aside.path() / "RKSBY.INI")},
+        [&] { return WriteBudgetInfo(dir.path(), "RKSBY", fresh); });
+}
+
 std::string BudgetMemo() {
     using namespace vyn::rpt;
     std::string m;

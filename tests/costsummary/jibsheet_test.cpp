@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "calc/projectrows.h"
 #include "core/codescheme.h"
@@ -13,6 +15,7 @@
 #include "costsummary/jibsheet.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/failingwrites.h"
 #include "support/fulldisk.h"
 #include "xbase/settings.h"
 
@@ -214,8 +217,61 @@ TEST_F(JibSheetTest, RenumberThatTheDiskCannotTakeIsSaid) {
         EXPECT_FALSE(RenumberJibSeq(p, "A", 1, 99999, 10, 10));
     }
     ASSERT_FALSE(msgs.shown().empty());
-    EXPECT_EQ(msgs.shown().back().text, xbase::StatusText(xbase::Status::IoError));
-    EXPECT_EQ(Memo(20), "MA = MA(5)\r\n"); // the memo the disk could not take stays as it was
+    EXPECT_EQ(msgs.shown().back().text, PathText(dir.path() / "JCODE1.DBF") + "\r" +
+                                            xbase::StatusText(xbase::Status::IoError));
+    // The Seq numbers written before the memo the disk could not take are put back.
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"5:A1", "9:F"}));
+    EXPECT_EQ(Memo(9), "MA = MA(5)\r\n");
+}
+
+TEST_F(JibSheetTest, RenumberStoppedAtAnyWriteLeavesTheSheetAsItWas) {
+    AddLine({"A", 5, "a", "A1", "A1"});
+    AddLine({"A", 7, "b", "A2", "A2"});
+    AddLine({"A", 9, "sum", "F", ""});
+    AddLine({"A", 11, "total", "F", ""});
+    const std::map<int, std::string> memos = {{9, "MA = MA(5) + LA(7)\r\n"},
+                                              {11, "X = TOT(1, 0, 9)\r\n"}};
+    for (const auto& [seq, memo] : memos) {
+        ASSERT_TRUE(Detail().Engine().Seek(DetailKeyOf("A", seq), false));
+        Detail().Data().WriteMemo("F_MEMO", memo);
+        Detail().Data().Commit();
+    }
+    const std::vector<std::string> before = Lines();
+    // Four Seq numbers and two memos: the seventh write is past the last.
+    for (int refused = 1;; ++refused) {
+        SCOPED_TRACE(refused);
+        ASSERT_LE(refused, 7);
+        const size_t shown = msgs.shown().size();
+        Detail().GoTop();
+        bool done;
+        {
+            vyntest::FailingWrites failing(Detail().Data(), {refused});
+            done = RenumberJibSeq(p, "A", 1, 99999, 10, 10);
+        }
+        if (done) {
+            EXPECT_EQ(refused, 7);
+            EXPECT_EQ(Memo(30), "MA = MA(10) + LA(20)\r\n");
+            break;
+        }
+        EXPECT_EQ(Lines(), before);
+        for (const auto& [seq, memo] : memos)
+            EXPECT_EQ(Memo(seq), memo);
+        ASSERT_EQ(msgs.shown().size(), shown + 1);
+        EXPECT_TRUE(
+            msgs.shown().back().text.starts_with(PathText(dir.path() / "JCODE1.DBF") + "\r"))
+            << msgs.shown().back().text;
+    }
+    // When not even the putting back can be written, the message says so.
+    std::set<int> rest;
+    for (int k = 2; k <= 20; ++k)
+        rest.insert(k);
+    Detail().GoTop();
+    {
+        vyntest::FailingWrites failing(Detail().Data(), rest);
+        EXPECT_FALSE(RenumberJibSeq(p, "A", 1, 99999, 100, 10));
+    }
+    EXPECT_TRUE(msgs.shown().back().text.ends_with(std::string("\r") + RenumberNotUndoneText))
+        << msgs.shown().back().text;
 }
 
 TEST_F(JibSheetTest, RenumberPastTheLastSeqChangesNothing) {

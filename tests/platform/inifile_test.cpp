@@ -183,6 +183,15 @@ TEST_F(IniFileTest, UpdateWritesTheFileOnceAndOnlyWhenChanged) {
     ASSERT_TRUE(ini.EndUpdate());
     EXPECT_EQ(ReadBytes(file), "[A]\r\nx=2\r\n\r\n[B]\r\ny=3\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+    // A save ended without its commit (an early return) writes nothing and
+    // keeps nothing of what it held.
+    {
+        TIniSave save(ini);
+        ASSERT_TRUE(ini.WriteString("A", "x", "9"));
+    }
+    EXPECT_EQ(ReadBytes(file), "[A]\r\nx=2\r\n\r\n[B]\r\ny=3\r\n");
+    EXPECT_EQ(ini.ReadString("A", "x", ""), "2");
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "support/testutil.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -736,6 +738,37 @@ int CrashStates(const fs::path& rootIn, const RootSnapshot& before, const FileRe
     }
     crash(step + 1);
     return visited;
+}
+
+void ExpectOldOrNewAfterACut(const fs::path& root, const std::string& name,
+                             const std::set<std::string>& whole,
+                             const std::function<bool()>& write) {
+    const RootSnapshot before = SnapshotRoot(root);
+    const FileRecord rec = RecordFileOps(root, write);
+    ASSERT_EQ(rec.exitCode, 0);
+    std::set<std::string> seen;
+    const int states = CrashStates(root, before, rec, [&](const CrashState& s) {
+        auto it = s.files.find(name);
+        ASSERT_NE(it, s.files.end()) << "the file is gone";
+        EXPECT_TRUE(whole.count(it->second)) << it->second;
+        seen.insert(it->second);
+    });
+    EXPECT_GT(states, 1);
+    EXPECT_EQ(seen, whole);
+    bool renamed = false, syncedAfter = false;
+    std::map<int, std::string> opened;
+    for (const FileCall& c : rec.calls) {
+        if (c.kind == FileCall::Open) opened[c.handle] = c.path;
+        if (c.kind == FileCall::Rename && fs::path(c.to) == root / name) {
+            renamed = true;
+            syncedAfter = false;
+        }
+        if (c.kind == FileCall::Sync && renamed &&
+            fs::path(opened[c.handle]) == (root / name).parent_path())
+            syncedAfter = true;
+    }
+    EXPECT_TRUE(renamed);
+    EXPECT_TRUE(syncedAfter) << "the folder is not synced after the rename";
 }
 
 } // namespace vyntest

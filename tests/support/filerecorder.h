@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,5 +77,14 @@ RootSnapshot SnapshotRoot(const std::filesystem::path& root,
 int CrashStates(const std::filesystem::path& root, const RootSnapshot& before,
                 const FileRecord& record, const std::function<void(const CrashState&)>& visit,
                 const std::vector<std::string>& only = {});
+
+// Records `write` below `root` and checks (gtest) that every power-loss state
+// it allows holds the file `name` (relative) with one of the contents in
+// `whole`, each of them seen, and that the last rename onto the file is
+// followed by a sync of its folder, so the new file stays once the write
+// has answered.
+void ExpectOldOrNewAfterACut(const std::filesystem::path& root, const std::string& name,
+                             const std::set<std::string>& whole,
+                             const std::function<bool()>& write);
 
 } // namespace vyntest

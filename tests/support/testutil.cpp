@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <iterator>
 #include <stdexcept>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -85,6 +86,24 @@ fs::path FixtureDir(const char* envVar, const char* fallback) {
     if (const char* v = std::getenv(envVar); v && *v) return fs::path(v);
     const char* src = std::getenv("VYN_SOURCE_DIR");
     return fs::path(src ? src : ".") / "tests" / "fixtures" / fallback;
+}
+
+int WritesOf(const std::filesystem::path& file, const std::function<void()>& run) {
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 ||
+        ::inotify_add_watch(fd, file.parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+        throw std::runtime_error("no change notices for " + file.parent_path().string());
+    run();
+    int writes = 0;
+    alignas(inotify_event) char buf[64 * 1024];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        for (char* p = buf; p < buf + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len && file.filename() == e->name) ++writes;
+            p += sizeof(inotify_event) + e->len;
+        }
+    ::close(fd);
+    return writes;
 }
 
 } // namespace vyntest

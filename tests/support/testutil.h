@@ -2,6 +2,7 @@
 // Small helpers shared by the tests.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -55,6 +56,10 @@ private:
 std::string ReadBytes(const std::filesystem::path& file);
 // Writes the bytes as the whole file.
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+
+// How many times `run` wrote `file`: renames onto it and writes closed in
+// place, as the change notices of its folder (which must exist) tell them.
+int WritesOf(const std::filesystem::path& file, const std::function<void()>& run);
 
 // Leaves a compound index as a power cut during a write may: its intent mark
 // set and the file cut where the header of the tag with key expression `key`

@@ -749,10 +749,12 @@ void TSanPanel::ToggleErrorWindow() {
     } else {
         QWidget* w = errWindow_;
         const QRect g = w->geometry();
+        TIniSave save(ini);
         ini.WriteInteger("ERRPOS", "LEFT", g.left());
         ini.WriteInteger("ERRPOS", "TOP", g.top());
         ini.WriteInteger("ERRPOS", "HEIGHT", g.height());
         ini.WriteInteger("ERRPOS", "WIDTH", g.width());
+        save.Commit();
         errWindow_ = nullptr;
         w->removeEventFilter(this);
         split_->addWidget(errList_);

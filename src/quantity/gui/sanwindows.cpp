@@ -581,6 +581,7 @@ void TFM_SResult::SaveGeometry() {
     std::error_code ec;
     std::filesystem::create_directories(WorkDir(), ec);
     TIniFile ini(SRetSizePath());
+    TIniSave save(ini);
     const std::string k = mode == "SG" ? "SAN" : "SURANG";
     const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
     ini.WriteInteger("RESULT", k + "LEFT", g.left());
@@ -590,6 +591,7 @@ void TFM_SResult::SaveGeometry() {
     QTableView* grid = mode == "SG" ? C_Stg_Money : C_Stg_Surang;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         ini.WriteInteger("RESULT", k + "COL" + std::to_string(c + 1), grid->columnWidth(c));
+    save.Commit();
 }
 
 void TFM_SResult::closeEvent(QCloseEvent* e) {

@@ -44,6 +44,7 @@ TGabJiInfo LoadGabJiInfo(const std::string& workDir) {
 
 bool SaveGabJiInfo(const std::string& workDir, const TGabJiInfo& info) {
     TIniFile ini(InfoPath(workDir));
+    TIniSave save(ini);
     bool ok = true;
     for (int i = 0; i < 9; ++i)
         ok = ini.WriteString("Header", ColKey(i + 1), info.cols[i]) && ok;
@@ -57,7 +58,8 @@ bool SaveGabJiInfo(const std::string& workDir, const TGabJiInfo& info) {
         if (c == '\r' && i + 1 < info.text.size() && info.text[i + 1] == '\n') continue;
         text += c == '\n' ? '\t' : c;
     }
-    return ini.WriteString("Text", "Text", text) && ok;
+    ok = ini.WriteString("Text", "Text", text) && ok;
+    return ok && save.Commit();
 }
 
 bool SpreadGabJiTitle(std::string_view text, std::array<std::string, 3>& labels) {

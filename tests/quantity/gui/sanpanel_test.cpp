@@ -233,8 +233,13 @@ TEST_F(SanPanelTest, ResultRowMovesTheCaret) {
     EXPECT_EQ(r->SectionRows, std::vector<int>{3});
     Grab(r, "result_reference");
     r->SetCurrentRow(4); // memo line 3, below the description row
-    r->close();
-    QApplication::processEvents();
+    // Its place and column widths are saved in one write.
+    EXPECT_EQ(vyntest::WritesOf(SRetSizePath(),
+                                [&] {
+                                    r->close();
+                                    QApplication::processEvents();
+                                }),
+              1);
     EXPECT_EQ(h.Memo()->textCursor().blockNumber(), 2);
     // Closing without moving leaves the caret.
     h.Memo()->setTextCursor(QTextCursor(h.Memo()->document()->findBlockByNumber(1)));
@@ -262,7 +267,8 @@ TEST_F(SanPanelTest, ErrorPaneDockedSeparatedDocked) {
     h.san->ToggleErrorWindow();
     EXPECT_TRUE(h.san->ErrorPaneSeparate());
     Grab(h.san->ErrorWindow(), "errors_separate");
-    h.san->ToggleErrorWindow();
+    // Docked again: the window's place is saved in one write.
+    EXPECT_EQ(vyntest::WritesOf(SRetSizePath(), [&] { h.san->ToggleErrorWindow(); }), 1);
     EXPECT_FALSE(h.san->ErrorPaneSeparate());
     EXPECT_TRUE(h.san->ErrorPaneShown());
     // The separate window's close box closes the whole pane.

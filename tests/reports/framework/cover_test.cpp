@@ -8,6 +8,7 @@
 #include "reports/framework/rptgabji.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptuse.h"
+#include "support/filerecorder.h"
 #include "support/testutil.h"
 
 using namespace vyn::rpt;
@@ -224,6 +225,26 @@ TEST(RptGabJi, InfoFileRoundTripKeepsHangulAndLineBreaks) {
     EXPECT_EQ(back.check, info.check);
     EXPECT_EQ(back.contents, info.contents);
     EXPECT_EQ(back.text, "첫째 줄\n\n셋째 줄 끝");
+}
+
+TEST(RptGabJi, ASaveCutAtAnyPointLeavesTheOldTextsOrTheNew) {
+    vyntest::TempDir dir, aside;
+    TGabJiInfo old;
+    old.cols = {"홍길동", "설계자", "", "", "", "", "", "", ""};
+    old.contents = {"2025년", "옛 공사", "", ""};
+    old.text = "옛 글";
+    TGabJiInfo fresh;
+    fresh.cols = {"김철수", "검토", "이영희", "심사", "박", "담당", "최", "과장", "정"};
+    fresh.check = {false, false, true, false};
+    fresh.contents = {"2026년 12월", "OO지구 도로공사", "기타", "연장 L=1.2km"};
+    fresh.text = "새 글\r\n둘째 줄";
+    ASSERT_TRUE(SaveGabJiInfo(dir.str(), old));
+    ASSERT_TRUE(SaveGabJiInfo(aside.str(), old));
+    ASSERT_TRUE(SaveGabJiInfo(aside.str(), fresh));
+    const std::string before = vyntest::ReadBytes(dir.path() / kGabJiInfoName);
+    const std::string after = vyntest::ReadBytes(aside.path() / kGabJiInfoName);
+    vyntest::ExpectOldOrNewAfterACut(dir.path(), kGabJiInfoName, {before, after},
+                                     [&] { return SaveGabJiInfo(dir.str(), fresh); });
 }
 
 TEST(RptGabJi, LinesTakeTheirFontsHundredthsPlusSpacing) {
