@@ -349,19 +349,12 @@ TEST_F(NaeCommandsGui, WholeProjectRunShowsItsFiguresBeforeItsNotice) {
         return std::nullopt;
     };
     ASSERT_EQ(shownLabour(), 0.0);
-    struct NoticeWatch : ScriptedMessages {
-        std::function<void()> atNotice;
-        MsgButton Show(MsgKind kind, const std::string& caption, const std::string& text,
-                       MsgButtons buttons, MsgButton defaultButton) override {
-            if (text == "계산이 완료되었습니다." && atNotice) atNotice();
-            return ScriptedMessages::Show(kind, caption, text, buttons, defaultButton);
-        }
-    } notice;
     std::optional<double> atNotice;
-    notice.atNotice = [&] { atNotice = shownLabour(); };
+    msgs->whileShown = [&](const std::string&) { atNotice = shownLabour(); };
     n.CalculateAll();
+    msgs->whileShown = nullptr;
     SetCalcRunForms(savedForms);
-    EXPECT_EQ(notice.texts(), std::vector<std::string>{"계산이 완료되었습니다."});
+    EXPECT_EQ(Texts(), std::vector<std::string>{"계산이 완료되었습니다."});
     EXPECT_EQ(atNotice, 5.0);
     EXPECT_EQ(shownLabour(), 5.0);
 }
