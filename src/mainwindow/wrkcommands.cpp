@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -293,7 +294,8 @@ void TFM_WrkMain::BuildCommandControls() {
 
 bool TFM_WrkMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == indicator_ && event->type() == QEvent::MouseButtonPress) {
-        C_Pnl_KEClick();
+        // A click is the left button's: a right one leaves the input mode.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) C_Pnl_KEClick();
         return true;
     }
     if (event->type() == QEvent::KeyPress) {

@@ -5,11 +5,13 @@
 #include "mainwindow_fixture.h"
 
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 
 #include <csignal>
@@ -343,6 +345,19 @@ TEST_F(CommandsTest, ARightClickOnTheProjectBarOffersItsPlacement) {
             menu->grab().save(QString::fromLocal8Bit(dir) + "/prjmove-menu.png");
         menu->close();
     }
+    // A right button on the input-mode indicator leaves the input mode as it
+    // is; the left button switches it.
+    QWidget* indicator = w.Control(QStringLiteral("C_Pnl_KE"));
+    auto* shownMode = qobject_cast<QLabel*>(indicator);
+    ASSERT_NE(shownMode, nullptr);
+    const QString mode = shownMode->text();
+    QTest::mouseClick(indicator, Qt::RightButton);
+    EXPECT_EQ(shownMode->text(), mode);
+    QTest::mouseClick(indicator, Qt::LeftButton);
+    EXPECT_NE(shownMode->text(), mode);
+    QTest::mouseClick(indicator, Qt::LeftButton);
+    EXPECT_EQ(shownMode->text(), mode);
+
     // The placement menu also brings the bar back from a side.
     w.PlaceProjectBar('R');
     QApplication::processEvents();
