@@ -152,7 +152,9 @@ int main(int argc, char** argv) {
     // entries here; an empty entry says "준비 중인 기능입니다.".
     vyn::WorkHooks workHooks;
     workHooks.macroEditor = vyn::OpenMacroWindow;
-    workHooks.calculateWholeProject = [](vyn::TProjInfo& p) { vyn::CalculateWholeProject(p); };
+    workHooks.calculateWholeProject = [](vyn::TProjInfo& p, const std::function<void()>& shown) {
+        vyn::CalculateWholeProject(p, shown);
+    };
     workHooks.runBorBowCalc = [](vyn::TProjInfo& p, const std::string& mode, bool showErrors) {
         vyn::RunBorBowCalc(p, mode, showErrors);
     };

@@ -73,8 +73,7 @@ RowWindowKind FlatKind(int rows) {
     RowWindowKind k;
     k.rows = rows;
     k.pastEnd = PastEndRule::ShowLast;
-    // A partial or unknown code stands on the nearest row (a soft seek).
-    k.missingKey = MissingKeyRule::NextGreater;
+    k.missingKey = MissingKeyRule::FirstRecord;
     return k;
 }
 
@@ -103,7 +102,11 @@ bool TSubLmeList::Bind(TProjInfo* project, const PickListView& view) {
 }
 
 void TSubLmeList::Open(const std::string& startKey) {
-    GotoKey(startKey, 1);
+    if (!Table()) return;
+    SharedTablePlace place({Table()}, &view_.filter);
+    // A code typed whole or begun: its first record; else the first record.
+    const bool found = SeekStartKey(*Table(), startKey);
+    GotoKey(found ? Table()->Data().GetString("F_CODE") : std::string(), 1);
 }
 
 void TSubLmeList::GotoKey(const std::string& key, int row) {

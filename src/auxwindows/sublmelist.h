@@ -79,9 +79,10 @@ public:
 
     // Chooses the job's table; false when it is not open (the rows empty).
     bool Bind(TProjInfo* project, const PickListView& view);
-    // Opens at the start key by soft seek; not found: the first record.
+    // Opens at the start key (a whole code or the beginning of one,
+    // SeekStartKey); not found: the first record.
     void Open(const std::string& startKey);
-    // The record of the key (soft seek, else the first) at grid row `row`.
+    // The record of the code at grid row `row`; not found: the first record.
     void GotoKey(const std::string& key, int row);
     // The row window's scroll codes with the cursor at `cursor`.
     bool Scroll(ScrollCode code, int cursor, int pos = 0);

@@ -146,8 +146,7 @@ namespace {
 RowWindowKind KindFor(int rows, int mode) {
     RowWindowKind k;
     k.rows = rows;
-    // A partial or unknown code stands on the nearest item (a soft seek).
-    k.missingKey = MissingKeyRule::NextGreater;
+    k.missingKey = MissingKeyRule::FirstRecord;
     k.expandAtDetailKey = mode != SubModeChildPick;
     return k;
 }
@@ -227,16 +226,13 @@ void TSubNaeTree::Open(const std::string& startKey, const SubWinState& s) {
             return;
         }
         list.GoTop();
-    } else if (!key.empty()) {
-        if (list.Engine().Seek(PadCode(key), false)) {
-            const bool keep = s.SubCallMode == SubModeChildPick ||
-                              (s.SubCallMode == SubModeBillPanel && s.SubStartKind == "M");
-            if (!keep) ListEdit(Expanded, "ADD", PadCode(key));
-        } else {
-            list.GoTop();
-        }
-    } else {
-        list.GoTop();
+    } else if (SeekStartKey(list, key)) {
+        // A code begun stands on the first item that begins with it; only a
+        // whole code opens its item.
+        const bool keep = s.SubCallMode == SubModeChildPick ||
+                          (s.SubCallMode == SubModeBillPanel && s.SubStartKind == "M");
+        if (!keep && Trim(list.Data().GetString("F_CODE")) == key)
+            ListEdit(Expanded, "ADD", PadCode(key));
     }
     window_.FillRows(1);
 }

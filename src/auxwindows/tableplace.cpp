@@ -1,6 +1,8 @@
 #include "auxwindows/tableplace.h"
 
+#include "core/utils.h"
 #include "core/vyntable.h"
+#include "panellayer/rowwindow.h"
 #include "xbase/table.h"
 
 namespace vyn {
@@ -36,6 +38,13 @@ SharedTablePlace::~SharedTablePlace() {
         if (s.table->IndexOrd() != s.order) s.table->SetOrder(s.order);
         if (s.table->RecNo() != s.recNo) s.table->Go(s.recNo);
     }
+}
+
+bool SeekStartKey(TVynTable& list, const std::string& key) {
+    const std::string k = Trim(key).substr(0, RowCodeWidth);
+    if (!k.empty() && list.Engine().Seek(k, false)) return true;
+    list.GoTop();
+    return false;
 }
 
 } // namespace vyn

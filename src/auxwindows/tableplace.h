@@ -34,4 +34,11 @@ private:
     std::vector<Saved> saved_;
 };
 
+// A start key as a user types it (trimmed, a code's width at most) sought
+// in the list's order as the table engine seeks a key: a whole code, or the
+// beginning of one (the first code that begins with it), puts the table on
+// that record and answers true. A key found nowhere, or an empty one, puts
+// it on its first record.
+bool SeekStartKey(TVynTable& list, const std::string& key);
+
 } // namespace vyn

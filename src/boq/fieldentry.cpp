@@ -127,7 +127,7 @@ TypingResult ApplyTypingRules(const TypingInput& in, const std::string& text, in
     r.caret = caret;
     const bool detail = in.row == EntryRowKind::Detail;
     // The open window follows the code typed in either code column, so that
-    // it shows the row the typed code names (or the nearest one).
+    // it shows the row the typed code names (whole or begun; else the first).
     if (detail && (in.col == bcChild || in.col == bcQCode) && in.subWinOpen)
         r.subWinJob = RTrim(text);
     auto cutToCodeWidth = [&] {

@@ -149,7 +149,8 @@ bool BuildQtyRelations(TProjInfo& project, const std::string& code, bool showPro
     return BuildFromQueue(project, std::move(queue), showProgress);
 }
 
-void CalcQuantities(TProjInfo& project, const std::string& code) {
+void CalcQuantities(TProjInfo& project, const std::string& code,
+                    const std::function<void()>& showFigures) {
     ControlsDisabled guard;
     HideDeletedRows hidden;
     CalcErrorList.clear();
@@ -170,6 +171,8 @@ void CalcQuantities(TProjInfo& project, const std::string& code) {
     else
         WalkQuantities(project, true);
     FreeCalcWorkTable();
+    hold.Release();
+    if (showFigures) showFigures();
     if (!CalcErrorList.empty()) {
         WriteRunErrors(ErrorKind::Calc);
         ShowCalcErrList("금액계산");

@@ -7,6 +7,7 @@
 // (F_QTY, F_QTYMEMO, F_DES, F_SIZE). Codes that use each other in a loop
 // are not computed and are reported.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@ bool BuildQtyRelations(TProjInfo& project, const std::string& code, bool showPro
 // The take-off panel's run (F3 on one code, or on all with a blank code):
 // errors go to "CALCERR.TXT" and the error window ("금액계산"); without any,
 // "계산이 완료되었습니다." is shown. A given code that is not in QCODE is
-// an error.
-void CalcQuantities(TProjInfo& project, const std::string& code);
+// an error. `showFigures` runs once the run is over and its tables are
+// free, before what it says (as the whole-project run's).
+void CalcQuantities(TProjInfo& project, const std::string& code,
+                    const std::function<void()>& showFigures = {});
 
 // The same walk inside an amount run: the given take-off codes (none: every
 // code) are computed before their quantities are read; errors are added to

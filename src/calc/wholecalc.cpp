@@ -992,7 +992,7 @@ bool NumberUnitPriceItems(TProjInfo& project) {
     return NumberRows(project, nullptr, nullptr);
 }
 
-bool CalculateWholeProject(TProjInfo& project) {
+bool CalculateWholeProject(TProjInfo& project, const std::function<void()>& showFigures) {
     ControlsDisabled guard;
     BeginCalc(project);
     if (!CalcSettingsReady(project)) return false;
@@ -1095,6 +1095,7 @@ bool CalculateWholeProject(TProjInfo& project) {
     FreeCalcWorkTable();
     if (!hold.Release()) result = false;
     CloseCalcProgress();
+    if (showFigures) showFigures();
     if (!CalcErrorList.empty()) {
         result = false;
         WriteRunErrors(ErrorKind::Calc);

@@ -9,6 +9,7 @@
 // stays, every row is written whole, the error list gains a record naming
 // the last code, and the register is not updated.
 
+#include <functional>
 #include <string>
 
 namespace vyn {
@@ -21,7 +22,10 @@ extern int NumberingMode;
 
 // The whole run; true when it finished without any record in the error
 // list (then "계산이 완료되었습니다." and the register row is updated).
-bool CalculateWholeProject(TProjInfo& project);
+// `showFigures` runs once the run is over and its tables are free, before
+// its notice or its error list: the caller's windows show the figures the
+// run wrote behind what it says.
+bool CalculateWholeProject(TProjInfo& project, const std::function<void()>& showFigures = {});
 
 // Numbering pass 1: resets the marks and numbers of every list row (code
 // order numbers them in mode 1) and the analysis references of the lines.

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -267,11 +268,11 @@ void TFM_WrkMain::BuildCommandControls() {
         if (QAction* a = calcPopup_->findChild<QAction*>(QStringLiteral("C_Pmi_Calc")))
             a->setEnabled(CurrentWindow && CurrentWindow->PanelShown(CurrentWindow->NaePanel));
     });
-    if (QWidget* grip = Control(QStringLiteral("C_Pnl_PrjMove"))) {
-        grip->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(grip, &QWidget::customContextMenuRequested, this,
-                [this, grip](const QPoint& p) { prjMovePopup_->popup(grip->mapToGlobal(p)); });
-    }
+    // A right click anywhere on the project-button bar (its grip and its
+    // buttons) offers its placement, on the tool bar or at a side.
+    prjPanel_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(prjPanel_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { prjMovePopup_->popup(prjPanel_->mapToGlobal(p)); });
 
     // The memo-editor bar: the buttons not made with the bar itself.
     auto* san = qobject_cast<QBoxLayout*>(sanButtons_->layout());
@@ -293,7 +294,8 @@ void TFM_WrkMain::BuildCommandControls() {
 
 bool TFM_WrkMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == indicator_ && event->type() == QEvent::MouseButtonPress) {
-        C_Pnl_KEClick();
+        // A click is the left button's: a right one leaves the input mode.
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) C_Pnl_KEClick();
         return true;
     }
     if (event->type() == QEvent::KeyPress) {
@@ -765,10 +767,11 @@ void TFM_WrkMain::PlaceProjectBar(char where) {
     auto* panelLayout = qobject_cast<QBoxLayout*>(prjPanel_->layout());
     auto* work = qobject_cast<QBoxLayout*>(wrkMain_->layout());
     if (side) {
-        toolBar_->hide();
         work->removeWidget(prjPanel_);
         prjPanel_->setParent(wrkMain_);
         work->insertWidget(where == 'L' ? 0 : work->count(), prjPanel_);
+        // Hidden with the bar moved out: "프로젝트 표시" keeps its check.
+        toolBar_->hide();
         panelLayout->setDirection(QBoxLayout::TopToBottom);
         projButtons_->SetVertical(true);
         prjPanel_->setFixedWidth(95);

@@ -157,6 +157,12 @@ void TFM_WrkMain::BuildRegions() {
     toolBar_->setMovable(false);
     toolBar_->setFixedHeight(25);
     addToolBar(Qt::TopToolBarArea, toolBar_);
+    // "프로젝트 표시" says whether the bar is shown, however it was hidden or
+    // shown (not while the project-button bar sits at a side).
+    connect(toolBar_, &QToolBar::visibilityChanged, this, [this](bool shown) {
+        if (!toolBar_->isAncestorOf(prjPanel_)) return;
+        if (QAction* a = Action(QStringLiteral("C_Mni_VwProjBar"))) a->setChecked(shown);
+    });
     prjHolder_ = new QWidget(toolBar_);
     auto* holder = new QHBoxLayout(prjHolder_);
     holder->setContentsMargins(0, 0, 0, 0);

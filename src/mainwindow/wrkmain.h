@@ -164,6 +164,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The toolkit's menu of bars (a caption-less "show" switch) is never
+    // offered: the project bar has its own placement menu, and the view
+    // menu shows and hides it.
+    QMenu* createPopupMenu() override { return nullptr; }
 
 private:
     void BuildRegions();

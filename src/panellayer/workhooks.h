@@ -18,8 +18,11 @@ class TProjInfo;
 
 struct WorkHooks {
     // The whole-project amount calculation (options dialog, phases with
-    // progress and cancel, error file). May throw.
-    std::function<void(TProjInfo& project)> calculateWholeProject;
+    // progress and cancel, error file); `showFigures` as the run's own
+    // (CalculateWholeProject): the caller's rows read again before the
+    // run's notice. May throw.
+    std::function<void(TProjInfo& project, const std::function<void()>& showFigures)>
+        calculateWholeProject;
     // The BOR ("BOR") or BOW ("BOW") run over a whole project; errors go to
     // CalcErrorList; a BOR run fills LumpSumList. May throw.
     std::function<void(TProjInfo& project, const std::string& mode, bool showErrors)> runBorBowCalc;

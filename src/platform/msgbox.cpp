@@ -146,6 +146,7 @@ std::vector<std::string> ScriptedMessages::texts() const {
 MsgButton ScriptedMessages::Show(MsgKind kind, const std::string& caption, const std::string& text,
                                  MsgButtons buttons, MsgButton defaultButton) {
     shown_.push_back({kind, caption, text, buttons});
+    if (whileShown) whileShown(text);
     if (answers_.empty()) return OrFirst(defaultButton, buttons);
     MsgButton answer = answers_.front();
     answers_.pop_front();

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -170,6 +171,9 @@ public:
     const std::vector<Chosen>& chosen() const { return chosen_; }
     // Texts of the boxes shown so far, in order.
     std::vector<std::string> texts() const;
+    // Runs as each box is shown, with its text: what stands behind the box
+    // can be looked at while it is up.
+    std::function<void(const std::string& text)> whileShown;
 
     MsgButton Show(MsgKind kind, const std::string& caption, const std::string& text,
                    MsgButtons buttons, MsgButton defaultButton) override;

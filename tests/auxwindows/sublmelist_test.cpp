@@ -70,10 +70,10 @@ TEST_F(PickList, PagesAndMoves) {
     const Case cases[] = {
         {"no key: the first record", 4, "", {}, "M01", 1},
         {"a key found starts there", 4, "M05", {}, "M05", 1},
-        // a partial or unknown code: the nearest record (soft seek)
-        {"a key not found: the next record", 4, "M055", {}, "M06", 1},
-        {"a partial code: the first that begins with it", 4, "M1", {}, "M10", 1},
-        {"a code past the last: the last record", 4, "M99", {}, "M10", 1},
+        {"a key not found: the first record", 4, "M055", {}, "M01", 1},
+        {"a code past the last: the first record", 4, "M99", {}, "M01", 1},
+        {"a code begun: the first that begins with it", 4, "M1", {}, "M10", 1},
+        {"a code begun, padded as a hidden list leaves it", 4, "M1          ", {}, "M10", 1},
         {"down inside the page", 4, "", {"DOWN", "DOWN"}, "M01", 3},
         {"down at the last row scrolls", 4, "", {"DOWN", "DOWN", "DOWN", "DOWN"}, "M02", 4},
         {"page down goes to the last row first", 4, "", {"PGDOWN"}, "M01", 4},
@@ -108,6 +108,13 @@ TEST_F(PickList, PagesAndMoves) {
     EXPECT_EQ(Rows(l)[1], "");
     l.ShowFirst();
     EXPECT_EQ(Rows(l)[0], "M01");
+    // A jump (another project at the same code) to a code not held: the
+    // first record; one held lands at the row asked for.
+    l.GotoKey(PadCode("M055"), 3);
+    EXPECT_EQ(Rows(l)[0], "M01");
+    l.GotoKey(PadCode("M05"), 3);
+    EXPECT_EQ(Rows(l)[0], "M03");
+    EXPECT_EQ(l.Window().Cursor(), 3);
 }
 
 TEST_F(PickList, SelectionKeysAndToggles) {

@@ -84,6 +84,9 @@ TEST(SubNaeTree, OpensByModeAndKey) {
         {1, "A40", "", {"A40", "", "", ""}},
         // Not found: the first item.
         {10, "B99", "M", {"A10", "A20", "A30", "A40"}},
+        {20, "A25", "", {"A10", "A20", "A30", "A40"}},
+        // A code begun: the first item that begins with it, not opened.
+        {20, "A4", "", {"A40", "", "", ""}},
         {10, "A20           99", "N", {"A10", "A20", "A30", "A40"}},
         // Mode 5 opens every item.
         {5, "", "", {"A10-", "A10/10", "A10/20", "A10/30"}},
@@ -98,6 +101,14 @@ TEST(SubNaeTree, OpensByModeAndKey) {
         t.Open(c.key, s);
         EXPECT_EQ(f.Rows(t), c.rows) << c.mode << " " << c.key;
     }
+    // A jump to an item the project does not hold: the first item.
+    SubWinState s;
+    s.SubCallMode = 10;
+    TSubNaeTree t(4, 10);
+    ASSERT_TRUE(t.Bind(&f.proj, ClassN));
+    t.Open("A30", s);
+    t.GotoKey(PadCode("A35"), 1, s);
+    EXPECT_EQ(f.Rows(t), (std::vector<std::string>{"A10", "A20", "A30", "A40"}));
 }
 
 TEST(SubNaeTree, EmptyJobAndUnopenedTables) {

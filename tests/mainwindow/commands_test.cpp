@@ -4,11 +4,14 @@
 
 #include "mainwindow_fixture.h"
 
+#include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 
 #include <csignal>
@@ -297,6 +300,123 @@ TEST_F(CommandsTest, TheProjectBarDocksRightLeftAndBackUp) {
     EXPECT_TRUE(top->isVisible());
     EXPECT_TRUE(top->isAncestorOf(bar));
     EXPECT_TRUE(w.Action(QStringLiteral("C_Mni_VwProjBar"))->isEnabled());
+}
+
+// A right click on the project bar as the pointer gives it (to the widget
+// under the pointer, passed up while nobody takes it): on the project
+// buttons and the grip the bar's placement menu, elsewhere on the tool bar
+// nothing; never the toolkit's caption-less menu of bars.
+TEST_F(CommandsTest, ARightClickOnTheProjectBarOffersItsPlacement) {
+    Prepare();
+    vyn::TFM_WrkMain w;
+    Show(w);
+    vyn::TProjButtonBar* buttons = w.ProjButtons();
+    struct Case {
+        QWidget* at;
+        bool placement; // the placement menu, else no menu at all
+    } cases[] = {
+        {buttons->Buttons[1], true},
+        {buttons->Buttons[6], true},
+        {w.Control(QStringLiteral("C_Pnl_PrjMove")), true},
+        {w.Control(QStringLiteral("C_Pnl_KE")), false},
+        {w.findChild<QToolBar*>(QStringLiteral("C_Tbr_Top")), false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.at, nullptr);
+        SCOPED_TRACE(c.at->objectName().toStdString());
+        const QPoint p = c.at->rect().center();
+        QContextMenuEvent e(QContextMenuEvent::Mouse, p, c.at->mapToGlobal(p));
+        QApplication::sendEvent(c.at, &e);
+        QApplication::processEvents();
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!c.placement) {
+            EXPECT_EQ(menu, nullptr);
+            if (menu) menu->close();
+            continue;
+        }
+        ASSERT_NE(menu, nullptr);
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            texts << a->text();
+        EXPECT_EQ(texts,
+                  QStringList({QStringLiteral(u"오른쪽으로 이동"), QStringLiteral(u"왼쪽으로 이동"),
+                               QStringLiteral(u"위로 이동")}));
+        if (const char* dir = std::getenv("VYN_GRAB_DIR"))
+            menu->grab().save(QString::fromLocal8Bit(dir) + "/prjmove-menu.png");
+        menu->close();
+    }
+    // A right button on the input-mode indicator leaves the input mode as it
+    // is; the left button switches it.
+    QWidget* indicator = w.Control(QStringLiteral("C_Pnl_KE"));
+    auto* shownMode = qobject_cast<QLabel*>(indicator);
+    ASSERT_NE(shownMode, nullptr);
+    const QString mode = shownMode->text();
+    QTest::mouseClick(indicator, Qt::RightButton);
+    EXPECT_EQ(shownMode->text(), mode);
+    QTest::mouseClick(indicator, Qt::LeftButton);
+    EXPECT_NE(shownMode->text(), mode);
+    QTest::mouseClick(indicator, Qt::LeftButton);
+    EXPECT_EQ(shownMode->text(), mode);
+
+    // The placement menu also brings the bar back from a side.
+    w.PlaceProjectBar('R');
+    QApplication::processEvents();
+    QWidget* bar = w.Control(QStringLiteral("C_Pnl_PrjPanel"));
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(5, 5), bar->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(buttons->Buttons[0], &e);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    menu->actions().at(2)->trigger(); // 위로 이동
+    menu->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.findChild<QToolBar*>(QStringLiteral("C_Tbr_Top"))->isAncestorOf(bar));
+}
+
+// "프로젝트 표시" and the project bar agree after every step, whichever way
+// the bar was hidden or shown, and the bar at a side keeps the check.
+TEST_F(CommandsTest, TheViewSwitchFollowsTheProjectBar) {
+    Prepare();
+    vyn::TFM_WrkMain w;
+    Show(w);
+    auto* top = w.findChild<QToolBar*>(QStringLiteral("C_Tbr_Top"));
+    QAction* item = w.Action(QStringLiteral("C_Mni_VwProjBar"));
+    enum Step { Switch, ToolkitToggle, Hide, ShowBar, Side, Up };
+    const struct {
+        Step step;
+        bool shown; // the bar afterwards
+    } steps[] = {
+        {Switch, false}, {Switch, true},  {ToolkitToggle, false}, {Switch, true},
+        {Hide, false},   {ShowBar, true}, {Hide, false},          {Switch, true},
+        {Side, false},   {Up, true},      {Switch, false},        {ToolkitToggle, true},
+    };
+    int n = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(++n);
+        switch (s.step) {
+        case Switch:
+            item->trigger();
+            break;
+        case ToolkitToggle:
+            top->toggleViewAction()->trigger();
+            break;
+        case Hide:
+            top->hide();
+            break;
+        case ShowBar:
+            top->show();
+            break;
+        case Side:
+            w.PlaceProjectBar('R');
+            break;
+        case Up:
+            w.PlaceProjectBar('U');
+            break;
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(top->isVisible(), s.shown);
+        // At a side the item is off and keeps its check for the way back.
+        EXPECT_EQ(item->isChecked(), s.step == Side || s.shown);
+    }
 }
 
 } // namespace

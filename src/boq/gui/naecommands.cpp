@@ -101,9 +101,13 @@ void TNaePanel::CalculateAll() {
         return;
     }
     ControlsDisabled guard;
+    bool shown = false; // the new figures, before the run's notice
     try {
-        run(*XA_Vyn());
-        RestartFromTop();
+        run(*XA_Vyn(), [&] {
+            RestartFromTop();
+            shown = true;
+        });
+        if (!shown) RestartFromTop();
     } catch (...) {
         CloseCalcWorkTable();
     }

@@ -546,15 +546,19 @@ void TVynPanel::CalculateProject() {
         ShowNotReady(CaptionWholeCalc);
         return;
     }
+    bool shown = false; // the new figures, before the run's notice
     {
         ControlsDisabled guard;
         try {
-            run(*xaVyn_);
+            run(*xaVyn_, [&] {
+                Refresh();
+                shown = true;
+            });
         } catch (...) {
             CloseCalcWorkTable();
         }
     }
-    Refresh();
+    if (!shown) Refresh();
     if (ErrListShowing) ShowCalcErrList("금액계산");
 }
 

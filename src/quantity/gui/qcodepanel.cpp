@@ -795,8 +795,12 @@ void TQCodePanel::Calculate() {
     const int row = grid_->Row();
     if (!XA_Vyn() || RowRecNo(row) == 0) return;
     reloadRecNo_ = rows_[1].recNo;
-    CalcQuantities(*XA_Vyn(), RowCode(row));
-    ReloadWindow();
+    bool shown = false; // the new figures, before the run's notice
+    CalcQuantities(*XA_Vyn(), RowCode(row), [&] {
+        ReloadWindow();
+        shown = true;
+    });
+    if (!shown) ReloadWindow();
 }
 
 void TQCodePanel::CalculateAll() {
@@ -810,16 +814,20 @@ void TQCodePanel::CalculateAll() {
         return;
     }
     reloadRecNo_ = rows_[1].recNo;
+    bool shown = false; // the new figures, before the run's notice
     {
         ControlsDisabled off(ControlLock::MainToolbar);
         try {
-            CalcQuantities(*XA_Vyn(), std::string());
+            CalcQuantities(*XA_Vyn(), std::string(), [&] {
+                ReloadWindow();
+                shown = true;
+            });
         } catch (...) {
             CloseCalcWorkTable();
             throw;
         }
     }
-    ReloadWindow();
+    if (!shown) ReloadWindow();
 }
 
 } // namespace vyn

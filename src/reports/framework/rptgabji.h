@@ -40,9 +40,10 @@ TGabJiInfo LoadGabJiInfo(const std::string& workDir);
 bool SaveGabJiInfo(const std::string& workDir, const TGabJiInfo& info);
 
 // A title cell's text spread over its three labels by its length in bytes:
-// up to 2 in the middle; up to 4 top and bottom; up to 6 filling all, each
-// label taking at most two bytes and never part of a character. False
-// (labels left as they are) when empty or longer.
+// up to 2 in the middle; up to 4 top and bottom; up to 6 filling all. The
+// top and middle labels take two bytes each (one when two would cut a
+// character), the bottom label the rest (up to three); no label holds part
+// of a character. False (labels left as they are) when empty or longer.
 bool SpreadGabJiTitle(std::string_view text, std::array<std::string, 3>& labels);
 // The text with every blank removed.
 std::string StripGabJiBlanks(std::string_view text);

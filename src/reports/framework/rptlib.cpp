@@ -36,7 +36,11 @@ std::string RptFileName(char orientation, std::string_view reportCode, std::stri
 }
 
 bool CheckRptName(std::string_view name) {
-    bool ok = !Trim(name).empty() && name.find("..") == std::string_view::npos;
+    if (Trim(name).empty()) {
+        ShowMessage(MsgKind::Warning, "보고서 이름을 입력해 주십시오.");
+        return false;
+    }
+    bool ok = name.find("..") == std::string_view::npos;
     for (size_t i = 0; ok && i < name.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
         if (IsLeadByte(name[i]) && i + 1 < name.size()) {

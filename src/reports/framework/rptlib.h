@@ -34,9 +34,9 @@ namespace vyn::rpt {
 std::string RptFolder(const std::string& projectDir);
 // "P_" or "L_", the six-character code, "_" and the user's name part.
 std::string RptFileName(char orientation, std::string_view reportCode, std::string_view name);
-// The user's name part of a report: refused (false, after a Korean message)
-// when it is empty or holds "\", "/", "..", "*", "?", a control byte or
-// another character no file name may carry.
+// The user's name part of a report: refused (false, after a Korean message
+// that says which) when it is empty or blank, or when it holds "\", "/",
+// "..", "*", "?", a control byte or another character no file name may carry.
 bool CheckRptName(std::string_view name);
 // What stopped a copy of a table's files: the file (a source that could not
 // be read, or the file in the target folder that could not be written) and

@@ -1,9 +1,9 @@
 // A code typed in a code cell of the bill panel or the cost-summary sheet while the auxiliary
 // window follows the typing (mode 1, mode 4 for take-off codes), driven by keys sent to whatever
-// holds the focus, as a user's keyboard does. The window stands on the nearest row; Enter takes
-// that row only when it holds the typed code or the user moved there. Otherwise the typed code
-// stands: an unknown resource code is offered for registration and kept when that is cancelled, a
-// typed take-off code lists its own variables.
+// holds the focus, as a user's keyboard does. The window stands where the typed code is found
+// (whole or begun, else the first record); Enter takes that row only when it holds the typed code
+// or the user moved there. Otherwise the typed code stands: an unknown resource code is offered
+// for registration and kept when that is cancelled, a typed take-off code lists its own variables.
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "auxwindows/gui/subnaepanel.h"
+#include "auxwindows/gui/subpicklist.h"
+#include "auxwindows/gui/subvynpanel.h"
 #include "auxwindows/gui/subwin.h"
 #include "auxwindows/gui/subwininstall.h"
 #include "boq/boqfixture.h"
@@ -68,6 +71,7 @@ struct Typed {
 
     explicit Typed(std::vector<std::string> materials, std::vector<std::string> labour = {}) {
         xbase::EngineSettings().deleted = true;
+        RecentList.clear(); // the bill opens at its top, not where a case before left it
         UserConfig.NSub = false;
         UserConfig.DspQCode = true; // the take-off column shown
         ColumnMoveAfterEdit = true;
@@ -198,7 +202,7 @@ struct PickerWatch {
 
 // A material or labour code that the table does not hold: Enter offers it
 // for registration (cancelled here) and the line keeps it; it never becomes
-// the nearest code the window shows. A code the window holds is picked.
+// the code the window shows. A code the window holds is picked.
 TEST(TypedCode, BillLineKeepsAMistypedResourceCode) {
     struct Case {
         std::vector<std::string> materials, labour;
@@ -390,4 +394,30 @@ TEST(TypedCode, EnterWithNothingTypedTakesTheRowShown) {
     EXPECT_FALSE(SubWinOpen());
     EXPECT_EQ(picker.seen, 1);
     EXPECT_EQ(Field(*ProjSlot(1), TblNCode1, DetailKey("A10", 10), "F_QCODE"), "Q01.QTYWALL");
+}
+
+// The window follows a typed code as the table engine seeks a key: a whole
+// code, or one begun, stands on the first code that begins with it; a code
+// found nowhere opens the list at its first record (the pick list and the
+// bill tree alike).
+TEST(TypedCode, WindowStandsWhereTheTypedCodeIsFound) {
+    struct Case {
+        const char* typed;
+        const char* shown; // the code of the window's current row
+    } cases[] = {
+        {"M210", "M210"}, {"M2", "M203"}, {"M21", "M210"}, {"M25", "M105"},
+        {"M9", "M105"},   {"A20", "A20"}, {"A2", "A20"},   {"A25", "A10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Typed f({"M105", "M203", "M210"});
+        Put(*ProjSlot(1), TblNCode2, {{"F_CODE", "A20"}, {"F_DES", "WALL"}});
+        f.Open(ClassN, bcChild);
+        f.Type(QString::fromLatin1(c.typed));
+        ASSERT_TRUE(SubWinOpen());
+        TSubVynPanel* shown = CurrentSubWin()->Container();
+        const PickRow row = shown->TreeVisible() ? shown->SubNaePanel->CurrentPickRow()
+                                                 : shown->SubLmePanel->CurrentPickRow();
+        EXPECT_EQ(Trim(row.code), c.shown);
+    }
 }

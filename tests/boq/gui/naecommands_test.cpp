@@ -1,7 +1,8 @@
 // The bill panel's commands offscreen over fixture projects: next and
 // previous project, refusals, the ports of other subsystems' windows with
 // their not-ready notice, copy and paste, the whole-project run holding the
-// controls off, the memo editor's question.
+// controls off and showing its figures before its notice, the memo editor's
+// question.
 
 #include <QApplication>
 #include <QPushButton>
@@ -17,6 +18,8 @@
 #include "boq/gui/pricetowhere.h"
 #include "boq/naeports.h"
 #include "boq/subwinport.h"
+#include "calc/calcitem.h"
+#include "calc/wholecalc.h"
 #include "controls/bytelimitedit.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
@@ -291,7 +294,7 @@ TEST_F(NaeCommandsGui, WholeProjectRunHoldsTheControlsOnEveryWayOut) {
     MainControls* saved = SetMainControls(&controls);
     int runs = 0;
     WorkHooks hooks;
-    hooks.calculateWholeProject = [&](TProjInfo&) {
+    hooks.calculateWholeProject = [&](TProjInfo&, const std::function<void()>&) {
         ++runs;
         throw std::runtime_error("stopped");
     };
@@ -312,6 +315,48 @@ TEST_F(NaeCommandsGui, WholeProjectRunHoldsTheControlsOnEveryWayOut) {
     EXPECT_EQ(controls.toolbar, (std::vector<bool>{false, true, false, true}));
     EXPECT_EQ(ErrListClassCaption, "금액계산");
     CloseCalcErrList();
+}
+
+// Ctrl+F3 in the bill: when "계산이 완료되었습니다." stands over the bill,
+// the bill already shows what the run wrote.
+TEST_F(NaeCommandsGui, WholeProjectRunShowsItsFiguresBeforeItsNotice) {
+    struct AllAmounts : CalcRunForms {
+        void ShowItemChoice() override {}
+        void ShowCalcOptions(CalcOptions& o) override {
+            o.Confirmed = false;
+            AcceptCalcOptions(o);
+        }
+    } forms;
+    CalcRunForms* savedForms = SetCalcRunForms(&forms);
+    p1->AcostLa = p1->AcostMa = p1->AcostEq = 1;
+    AddRow(*p1, TblMCode, {S("F_CODE", "M1")}); // the fixture's lines name it
+    AddRow(*p1, TblLCode, {S("F_CODE", "L002"), N("F_LA1", 1)});
+    AddRow(*p1, TblNCode2, {S("F_CODE", "C1"), S("F_AUTO", "Y")});
+    AddLine(*p1, TblNCode1, "C1", 10, "L002", "",
+            {S("F_TUNIT", "D"), N("F_QQTY", 5), N("F_QINC", 100), N("F_TMOD", 100),
+             N("F_TQTY", 100), N("F_QVAL", 100)});
+    TNaePanel& n = Open(*p1);
+    WorkHooks hooks;
+    hooks.calculateWholeProject = [](TProjInfo& p, const std::function<void()>& shown) {
+        CalculateWholeProject(p, shown);
+    };
+    SetWorkHooks(hooks);
+    // C1's labour amount as its row shows it.
+    auto shownLabour = [&]() -> std::optional<double> {
+        for (int r = 1; r <= n.TreeRows(); ++r)
+            if (Trim(n.List()[size_t(r)].Code) == "C1" && n.List()[size_t(r)].Source == "FILE2")
+                return n.List()[size_t(r)].AmtLa;
+        return std::nullopt;
+    };
+    ASSERT_EQ(shownLabour(), 0.0);
+    std::optional<double> atNotice;
+    msgs->whileShown = [&](const std::string&) { atNotice = shownLabour(); };
+    n.CalculateAll();
+    msgs->whileShown = nullptr;
+    SetCalcRunForms(savedForms);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"계산이 완료되었습니다."});
+    EXPECT_EQ(atNotice, 5.0);
+    EXPECT_EQ(shownLabour(), 5.0);
 }
 
 TEST_F(NaeCommandsGui, MemoEditorAsksForTheBottomArea) {

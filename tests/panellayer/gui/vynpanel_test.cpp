@@ -359,7 +359,9 @@ TEST_F(VynPanelTest, ControlsComeBackAfterARunThatThrows) {
     hooks.runBorBowCalc = [](vyn::TProjInfo&, const std::string&, bool) {
         throw std::runtime_error("boom");
     };
-    hooks.calculateWholeProject = [](vyn::TProjInfo&) { throw std::runtime_error("boom"); };
+    hooks.calculateWholeProject = [](vyn::TProjInfo&, const std::function<void()>&) {
+        throw std::runtime_error("boom");
+    };
     vyn::SetWorkHooks(hooks);
     for (auto run : {&vyn::TVynPanel::CalculateBor, &vyn::TVynPanel::CalculateBow,
                      &vyn::TVynPanel::CalculateProject}) {
@@ -372,6 +374,20 @@ TEST_F(VynPanelTest, ControlsComeBackAfterARunThatThrows) {
     }
     EXPECT_EQ(log, std::vector<std::string>{"NAE refresh"}); // after the whole-project run
     vyn::SetMainControls(old);
+}
+
+// The whole-project run from the menu: the rows are read again once, when
+// the run says its figures are written, before it says it is done.
+TEST_F(VynPanelTest, WholeProjectRunShowsItsFiguresBeforeItsNotice) {
+    StartOnBill();
+    vyn::WorkHooks hooks;
+    hooks.calculateWholeProject = [&](vyn::TProjInfo&, const std::function<void()>& shown) {
+        shown();
+        log.push_back("notice");
+    };
+    vyn::SetWorkHooks(hooks);
+    window->CalculateProject();
+    EXPECT_EQ(log, (std::vector<std::string>{"NAE refresh", "notice"}));
 }
 
 TEST_F(VynPanelTest, RunsWithoutTheirWindowSayItIsNotReady) {

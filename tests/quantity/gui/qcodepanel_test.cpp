@@ -155,6 +155,26 @@ TEST_F(QCodePanelTest, EmptyTableShowsBlankRows) {
     EXPECT_EQ(msgs_.shown().back().text, "수량산출 데이타가 없습니다.");
 }
 
+// F3 on a row and Ctrl+F3: when "계산이 완료되었습니다." stands over the
+// panel, its rows already show what the run wrote.
+TEST_F(QCodePanelTest, RunsShowTheirFiguresBeforeTheirNotice) {
+    for (auto run : {&TQCodePanel::Calculate, &TQCodePanel::CalculateAll}) {
+        const bool all = run == &TQCodePanel::CalculateAll;
+        SCOPED_TRACE(all ? "Ctrl+F3" : "F3");
+        SetMemo(*p1_, "Q002", all ? "QTYW = 3 * 4" : "QTYW = 2 * 3");
+        auto panel = Open(*p1_);
+        panel->XGrid()->SetRow(2);
+        const std::string before = Cell(*panel, QCol::Values, 2);
+        std::string atNotice;
+        msgs_.whileShown = [&](const std::string&) { atNotice = Cell(*panel, QCol::Values, 2); };
+        ((*panel).*run)();
+        msgs_.whileShown = nullptr;
+        EXPECT_EQ(msgs_.texts().back(), "계산이 완료되었습니다.");
+        EXPECT_NE(Cell(*panel, QCol::Values, 2), before);
+        EXPECT_EQ(atNotice, Cell(*panel, QCol::Values, 2));
+    }
+}
+
 TEST_F(QCodePanelTest, InsertTypeEnterMovesOn) {
     auto panel = Open(*p1_);
     TVynGrid& g = *panel->XGrid();

@@ -198,6 +198,8 @@ TEST(RptGabJi, TitlesSpreadOverThreeLabelsByLength) {
         {"A담", true, {"A", "", "담"}},
         {"A담당", true, {"A", "담", "당"}},
         {"AB과", true, {"AB", "", "과"}},
+        {"A담B", true, {"A", "", "담B"}}, // the bottom label takes the rest: 3 bytes
+        {"A담B과", true, {"A", "담", "B과"}},
         {"PM", true, {"", "PM", ""}},
     };
     for (const Case& k : cases) {

@@ -189,9 +189,21 @@ TEST(RptTable, TruncateDbcsCutsOnACharacterBoundary) {
 
 TEST(RptTable, ReportNamesAndOwnFiles) {
     ScriptedMessages boxes;
-    for (const char* bad : {"", "a/b", "a\\b", "..", "x..y", "*", "a?", "tab\t", "a:b"})
-        EXPECT_FALSE(CheckRptName(bad)) << bad;
-    EXPECT_EQ(boxes.shown().size(), 9u);
+    const std::string empty = "보고서 이름을 입력해 주십시오.";
+    const std::string chars =
+        "보고서 이름에는 \\ / : * ? \" < > | 와 .. 및 제어문자를 쓸 수 없습니다.";
+    const struct {
+        const char* name;
+        const std::string& said;
+    } refused[] = {{"", empty},      {"   ", empty},  {"a/b", chars}, {"a\\b", chars},
+                   {"..", chars},    {"x..y", chars}, {"*", chars},   {"a?", chars},
+                   {"tab\t", chars}, {"a:b", chars}};
+    for (const auto& r : refused) {
+        EXPECT_FALSE(CheckRptName(r.name)) << r.name;
+        const std::vector<std::string> said = boxes.texts();
+        EXPECT_EQ(said.empty() ? std::string() : said.back(), r.said) << r.name;
+    }
+    EXPECT_EQ(boxes.shown().size(), std::size(refused));
     for (const char* good : {"1차분", "A-1 내역", "\xB0\x5C"}) // a trail byte 5C is no "\"
         EXPECT_TRUE(CheckRptName(good)) << good;
 

@@ -426,7 +426,11 @@ bool Tfm_RptOption::Save() {
 void Tfm_RptOption::MakeReport() {
     if (!prepared_ || !project_) return;
     const RptOptionInput in = Input();
-    if (!CheckRptName(in.name)) return; // no path or wildcard in a report name
+    if (!CheckRptName(in.name)) { // a name, and no path or wildcard in it
+        c_Edt_FileName->setFocus(Qt::OtherFocusReason);
+        c_Edt_FileName->selectAll();
+        return;
+    }
     const std::string code = State.code;
     RptBuildChoices& choices = RptBuildOptions();
     choices.autoTotal = Chk_TotAutoInsert->isChecked();

@@ -274,10 +274,26 @@ TEST(RptMainWin, OptionDialogBuildsThroughTheRegisteredEntry) {
         option.c_cbx_Option[0]->setCurrentIndex(0);
         option.adjustSize();
         vyntest::SaveShot(option.grab(), u"rptoption.png"_qs);
-        option.c_Edt_FileName->setText(u"a/b"_qs); // no paths in a report name
-        option.MakeReport();
-        EXPECT_TRUE(builtName.empty());
-        ASSERT_EQ(msgs.texts().size(), 1u); // the name rule's refusal
+        // A name refused says why and hands the name back to be typed again.
+        const struct {
+            QString name;
+            const char* said;
+        } refused[] = {
+            {u"a/b"_qs, "보고서 이름에는 \\ / : * ? \" < > | 와 .. 및 제어문자를 쓸 수 없습니다."},
+            {QString(), "보고서 이름을 입력해 주십시오."},
+            {u"   "_qs, "보고서 이름을 입력해 주십시오."},
+        };
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.name.toStdString());
+            option.c_Edt_FileName->setText(r.name);
+            option.c_bbt_MakeReport->setFocus(); // clicked
+            option.MakeReport();
+            EXPECT_TRUE(builtName.empty());
+            ASSERT_FALSE(msgs.texts().empty());
+            EXPECT_EQ(msgs.texts().back(), r.said);
+            EXPECT_EQ(option.focusWidget(), option.c_Edt_FileName);
+        }
+        ASSERT_EQ(msgs.texts().size(), std::size(refused));
         option.c_Edt_FileName->setText(u"첫보고"_qs);
         option.MakeReport();
         ASSERT_EQ(builtName, "P_RPTB01_첫보고");
