@@ -528,6 +528,34 @@ TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
     vyn::SetManagerCommandPort(oldCommands);
 }
 
+// F3 on a project whose folder holds a sheet saved under a Hangul name makes
+// the copy, the name whole in it.
+TEST_F(ProjectsGuiTest, PackCopyOfAFolderWithHangulNamesFromTheManager) {
+    const vyn::TProjectRunPort oldRun = vyn::CurrentProjectRunPort();
+    const vyn::ManagerCommandPort oldCommands = vyn::CurrentManagerCommandPort();
+    vyn::InstallProjectArchiveRuns();
+    AddProject("P1");
+    AddTreeRow("소분류", 10, "P1");
+    const std::string jib = Cp949(u8"조경집계1.Jib");
+    std::ofstream(home.path() / "DATA" / "P1" / vyn::PathFromText(jib)) << "sheet";
+    const fs::path copy = home.path() / vyn::PathFromText(Cp949(u8"조경 사본.ZIP"));
+    vyn::TFm_SysProj w;
+    w.show();
+    w.SetCurPos(w.Tree().FindByName("P1"));
+    msgs.QueuePath(copy);
+    QApplication::setActiveWindow(&w);
+    w.C_Trv_Proj->setFocus();
+    QTest::keyClick(w.C_Trv_Proj, Qt::Key_F3);
+    vyn::SetProjectRunPort(oldRun);
+    vyn::SetManagerCommandPort(oldCommands);
+    ASSERT_FALSE(msgs.texts().empty());
+    EXPECT_EQ(msgs.texts().back(), "프로젝트 압축/복사 작업이 끝났습니다.");
+    const vyn::ArchiveResult check = vyn::CheckArchive(copy);
+    ASSERT_TRUE(check) << check.message;
+    EXPECT_NE(std::find(check.files.begin(), check.files.end(), vyn::PathFromText(jib).string()),
+              check.files.end());
+}
+
 // A project open in a slot is not deleted without a word: the user is told
 // its slot and asked; No keeps everything, Yes closes it (it leaves the
 // strip before the deletion dialog shows), a cancelled deletion gives the
