@@ -640,7 +640,13 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
     RemovePartFiles(folder, [&](const std::string& name) { return IsPartOf(name, partName); });
     int err = 0;
     zip_t* za = zip_open(part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za) return Fail(ArchiveError::Write, "압축화일을 만들 수 없습니다: " + PathText(archive));
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        ArchiveResult r = ArchiveWriteFailure(archive, 0, zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return r;
+    }
     const auto discard = [&](ArchiveResult failure) {
         zip_discard(za);
         std::error_code ignored;
