@@ -723,7 +723,10 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
     ArchiveResult check = CheckArchive(part);
     if (!check || check.files.size() != inputs.size()) {
         fs::remove(part, ec);
-        return Fail(ArchiveError::Corrupt, "압축화일을 확인할 수 없습니다: " + PathText(archive));
+        ArchiveResult r =
+            Fail(ArchiveError::Corrupt, "압축화일을 확인할 수 없습니다: " + PathText(archive));
+        r.reason = check ? "압축화일을 다시 읽은 화일 수가 다릅니다." : check.message;
+        return r;
     }
     if (::rename(part.c_str(), archive.c_str()) != 0) return failAfterClose(errno);
     if (const int error = SyncPath(folder.empty() ? fs::path(".") : folder))

@@ -14,13 +14,15 @@
 // entry's flags), which zip/unzip, bsdtar and the archivers of current
 // Windows read. Read names are decoded by EntryNameUtf8: those an archive
 // marks UTF-8 as they are, unmarked ones (the Windows versions' archives) as
-// CP949. Extraction is all or nothing; names are checked by SafeEntryPath
-// (platform/entryname.h) with the folders the caller allows. Links, devices and names that would
-// leave the folder are refused; the declared sizes are checked against the
-// free space before anything is written; the entries are written into a
-// private folder inside the target (".vyn-unpack-XXXXXX") and synced there;
-// only when every entry was read whole are they moved in, after a journal of
-// the move reached the disk. A failure or a cancel leaves the target as it
+// CP949.
+//
+// Extraction is all or nothing; names are checked by SafeEntryPath
+// (platform/entryname.h) with the folders the caller allows. Links, devices
+// and names that would leave the folder are refused; the declared sizes are
+// checked against the free space before anything is written; the entries are
+// written into a private folder inside the target (".vyn-unpack-XXXXXX") and
+// synced there; only when every entry was read whole are they moved in, after
+// a journal of the move reached the disk. A failure or a cancel leaves the target as it
 // was (what the move replaced is put back); a move a kill or a power cut
 // interrupted is finished by the next extraction into the folder or the next
 // RecoverInterruptedExtraction, which also removes staging leftovers. The
