@@ -84,7 +84,7 @@ std::string SystemReason(int error) {
     case EROFS:
         return "읽기 전용 디스크입니다.";
     case EIO:
-        return "디스크를 읽거나 쓰는 중에 입출력 오류가 났습니다.";
+        return "디스크를 읽고 쓰는 중에 입출력 오류가 났습니다.";
     case ENAMETOOLONG:
         return "화일 이름이나 경로가 너무 깁니다.";
     default:
@@ -250,6 +250,7 @@ const char* const kDiskFull = "Disk의 용량이 부족합니다.";
 ArchiveResult ArchiveWriteFailure(const fs::path& archive, int error, const char* library = "") {
     ArchiveResult r;
     r.reason = error ? SystemReason(error) : std::string(library);
+    r.systemError = error;
     if (DiskFull(error)) {
         r.error = ArchiveError::Space;
         r.message = kDiskFull;
@@ -274,7 +275,9 @@ struct PackSource {
     mode_t mode = 0;    // as the last look found it
     std::string reason; // CP949; empty while nothing failed
     zip_error_t error;
+    int systemError = 0; // the errno behind the reason, when there is one
     zip_int64_t Failed(int sys, std::string why = {}) {
+        if (why.empty()) systemError = sys;
         reason = why.empty() ? SystemReason(sys) : std::move(why);
         zip_error_set(&error, ZIP_ER_READ, sys);
         return -1;
@@ -700,6 +703,7 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
                                        "화일을 읽을 수 없습니다: " + ShownName(inputs[i].name) +
                                            "\r" + sources[i]->reason);
                 r.reason = sources[i]->reason;
+                r.systemError = sources[i]->systemError;
                 return discard(std::move(r));
             }
         return discard(ArchiveWriteFailure(archive, sys, zip_strerror(za)));

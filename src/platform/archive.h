@@ -60,6 +60,7 @@ struct ArchiveResult {
     ArchiveError error = ArchiveError::None;
     std::string message;            // CP949, empty on success
     std::string reason;             // CP949: why a read or write failed, when known
+    int systemError = 0;            // the errno of that failure, when there was one
     std::vector<std::string> files; // entries written or read (UTF-8), in archive order
     explicit operator bool() const { return error == ArchiveError::None; }
 };

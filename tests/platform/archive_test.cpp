@@ -399,16 +399,18 @@ TEST(Archive, AnUnreadableFileIsNamedAndTheOldArchiveKept) {
         const char* source;
         std::u8string name;
         std::u8string reason;
+        int systemError;
     } cases[] = {
-        {"missing", u8"조경집계1.Jib", u8"화일이 없습니다."},
-        {"folder", u8"보고서 1.DBF", u8"화일이 아니라 폴더입니다."},
-        {"pipe", u8"내역.FPT", u8"일반 화일이 아닙니다."},
+        {"missing", u8"조경집계1.Jib", u8"화일이 없습니다.", ENOENT},
+        {"folder", u8"보고서 1.DBF", u8"화일이 아니라 폴더입니다.", EISDIR},
+        {"pipe", u8"내역.FPT", u8"일반 화일이 아닙니다.", 0},
     };
     for (const auto& c : cases) {
         const std::string name(c.name.begin(), c.name.end());
         const vyn::ArchiveResult r = vyn::WriteZipArchive(
             zip, {{dir.path() / "A.DBF", "A.DBF"}, {dir.path() / c.source, name}});
         EXPECT_EQ(r.error, vyn::ArchiveError::Open) << c.source;
+        EXPECT_EQ(r.systemError, c.systemError) << c.source;
         EXPECT_EQ(r.message, "화일을 읽을 수 없습니다: " + Cp949(c.name.c_str()) + "\r" +
                                  Cp949(c.reason.c_str()))
             << c.source;
@@ -428,7 +430,7 @@ TEST(Archive, AFullDiskIsReportedAsSuch) {
     ASSERT_TRUE(vyn::WriteZipArchive(zip, {{dir.path() / "in" / "A.DBF", "A.DBF"}}));
     const std::string old = Get(zip);
     const std::string ioError = "압축화일을 쓸 수 없습니다: " + vyn::PathText(zip) +
-                                "\r디스크를 읽거나 쓰는 중에 입출력 오류가 났습니다.";
+                                "\r디스크를 읽고 쓰는 중에 입출력 오류가 났습니다.";
     const struct {
         FileCall::Kind kind;
         int error;
@@ -443,14 +445,15 @@ TEST(Archive, AFullDiskIsReportedAsSuch) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        const FileRecord rec = RecordFileOps(zip.parent_path(),
-                                             [&] {
-                                                 const vyn::ArchiveResult r = vyn::WriteZipArchive(
-                                                     zip, {{dir.path() / "in" / "A.DBF", "A.DBF"},
-                                                           {dir.path() / "in" / "A.DBF", "B.DBF"}});
-                                                 return r.error == c.want && r.message == c.message;
-                                             },
-                                             {{c.kind, 1, c.error}});
+        const FileRecord rec = RecordFileOps(
+            zip.parent_path(),
+            [&] {
+                const vyn::ArchiveResult r =
+                    vyn::WriteZipArchive(zip, {{dir.path() / "in" / "A.DBF", "A.DBF"},
+                                               {dir.path() / "in" / "A.DBF", "B.DBF"}});
+                return r.error == c.want && r.message == c.message && r.systemError == c.error;
+            },
+            {{c.kind, 1, c.error}});
         EXPECT_EQ(rec.faultsInjected, 1);
         EXPECT_EQ(rec.exitCode, 0);
         EXPECT_EQ(Get(zip), old);

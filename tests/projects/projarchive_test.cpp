@@ -144,7 +144,7 @@ TEST_F(ProjArchiveTest, PackCopyUnderAHangulNameAsksAgainAfterAFailedWrite) {
         std::u8string reason;
     } cases[] = {
         {ENOSPC, u8"디스크에 빈 공간이 없습니다."},
-        {EIO, u8"디스크를 읽거나 쓰는 중에 입출력 오류가 났습니다."},
+        {EIO, u8"디스크를 읽고 쓰는 중에 입출력 오류가 났습니다."},
     };
     for (const auto& c : cases) {
         fs::remove(chosen);
