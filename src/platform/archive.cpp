@@ -44,10 +44,7 @@ using ReadChunk = std::function<long(char* buffer, size_t n)>;
 using Visitor = std::function<bool(const EntryInfo& entry, const ReadChunk& readData)>;
 
 ArchiveResult Fail(ArchiveError error, const std::string& message) {
-    ArchiveResult r;
-    r.error = error;
-    r.message = message;
-    return r;
+    return ArchiveResult::Failed(error, message);
 }
 
 bool HasHighByte(std::string_view s) {

@@ -37,6 +37,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vyn {
@@ -63,6 +64,12 @@ struct ArchiveResult {
     int systemError = 0;            // the errno of that failure, when there was one
     std::vector<std::string> files; // entries written or read (UTF-8), in archive order
     explicit operator bool() const { return error == ArchiveError::None; }
+    static ArchiveResult Failed(ArchiveError error, std::string message) {
+        ArchiveResult r;
+        r.error = error;
+        r.message = std::move(message);
+        return r;
+    }
 };
 
 // One file to pack: its path and its name in the archive (as on the disk,

@@ -227,8 +227,9 @@ bool UnCompressRun(const fs::path& dir) {
         ExtractOptions options;
         options.progress = gauge.Callback();
         options.owner = ProjectOwnerKey(RegisteredProjectOf(dir.string()));
-        r = archive.empty() ? ArchiveResult{ArchiveError::Open, "압축화일이 없습니다: VYN4.ZIP"}
-                            : ExtractArchiveTo(archive, dir, options);
+        r = archive.empty()
+                ? ArchiveResult::Failed(ArchiveError::Open, "압축화일이 없습니다: VYN4.ZIP")
+                : ExtractArchiveTo(archive, dir, options);
     }
     if (!r) {
         ShowMessage(MsgKind::Error, "프로젝트를 해제하는데 오류가 발생했습니다.\n"
@@ -245,7 +246,7 @@ ArchiveResult ExtractProjectArchive(const fs::path& archive, const fs::path& fol
                                     const std::function<bool(const fs::path&)>& accept) {
     const std::string ext = UpperAscii(archive.extension().string());
     if (ext != ".ZIP" && ext != ".LZH")
-        return {ArchiveError::Format, "압축화일의 형식이 잘못되었습니다.", {}};
+        return ArchiveResult::Failed(ArchiveError::Format, "압축화일의 형식이 잘못되었습니다.");
     std::error_code ec;
     fs::create_directories(folder, ec);
     ArchiveGauge gauge("프로젝트를 해제하고 있습니다.");
