@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <locale.h>
 #include <memory>
 #include <optional>
 #include <set>
@@ -29,7 +31,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct EntryInfo {
-    std::string name; // CP949 as stored
+    std::string name;   // UTF-8 (EntryNameUtf8); '?' for what cannot be read
+    bool nameOk = true; // the stored name could be read as text
     bool dir = false;
     bool regular = true;
     uint64_t size = 0;
@@ -41,16 +44,49 @@ using ReadChunk = std::function<long(char* buffer, size_t n)>;
 using Visitor = std::function<bool(const EntryInfo& entry, const ReadChunk& readData)>;
 
 ArchiveResult Fail(ArchiveError error, const std::string& message) {
-    ArchiveResult r;
-    r.error = error;
-    r.message = message;
-    return r;
+    return ArchiveResult::Failed(error, message);
 }
 
 bool HasHighByte(std::string_view s) {
     for (unsigned char c : s)
         if (c >= 0x80) return true;
     return false;
+}
+
+// An entry's name (UTF-8) for a message (CP949).
+std::string ShownName(std::string_view utf8) {
+    return Utf8ToCp949(utf8).text;
+}
+
+// The stored name decoded (see EntryNameUtf8).
+void SetEntryName(EntryInfo& e, std::string_view stored, bool markedUtf8) {
+    std::optional<std::string> text = EntryNameUtf8(stored, markedUtf8);
+    e.nameOk = text.has_value();
+    e.name = text ? *text : Cp949ToUtf8(stored).text;
+}
+
+// Why a file could not be read or written, after the system's error.
+std::string SystemReason(int error) {
+    switch (error) {
+    case ENOENT:
+        return "화일이 없습니다.";
+    case EACCES:
+    case EPERM:
+        return "권한이 없습니다.";
+    case EISDIR:
+        return "화일이 아니라 폴더입니다.";
+    case ENOSPC:
+    case EDQUOT:
+        return "디스크에 빈 공간이 없습니다.";
+    case EROFS:
+        return "읽기 전용 디스크입니다.";
+    case EIO:
+        return "디스크를 읽고 쓰는 중에 입출력 오류가 났습니다.";
+    case ENAMETOOLONG:
+        return "화일 이름이나 경로가 너무 깁니다.";
+    default:
+        return "시스템 오류 " + std::to_string(error) + " (" + std::strerror(error) + ")";
+    }
 }
 
 bool LooksLikeZip(const fs::path& archive) {
@@ -74,15 +110,11 @@ ArchiveResult WalkZip(const fs::path& archive, bool withData, const Visitor& vis
         EntryInfo e;
         const char* raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
         if (!raw) return Fail(ArchiveError::Format, "압축화일의 형식이 잘못되었습니다.");
-        e.name = raw;
         const char* strict = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_STRICT);
-        // A name flagged UTF-8 comes back unchanged by the strict reading;
-        // an unflagged one with high bytes is changed by it.
-        if (strict && HasHighByte(e.name) && e.name == strict) {
-            auto cp = Utf8ToCp949(e.name, Unmappable::Reject);
-            if (!cp) return Fail(ArchiveError::Name, "허용되지 않는 화일명이 있습니다: " + e.name);
-            e.name = cp.text;
-        }
+        // A name marked UTF-8 (the flag, or the Unicode path field libzip
+        // reads in its place) comes back unchanged by the strict reading; an
+        // unmarked one with high bytes is changed by it.
+        SetEntryName(e, raw, strict && HasHighByte(raw) && std::string_view(raw) == strict);
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
@@ -102,7 +134,8 @@ ArchiveResult WalkZip(const fs::path& archive, bool withData, const Visitor& vis
             continue;
         }
         zip_file_t* zf = zip_fopen_index(za, zip_uint64_t(i), 0);
-        if (!zf) return Fail(ArchiveError::Corrupt, "압축화일이 손상되었습니다: " + e.name);
+        if (!zf)
+            return Fail(ArchiveError::Corrupt, "압축화일이 손상되었습니다: " + ShownName(e.name));
         std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zf, zip_fclose);
         const ReadChunk read = [zf](char* buffer, size_t n) {
             return long(zip_fread(zf, buffer, n));
@@ -113,11 +146,30 @@ ArchiveResult WalkZip(const fs::path& archive, bool withData, const Visitor& vis
 }
 
 // LZH through libarchive.
+// libarchive turns LHA names into text through the thread's locale, which
+// must hold Hangul: a UTF-8 one while the walk runs.
+struct Utf8Locale {
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    locale_t before = utf8 ? uselocale(utf8) : locale_t(nullptr);
+    Utf8Locale() = default;
+    Utf8Locale(const Utf8Locale&) = delete;
+    Utf8Locale& operator=(const Utf8Locale&) = delete;
+    ~Utf8Locale() {
+        if (!utf8) return;
+        uselocale(before);
+        freelocale(utf8);
+    }
+};
+
 ArchiveResult WalkLzh(const fs::path& archive, bool /*withData*/, const Visitor& visit) {
+    const Utf8Locale locale;
     std::unique_ptr<struct archive, int (*)(struct archive*)> a(archive_read_new(),
                                                                 archive_read_free);
     archive_read_support_format_lha(a.get());
     archive_read_support_filter_none(a.get());
+    // Names are CP949, as the older versions wrote them (libarchive would
+    // take a DOS archive's names for Japanese).
+    archive_read_set_options(a.get(), "hdrcharset=CP949");
     if (archive_read_open_filename(a.get(), archive.c_str(), 1 << 16) != ARCHIVE_OK)
         return Fail(ArchiveError::Format, "압축화일의 형식이 잘못되었습니다.");
     for (;;) {
@@ -127,14 +179,9 @@ ArchiveResult WalkLzh(const fs::path& archive, bool /*withData*/, const Visitor&
         if (r < ARCHIVE_WARN)
             return Fail(ArchiveError::Format, "압축화일의 형식이 잘못되었습니다.");
         EntryInfo e;
-        const char* name = archive_entry_pathname(ae);
-        if (!name) {
-            const char* utf8 = archive_entry_pathname_utf8(ae);
-            if (!utf8) return Fail(ArchiveError::Name, "허용되지 않는 화일명이 있습니다.");
-            e.name = Utf8ToCp949(utf8).text;
-        } else {
-            e.name = name;
-        }
+        const char* utf8 = archive_entry_pathname_utf8(ae);
+        if (!utf8) return Fail(ArchiveError::Name, "허용되지 않는 화일명이 있습니다.");
+        SetEntryName(e, utf8, true);
         const auto type = archive_entry_filetype(ae);
         e.dir = type == AE_IFDIR;
         e.regular = (type == AE_IFREG || e.dir) && !archive_entry_hardlink(ae) &&
@@ -194,6 +241,105 @@ bool DiskFull(int error) {
     return error == ENOSPC || error == EDQUOT;
 }
 const char* const kDiskFull = "Disk의 용량이 부족합니다.";
+
+// The archive could not be written: Space for a full disk, otherwise Write
+// with the path and the reason (the system's error, or libzip's own words).
+ArchiveResult ArchiveWriteFailure(const fs::path& archive, int error, const char* library = "") {
+    ArchiveResult r;
+    r.reason = error ? SystemReason(error) : std::string(library);
+    r.systemError = error;
+    if (DiskFull(error)) {
+        r.error = ArchiveError::Space;
+        r.message = kDiskFull;
+    } else {
+        r.error = ArchiveError::Write;
+        r.message = "압축화일을 쓸 수 없습니다: " + PathText(archive) + "\r" + r.reason;
+    }
+    return r;
+}
+
+// One file read into an archive: opened when libzip reads it (so that a
+// large folder never holds every file open), and the reason it could not be
+// read kept, so that the failure names the file.
+struct PackSource {
+    explicit PackSource(fs::path path) : path(std::move(path)) { zip_error_init(&error); }
+    ~PackSource() {
+        if (fd >= 0) ::close(fd);
+        zip_error_fini(&error);
+    }
+    fs::path path;
+    int fd = -1;
+    mode_t mode = 0;    // as the last look found it
+    std::string reason; // CP949; empty while nothing failed
+    zip_error_t error;
+    int systemError = 0; // the errno behind the reason, when there is one
+    zip_int64_t Failed(int sys, std::string why = {}) {
+        if (why.empty()) systemError = sys;
+        reason = why.empty() ? SystemReason(sys) : std::move(why);
+        zip_error_set(&error, ZIP_ER_READ, sys);
+        return -1;
+    }
+};
+
+zip_int64_t ReadPackSource(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* s = static_cast<PackSource*>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_STAT:
+    case ZIP_SOURCE_OPEN: {
+        struct stat st {};
+        if (cmd == ZIP_SOURCE_OPEN) {
+            // Never waits: a pipe in the file's place is refused below.
+            if (s->fd >= 0) ::close(s->fd);
+            s->fd = ::open(s->path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (s->fd < 0 || ::fstat(s->fd, &st) != 0) return s->Failed(errno);
+        } else if (::stat(s->path.c_str(), &st) != 0) {
+            return s->Failed(errno);
+        }
+        if (S_ISDIR(st.st_mode)) return s->Failed(EISDIR);
+        if (!S_ISREG(st.st_mode)) return s->Failed(EINVAL, "일반 화일이 아닙니다.");
+        s->mode = st.st_mode;
+        if (cmd == ZIP_SOURCE_OPEN) return 0;
+        auto* out = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &s->error);
+        if (!out) return -1;
+        zip_stat_init(out);
+        out->size = zip_uint64_t(st.st_size);
+        out->mtime = st.st_mtime;
+        out->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_READ:
+        for (;;) {
+            const ssize_t got = ::read(s->fd, data, len);
+            if (got >= 0) return got;
+            if (errno != EINTR) return s->Failed(errno);
+        }
+    case ZIP_SOURCE_CLOSE:
+        if (s->fd >= 0) ::close(s->fd);
+        s->fd = -1;
+        return 0;
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: { // the file's mode, as the zip tool keeps it
+        auto* out = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, len, &s->error);
+        if (!out) return -1;
+        zip_file_attributes_init(out);
+        if (s->mode == 0) return 0;
+        out->host_system = ZIP_OPSYS_UNIX;
+        out->external_file_attributes = zip_uint32_t(s->mode) << 16;
+        out->valid |=
+            ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
+        return sizeof(zip_file_attributes_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s->error, data, len);
+    case ZIP_SOURCE_FREE:
+        return 0; // the state belongs to the writer
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE |
+               ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_GET_FILE_ATTRIBUTES);
+    default:
+        zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
 const char* const kUnpackSpace = "Disk의 용량이 부족합니다. 압축을 풀 수 없습니다.";
 
 bool Exists(const fs::path& p) {
@@ -475,7 +621,7 @@ ArchiveResult CheckArchive(const fs::path& archive) {
         return error == ArchiveError::None;
     });
     if (error != ArchiveError::None)
-        return Fail(ArchiveError::Corrupt, "압축화일이 손상되었습니다: " + bad);
+        return Fail(ArchiveError::Corrupt, "압축화일이 손상되었습니다: " + ShownName(bad));
     if (!r) return r;
     r.files = std::move(names);
     return r;
@@ -490,21 +636,33 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
     RemovePartFiles(folder, [&](const std::string& name) { return IsPartOf(name, partName); });
     int err = 0;
     zip_t* za = zip_open(part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!za) return Fail(ArchiveError::Write, "압축화일을 만들 수 없습니다: " + PathText(archive));
-    const auto discard = [&](ArchiveError error, const std::string& message) {
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        ArchiveResult r = ArchiveWriteFailure(archive, 0, zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return r;
+    }
+    const auto discard = [&](ArchiveResult failure) {
         zip_discard(za);
         std::error_code ignored;
         fs::remove(part, ignored);
-        return Fail(error, message);
+        return failure;
     };
+    std::vector<std::unique_ptr<PackSource>> sources;
     for (const ArchiveInput& in : inputs) {
-        zip_source_t* src = zip_source_file(za, in.source.c_str(), 0, -1);
-        if (!src) return discard(ArchiveError::Open, "화일을 읽을 수 없습니다: " + in.name);
-        const zip_int64_t idx =
-            zip_file_add(za, in.name.c_str(), src, ZIP_FL_ENC_CP437 | ZIP_FL_OVERWRITE);
+        sources.push_back(std::make_unique<PackSource>(in.source));
+        zip_source_t* src = zip_source_function(za, ReadPackSource, sources.back().get());
+        if (!src) return discard(Fail(ArchiveError::Write, zip_strerror(za)));
+        // A name with other than ASCII is stored as UTF-8 and marked so; one
+        // that is no UTF-8 (a file named in CP949 by an older copy) as it is.
+        const zip_flags_t encoding = IsUtf8(in.name) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
+        const zip_int64_t idx = zip_file_add(za, in.name.c_str(), src, encoding | ZIP_FL_OVERWRITE);
         if (idx < 0) {
             zip_source_free(src);
-            return discard(ArchiveError::Write, "화일을 압축할 수 없습니다: " + in.name);
+            return discard(
+                Fail(ArchiveError::Name,
+                     "화일을 압축할 수 없습니다: " + ShownName(in.name) + "\r" + zip_strerror(za)));
         }
         // zlib's level 6, as the zip tool: libzip's default is the slowest level,
         // several times slower for a few per cent less.
@@ -529,16 +687,24 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
     if (zip_close(za) != 0) {
         zip_error_t* ze = zip_get_error(za);
         const int sys = zip_error_system_type(ze) == ZIP_ET_SYS ? zip_error_code_system(ze) : 0;
-        if (state.cancelled) return discard(ArchiveError::Cancelled, "압축이 취소되었습니다.");
-        if (DiskFull(sys)) return discard(ArchiveError::Space, kDiskFull);
-        return discard(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + PathText(archive));
+        if (state.cancelled)
+            return discard(Fail(ArchiveError::Cancelled, "압축이 취소되었습니다."));
+        // A file that could not be read is named with its reason.
+        for (size_t i = 0; i < sources.size(); ++i)
+            if (!sources[i]->reason.empty()) {
+                ArchiveResult r = Fail(ArchiveError::Open,
+                                       "화일을 읽을 수 없습니다: " + ShownName(inputs[i].name) +
+                                           "\r" + sources[i]->reason);
+                r.reason = sources[i]->reason;
+                r.systemError = sources[i]->systemError;
+                return discard(std::move(r));
+            }
+        return discard(ArchiveWriteFailure(archive, sys, zip_strerror(za)));
     }
     std::error_code ec;
     const auto failAfterClose = [&](int error) {
         fs::remove(part, ec);
-        return DiskFull(error)
-                   ? Fail(ArchiveError::Space, kDiskFull)
-                   : Fail(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + PathText(archive));
+        return ArchiveWriteFailure(archive, error);
     };
     if (inputs.empty()) { // libzip writes no file for an empty archive
         static const char kEmpty[22] = {'P', 'K', 5, 6};
@@ -554,13 +720,14 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
     ArchiveResult check = CheckArchive(part);
     if (!check || check.files.size() != inputs.size()) {
         fs::remove(part, ec);
-        return Fail(ArchiveError::Corrupt, "압축화일을 확인할 수 없습니다: " + PathText(archive));
+        ArchiveResult r =
+            Fail(ArchiveError::Corrupt, "압축화일을 확인할 수 없습니다: " + PathText(archive));
+        r.reason = check ? "압축화일을 다시 읽은 화일 수가 다릅니다." : check.message;
+        return r;
     }
     if (::rename(part.c_str(), archive.c_str()) != 0) return failAfterClose(errno);
     if (const int error = SyncPath(folder.empty() ? fs::path(".") : folder))
-        return DiskFull(error)
-                   ? Fail(ArchiveError::Space, kDiskFull)
-                   : Fail(ArchiveError::Write, "압축화일을 쓸 수 없습니다: " + PathText(archive));
+        return ArchiveWriteFailure(archive, error);
     check.files.clear();
     for (const ArchiveInput& in : inputs)
         check.files.push_back(in.name);
@@ -617,10 +784,10 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
     uint64_t total = 0;
     ArchiveResult refused;
     ArchiveResult listed = Walk(archive, false, [&](const EntryInfo& e, const ReadChunk&) {
-        auto rel = SafeEntryPath(e.name, options.allowedFolders);
-        if (!rel || !e.regular) {
-            refused =
-                Fail(ArchiveError::Name, "허용되지 않는 화일이 압축화일에 있습니다: " + e.name);
+        auto rel = SafeEntryPath(e.name, options.allowedFolders, NameText::Utf8);
+        if (!rel || !e.regular || !e.nameOk) {
+            refused = Fail(ArchiveError::Name,
+                           "허용되지 않는 화일이 압축화일에 있습니다: " + ShownName(e.name));
             return false;
         }
         total += e.size;
@@ -654,14 +821,16 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
     uint64_t done = 0;
     ArchiveResult failed;
     ArchiveResult walked = Walk(archive, true, [&](const EntryInfo& e, const ReadChunk& read) {
-        const std::string rel = *SafeEntryPath(e.name, options.allowedFolders);
+        const std::string rel = *SafeEntryPath(e.name, options.allowedFolders, NameText::Utf8);
         if (!read) return true; // folders are made with their files
         const fs::path out = fresh / rel;
         fs::create_directories(out.parent_path(), ec);
         const int fd =
             ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
-            failed = Fail(ArchiveError::Write, "화일을 쓸 수 없습니다: " + e.name);
+            const int error = errno;
+            failed = Fail(ArchiveError::Write, "화일을 쓸 수 없습니다: " + ShownName(e.name) +
+                                                   "\r" + SystemReason(error));
             return false;
         }
         bool cancelled = false;
@@ -691,7 +860,7 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
             return false;
         }
         if (r == ArchiveError::Corrupt) {
-            failed = Fail(ArchiveError::Corrupt, "압축화일이 손상되었습니다: " + e.name);
+            failed = Fail(ArchiveError::Corrupt, "압축화일이 손상되었습니다: " + ShownName(e.name));
             return false;
         }
         if (DiskFull(writeError)) {
@@ -699,7 +868,9 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
             return false;
         }
         if (r != ArchiveError::None || writeError != 0 || !closed) {
-            failed = Fail(ArchiveError::Write, "화일을 쓸 수 없습니다: " + e.name);
+            failed = Fail(ArchiveError::Write,
+                          "화일을 쓸 수 없습니다: " + ShownName(e.name) +
+                              (writeError ? "\r" + SystemReason(writeError) : std::string()));
             return false;
         }
         if (seen.insert(rel).second) order.push_back(rel);
@@ -715,10 +886,10 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
         const fs::path dest = target / rel;
         const auto st = fs::symlink_status(dest, ec);
         if (fs::is_directory(st))
-            return Fail(ArchiveError::Write, "같은 이름의 디렉토리가 있습니다: " + rel);
+            return Fail(ArchiveError::Write, "같은 이름의 디렉토리가 있습니다: " + ShownName(rel));
         const auto parent = fs::symlink_status(dest.parent_path(), ec);
         if (fs::exists(parent) && !fs::is_directory(parent))
-            return Fail(ArchiveError::Write, "화일을 쓸 수 없습니다: " + rel);
+            return Fail(ArchiveError::Write, "화일을 쓸 수 없습니다: " + ShownName(rel));
     }
 
     // 4. The move, written down first: a failure puts back what was replaced,
@@ -755,7 +926,7 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
     std::string failedName;
     if (!FinishMove(staging, target, plan, failedName)) {
         if (!UndoMove(staging, target, plan)) cleanup.dir.clear(); // left for the next run
-        return Fail(ArchiveError::Write, "화일을 쓸 수 없습니다: " + failedName);
+        return Fail(ArchiveError::Write, "화일을 쓸 수 없습니다: " + ShownName(failedName));
     }
     ArchiveResult result;
     result.files = order;

@@ -5,16 +5,24 @@
 // (every entry's CRC) and only then renamed over it, the folder synced after
 // the rename: a failed pack never leaves a broken or half-replaced archive,
 // and once it returned the archive survives a power cut, so the caller may
-// remove what it packed. A full disk (ENOSPC, EDQUOT) is reported as Space.
+// remove what it packed. A full disk (ENOSPC, EDQUOT) is reported as Space;
+// any other failure names what failed (the file that could not be read, or
+// the archive) and the system's reason.
 //
-// Extraction is all or nothing. Entry names are CP949 unless the archive
-// marks them UTF-8; names are checked by SafeEntryPath (platform/entryname.h)
-// with the folders the caller allows. Links, devices and names that would
-// leave the folder are refused; the declared sizes are checked against the
-// free space before anything is written; the entries are written into a
-// private folder inside the target (".vyn-unpack-XXXXXX") and synced there;
-// only when every entry was read whole are they moved in, after a journal of
-// the move reached the disk. A failure or a cancel leaves the target as it
+// Names: a file's name is kept as it is on the disk (UTF-8). Written names
+// with other than ASCII are stored as UTF-8 and marked so (bit 11 of the
+// entry's flags), which zip/unzip, bsdtar and the archivers of current
+// Windows read. Read names are decoded by EntryNameUtf8: those an archive
+// marks UTF-8 as they are, unmarked ones (the Windows versions' archives) as
+// CP949.
+//
+// Extraction is all or nothing; names are checked by SafeEntryPath
+// (platform/entryname.h) with the folders the caller allows. Links, devices
+// and names that would leave the folder are refused; the declared sizes are
+// checked against the free space before anything is written; the entries are
+// written into a private folder inside the target (".vyn-unpack-XXXXXX") and
+// synced there; only when every entry was read whole are they moved in, after
+// a journal of the move reached the disk. A failure or a cancel leaves the target as it
 // was (what the move replaced is put back); a move a kill or a power cut
 // interrupted is finished by the next extraction into the folder or the next
 // RecoverInterruptedExtraction, which also removes staging leftovers. The
@@ -29,6 +37,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vyn {
@@ -51,19 +60,28 @@ using ArchiveProgress = std::function<bool(uint64_t done, uint64_t total)>;
 struct ArchiveResult {
     ArchiveError error = ArchiveError::None;
     std::string message;            // CP949, empty on success
-    std::vector<std::string> files; // entries written or read, in archive order
+    std::string reason;             // CP949: why a read or write failed, when known
+    int systemError = 0;            // the errno of that failure, when there was one
+    std::vector<std::string> files; // entries written or read (UTF-8), in archive order
     explicit operator bool() const { return error == ArchiveError::None; }
+    static ArchiveResult Failed(ArchiveError error, std::string message) {
+        ArchiveResult r;
+        r.error = error;
+        r.message = std::move(message);
+        return r;
+    }
 };
 
-// One file to pack: its path and its name in the archive (CP949, "/" as
-// the folder separator).
+// One file to pack: its path and its name in the archive (as on the disk,
+// UTF-8; "/" as the folder separator).
 struct ArchiveInput {
     std::filesystem::path source;
     std::string name;
 };
 
-// Writes a deflated ZIP archive with the inputs (names stored as given, no
-// UTF-8 flag) and checks it before it takes the archive's place.
+// Writes a deflated ZIP archive with the inputs (see above for the names)
+// and checks it before it takes the archive's place. A source that is not a
+// regular file, or cannot be read, fails it (Open) with its name.
 ArchiveResult WriteZipArchive(const std::filesystem::path& archive,
                               const std::vector<ArchiveInput>& inputs,
                               const ArchiveProgress& progress = {});

@@ -149,6 +149,11 @@ Converted<std::string> Utf16ToCp949(std::u16string_view s, Unmappable mode) {
                             s.size() * 2, mode);
 }
 
+bool IsUtf8(std::string_view s) {
+    std::string ignored;
+    return Convert(Enc::Utf8, Enc::Utf16, s.data(), s.size(), Unmappable::Reject, ignored);
+}
+
 std::size_t CharBoundary(std::string_view s, std::size_t pos) {
     if (pos >= s.size()) return s.size();
     std::size_t i = 0;

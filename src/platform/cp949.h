@@ -30,6 +30,8 @@ Converted<std::u16string> Cp949ToUtf16(std::string_view cp949,
                                        Unmappable mode = Unmappable::Replace);
 Converted<std::string> Utf16ToCp949(std::u16string_view utf16,
                                     Unmappable mode = Unmappable::Replace);
+// True when the bytes are well-formed UTF-8 (ASCII included).
+bool IsUtf8(std::string_view text);
 
 // First byte of a double-byte character (0x81..0xFE). The byte after a lead
 // byte is its trail byte, whatever its value; a lead byte at the very end

@@ -182,8 +182,15 @@ bool CompressRun(PackMode mode, const fs::path& dir, const std::string& defaultN
         }
         if (r) break;
         if (mode == PackMode::Copy) {
+            // A file of the project that cannot be read: named with its
+            // reason; another place for the archive would not help.
+            if (r.error == ArchiveError::Open) {
+                ShowMessage(MsgKind::Error, "압축 화일을 저장할 수 없습니다.\r" + r.message);
+                return false;
+            }
             // The path and the reason, and the chooser again where it was.
-            ShowMessage(MsgKind::Error, FileWriteFailure("압축", archive));
+            ShowMessage(MsgKind::Error, "압축 화일을 저장할 수 없습니다.\r" + PathText(archive) +
+                                            "\r" + (r.reason.empty() ? r.message : r.reason));
             folder = archive.parent_path();
             name = PathText(archive.filename());
             continue;
@@ -192,7 +199,8 @@ bool CompressRun(PackMode mode, const fs::path& dir, const std::string& defaultN
             ShowMessage(MsgKind::Error, "Disk의 용량이 부족합니다. 압축복사를 할 수 없습니다.");
         else
             ShowMessage(MsgKind::Error, "프로젝트를 압축/복사하는데 오류가 발생했습니다.\n"
-                                        "화일이 사용중이거나 디스켓에 오류가 발생했습니다");
+                                        "화일이 사용중이거나 디스켓에 오류가 발생했습니다\n" +
+                                            r.message);
         return false;
     }
     if (mode == PackMode::InPlace) {
@@ -219,12 +227,14 @@ bool UnCompressRun(const fs::path& dir) {
         ExtractOptions options;
         options.progress = gauge.Callback();
         options.owner = ProjectOwnerKey(RegisteredProjectOf(dir.string()));
-        r = archive.empty() ? ArchiveResult{ArchiveError::Open, {}, {}}
-                            : ExtractArchiveTo(archive, dir, options);
+        r = archive.empty()
+                ? ArchiveResult::Failed(ArchiveError::Open, "압축화일이 없습니다: VYN4.ZIP")
+                : ExtractArchiveTo(archive, dir, options);
     }
     if (!r) {
         ShowMessage(MsgKind::Error, "프로젝트를 해제하는데 오류가 발생했습니다.\n"
-                                    "화일이 사용중이거나 디스켓에 오류가 발생했습니다.");
+                                    "화일이 사용중이거나 디스켓에 오류가 발생했습니다.\n" +
+                                        r.message);
         return false;
     }
     std::error_code ec;
@@ -236,7 +246,7 @@ ArchiveResult ExtractProjectArchive(const fs::path& archive, const fs::path& fol
                                     const std::function<bool(const fs::path&)>& accept) {
     const std::string ext = UpperAscii(archive.extension().string());
     if (ext != ".ZIP" && ext != ".LZH")
-        return {ArchiveError::Format, "압축화일의 형식이 잘못되었습니다.", {}};
+        return ArchiveResult::Failed(ArchiveError::Format, "압축화일의 형식이 잘못되었습니다.");
     std::error_code ec;
     fs::create_directories(folder, ec);
     ArchiveGauge gauge("프로젝트를 해제하고 있습니다.");
@@ -315,7 +325,7 @@ bool DelAll(const std::string& code, const fs::path& dir) {
             r = WriteZipArchive(TrashEntryPath(code), inputs, gauge.Callback());
         }
         if (!r) {
-            ShowMessage(MsgKind::Error, "프로젝트를 삭제하는데 오류가 발생했습니다.");
+            ShowMessage(MsgKind::Error, "프로젝트를 삭제하는데 오류가 발생했습니다.\n" + r.message);
             return false;
         }
     }

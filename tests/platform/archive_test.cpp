@@ -14,6 +14,7 @@
 
 #include "platform/cp949.h"
 #include "platform/entryname.h"
+#include "platform/paths.h"
 #include "support/filerecorder.h"
 #include "support/testutil.h"
 
@@ -113,6 +114,46 @@ TEST(EntryName, SafePaths) {
     for (const auto& c : cases)
         EXPECT_EQ(vyn::SafeEntryPath(c.stored, report), c.want) << c.stored;
     EXPECT_EQ(vyn::SafeEntryPath("Report/A.RPT"), std::nullopt); // no folder allowed
+
+    // The same rules on names decoded to UTF-8 (ZIP and LZH entries).
+    const std::string gak = "\xEA\xB0\x81"; // 각: its last byte looks like a CP949 lead byte
+    const struct {
+        std::string stored;
+        std::optional<std::string> want;
+    } utf8[] = {
+        {"\xEB\x82\xB4\xEC\x97\xAD.DBF", "\xEB\x82\xB4\xEC\x97\xAD.DBF"},
+        {"Report\\" + gak, "Report/" + gak},
+        {gak + "/x", std::nullopt},
+        {"\xB3\xBB\xBF\xAA.DBF", std::nullopt}, // not UTF-8
+        {"\xEA\xB0.DBF", std::nullopt},         // half a character
+        {"../" + gak, std::nullopt},
+        {std::string(255, 'A'), std::string(255, 'A')},
+        {std::string(256, 'A'), std::nullopt},
+    };
+    for (const auto& c : utf8)
+        EXPECT_EQ(vyn::SafeEntryPath(c.stored, report, vyn::NameText::Utf8), c.want) << c.stored;
+}
+
+// Stored names read as text: marked UTF-8 as they stand; unmarked ones as
+// CP949 (the Windows versions' archives), or as UTF-8 when they are no CP949.
+TEST(EntryName, StoredNamesAsUtf8) {
+    const std::string naeyeokCp949 = "\xB3\xBB\xBF\xAA", naeyeok = "\xEB\x82\xB4\xEC\x97\xAD";
+    const std::string rare = "\xF0\x9F\x93\x90"; // a character CP949 lacks
+    const struct {
+        std::string stored;
+        bool marked;
+        std::optional<std::string> want;
+    } cases[] = {
+        {"A.DBF", false, "A.DBF"},
+        {naeyeok + ".DBF", true, naeyeok + ".DBF"},
+        {naeyeokCp949 + ".DBF", false, naeyeok + ".DBF"},
+        {"Report\\" + naeyeokCp949, false, "Report\\" + naeyeok},
+        {rare + naeyeok, false, rare + naeyeok},
+        {naeyeokCp949, true, std::nullopt},
+        {"\x95\x5C.TXT", false, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vyn::EntryNameUtf8(c.stored, c.marked), c.want) << c.stored;
 }
 
 TEST(Archive, RoundTripKeepsBytesNamesAndTheReportFolder) {
@@ -120,7 +161,7 @@ TEST(Archive, RoundTripKeepsBytesNamesAndTheReportFolder) {
     const fs::path src = dir.path() / "src", dst = dir.path() / "dst";
     const std::string big(300000, 'x');
     const Files files = {{"NCODE1.DBF", std::string("\x03\x00\x01", 3) + big},
-                         {"\xB3\xBB\xBF\xAA.FPT", "memo"},
+                         {"\xEB\x82\xB4\xEC\x97\xAD.FPT", "memo"},
                          {"EMPTY.DBF", ""},
                          {"Report/A.RPT", "report"}};
     std::vector<vyn::ArchiveInput> inputs;
@@ -153,21 +194,32 @@ TEST(Archive, RoundTripKeepsBytesNamesAndTheReportFolder) {
 
     // The zip tool reads it back with the same names.
     const std::string list = dir.str() + "/list.txt";
-    ASSERT_EQ(std::system(("unzip -Z1 " + zip.string() + " > " + list).c_str()), 0);
-    EXPECT_NE(Get(list).find("\xB3\xBB\xBF\xAA.FPT"), std::string::npos);
+    ASSERT_EQ(std::system(("LC_ALL=C.UTF-8 unzip -Z1 " + zip.string() + " > " + list).c_str()), 0);
+    EXPECT_NE(Get(list).find("\xEB\x82\xB4\xEC\x97\xAD.FPT\n"), std::string::npos);
 }
 
 TEST(Archive, ZipToolArchivesAndUtf8NamesAreRead) {
     TempDir dir;
     Put(dir.path() / "in" / "A.DBF", "aaa");
     ASSERT_EQ(std::system(("cd " + dir.str() + "/in && zip -q ../Z.ZIP A.DBF").c_str()), 0);
-    // 내역 flagged UTF-8 becomes its CP949 name.
-    Put(dir.path() / "U.ZIP", RawZip({{"\xEB\x82\xB4\xEC\x97\xAD.DBF", "u", true}}));
+    // 내역 marked UTF-8, and 집계 unmarked in CP949 as the Windows versions
+    // wrote it (in Report, with a backslash): both land under their names.
+    Put(dir.path() / "U.ZIP", RawZip({{"\xEB\x82\xB4\xEC\x97\xAD.DBF", "u", true},
+                                      {"Report\\\xC1\xFD\xB0\xE8.Jib", "old"}}));
     fs::create_directories(dir.path() / "out");
     ASSERT_TRUE(vyn::ExtractArchiveTo(dir.path() / "Z.ZIP", dir.path() / "out"));
-    ASSERT_TRUE(vyn::ExtractArchiveTo(dir.path() / "U.ZIP", dir.path() / "out"));
+    vyn::ExtractOptions options;
+    options.allowedFolders = {"Report"};
+    const vyn::ArchiveResult r =
+        vyn::ExtractArchiveTo(dir.path() / "U.ZIP", dir.path() / "out", options);
+    ASSERT_TRUE(r) << r.message;
+    const std::string jib = "Report/\xEC\xA7\x91\xEA\xB3\x84.Jib";
+    EXPECT_EQ(r.files, (std::vector<std::string>{"\xEB\x82\xB4\xEC\x97\xAD.DBF", jib}));
     EXPECT_EQ(Snapshot(dir.path() / "out"),
-              (Files{{"A.DBF", "aaa"}, {"\xB3\xBB\xBF\xAA.DBF", "u"}}));
+              (Files{{"A.DBF", "aaa"}, {"\xEB\x82\xB4\xEC\x97\xAD.DBF", "u"}, {jib, "old"}}));
+    EXPECT_EQ(vyn::CheckArchive(dir.path() / "U.ZIP").files,
+              (std::vector<std::string>{"\xEB\x82\xB4\xEC\x97\xAD.DBF",
+                                        "Report\\\xEC\xA7\x91\xEA\xB3\x84.Jib"}));
 }
 
 TEST(Archive, HostileArchivesChangeNothing) {
@@ -310,17 +362,17 @@ TEST(Archive, HostileLzhArchivesChangeNothing) {
     EXPECT_EQ(Get(target / "NCODE1.DBF"), "replaced");
 }
 
-TEST(Archive, AFailedWriteKeepsTheOldArchive) {
+// An LZH archive of the older versions names its files in CP949: they land
+// under their Hangul names.
+TEST(Archive, AnOldLzhArchiveKeepsItsHangulNames) {
     TempDir dir;
-    Put(dir.path() / "A.DBF", "a");
-    const fs::path zip = dir.path() / "OUT.ZIP";
-    ASSERT_TRUE(vyn::WriteZipArchive(zip, {{dir.path() / "A.DBF", "A.DBF"}}));
-    const std::string old = Get(zip);
-    const vyn::ArchiveResult r =
-        vyn::WriteZipArchive(zip, {{dir.path() / "A.DBF", "A.DBF"}, {dir.path() / "NO", "NO"}});
-    EXPECT_FALSE(r);
-    EXPECT_EQ(Get(zip), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
+    Put(dir.path() / "VYN3.LZH",
+        RawLzh("\xC1\xFD\xB0\xE8.Jib", "old") + RawLzh("\xB3\xBB\xBF\xAA 2.DBF", "table") + '\0');
+    fs::create_directories(dir.path() / "out");
+    const vyn::ArchiveResult r = vyn::ExtractArchiveTo(dir.path() / "VYN3.LZH", dir.path() / "out");
+    ASSERT_TRUE(r) << r.message;
+    EXPECT_EQ(Snapshot(dir.path() / "out"), (Files{{"\xEC\xA7\x91\xEA\xB3\x84.Jib", "old"},
+                                                   {"\xEB\x82\xB4\xEC\x97\xAD 2.DBF", "table"}}));
 }
 
 // Names in a folder, hidden ones included.
@@ -332,6 +384,42 @@ std::vector<std::string> Names(const fs::path& dir) {
     return out;
 }
 
+// A file to pack that cannot be read (missing, a folder or a pipe in its
+// place, which fails for root too and never waits for a writer): the pack
+// fails naming it and the reason, and the old archive stays.
+TEST(Archive, AnUnreadableFileIsNamedAndTheOldArchiveKept) {
+    TempDir dir;
+    Put(dir.path() / "A.DBF", "a");
+    const fs::path zip = dir.path() / "OUT.ZIP";
+    ASSERT_TRUE(vyn::WriteZipArchive(zip, {{dir.path() / "A.DBF", "A.DBF"}}));
+    const std::string old = Get(zip);
+    fs::create_directories(dir.path() / "folder");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+    const struct {
+        const char* source;
+        std::u8string name;
+        std::u8string reason;
+        int systemError;
+    } cases[] = {
+        {"missing", u8"조경집계1.Jib", u8"화일이 없습니다.", ENOENT},
+        {"folder", u8"보고서 1.DBF", u8"화일이 아니라 폴더입니다.", EISDIR},
+        {"pipe", u8"내역.FPT", u8"일반 화일이 아닙니다.", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string name(c.name.begin(), c.name.end());
+        const vyn::ArchiveResult r = vyn::WriteZipArchive(
+            zip, {{dir.path() / "A.DBF", "A.DBF"}, {dir.path() / c.source, name}});
+        EXPECT_EQ(r.error, vyn::ArchiveError::Open) << c.source;
+        EXPECT_EQ(r.systemError, c.systemError) << c.source;
+        EXPECT_EQ(r.message, "화일을 읽을 수 없습니다: " + Cp949(c.name.c_str()) + "\r" +
+                                 Cp949(c.reason.c_str()))
+            << c.source;
+        EXPECT_EQ(Get(zip), old);
+        EXPECT_EQ(Names(dir.path()),
+                  (std::vector<std::string>{"A.DBF", "OUT.ZIP", "folder", "pipe"}));
+    }
+}
+
 // Writes that fail as a full disk, a full quota or a broken disk would, and
 // a sync that fails: the pack says which, and the old archive stays.
 TEST(Archive, AFullDiskIsReportedAsSuch) {
@@ -341,15 +429,19 @@ TEST(Archive, AFullDiskIsReportedAsSuch) {
     fs::create_directories(zip.parent_path());
     ASSERT_TRUE(vyn::WriteZipArchive(zip, {{dir.path() / "in" / "A.DBF", "A.DBF"}}));
     const std::string old = Get(zip);
+    const std::string ioError = "압축화일을 쓸 수 없습니다: " + vyn::PathText(zip) +
+                                "\r디스크를 읽고 쓰는 중에 입출력 오류가 났습니다.";
     const struct {
         FileCall::Kind kind;
         int error;
         vyn::ArchiveError want;
+        std::string message;
     } cases[] = {
-        {FileCall::Write, ENOSPC, vyn::ArchiveError::Space},
-        {FileCall::Write, EDQUOT, vyn::ArchiveError::Space},
-        {FileCall::Write, EIO, vyn::ArchiveError::Write},
-        {FileCall::Sync, ENOSPC, vyn::ArchiveError::Space},
+        {FileCall::Write, ENOSPC, vyn::ArchiveError::Space, "Disk의 용량이 부족합니다."},
+        {FileCall::Write, EDQUOT, vyn::ArchiveError::Space, "Disk의 용량이 부족합니다."},
+        {FileCall::Write, EIO, vyn::ArchiveError::Write, ioError},
+        {FileCall::Sync, ENOSPC, vyn::ArchiveError::Space, "Disk의 용량이 부족합니다."},
+        {FileCall::Sync, EIO, vyn::ArchiveError::Write, ioError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -359,8 +451,7 @@ TEST(Archive, AFullDiskIsReportedAsSuch) {
                 const vyn::ArchiveResult r =
                     vyn::WriteZipArchive(zip, {{dir.path() / "in" / "A.DBF", "A.DBF"},
                                                {dir.path() / "in" / "A.DBF", "B.DBF"}});
-                return r.error == c.want && (c.want != vyn::ArchiveError::Space ||
-                                             r.message == "Disk의 용량이 부족합니다.");
+                return r.error == c.want && r.message == c.message && r.systemError == c.error;
             },
             {{c.kind, 1, c.error}});
         EXPECT_EQ(rec.faultsInjected, 1);

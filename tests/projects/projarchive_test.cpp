@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <zip.h>
 
 #include "platform/cp949.h"
@@ -131,31 +132,122 @@ TEST_F(ProjArchiveTest, PackCopyRefusalsLeaveEverything) {
 }
 
 // A copy under a Hangul name in a Hangul folder: a write that fails (the disk
-// full) names the path and the reason and offers the chooser again, in the
-// same folder; the second try makes the archive.
+// full, a broken disk) names the path and the real reason and offers the
+// chooser again, in the same folder; the second try makes the archive.
 TEST_F(ProjArchiveTest, PackCopyUnderAHangulNameAsksAgainAfterAFailedWrite) {
     const fs::path dir = Project("P1");
     const fs::path hangul = home.path() / fs::path(u8"공사 자료");
     fs::create_directories(hangul);
     const fs::path chosen = hangul / fs::path(u8"조경 사본.ZIP");
-    const FileRecord rec = RecordFileOps(
-        hangul,
-        [&] {
-            vyn::ScriptedMessages m;
-            m.QueuePath(chosen);
-            m.QueuePath(chosen);
-            const bool made = vyn::CompressRun(vyn::PackMode::Copy, dir, "P1");
-            const std::vector<std::string> texts = m.texts();
-            return made && m.chosen().size() == 2 && m.chosen()[1].folder == hangul &&
-                   !texts.empty() &&
-                   texts[0].rfind(
-                       "압축 화일을 저장할 수 없습니다.\r" + vyn::PathText(chosen) + "\r", 0) == 0;
-        },
-        {{FileCall::Write, 1, ENOSPC}});
-    EXPECT_EQ(rec.faultsInjected, 1);
-    EXPECT_EQ(rec.exitCode, 0);
-    fs::create_directories(home.path() / "OUT");
-    EXPECT_TRUE(vyn::ExtractArchiveTo(chosen, home.path() / "OUT"));
+    const struct {
+        int error;
+        std::u8string reason;
+    } cases[] = {
+        {ENOSPC, u8"디스크에 빈 공간이 없습니다."},
+        {EIO, u8"디스크를 읽고 쓰는 중에 입출력 오류가 났습니다."},
+    };
+    for (const auto& c : cases) {
+        fs::remove(chosen);
+        std::string shown;
+        const FileRecord rec =
+            RecordFileOps(hangul,
+                          [&] {
+                              vyn::ScriptedMessages m;
+                              m.QueuePath(chosen);
+                              m.QueuePath(chosen);
+                              const bool made = vyn::CompressRun(vyn::PackMode::Copy, dir, "P1");
+                              const std::vector<std::string> texts = m.texts();
+                              return made && m.chosen().size() == 2 &&
+                                     m.chosen()[1].folder == hangul && !texts.empty() &&
+                                     texts[0] == "압축 화일을 저장할 수 없습니다.\r" +
+                                                     vyn::PathText(chosen) + "\r" +
+                                                     Cp949(c.reason.c_str());
+                          },
+                          {{FileCall::Write, 1, c.error}});
+        EXPECT_EQ(rec.faultsInjected, 1) << c.error;
+        EXPECT_EQ(rec.exitCode, 0) << c.error;
+        fs::remove_all(home.path() / "OUT");
+        fs::create_directories(home.path() / "OUT");
+        EXPECT_TRUE(vyn::ExtractArchiveTo(chosen, home.path() / "OUT")) << c.error;
+    }
+}
+
+// Files named in Hangul (a sheet saved from the cost-summary builder, a
+// report table with its memo, a name mixing Hangul, ASCII and spaces, a long
+// one) go through every pack with their names and bytes whole: a copy, a
+// pack in place and its unpack, the trash and its restore; each archive
+// passes the check and unzip lists the same names.
+TEST_F(ProjArchiveTest, HangulNamesGoThroughEveryPackWhole) {
+    const fs::path dir = Project("P1");
+    const auto utf8 = [](const std::u8string& s) { return std::string(s.begin(), s.end()); };
+    std::u8string longName;
+    for (int i = 0; i < 80; ++i)
+        longName += u8"가";
+    const std::vector<std::string> own = {
+        utf8(u8"조경집계1.Jib"), utf8(u8"내역 Sheet 2 (최종).DBF"), utf8(longName + u8".Jib")};
+    const std::vector<std::string> report = {"Report/" + utf8(u8"보고서.DBF"),
+                                             "Report/" + utf8(u8"보고서.FPT")};
+    for (const auto& list : {own, report})
+        for (const std::string& name : list)
+            Put(dir / name, "bytes of " + name);
+    const Files tables = Snapshot(dir);
+    // The names an archive holds: by the program's check and by unzip.
+    const auto listed = [&](const fs::path& zip, std::vector<std::string>& byUnzip) {
+        const std::string out = (home.path() / "list.txt").string();
+        EXPECT_EQ(std::system(("LC_ALL=C.UTF-8 unzip -Z1 '" + zip.string() + "' > " + out).c_str()),
+                  0);
+        std::istringstream lines(Get(out));
+        byUnzip.clear();
+        for (std::string line; std::getline(lines, line);)
+            byUnzip.push_back(line);
+        const vyn::ArchiveResult check = vyn::CheckArchive(zip);
+        EXPECT_TRUE(check) << check.message;
+        return check.files;
+    };
+    const auto contains = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+
+    // A copy: the folder's own files.
+    const fs::path copy = home.path() / "OUT" / fs::path(u8"조경 사본.ZIP");
+    fs::create_directories(copy.parent_path());
+    {
+        vyn::ScriptedMessages m;
+        m.QueuePath(copy);
+        ASSERT_TRUE(vyn::CompressRun(vyn::PackMode::Copy, dir, "P1")) << m.texts().back();
+    }
+    std::vector<std::string> byUnzip;
+    const std::vector<std::string> checked = listed(copy, byUnzip);
+    EXPECT_EQ(checked, byUnzip);
+    for (const std::string& name : own)
+        EXPECT_TRUE(contains(checked, name)) << name;
+    const fs::path out = home.path() / "OUT" / "x";
+    fs::create_directories(out);
+    ASSERT_TRUE(vyn::ExtractArchiveTo(copy, out));
+    Files want = Snapshot(dir);
+    for (const std::string& name : report)
+        want.erase(name);
+    want.erase("Report/R1.RPT");
+    EXPECT_EQ(Snapshot(out), want);
+
+    // In place, then unpacked.
+    ASSERT_TRUE(vyn::CompressRun(vyn::PackMode::InPlace, dir, "P1")) << msgs.texts().back();
+    EXPECT_FALSE(fs::exists(dir / own[0]));
+    EXPECT_EQ(listed(dir / "VYN4.ZIP", byUnzip), byUnzip);
+    ASSERT_TRUE(vyn::UnCompressRun(dir)) << msgs.texts().back();
+    EXPECT_EQ(Snapshot(dir), tables); // the indexes are made again at the open
+
+    // The trash holds Report too; the restore gives every file back.
+    const Files deleted = Snapshot(dir, true);
+    ASSERT_TRUE(vyn::DelAll("P1", dir)) << msgs.texts().back();
+    const std::vector<std::string> trash = listed(vyn::TrashEntryPath("P1"), byUnzip);
+    EXPECT_EQ(trash, byUnzip);
+    for (const std::string& name : report)
+        EXPECT_TRUE(contains(trash, name)) << name;
+    const fs::path back = Data("BACK");
+    ASSERT_TRUE(vyn::ExtractIntoProject(vyn::TrashEntryPath("P1").string(), back))
+        << msgs.texts().back();
+    EXPECT_EQ(Snapshot(back, true), deleted);
 }
 
 TEST_F(ProjArchiveTest, DeleteAllGoesToTheTrashAndRestoresWhole) {
@@ -186,7 +278,7 @@ TEST_F(ProjArchiveTest, RefusedDeletionsAndRestoresChangeNothing) {
     // The trash entry cannot be written: nothing is removed.
     fs::create_directories(vyn::TrashEntryPath("P3") / "busy");
     EXPECT_FALSE(vyn::DelAll("P3", dir));
-    EXPECT_EQ(msgs.texts().back(), "프로젝트를 삭제하는데 오류가 발생했습니다.");
+    EXPECT_EQ(msgs.texts().back().rfind("프로젝트를 삭제하는데 오류가 발생했습니다.\n", 0), 0u);
     EXPECT_EQ(Snapshot(dir, true), before);
     EXPECT_TRUE(HasRow("P3"));
 

@@ -20,13 +20,13 @@ namespace {
 #define CHECK(ok)                                                                                  \
     ((ok) ? void() : (std::fprintf(stderr, "check failed at line %d\n", __LINE__), std::abort()))
 
-void CheckName(std::string_view stored) {
-    const auto path = vyn::SafeEntryPath(stored, {"Report"});
+void CheckName(std::string_view stored, vyn::NameText text) {
+    const auto path = vyn::SafeEntryPath(stored, {"Report"}, text);
     if (!path) return;
-    const auto parts = vyn::SplitEntryName(*path);
+    const auto parts = vyn::SplitEntryName(*path, text);
     CHECK(!parts.empty() && parts.size() <= 2);
     for (const std::string& p : parts)
-        CHECK(vyn::SafeEntryPart(p));
+        CHECK(vyn::SafeEntryPart(p, text));
     if (parts.size() == 2) CHECK(parts[0] == "Report");
     CHECK(path->find('\\') == std::string::npos || parts.size() == 1);
 }
@@ -71,8 +71,8 @@ void CheckArchive(const uint8_t* data, size_t size) {
     const vyn::ArchiveResult r = vyn::ExtractArchiveTo(archive, target, options);
     CHECK(CountBelow(root / "t") == 1 + CountBelow(target)); // nothing beside the target
     if (!r) CHECK(fs::is_empty(target));                     // all or nothing
-    for (const std::string& f : r.files)
-        CheckName(f);
+    for (const std::string& f : r.files)                     // decoded to UTF-8
+        CheckName(f, vyn::NameText::Utf8);
 }
 
 } // namespace
@@ -80,7 +80,9 @@ void CheckArchive(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     if (data[0] % 4 != 0) {
-        CheckName(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+        const std::string_view stored(reinterpret_cast<const char*>(data + 1), size - 1);
+        CheckName(stored, vyn::NameText::Cp949);
+        CheckName(stored, vyn::NameText::Utf8);
         return 0;
     }
     CheckArchive(data + 1, size - 1);

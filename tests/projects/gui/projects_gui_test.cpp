@@ -51,6 +51,23 @@ void ExpectReadable(QWidget* w) {
 
 class ProjectsGuiTest : public ProjectsTest {};
 
+// The projects layer's runs installed in the manager's ports while it lives;
+// the earlier ports come back when it goes.
+class ArchiveRunsInstalled {
+public:
+    ArchiveRunsInstalled() { vyn::InstallProjectArchiveRuns(); }
+    ~ArchiveRunsInstalled() {
+        vyn::SetProjectRunPort(run_);
+        vyn::SetManagerCommandPort(commands_);
+    }
+    ArchiveRunsInstalled(const ArchiveRunsInstalled&) = delete;
+    ArchiveRunsInstalled& operator=(const ArchiveRunsInstalled&) = delete;
+
+private:
+    const vyn::TProjectRunPort run_ = vyn::CurrentProjectRunPort();
+    const vyn::ManagerCommandPort commands_ = vyn::CurrentManagerCommandPort();
+};
+
 TEST_F(ProjectsGuiTest, ManagerShowsTreeInfoAndSlots) {
     AddProject("P1");
     AddTreeRow("소분류", 10, "P1");
@@ -355,9 +372,7 @@ TEST_F(ProjectsGuiTest, FocusComesBackAfterTheRegistrationIsDiscarded) {
 // Copy from the manager: the registration dialog, then the kinds and the
 // method; the new project holds what was chosen.
 TEST_F(ProjectsGuiTest, CopyFromTheManagerAsksTheKindsThenCopies) {
-    const vyn::TProjectRunPort oldRun = vyn::CurrentProjectRunPort();
-    const vyn::ManagerCommandPort oldCommands = vyn::CurrentManagerCommandPort();
-    vyn::InstallProjectArchiveRuns();
+    const ArchiveRunsInstalled runs;
     AddProject("P1");
     AddTreeRow("소분류", 10, "P1");
     const fs::path p1 = home.path() / "DATA" / "P1";
@@ -402,8 +417,6 @@ TEST_F(ProjectsGuiTest, CopyFromTheManagerAsksTheKindsThenCopies) {
         add->C_Bbt_Ok->click();
     });
     w.C_Pmi_CopyClick();
-    vyn::SetProjectRunPort(oldRun);
-    vyn::SetManagerCommandPort(oldCommands);
     EXPECT_TRUE(optionsSeen);
     ASSERT_GE(w.Tree().FindByName("P2"), 0);
     const fs::path p2 = home.path() / "DATA" / "P2";
@@ -461,9 +474,7 @@ template <typename T> void WhenModal(std::function<void(T*)> fn, int tries = 200
 
 // Delete everything into the trash and restore from it, from the manager.
 TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
-    const vyn::TProjectRunPort oldRun = vyn::CurrentProjectRunPort();
-    const vyn::ManagerCommandPort oldCommands = vyn::CurrentManagerCommandPort();
-    vyn::InstallProjectArchiveRuns();
+    const ArchiveRunsInstalled runs;
     AddProject("P1");
     AddTreeRow("소분류", 10, "P1");
     const fs::path p1 = home.path() / "DATA" / "P1";
@@ -524,8 +535,30 @@ TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
     EXPECT_EQ(w.infoEdits["noMa"]->text(), u"3"_qs);
     EXPECT_EQ(w.infoEdits["lastDate"]->text(), u"2026.12.13"_qs);
     SaveShot(w.grab(), u"sysproj-restored.png"_qs);
-    vyn::SetProjectRunPort(oldRun);
-    vyn::SetManagerCommandPort(oldCommands);
+}
+
+// F3 on a project whose folder holds a sheet saved under a Hangul name makes
+// the copy, the name whole in it.
+TEST_F(ProjectsGuiTest, PackCopyOfAFolderWithHangulNamesFromTheManager) {
+    const ArchiveRunsInstalled runs;
+    AddProject("P1");
+    AddTreeRow("소분류", 10, "P1");
+    const std::string jib = Cp949(u8"조경집계1.Jib");
+    std::ofstream(home.path() / "DATA" / "P1" / vyn::PathFromText(jib)) << "sheet";
+    const fs::path copy = home.path() / vyn::PathFromText(Cp949(u8"조경 사본.ZIP"));
+    vyn::TFm_SysProj w;
+    w.show();
+    w.SetCurPos(w.Tree().FindByName("P1"));
+    msgs.QueuePath(copy);
+    QApplication::setActiveWindow(&w);
+    w.C_Trv_Proj->setFocus();
+    QTest::keyClick(w.C_Trv_Proj, Qt::Key_F3);
+    ASSERT_FALSE(msgs.texts().empty());
+    EXPECT_EQ(msgs.texts().back(), "프로젝트 압축/복사 작업이 끝났습니다.");
+    const vyn::ArchiveResult check = vyn::CheckArchive(copy);
+    ASSERT_TRUE(check) << check.message;
+    EXPECT_NE(std::find(check.files.begin(), check.files.end(), vyn::PathFromText(jib).string()),
+              check.files.end());
 }
 
 // A project open in a slot is not deleted without a word: the user is told
@@ -533,9 +566,7 @@ TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
 // strip before the deletion dialog shows), a cancelled deletion gives the
 // slot back, a completed one leaves the other projects to open.
 TEST_F(ProjectsGuiTest, DeletingAnOpenProjectClosesItFirst) {
-    const vyn::TProjectRunPort oldRun = vyn::CurrentProjectRunPort();
-    const vyn::ManagerCommandPort oldCommands = vyn::CurrentManagerCommandPort();
-    vyn::InstallProjectArchiveRuns();
+    const ArchiveRunsInstalled runs;
     for (const char* code : {"P1", "P2"}) {
         AddProject(code);
         AddTreeRow("소분류", 10, code);
@@ -601,8 +632,6 @@ TEST_F(ProjectsGuiTest, DeletingAnOpenProjectClosesItFirst) {
     EXPECT_EQ(vyn::OpenProjectCount, 1);
     EXPECT_EQ(vyn::Trim(vyn::ProjSlot(1)->Code), "P1");
     EXPECT_TRUE(vyn::ProjSlot(1)->Active);
-    vyn::SetProjectRunPort(oldRun);
-    vyn::SetManagerCommandPort(oldCommands);
 }
 
 } // namespace
