@@ -23,6 +23,7 @@
 #include "platform/entryname.h"
 #include "platform/filereplace.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 
 namespace vyn {
 
@@ -63,30 +64,6 @@ void SetEntryName(EntryInfo& e, std::string_view stored, bool markedUtf8) {
     std::optional<std::string> text = EntryNameUtf8(stored, markedUtf8);
     e.nameOk = text.has_value();
     e.name = text ? *text : Cp949ToUtf8(stored).text;
-}
-
-// Why a file could not be read or written, after the system's error.
-std::string SystemReason(int error) {
-    switch (error) {
-    case ENOENT:
-        return "화일이 없습니다.";
-    case EACCES:
-    case EPERM:
-        return "권한이 없습니다.";
-    case EISDIR:
-        return "화일이 아니라 폴더입니다.";
-    case ENOSPC:
-    case EDQUOT:
-        return "디스크에 빈 공간이 없습니다.";
-    case EROFS:
-        return "읽기 전용 디스크입니다.";
-    case EIO:
-        return "디스크를 읽고 쓰는 중에 입출력 오류가 났습니다.";
-    case ENAMETOOLONG:
-        return "화일 이름이나 경로가 너무 깁니다.";
-    default:
-        return "시스템 오류 " + std::to_string(error) + " (" + std::strerror(error) + ")";
-    }
 }
 
 bool LooksLikeZip(const fs::path& archive) {
@@ -246,7 +223,7 @@ const char* const kDiskFull = "Disk의 용량이 부족합니다.";
 // with the path and the reason (the system's error, or libzip's own words).
 ArchiveResult ArchiveWriteFailure(const fs::path& archive, int error, const char* library = "") {
     ArchiveResult r;
-    r.reason = error ? SystemReason(error) : std::string(library);
+    r.reason = error ? FileWriteReason(archive, error) : std::string(library);
     r.systemError = error;
     if (DiskFull(error)) {
         r.error = ArchiveError::Space;
@@ -275,7 +252,7 @@ struct PackSource {
     int systemError = 0; // the errno behind the reason, when there is one
     zip_int64_t Failed(int sys, std::string why = {}) {
         if (why.empty()) systemError = sys;
-        reason = why.empty() ? SystemReason(sys) : std::move(why);
+        reason = why.empty() ? FileReadReason(sys) : std::move(why);
         zip_error_set(&error, ZIP_ER_READ, sys);
         return -1;
     }
@@ -830,7 +807,7 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
         if (fd < 0) {
             const int error = errno;
             failed = Fail(ArchiveError::Write, "화일을 쓸 수 없습니다: " + ShownName(e.name) +
-                                                   "\r" + SystemReason(error));
+                                                   "\r" + FileWriteReason(out, error));
             return false;
         }
         bool cancelled = false;
@@ -868,9 +845,10 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
             return false;
         }
         if (r != ArchiveError::None || writeError != 0 || !closed) {
-            failed = Fail(ArchiveError::Write,
-                          "화일을 쓸 수 없습니다: " + ShownName(e.name) +
-                              (writeError ? "\r" + SystemReason(writeError) : std::string()));
+            failed =
+                Fail(ArchiveError::Write,
+                     "화일을 쓸 수 없습니다: " + ShownName(e.name) +
+                         (writeError ? "\r" + FileWriteReason(out, writeError) : std::string()));
             return false;
         }
         if (seen.insert(rel).second) order.push_back(rel);

@@ -122,6 +122,27 @@ std::string FileWriteReason(const std::filesystem::path& file, int error) {
     return "화일을 쓰는 중에 오류가 났습니다.";
 }
 
+std::string FileReadReason(int error) {
+    switch (error) {
+    case ENOENT:
+        return "화일이 없습니다.";
+    case EACCES:
+    case EPERM:
+        return "그 화일을 읽을 권한이 없습니다.";
+    case EISDIR:
+        return "화일이 아니라 폴더입니다.";
+    case ENOTDIR:
+    case EIO:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EMFILE:
+    case ENFILE:
+        return ReasonOf(error);
+    default:
+        return "디스크에서 읽는 중에 오류가 났습니다. (오류 " + std::to_string(error) + ")";
+    }
+}
+
 std::string FileWriteFailure(const std::string& kind, const std::filesystem::path& file) {
     return FileWriteFailure(kind, file, LastWriteError(file));
 }

@@ -29,6 +29,8 @@ std::string FileWriteProblem(const std::filesystem::path& file);
 // writing failed (the disk's free space only when the disk is full).
 std::string FileWriteReason(const std::filesystem::path& file);
 std::string FileWriteReason(const std::filesystem::path& file, int error);
+// Why a file could not be read, for the user: the reason of the errno `error`.
+std::string FileReadReason(int error);
 // "<kind> 화일을 저장할 수 없습니다.", the path and FileWriteReason.
 std::string FileWriteFailure(const std::string& kind, const std::filesystem::path& file);
 std::string FileWriteFailure(const std::string& kind, const std::filesystem::path& file, int error);

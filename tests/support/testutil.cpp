@@ -95,11 +95,18 @@ int WritesOf(const std::filesystem::path& file, const std::function<void()>& run
         throw std::runtime_error("no change notices for " + file.parent_path().string());
     run();
     int writes = 0;
+    bool moved = false; // the last notice of the file was a rename onto it
     alignas(inotify_event) char buf[64 * 1024];
     for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
         for (char* p = buf; p < buf + n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(p);
-            if (e->len && file.filename() == e->name) ++writes;
+            if (e->len && file.filename() == e->name) {
+                // A file renamed over it while still open is closed under
+                // its new name: one write, not two.
+                const bool move = e->mask & IN_MOVED_TO;
+                if (move || !moved) ++writes;
+                moved = move;
+            }
             p += sizeof(inotify_event) + e->len;
         }
     ::close(fd);

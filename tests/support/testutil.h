@@ -58,7 +58,8 @@ std::string ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 
 // How many times `run` wrote `file`: renames onto it and writes closed in
-// place, as the change notices of its folder (which must exist) tell them.
+// place (a rename followed by the close of the renamed file counts once), as
+// the change notices of its folder (which must exist) tell them.
 int WritesOf(const std::filesystem::path& file, const std::function<void()>& run);
 
 // Leaves a compound index as a power cut during a write may: its intent mark

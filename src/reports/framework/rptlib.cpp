@@ -71,24 +71,7 @@ bool DeleteRptFiles(const std::string& folder, std::string_view fileName, FileSw
     return ok;
 }
 
-namespace {
-
-// Why a source file could not be read.
-std::string ReadReason(int error) {
-    switch (error) {
-    case ENOENT:
-        return "화일이 없습니다.";
-    case EACCES:
-    case EPERM:
-        return "그 화일을 읽을 권한이 없습니다.";
-    case EISDIR:
-        return "화일이 아니라 폴더입니다.";
-    default:
-        return "디스크에서 읽는 중에 오류가 났습니다. (오류 " + std::to_string(error) + ")";
-    }
-}
-
-} // namespace
+namespace {} // namespace
 
 bool CopyRptTableSet(const fs::path& dbf, const fs::path& folder, const std::string& stem,
                      bool lowerSides, TableCopyFailure* failure) {
@@ -106,7 +89,7 @@ bool CopyRptTableSet(const fs::path& dbf, const fs::path& folder, const std::str
     if (failure) {
         failure->file = set.FailedPath();
         failure->source = set.SourceFailed();
-        failure->reason = failure->source ? ReadReason(set.Error())
+        failure->reason = failure->source ? FileReadReason(set.Error())
                                           : FileWriteReason(set.FailedPath(), set.Error());
     }
     return false;
