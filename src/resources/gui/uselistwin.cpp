@@ -29,7 +29,6 @@ QPointer<TFM_UseList>& OpenList() {
 
 TFM_UseList::TFM_UseList(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setWindowTitle(QString::fromUtf16(u"부모코드찾기"));
-    setAttribute(Qt::WA_DeleteOnClose);
     OpenList() = this;
     C_Lbl_Des = new QLabel;
     C_Spt_Print = new QToolButton;
@@ -147,6 +146,7 @@ TFM_UseList* OpenUseList(TProjInfo& project, int codeClass, const std::string& c
     }
     QApplication::processEvents();
     auto* w = new TFM_UseList(parent);
+    w->setAttribute(Qt::WA_DeleteOnClose);
     w->InitUseList(project, codeClass, code, description);
     w->show();
     w->FormShow();
