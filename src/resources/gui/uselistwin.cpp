@@ -146,10 +146,16 @@ TFM_UseList* OpenUseList(TProjInfo& project, int codeClass, const std::string& c
     }
     QApplication::processEvents();
     auto* w = new TFM_UseList(parent);
-    w->setAttribute(Qt::WA_DeleteOnClose);
     w->InitUseList(project, codeClass, code, description);
     w->show();
+    // Closed while the search still runs: hidden, freed once the search is
+    // done (never under its own feet); left open, it frees itself on close.
     w->FormShow();
+    if (!w->isVisible()) {
+        delete w;
+        return nullptr;
+    }
+    w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
 }
 
