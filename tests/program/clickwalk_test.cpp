@@ -1,16 +1,18 @@
 // The whole program clicked through with the mouse (support/clickwalk.h),
 // started as main() starts it over the demo program folder with its two
 // priced projects: the main window's controls and work tabs, every item of
-// its menus, the auxiliary window page by page, and the calculation-basis
-// memo's code look-up. Every window those clicks open is walked the first
-// time its kind appears, then closed. No click may end the program; under
-// AddressSanitizer a window freed twice ends the test run.
+// its menus, the auxiliary window page by page, the calculation-basis memo's
+// code look-up, the bill and take-off memo editors, and the windows of a
+// calculated bill. Every control is clicked and right-clicked; every window
+// those clicks open is walked the first time its kind appears, then closed. No click may end the
+// program; under AddressSanitizer a window freed twice ends the test run.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -27,6 +29,7 @@
 #include "core/projinfo.h"
 #include "core/startup.h"
 #include "core/syscom.h"
+#include "core/vyntable.h"
 #include "costsummary/gui/jibgae.h"
 #include "mainwindow/wrkmain.h"
 #include "panellayer/codeentry.h"
@@ -40,6 +43,7 @@
 #include "quantity/gui/sanwindows.h"
 #include "support/clickwalk.h"
 #include "support/testutil.h"
+#include "xbase/table.h"
 
 using namespace vyn;
 
@@ -78,6 +82,7 @@ protected:
         };
     }
     void TearDown() override {
+        if (walk.walked.empty()) return;
         int clicks = 0, rightClicks = 0;
         for (const auto& [type, n] : walk.clicksOf)
             clicks += n;
@@ -178,6 +183,57 @@ TEST_F(ProgramWalk, WindowsOfACalculatedBill) {
     EXPECT_TRUE(Walked(typeid(TFM_JibGae)));
     EXPECT_TRUE(Walked(typeid(TFM_Macro)));
 }
+
+// The memo editors opened as a user opens them (Ctrl+Q): the calculation
+// basis of a bill item and the take-off editor of a take-off code. Their bar
+// (print, save, find, font, calculate, the auxiliary window, the code
+// look-up, text files, lines, the screen switch) clicked with the editor
+// open, then the memo's own menu.
+class ProgramMemoWalk : public ProgramWalk, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ProgramMemoWalk, EditorBarAndMenu) {
+    const bool takeOff = GetParam();
+    TVynPanel* window = main->CurrentWindow;
+    if (takeOff) {
+        xbase::Table& q = ProjSlot(1)->Table(TblQCode).Data();
+        ASSERT_TRUE(xbase::Done(q.Append()));
+        q.PutString("F_CODE", "Q001");
+        q.PutString("F_DES", "excavation");
+        ASSERT_TRUE(xbase::Done(q.WriteMemo("F_MEMO", "QTY = 4.5")));
+        ASSERT_TRUE(xbase::Done(q.Commit()));
+        auto* tabs = main->findChild<QTabBar*>(QStringLiteral("C_Pct_Menu"));
+        ASSERT_NE(tabs, nullptr);
+        tabs->setCurrentIndex(tabs->count() - 1); // 수량산출
+        main->C_SpB_ReFreshClick();
+        QApplication::processEvents();
+        ASSERT_TRUE(window->PanelShown(window->QcodePanel));
+        window->QcodePanel->XGrid()->SetRow(1);
+    } else {
+        CursorOnFirstItem();
+    }
+    window->EditCalcBasis();
+    QApplication::processEvents();
+    TMemoEditor* editor =
+        takeOff ? window->QcodePanel->Xpnl_Surang() : window->NaePanel->Xpnl_San();
+    ASSERT_NE(editor, nullptr);
+    auto* memo = qobject_cast<QPlainTextEdit*>(editor->XC_Red_Memo());
+    ASSERT_NE(memo, nullptr);
+    ASSERT_TRUE(memo->isVisible());
+    memo->setPlainText(QStringLiteral("~M0001~ * 2\nX = 1"));
+    for (const char* name :
+         {"C_Sbt_SanPrint", "C_Sbt_SanSave", "C_Sbt_SanFind", "c_sbt_SanFont", "C_Sbt_SanCalc",
+          "C_Sbt_SanCodeCall", "C_Sbt_SanQuery", "C_Sbt_SanFileSave", "C_Sbt_SanFileLoad",
+          "C_Sbt_SanDraw", "C_Sbt_SanText", "C_Sbt_SanChgScreen"}) {
+        memo->setFocus();
+        memo->setTextCursor(QTextCursor(memo->document())); // on the first code
+        walk.ClickOn(main->findChild<QWidget*>(QString::fromLatin1(name)));
+    }
+    walk.ClickOn(memo->viewport(), Qt::RightButton); // the memo's own menu
+    EXPECT_TRUE(Walked(typeid(TFM_SubWin)));
+    if (!takeOff) EXPECT_TRUE(Walked(typeid(TFm_LMEInput)));
+}
+
+INSTANTIATE_TEST_SUITE_P(BillAndTakeOff, ProgramMemoWalk, ::testing::Bool());
 
 // Every item of one menu of the menu bar, chosen as a user chooses it.
 class ProgramMenuWalk : public ProgramWalk, public ::testing::WithParamInterface<int> {};

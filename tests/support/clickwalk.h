@@ -94,6 +94,20 @@ public:
         Leave();
     }
 
+    // One control clicked (or right-clicked) at its centre as the walk
+    // clicks, the windows it opens walked.
+    void ClickOn(QWidget* control, Qt::MouseButton button = Qt::LeftButton) {
+        if (!control || !control->isVisible()) return;
+        Enter();
+        QPointer<QWidget> w = control->window();
+        const QPoint at = control->mapTo(w, control->rect().center());
+        if (button == Qt::RightButton)
+            RightClick(w, at);
+        else
+            Click(w, at);
+        Leave();
+    }
+
     // Runs `what` (a menu item chosen, a key given) with the windows it
     // opens walked as a click's are.
     void Do(const std::string& name, const std::function<void()>& what) {
