@@ -63,6 +63,11 @@ public:
         seen_.insert(walked.back());
         stack_.emplace_back(window);
         QPointer<QWidget> w = window;
+        // A window that frees itself on close is held while it is walked
+        // (a click that closes it hides it, to be shown again); it goes
+        // when the walk closes it at the end.
+        const bool freesItself = window->testAttribute(Qt::WA_DeleteOnClose);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
         std::set<QWidget*> clicked;
         ClickControls(w, clicked);
         // Each page: its button, then the controls it shows.
@@ -76,8 +81,8 @@ public:
         for (const QPointer<QWidget>& page : pages)
             pageButtons.insert(page);
         for (const QPointer<QWidget>& page : pages) {
-            Show(w);
-            if (!w || !page || !page->isVisible()) continue;
+            if (!Back(w)) break;
+            if (!page || !page->isVisible()) continue;
             Click(w, page->mapTo(w, page->rect().center()));
             std::set<QWidget*> onPage = pageButtons;
             ClickControls(w, onPage);
@@ -85,11 +90,12 @@ public:
         if (w)
             for (const QPointer<QTabBar>& tabs : Visible<QTabBar>(w))
                 for (int i = 0; tabs && i < tabs->count(); ++i) {
-                    Show(w);
-                    if (!w || !tabs || !tabs->isVisible() || !tabs->isTabEnabled(i)) continue;
+                    if (!Back(w)) break;
+                    if (!tabs || !tabs->isVisible() || !tabs->isTabEnabled(i)) continue;
                     Click(w, tabs->mapTo(w, tabs->tabRect(i).center()));
                     ClickControls(w, clicked);
                 }
+        if (w && freesItself) w->setAttribute(Qt::WA_DeleteOnClose);
         stack_.pop_back();
         Leave();
     }
@@ -177,8 +183,7 @@ private:
         for (QWidget* c : w->findChildren<QWidget*>())
             if (!clicked.count(c)) controls.emplace_back(c);
         for (const QPointer<QWidget>& c : controls) {
-            Show(w);
-            if (!w) break;
+            if (!Back(w)) break;
             if (!c || !c->isVisible() || c->window() != w || c->size().isEmpty() ||
                 skipped.count(c->objectName()))
                 continue;
@@ -191,11 +196,15 @@ private:
         }
     }
 
-    static void Show(const QPointer<QWidget>& w) {
-        if (!w || w->isVisible()) return;
+    // The window shown again when a click closed or hid it; false when it
+    // is gone.
+    static bool Back(const QPointer<QWidget>& w) {
+        if (!w) return false;
+        if (w->isVisible()) return true;
         w->show();
         QApplication::setActiveWindow(w);
         QApplication::processEvents();
+        return w;
     }
 
     void Click(const QPointer<QWidget>& w, QPoint at) {
