@@ -99,8 +99,23 @@ int TFM_BorView::NumberWidth(const char* sample) const {
 void TFM_BorView::FormActivate() {
     if (built_ || !project_) return;
     built_ = true;
+    building_ = true;
     if (bow_ ? BOW_RPT(ItemViewTable(true)) : BOR_RPT(ItemViewTable(false))) Fill();
     C_Slb_Des->setText(Q(title_));
+    building_ = false;
+    // Posted: shown by exec(), the window closes from its own loop, which
+    // is not running yet while it is being shown.
+    if (closeAsked_)
+        QMetaObject::invokeMethod(
+            this, [this, r = *closeAsked_] { QDialog::done(r); }, Qt::QueuedConnection);
+}
+
+void TFM_BorView::done(int result) {
+    if (building_) {
+        closeAsked_ = result;
+        return;
+    }
+    QDialog::done(result);
 }
 
 bool TFM_BorView::BOR_RPT(const std::string& name) {

@@ -6,6 +6,8 @@
 // showing and shown in a grid.
 
 #include <QDialog>
+
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -34,12 +36,17 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A close asked for while the view is built (its progress lets clicks
+    // through) is carried out once the build is done.
+    void done(int result) override;
 
 private:
     void Fill();
     int NumberWidth(const char* sample) const;
     bool bow_;
     bool built_ = false;
+    bool building_ = false;
+    std::optional<int> closeAsked_;
     TProjInfo* project_ = nullptr;
     std::string code_, title_;
 };

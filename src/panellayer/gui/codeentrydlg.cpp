@@ -49,7 +49,6 @@ double NumberOf(const TNumberEditBase* e) {
 } // namespace
 
 TCodeEntryDialog::TCodeEntryDialog(Kind kind, QWidget* parent) : QDialog(parent), kind_(kind) {
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     auto* grid = new QGridLayout;

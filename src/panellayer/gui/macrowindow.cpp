@@ -49,7 +49,6 @@ QToolButton* ToolButton(QWidget* parent, const QString& text, const QString& hin
 } // namespace
 
 TFM_Macro::TFM_Macro(QWidget* parent) : QDialog(parent) {
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("매크로"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMaximizeButtonHint);
@@ -429,13 +428,13 @@ bool TFM_UsrMSave::eventFilter(QObject* watched, QEvent* event) {
 void OpenMacroWindow(const std::vector<std::string>& lines, TProjInfo* project,
                      const KeyList& selection, int job) {
     if (!project || selection.items.empty()) return;
-    auto* w = new TFM_Macro;
+    TFM_Macro w;
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i)
         text += (i ? "\r\n" : "") + lines[i];
-    w->SetMacroText(text);
+    w.SetMacroText(text);
     InitMacro(*project, selection.items, job);
-    w->exec();
+    w.exec();
 }
 
 } // namespace vyn

@@ -189,7 +189,6 @@ TFM_SanView::TFM_SanView(QWidget* parent) : QDialog(parent) {
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     lay->addWidget(Memo, 1);
     connect(SpeedButton1, &QToolButton::clicked, this, &QDialog::reject);
-    setAttribute(Qt::WA_DeleteOnClose);
 }
 
 bool TFM_SanView::ShowText(const std::string& text, const std::string& captionLine) {
@@ -407,7 +406,6 @@ std::string& TFM_SResult::Mode() {
 }
 
 TFM_SResult::TFM_SResult(QWidget* parent) : QWidget(parent, Qt::Window) {
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral(u"산출근거"));
     resize(730, 451);
@@ -488,6 +486,7 @@ TFM_SResult* TFM_SResult::ForEditor(QPlainTextEdit* memo) {
     TFM_SResult* w = Open();
     if (w == nullptr) {
         w = new TFM_SResult(memo ? memo->window() : nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose);
         w->IniSet(Mode());
     }
     w->Caller = memo;

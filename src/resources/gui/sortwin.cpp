@@ -55,7 +55,6 @@ private:
 } // namespace
 
 TFm_Sort::TFm_Sort(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
-    setAttribute(Qt::WA_DeleteOnClose);
     OpenView() = this;
     C_Cmb_Gubun = new QComboBox;
     C_Cmb_Daesang = new QComboBox;
@@ -194,6 +193,7 @@ TFm_Sort* OpenSortView(TProjInfo& project, int codeClass, QWidget* parent) {
     }
     QApplication::processEvents();
     auto* w = new TFm_Sort(parent);
+    w->setAttribute(Qt::WA_DeleteOnClose);
     if (!w->InitSort(project, codeClass) || !w->FormShow()) {
         delete w;
         return nullptr;

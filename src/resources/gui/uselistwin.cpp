@@ -29,7 +29,6 @@ QPointer<TFM_UseList>& OpenList() {
 
 TFM_UseList::TFM_UseList(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setWindowTitle(QString::fromUtf16(u"부모코드찾기"));
-    setAttribute(Qt::WA_DeleteOnClose);
     OpenList() = this;
     C_Lbl_Des = new QLabel;
     C_Spt_Print = new QToolButton;
@@ -149,7 +148,14 @@ TFM_UseList* OpenUseList(TProjInfo& project, int codeClass, const std::string& c
     auto* w = new TFM_UseList(parent);
     w->InitUseList(project, codeClass, code, description);
     w->show();
+    // Closed while the search still runs: hidden, freed once the search is
+    // done (never under its own feet); left open, it frees itself on close.
     w->FormShow();
+    if (!w->isVisible()) {
+        delete w;
+        return nullptr;
+    }
+    w->setAttribute(Qt::WA_DeleteOnClose);
     return w;
 }
 

@@ -47,7 +47,8 @@ private:
     std::vector<UseRow> rows_;
 };
 
-// Closes an open list, then opens a new one for the code and shows it.
+// Closes an open list, then opens a new one for the code and shows it;
+// nullptr when the new one was closed while its search ran.
 TFM_UseList* OpenUseList(TProjInfo& project, int codeClass, const std::string& code,
                          const std::string& description, QWidget* parent = nullptr);
 // The open list, else nullptr.

@@ -60,8 +60,8 @@ TEST_F(CodeEntryDialogTest, EquipmentItemThroughTheListDialog) {
     d->C_Edt_Des->setText(QStringLiteral("백호우 0.7"));
     Grab(d, "hcodeinput");
     d->C_Bbt_Ok->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(d.isNull());
+    EXPECT_FALSE(d->isVisible());
+    delete d;
     EXPECT_TRUE(CodeInputDone);
     ASSERT_TRUE(SeekExact(p_->Table(TblECode2), PadRight(Variant("E5"), 12)));
     EXPECT_EQ(Str(p_->Table(TblECode2), "F_TF"), "J");
@@ -79,8 +79,8 @@ TEST_F(CodeEntryDialogTest, EnterOnTheFocusedOkRegisters) {
     d->C_Bbt_Ok->setFocus();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(d->C_Bbt_Ok, &enter);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(d.isNull());
+    EXPECT_FALSE(d->isVisible());
+    delete d;
     EXPECT_TRUE(CodeInputDone);
     EXPECT_TRUE(SeekExact(p_->Table(TblECode2), PadRight(Variant("E6"), 12)));
 }
@@ -118,8 +118,7 @@ TEST_F(CodeEntryDialogTest, ListsNeverTrapTheKeyboard) {
     settle();
     ASSERT_TRUE(d->C_Cmb_Sts->view()->isVisible());
     press(d->C_Cmb_Sts->view(), Qt::Key_Escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(d.isNull() || !d->isVisible());
+    EXPECT_FALSE(d->isVisible());
     EXPECT_FALSE(CodeInputDone);
     delete d;
 }
@@ -133,8 +132,8 @@ TEST_F(CodeEntryDialogTest, AmountsFollowTheCalculationMode) {
     d->C_Cmb_Cal->setCurrentIndex(1);
     EXPECT_TRUE(d->C_Ned_Ma->isEnabled());
     d->C_Bbt_Cancel->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(d.isNull());
+    EXPECT_FALSE(d->isVisible());
+    delete d;
     EXPECT_FALSE(CodeInputDone);
 }
 
@@ -157,7 +156,7 @@ TEST_F(CodeEntryDialogTest, FieldsCountCp949Bytes) {
     d->C_Edt_Unit->setText(QStringLiteral("m3"));
     Grab(d, "fcodeinput");
     d->C_Bbt_Ok->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete d;
     EXPECT_TRUE(FormulaInputDone);
     ASSERT_TRUE(SeekExact(FormulaTable, PadRight(Variant("F123456789"), 12)));
 }
@@ -175,7 +174,7 @@ TEST_F(CodeEntryDialogTest, PriceDialogOnEquipmentBase) {
     d->C_Ned_Price[0][0]->SetValue(1234.5);
     Grab(d, "lmeinput");
     d->C_Bbt_Ok->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete d;
     EXPECT_TRUE(PriceInputDone);
     ASSERT_TRUE(SeekExact(p_->Table(TblJlme), PriceInputNewCode));
     EXPECT_DOUBLE_EQ(Num(p_->Table(TblJlme), "F_MA1"), 1234.5);

@@ -65,8 +65,8 @@ TEST_F(MacroWindowTest, ReopeningShowsTheSameText) {
     w->ShowCatalogue(false);
     EXPECT_EQ(w->size().width(), 304);
     w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w.isNull());
+    EXPECT_FALSE(w->isVisible());
+    delete w;
     EXPECT_EQ(ReadBytes(MacroTextPath()), Cp949(u8"LA = LA() * 1.1 ; 노무비\r\nX = 1, Y = 2"));
 
     KeyList keys;
@@ -78,7 +78,7 @@ TEST_F(MacroWindowTest, ReopeningShowsTheSameText) {
     EXPECT_EQ(again->C_Red_Macro->toPlainText(),
               QStringLiteral("LA = LA() * 1.1 ; 노무비\nX = 1, Y = 2"));
     again->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete again;
 }
 
 // A line CP949 cannot hold is refused by name, never run or stored as "?".
@@ -92,14 +92,13 @@ TEST_F(MacroWindowTest, TextCp949CannotHoldIsRefused) {
     w->MacroRun(); // no question of the run: refused first
     EXPECT_EQ(msgs_.texts(), std::vector<std::string>{refusal});
     w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_FALSE(w.isNull()); // stays for the line to be mended
+    // stays for the line to be mended
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(msgs_.texts().size(), 2u);
     EXPECT_EQ(ReadBytes(MacroTextPath()), "OLD = 1");
     w->close(); // closed again as it is: Macro.Txt keeps what it held
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w.isNull());
+    EXPECT_FALSE(w->isVisible());
+    delete w;
     EXPECT_EQ(ReadBytes(MacroTextPath()), "OLD = 1");
 }
 
@@ -138,7 +137,7 @@ TEST_F(MacroWindowTest, CatalogueByCategoryAndDetail) {
     w->ShowCatalogue(false);
     w->grab().save(QStringLiteral("/tmp/vyn_macro_narrow.png"));
     w->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete w;
 }
 
 TEST_F(MacroWindowTest, EditorKeys) {
@@ -165,8 +164,8 @@ TEST_F(MacroWindowTest, EditorKeys) {
     EXPECT_FALSE(w->C_LDW_MACRO->DrawMode());
     EXPECT_TRUE(w->isVisible());
     key(Qt::Key_X, Qt::AltModifier);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w.isNull());
+    EXPECT_FALSE(w->isVisible());
+    delete w;
 }
 
 // The window opens where it was closed and as large, however often.
@@ -182,7 +181,7 @@ TEST_F(MacroWindowTest, ReopeningKeepsThePlace) {
         if (round == 0) first = w->frameGeometry();
         EXPECT_EQ(w->frameGeometry(), first) << round;
         w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete w;
         const MacroGeometry after = ReadMacroGeometry();
         EXPECT_EQ(QPoint(after.left, after.top), QPoint(120, 90)) << round;
         EXPECT_EQ(QSize(after.oneWidth, after.oneHeight), QSize(g.oneWidth, g.oneHeight)) << round;
@@ -233,8 +232,8 @@ TEST_F(MacroWindowTest, AFailedRunHandsTheKeysToItsErrorList) {
     w->C_Red_Macro->setFocus();
     QApplication::setActiveWindow(w);
     QTest::keyClick(w->C_Red_Macro, Qt::Key_Escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w.isNull());
+    EXPECT_FALSE(w->isVisible());
+    delete w;
     EXPECT_TRUE(list.isNull());
     SetErrorListHost(old);
 }

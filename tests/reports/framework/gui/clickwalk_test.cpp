@@ -13,7 +13,6 @@
 #include "core/projinfo.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
-#include "reports/framework/gui/clickwalk.h"
 #include "reports/framework/gui/optionwalk.h"
 #include "reports/framework/gui/rptcorrect.h"
 #include "reports/framework/gui/rptcoverwin.h"
@@ -29,6 +28,7 @@
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptregistry.h"
 #include "reports/framework/rptsample.h"
+#include "support/clickwalk.h"
 #include "support/rptproject.h"
 #include "support/testutil.h"
 
