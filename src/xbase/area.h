@@ -58,7 +58,9 @@ public:
     // Opens the table and, for the kinds CDX and NSX, its production index
     // when one exists (`production` false leaves it closed, for rebuilding it).
     // A production index that does not hold together leaves the table open
-    // without it and answers Corrupt; Reindex() or IndexTag() rebuild it.
+    // without it and answers Corrupt; Reindex() or IndexTag() rebuild it. One
+    // cut before its first pages were written (CdxFile::NeverWritten) is
+    // left closed as if missing (Ok): IndexTag() makes it anew.
     Status Open(const std::string& path, OpenMode mode = {}, IndexKind kind = IndexKind::Cdx,
                 bool production = true);
     Status Close();

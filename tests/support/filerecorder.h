@@ -77,4 +77,18 @@ int CrashStates(const std::filesystem::path& root, const RootSnapshot& before,
                 const FileRecord& record, const std::function<void(const CrashState&)>& visit,
                 const std::vector<std::string>& only = {});
 
+// What checking every power-loss state of a piece of code found.
+struct CutCheck {
+    int states = 0; // -1: the code itself failed as it was recorded
+    int bad = 0;
+    std::string first; // what was wrong with the first bad state
+};
+// Records `code` below `root` (it must answer true) and hands every state a
+// power cut may leave, written into a folder of its own, to `check`, which
+// answers "" for a sound state or what is wrong with it. The code is
+// recorded first: a check that opens the states as after a restart sets
+// the boot for itself.
+CutCheck CheckEveryCut(const std::filesystem::path& root, const std::function<bool()>& code,
+                       const std::function<std::string(const std::filesystem::path&)>& check);
+
 } // namespace vyntest
