@@ -10,6 +10,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "xbase/area.h"
+#include "xbase/cdx.h"
 #include "xbase/expr.h"
 #include "xbase/table.h"
 
@@ -444,6 +445,11 @@ int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& 
         return -1;
     if (!table.SetOrder(order)) return -1;
     return order;
+}
+
+bool IndexFileStands(const std::string& folder, const std::string& indexName) {
+    const std::string path = FindFileNoCase(folder, indexName);
+    return !path.empty() && !xbase::CdxFile::NeverWritten(path);
 }
 
 bool OpenWithTags(TVynTable& table, const std::string& folder, const std::string& fileName,

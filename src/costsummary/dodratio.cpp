@@ -8,7 +8,6 @@
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
-#include "xbase/cdx.h"
 #include "xbase/exprquote.h"
 
 namespace vyn {
@@ -204,9 +203,7 @@ void TDodRatio::SetYear() {
 bool TDodRatio::OpenTable() {
     table_->Close();
     const std::string base = fileName_.substr(0, fileName_.size() - 4);
-    // Built when missing, or left by a cut before its first pages were written.
-    if (const std::string cdx = FindFileNoCase(folder_, base + ".CDX");
-        cdx.empty() || xbase::CdxFile::NeverWritten(cdx)) {
+    if (!IndexFileStands(folder_, base + ".CDX")) {
         if (!table_->OpenExclusive(folder_, fileName_, "CDX")) return false;
         bool built = true;
         for (const RateTag& t : kTags)
