@@ -361,8 +361,8 @@ bool TVynTable::RebuildTag(const std::string& tag, const std::string& keyExpr,
     std::string file = TrimSpaces(indexFile);
     if (!file.empty() && fs::path(file).extension().empty()) file += ".CDX";
     // Is it the production index (same base name as the table)? Then the
-    // table is opened without it, so the old file can go once we hold the
-    // table alone, and the new one takes its place.
+    // table is opened without it, and the new file, made aside once we hold
+    // the table alone, takes the old one's place whole.
     fs::path table(d_->file);
     bool production =
         file.empty() || (SameFileName(fs::path(file).stem().string(), table.stem().string()) &&
@@ -373,13 +373,10 @@ bool TVynTable::RebuildTag(const std::string& tag, const std::string& keyExpr,
         // A key the table cannot evaluate must not cost the old index.
         xbase::Expression probe;
         if (Status s = probe.Compile(keyExpr, a.table()); s != Status::Ok) return s;
-        if (!file.empty()) {
-            std::string old = FindFileNoCase(folder, file);
-            std::error_code ec;
-            if (!old.empty() && !fs::remove(old, ec)) return Status::IoError;
-        }
+        if (!file.empty())
+            if (std::string old = FindFileNoCase(folder, file); !old.empty()) file = old;
         int order = 0;
-        Status s = a.IndexTag(production ? "" : file, tag, keyExpr, "", false, false, order);
+        Status s = a.IndexTagAnew(production ? "" : file, tag, keyExpr, "", false, false, order);
         if (!Done(s)) return s;
         return a.Pack();
     });

@@ -1051,7 +1051,8 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     std::optional<AsideBuild> aside;
     std::error_code ec;
     const bool exists = !cdx && fs::exists(path, ec);
-    if (exists && !CdxFile::NeverWritten(path)) {
+    if (cdx && anew_) return Status::BadArgument; // open: not to be replaced under the area
+    if (exists && !anew_ && !CdxFile::NeverWritten(path)) {
         std::unique_ptr<CdxFile> c;
         s = CdxFile::Open(path, false, shared, c);
         if (s != Status::Ok) return s;
@@ -1118,6 +1119,14 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
             order = int(i) + 1;
         }
     return SetOrder(order);
+}
+
+Status Area::IndexTagAnew(std::string_view file, std::string_view tag, std::string_view keyExpr,
+                          std::string_view forExpr, bool descending, bool unique, int& order) {
+    anew_ = true;
+    const Status s = IndexTag(file, tag, keyExpr, forExpr, descending, unique, order);
+    anew_ = false;
+    return s;
 }
 
 Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_view forExpr,

@@ -376,6 +376,35 @@ TEST_F(VynTableTest, OpenWithTagsMakesTheIndexWholeAtEveryCut) {
     EXPECT_TRUE(messages.shown().empty());
 }
 
+// A tag built anew in the production index (the index made again, the
+// table packed), cut by a power loss at every point: each state opens with
+// every row and the old index or the new one, never none.
+TEST_F(VynTableTest, RebuildTagLeavesTheOldIndexOrTheNewAtEveryCut) {
+    const vyntest::CutCheck cuts = vyntest::CheckEveryCut(
+        dir.path(),
+        [&] {
+            TVynTable t;
+            t.SetDatabaseName(dir.str());
+            t.SetTableName("T.DBF");
+            return t.RebuildTag("CODE", "F_CODE", "T.CDX");
+        },
+        [&](const fs::path& state) {
+            xbase::SetBootForTests("after a power cut"); // the states, not the record
+            TVynTable t;
+            if (!t.OpenTable(state.string(), "T.DBF", "CDX")) return std::string("not opened");
+            if (t.Data().PhysicalCount() != 20) return std::string("rows lost");
+            if (t.Engine().TagArea("CODE") != 1) return std::string("no index");
+            for (const xbase::OrderCheck& oc : t.Engine().CheckOrders())
+                if (!oc.faults.empty()) return oc.name + ": " + oc.faults.front();
+            return std::string();
+        });
+    xbase::SetBootForTests("");
+    EXPECT_GT(cuts.states, 10);
+    EXPECT_EQ(cuts.bad, 0) << "of " << cuts.states << " states; first: " << cuts.first;
+    ExpectIndexHolds("T.CDX", {"CODE"}, 20);
+    EXPECT_TRUE(messages.shown().empty());
+}
+
 TEST_F(VynTableTest, RefusedWhileAnotherProcessHoldsTheTable) {
     TVynTable t;
     ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
