@@ -170,6 +170,39 @@ TEST_F(AreaBuild, NewIndexFilesAreMadeAsideAndPlaced) {
     EXPECT_EQ(std::distance(fs::directory_iterator(longer), fs::directory_iterator()), 2);
 }
 
+// Another user puts the index in place while this one builds it aside:
+// theirs stays, and the tag goes into it.
+TEST_F(AreaBuild, AnIndexAnotherUserPlacedFirstIsKept) {
+    int order = 0;
+    ASSERT_EQ(a_.IndexTag("", "SEQ", "F_SEQ", "", false, false, order), Status::Ok);
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    static fs::path folder, theirs;
+    folder = tmp_.path();
+    theirs = tmp_.path() / "theirs";
+    fs::rename(folder / "B.CDX", theirs);
+    // Just before the built file is renamed into place (a step on a path,
+    // the aside file written), theirs is there.
+    SetWriteStepHook([](int fd) {
+        if (fd >= 0 || StepKindNow() != StepKind::Path || !fs::exists(theirs)) return;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().starts_with(".B.CDX.") && e.file_size() > 0)
+                return fs::rename(theirs, folder / "B.CDX");
+    });
+    Area a;
+    ASSERT_EQ(a.Open(path_, OpenMode{false, false}), Status::Ok);
+    const Status built = a.IndexTag("", "CODE", "F_CODE", "", false, false, order);
+    SetWriteStepHook(nullptr);
+    ASSERT_EQ(built, Status::Ok);
+    EXPECT_FALSE(fs::exists(theirs));
+    EXPECT_EQ(a.TagArea("SEQ"), 1);
+    EXPECT_EQ(order, 2);
+    EXPECT_EQ(Walk(a), (std::vector<uint32_t>{2, 5, 4, 1, 3}));
+    for (const OrderCheck& oc : a.CheckOrders())
+        EXPECT_TRUE(oc.faults.empty()) << oc.name;
+    ASSERT_EQ(a.Close(), Status::Ok);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
 TEST_F(AreaBuild, TagsDeletedRebuiltAndBadExpressionsRefused) {
     int order = 0;
     ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order), Status::Ok);
