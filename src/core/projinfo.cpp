@@ -38,10 +38,6 @@ SelectionListsReset& ListsReset() {
     return reset;
 }
 
-std::string CdxNameOf(const std::string& fileName) {
-    return fs::path(fileName).replace_extension(".CDX").string();
-}
-
 std::string Key(const std::string& code) {
     return UpperAscii(Trim(code));
 }
@@ -153,8 +149,9 @@ bool TProjInfo::ReindexTable(int tableIndex) {
             t.SetExclusive(false);
             return true;
         }
-        // The index goes only while we hold the table alone: another user's
-        // open table must never lose its index under it.
+        // The index is made anew only while we hold the table alone: another
+        // user's open table must never lose its index under it. The new one
+        // takes the old one's place whole.
         xbase::OpenMode mode;
         mode.exclusive = true;
         if (!xbase::Done(t.Engine().Open(dbf, mode, xbase::IndexKind::Cdx, false))) {
@@ -163,17 +160,9 @@ bool TProjInfo::ReindexTable(int tableIndex) {
             t.SetExclusive(false);
             return false;
         }
-        const std::string cdx = FindFileNoCase(folder, CdxNameOf(file));
-        std::error_code ec;
-        if (!cdx.empty() && !fs::remove(cdx, ec)) {
-            t.Close();
-            putBack(order);
-            t.SetExclusive(false);
-            return false;
-        }
         int built = 0;
-        ok = xbase::Done(
-            t.Engine().IndexTag("", "CODE", ProjectTableKey(tableIndex), "", false, false, built));
+        ok = xbase::Done(t.Engine().IndexTagAnew("", "CODE", ProjectTableKey(tableIndex), "", false,
+                                                 false, built));
         ok = xbase::Done(t.Engine().Pack()) && ok;
         t.Engine().SetOrder(0);
         t.Close();

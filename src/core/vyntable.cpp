@@ -10,6 +10,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "xbase/area.h"
+#include "xbase/cdx.h"
 #include "xbase/expr.h"
 #include "xbase/table.h"
 
@@ -363,8 +364,8 @@ bool TVynTable::RebuildTag(const std::string& tag, const std::string& keyExpr,
     std::string file = TrimSpaces(indexFile);
     if (!file.empty() && fs::path(file).extension().empty()) file += ".CDX";
     // Is it the production index (same base name as the table)? Then the
-    // table is opened without it, so the old file can go once we hold the
-    // table alone, and the new one takes its place.
+    // table is opened without it, and the new file, made aside once we hold
+    // the table alone, takes the old one's place whole.
     fs::path table(d_->file);
     bool production =
         file.empty() || (SameFileName(fs::path(file).stem().string(), table.stem().string()) &&
@@ -375,13 +376,10 @@ bool TVynTable::RebuildTag(const std::string& tag, const std::string& keyExpr,
         // A key the table cannot evaluate must not cost the old index.
         xbase::Expression probe;
         if (Status s = probe.Compile(keyExpr, a.table()); s != Status::Ok) return s;
-        if (!file.empty()) {
-            std::string old = FindFileNoCase(folder, file);
-            std::error_code ec;
-            if (!old.empty() && !fs::remove(old, ec)) return Status::IoError;
-        }
+        if (!file.empty())
+            if (std::string old = FindFileNoCase(folder, file); !old.empty()) file = old;
         int order = 0;
-        Status s = a.IndexTag(production ? "" : file, tag, keyExpr, "", false, false, order);
+        Status s = a.IndexTagAnew(production ? "" : file, tag, keyExpr, "", false, false, order);
         if (!Done(s)) return s;
         return a.Pack();
     });
@@ -447,6 +445,11 @@ int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& 
         return -1;
     if (!table.SetOrder(order)) return -1;
     return order;
+}
+
+bool IndexFileStands(const std::string& folder, const std::string& indexName) {
+    const std::string path = FindFileNoCase(folder, indexName);
+    return !path.empty() && !xbase::CdxFile::NeverWritten(path);
 }
 
 bool OpenWithTags(TVynTable& table, const std::string& folder, const std::string& fileName,

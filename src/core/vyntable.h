@@ -145,6 +145,12 @@ std::vector<xbase::FieldDef> XbaseFieldDefs(std::span<const FieldDef> fields);
 int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& keyExpr,
                    const std::string& condition = "");
 
+// Whether the index file `indexName` (any letter case) in `folder` stands
+// to be used: false when it is missing or was cut before its first pages
+// were written (it opens as none): its tags are then built as for a
+// missing one.
+bool IndexFileStands(const std::string& folder, const std::string& indexName);
+
 // Opens folder/fileName shared with its production CDX holding every tag of
 // `tags` (compared by name). Tags it lacks (the index missing, or tags a cut
 // index lost in its repair) are built first, holding the table alone, after

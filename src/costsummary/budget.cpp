@@ -253,6 +253,7 @@ bool ComposeBudgetCode(const std::string& key, int part, std::string& code) {
 TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& reportCode,
                                   const fs::path& seedFolder) {
     Close();
+    failure_.clear();
     folder_ = folder;
     code_ = Upper(Trim(reportCode));
     work_ = BudgetWorkName(code_);
@@ -261,6 +262,16 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
     const std::string dir = folder.string();
     const std::string file = work_ + ".DBF";
     bool fresh = false;
+    // What failed and why, under the file's path.
+    auto failed = [&](const std::string& name, const std::string& reason) {
+        const std::string found = FindFileNoCase(dir, name);
+        failure_ = PathText(found.empty() ? folder / name : fs::path(found)) + "\r" + reason;
+        return OpenResult::Failed;
+    };
+    auto refused = [&](const std::string& name, const TVynTable& t) {
+        const xbase::Status s = t.OpenRefusal();
+        return failed(name, xbase::StatusText(s == xbase::Status::Ok ? xbase::Status::IoError : s));
+    };
 
     std::string existing = FindFileNoCase(dir, file);
     if (!existing.empty()) {
@@ -268,37 +279,48 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
         TVynTable old;
         if (!old.OpenTable(dir, fs::path(existing).filename().string(), "CDX") &&
             !old.OpenTable(dir, fs::path(existing).filename().string(), "NTX"))
-            return OpenResult::Failed;
+            return refused(file, old);
         const bool current = old.Data().FieldIndex("F_BIGO") >= 0;
         old.Close();
         // Rebuilt with its rows aside and put in place whole (a cut leaves
         // the old table or the new one).
-        if (!current && RebuildToDefinition(dir, fs::path(existing).filename().string(),
-                                            BudgetWorkDefinition(work_)) != UpgradeDone)
-            return OpenResult::Failed;
+        if (!current) {
+            const int r = RebuildToDefinition(dir, fs::path(existing).filename().string(),
+                                              BudgetWorkDefinition(work_));
+            if (r == UpgradeNotReplaced)
+                return failed(file, "다른 사용자가 사용하고 있거나 바꾸어 놓을 수 없어 새 "
+                                    "구조로 바꾸지 못했습니다.");
+            if (r != UpgradeDone) return failed(file, "새 구조의 화일을 만들지 못했습니다.");
+        }
     } else {
         if (seedFile.empty()) return OpenResult::NoSeed;
         if (!CreateTableFromDef(dir, work_, FoxDriver, BudgetWorkDefinition(work_)))
-            return OpenResult::Failed;
+            return failed(file, "화일을 만들 수 없습니다.");
         fresh = true;
     }
     existing = FindFileNoCase(dir, file);
     const std::string name = fs::path(existing).filename().string();
-    // The tag SEQ, built when the index is missing.
-    if (FindFileNoCase(dir, work_ + ".CDX").empty()) {
+    if (!table_.OpenTable(dir, name, "CDX")) return refused(file, table_);
+    // The tag SEQ, built when the index lacks it (a missing index, or one a
+    // cut left before its first pages were written, opens as none).
+    if (table_.Engine().TagArea("SEQ") == 0) {
+        table_.Close();
         TVynTable t;
         t.SetExclusive(true);
+        if (!t.OpenTable(dir, name, "CDX")) return refused(file, t);
         int order = 0;
-        if (!t.OpenTable(dir, name, "CDX") ||
-            !xbase::Done(t.Engine().IndexTag("", "SEQ", "Str(F_SEQ,6)", "", false, true, order)))
-            return OpenResult::Failed;
+        const xbase::Status s =
+            t.Engine().IndexTag("", "SEQ", "Str(F_SEQ,6)", "", false, true, order);
+        if (!xbase::Done(s))
+            return failed(work_ + ".CDX",
+                          std::string("인덱스를 만들 수 없습니다. ") + xbase::StatusText(s));
         t.Close();
+        if (!table_.OpenTable(dir, name, "CDX")) return refused(file, table_);
     }
-    if (!table_.OpenTable(dir, name, "CDX")) return OpenResult::Failed;
     table_.SetOrder(1);
-    if (fresh && !Seed()) return OpenResult::Failed;
+    if (fresh && !Seed()) return failed(file, xbase::StatusText(xbase::Status::IoError));
     if (seedFile.empty() && fresh) return OpenResult::NoSeed;
-    return Load() ? OpenResult::Ok : OpenResult::Failed;
+    return Load() ? OpenResult::Ok : failed(file, xbase::StatusText(xbase::Status::IoError));
 }
 
 void TBudget::Close() {

@@ -99,6 +99,9 @@ public:
     // place. NoSeed: the seed table is missing (nothing was created).
     OpenResult Open(const std::filesystem::path& folder, const std::string& reportCode,
                     const std::filesystem::path& seedFolder);
+    // After Open answered Failed: the path of the file that failed, a line
+    // break and the reason (CP949); empty otherwise.
+    const std::string& FailureText() const { return failure_; }
     void Close();
     // Empties the work table and copies every seed line (amount 0).
     bool Seed();
@@ -124,6 +127,7 @@ private:
     TVynTable table_;
     std::filesystem::path folder_, seedPath_;
     std::string code_, work_;
+    std::string failure_;
 };
 
 // The report table of RPTB09 or RPTB11: deletes an earlier one of that name

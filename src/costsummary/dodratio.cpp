@@ -203,7 +203,7 @@ void TDodRatio::SetYear() {
 bool TDodRatio::OpenTable() {
     table_->Close();
     const std::string base = fileName_.substr(0, fileName_.size() - 4);
-    if (FindFileNoCase(folder_, base + ".CDX").empty()) {
+    if (!IndexFileStands(folder_, base + ".CDX")) {
         if (!table_->OpenExclusive(folder_, fileName_, "CDX")) return false;
         bool built = true;
         for (const RateTag& t : kTags)

@@ -267,9 +267,9 @@ bool TPremium::Open(TProjInfo& project, const fs::path& projectFolder, const fs:
     work_ = workFolder;
     Close();
     const std::string dir = folder_.string();
-    if (FindFileNoCase(dir, "RBOQINF1.DBF").empty() || FindFileNoCase(dir, "RBOQINF1.CDX").empty())
+    if (FindFileNoCase(dir, "RBOQINF1.DBF").empty() || !IndexFileStands(dir, "RBOQINF1.CDX"))
         if (!BuildRateLines(project, folder_)) return false;
-    if (FindFileNoCase(dir, "RBOQINF2.DBF").empty() || FindFileNoCase(dir, "RBOQINF2.CDX").empty())
+    if (FindFileNoCase(dir, "RBOQINF2.DBF").empty() || !IndexFileStands(dir, "RBOQINF2.CDX"))
         BuildRateItems(project, folder_);
     if (!CreatePremiumWorkTables(work_)) return false;
     // Rate items of a project without a bill list: an empty list table.

@@ -28,7 +28,7 @@ bool SeekOrder(TVynTable& t, int order, const std::string& key) {
 
 bool OpenCatalogueTable(TVynTable& t, const std::string& syscom, const char* file, SyscomTable id) {
     const std::string base = std::filesystem::path(file).stem().string();
-    const bool indexed = !FindFileNoCase(syscom, base + ".CDX").empty();
+    const bool indexed = IndexFileStands(syscom, base + ".CDX");
     if (!t.OpenTable(syscom, file, "CDX")) {
         ShowMessage(MsgKind::Warning, std::string(file) + "를 찾을 수 없습니다.", "확인");
         return false;

@@ -304,8 +304,7 @@ bool TMpsPriceDb::OpenPriceTable(const std::string& folder) {
     cost_.Close();
     entryFields_.clear();
     // A database without its index gets tag CODE first.
-    if (FindFileNoCase(Trim(folder), "MPSCOST.CDX").empty() && !EnsureMpsCostIndex(folder))
-        return false;
+    if (!IndexFileStands(Trim(folder), "MPSCOST.CDX") && !EnsureMpsCostIndex(folder)) return false;
     if (!cost_.OpenTable(Trim(folder), "MPSCOST.DBF", "CDX")) return false;
     cost_.SetOrder(1);
     IndexFields();
@@ -635,7 +634,7 @@ bool EnsureMpsCostIndex(const std::string& folderIn) {
                                         ")가 없습니다.");
         return false;
     }
-    if (!FindFileNoCase(folder, "MPSCOST.CDX").empty()) return true;
+    if (IndexFileStands(folder, "MPSCOST.CDX")) return true;
     WaitMessage wait("잠시만..자재DB화일을 정리하고 있습니다.");
     TVynTable t;
     if (!t.OpenTable(folder, "MPSCOST.DBF", "CDX")) return false;

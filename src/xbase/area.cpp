@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
@@ -205,7 +206,9 @@ Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool p
         // The spelling looked for first (see WithExtension) is opened at
         // once; only when it is not there is the folder searched.
         int first = 0;
-        s = OpenIndexFile(WithoutExtension(table_.Path()) + ".CDX", true, first);
+        const std::string p = WithoutExtension(table_.Path()) + ".CDX";
+        s = OpenIndexFile(p, true, first);
+        if (s == Status::Corrupt && CdxFile::NeverWritten(p)) return Status::Ok;
         if (s != Status::NotFound) return s;
     }
     if (production && kind != IndexKind::Ntx) {
@@ -219,6 +222,7 @@ Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool p
         if (fs::exists(p, ec)) {
             int first = 0;
             s = OpenIndexFile(p, true, first);
+            if (s == Status::Corrupt && CdxFile::NeverWritten(p)) return Status::Ok;
             if (s != Status::Ok) return s;
         }
     }
@@ -1017,21 +1021,19 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
                       : probe.type == KeyType::Logical ? 1
                                                        : 8;
     if (keyLen == 0 || keyLen > 240) return Status::BadArgument;
-    // The compound file: already open, existing, or new.
+    // The compound file: already open, existing, or new. A new one is made
+    // whole aside and put in place with its tag (see AsideBuild): a cut
+    // leaves no file, which its table's opener makes again, never a part of
+    // one; a file cut before its first pages were written (as an earlier
+    // version's build could leave it) is made anew so and replaced. A tag
+    // added to an existing file is made behind its intent mark.
+    const bool shared = !table_.Mode().exclusive;
+    const bool durable = !table_.Mode().scratch;
+    const bool asProduction = production && kind_ == IndexKind::Cdx;
     CdxFile* cdx = nullptr;
-    for (auto& f : files_)
-        if (fs::path(f->Path()) == fs::path(path) && std::string_view(f->Kind()) == "CDX")
-            cdx = static_cast<CdxFile*>(f.get());
-    if (!cdx) {
-        std::unique_ptr<CdxFile> c;
-        std::error_code ec;
-        bool shared = !table_.Mode().exclusive;
-        s = fs::exists(path, ec) ? CdxFile::Open(path, false, shared, c)
-                                 : CdxFile::CreateCompound(path, shared, c);
-        if (s != Status::Ok) return s;
-        c->SetDurable(!table_.Mode().scratch);
+    auto attach = [&](std::unique_ptr<CdxFile> c) {
+        c->SetDurable(durable);
         cdx = c.get();
-        bool asProduction = production && kind_ == IndexKind::Cdx;
         if (asProduction) {
             files_.insert(files_.begin(), std::move(c));
             productionOpen_ = true;
@@ -1041,6 +1043,27 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
         RefreshOrders();
         if (asProduction && table_.Mode().exclusive && !(table_.TableFlags() & 0x01))
             table_.SetTableFlags(uint8_t(table_.TableFlags() | 0x01));
+    };
+    for (auto& f : files_)
+        if (fs::path(f->Path()) == fs::path(path) && std::string_view(f->Kind()) == "CDX")
+            cdx = static_cast<CdxFile*>(f.get());
+    std::unique_ptr<CdxFile> made;
+    std::optional<AsideBuild> aside;
+    std::error_code ec;
+    const bool exists = !cdx && fs::exists(path, ec);
+    if (cdx && anew_) return Status::BadArgument; // open: not to be replaced under the area
+    if (exists && !anew_ && !CdxFile::NeverWritten(path)) {
+        std::unique_ptr<CdxFile> c;
+        s = CdxFile::Open(path, false, shared, c);
+        if (s != Status::Ok) return s;
+        attach(std::move(c));
+    } else if (!cdx) {
+        aside.emplace(path, durable);
+        if (aside->Make(table_.Path(), !shared) != 0) return Status::IoError;
+        s = CdxFile::CreateCompound(aside->Path(), false, made);
+        if (s != Status::Ok) return s;
+        made->SetDurable(false); // synced once whole, as it is put in place
+        cdx = made.get();
     }
     OrderInfo info;
     info.name = name;
@@ -1074,6 +1097,20 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     int tagNo = -1;
     s = cdx->AddTag(info, build.type, *batch, tagNo);
     if (s != Status::Ok) return s;
+    if (made) {
+        s = made->Close();
+        made.reset();
+        bool taken = false;
+        if (s == Status::Ok && !aside->Place(exists, taken)) s = Status::IoError;
+        if (s != Status::Ok) return s;
+        std::unique_ptr<CdxFile> c;
+        s = CdxFile::Open(path, false, shared, c);
+        if (s != Status::Ok) return s;
+        attach(std::move(c));
+        // Another user made the file meanwhile: the tag goes into theirs.
+        if (taken)
+            return IndexTag(file, tag, keyExpr, forExpr, descending, unique, order, appended);
+    }
     RefreshOrders();
     order = 0;
     for (size_t i = 0; i < orders_.size(); ++i)
@@ -1082,6 +1119,14 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
             order = int(i) + 1;
         }
     return SetOrder(order);
+}
+
+Status Area::IndexTagAnew(std::string_view file, std::string_view tag, std::string_view keyExpr,
+                          std::string_view forExpr, bool descending, bool unique, int& order) {
+    anew_ = true;
+    const Status s = IndexTag(file, tag, keyExpr, forExpr, descending, unique, order);
+    anew_ = false;
+    return s;
 }
 
 Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_view forExpr,
@@ -1140,24 +1185,31 @@ Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_
     }
     if (info.keyLen == 0 || info.keyLen > 240) return Status::BadArgument;
     build.keyLen = info.keyLen;
-    // A stand-in file object to make the keys the way the kind stores them.
+    // The file is made whole aside and put in place of the one of that name
+    // (see AsideBuild): a cut leaves the old file or the new one.
+    // Made there first, it is the stand-in that makes the keys the way the
+    // kind stores them.
     KeyBatch batch(info.keyLen);
     {
+        AsideBuild aside(path, !table_.Mode().scratch);
+        if (aside.Make(table_.Path(), table_.Mode().exclusive) != 0) return Status::IoError;
         KeyBatch none(info.keyLen);
         std::unique_ptr<IndexFile> tmp;
         if (kind == IndexKind::Ntx) {
-            s = CreateNtx(path, info, build.type, none, tmp);
+            s = CreateNtx(aside.Path(), info, build.type, none, tmp);
         } else {
             std::unique_ptr<CdxFile> c;
-            s = CdxFile::CreateIdx(path, info, build.type, none, c);
+            s = CdxFile::CreateIdx(aside.Path(), info, build.type, none, c);
             tmp = std::move(c);
         }
         if (s != Status::Ok) return s;
-        tmp->SetDurable(!table_.Mode().scratch);
+        tmp->SetDurable(false); // synced once whole, as it is put in place
         build.file = tmp.get();
         s = GatherKeys(build, unique, batch);
         if (s == Status::Ok) s = tmp->Load(0, batch);
         if (s == Status::Ok) s = tmp->Close();
+        bool taken = false;
+        if (s == Status::Ok && !aside.Place(true, taken)) s = Status::IoError;
         if (s != Status::Ok) return s;
     }
     int first = 0;

@@ -58,7 +58,9 @@ public:
     // Opens the table and, for the kinds CDX and NSX, its production index
     // when one exists (`production` false leaves it closed, for rebuilding it).
     // A production index that does not hold together leaves the table open
-    // without it and answers Corrupt; Reindex() or IndexTag() rebuild it.
+    // without it and answers Corrupt; Reindex() or IndexTag() rebuild it. One
+    // cut before its first pages were written (CdxFile::NeverWritten) is
+    // left closed as if missing (Ok): IndexTag() makes it anew.
     Status Open(const std::string& path, OpenMode mode = {}, IndexKind kind = IndexKind::Cdx,
                 bool production = true);
     Status Close();
@@ -132,6 +134,13 @@ public:
     Status IndexTag(std::string_view file, std::string_view tag, std::string_view keyExpr,
                     std::string_view forExpr, bool descending, bool unique, int& order,
                     AppendedKeys* appended = nullptr);
+    // The compound file made anew holding this one tag, in place of the
+    // file of that name (which must not be open in the area: an area opened
+    // without its production index, for the production one). Built aside
+    // and put in place whole, as every new index file is: a cut leaves the
+    // old file or the new one. Selects the new order.
+    Status IndexTagAnew(std::string_view file, std::string_view tag, std::string_view keyExpr,
+                        std::string_view forExpr, bool descending, bool unique, int& order);
     // A single-order index file of kind NTX or IDX; selects it.
     Status Index(std::string_view file, std::string_view keyExpr, std::string_view forExpr,
                  bool descending, bool unique, IndexKind kind, int& order);
@@ -258,6 +267,7 @@ private:
     std::vector<IndexFile*> runFiles_; // index files held for the run (Hold)
     int runHeld_ = 0;
     bool closing_ = false; // Close lets a run go that could not be stored
+    bool anew_ = false;    // IndexTag makes the file anew (IndexTagAnew)
     std::string note_;
 };
 

@@ -2063,6 +2063,24 @@ uint8_t OptionsFor(const OrderInfo& info, bool compound) {
 
 } // namespace
 
+bool CdxFile::NeverWritten(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char start[kHeaderEnd + kPage] = {};
+    struct stat st {};
+    bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const size_t have = sized ? size_t(std::min<off_t>(st.st_size, off_t(sizeof start))) : 0;
+    if (sized && !ReadAll(fd, start, have, 0)) sized = false;
+    ::close(fd);
+    if (!sized) return false;
+    auto zeros = [](const unsigned char* p, size_t n) {
+        return std::all_of(p, p + n, [](unsigned char c) { return c == 0; });
+    };
+    // The header, as much of it as there is; else the directory's first page.
+    if (zeros(start, std::min<size_t>(have, kHeaderEnd))) return true;
+    return have == sizeof start && Le32(start) == kHeaderEnd && zeros(start + kHeaderEnd, kPage);
+}
+
 Status CdxFile::CreateCompound(const std::string& path, bool shared,
                                std::unique_ptr<CdxFile>& out) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -2127,11 +2145,12 @@ Status CdxFile::AddTag(const OrderInfo& info, KeyType type, const KeyBatch& keys
     t->options = OptionsFor(info, true);
     t->type = type;
     t->fill = KeyFill(type);
-    // The tree on the free list's pages first (behind the intent mark). The
+    // The tree on the free list's pages first, all behind the intent mark
+    // (synced: a cut leaves the file to be rebuilt from its table). The
     // header on two neighbouring free pages above every other tag's header
     // (tags keep the order of their headers), else at the end.
     std::vector<uint32_t> spare;
-    if (freeHead_ != 0 && (s = Mark()) != Status::Ok) return End(false, s);
+    if ((s = Mark()) != Status::Ok) return End(false, s);
     TakeAllFree(spare);
     std::sort(spare.begin(), spare.end());
     std::vector<uint32_t> taken = spare;

@@ -36,6 +36,12 @@ public:
     // Opens an existing CDX or IDX (told apart by the header).
     static Status Open(const std::string& path, bool readOnly, bool shared,
                        std::unique_ptr<CdxFile>& out);
+    // Whether the compound file at `path` was cut before its first pages
+    // reached the disk: empty, its header (as much of it as there is) all
+    // zeros, or the tag directory's first page, where the header puts it,
+    // all zeros. No program leaves a file so; its tags cannot be read, and
+    // the file is made again as a new one. False for a missing file.
+    static bool NeverWritten(const std::string& path);
     // Writes a new compound file with no tags (an existing file is replaced).
     static Status CreateCompound(const std::string& path, bool shared,
                                  std::unique_ptr<CdxFile>& out);

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <map>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <pthread.h>
 #include <set>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -129,6 +132,104 @@ bool SyncFolderOf(const std::string& path) {
     bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+namespace {
+constexpr size_t kNameMax = 255; // bytes of one name in a folder
+} // namespace
+
+AsideBuild::AsideBuild(std::string path, bool durable)
+    : path_(std::move(path)), durable_(durable) {}
+
+AsideBuild::~AsideBuild() {
+    if (!aside_.empty()) ::unlink(aside_.c_str());
+}
+
+int AsideBuild::Make(const std::string& modeOf, bool sweep) {
+    const size_t slash = path_.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path_.substr(0, slash);
+    // ".<name>.XXXXXX": a name near the longest a folder takes is cut (on a
+    // character's first byte) so that the aside name fits as well.
+    std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    if (name.size() > kNameMax - 8) {
+        size_t cut = kNameMax - 8;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    const std::string prefix = "." + name + ".";
+    if (sweep) {
+        if (DIR* d = ::opendir(folder.c_str())) {
+            while (const dirent* e = ::readdir(d)) {
+                const std::string_view n = e->d_name;
+                if (n.size() != prefix.size() + 6 || !n.starts_with(prefix)) continue;
+                WriteStep(-1, StepKind::Path);
+                ::unlinkat(::dirfd(d), e->d_name, 0);
+            }
+            ::closedir(d);
+        }
+    }
+    name = folder + (folder.back() == '/' ? "" : "/") + prefix + "XXXXXX";
+    WriteStep(-1, StepKind::Path);
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    // As readable as the table it serves (mkostemp makes it the owner's alone).
+    struct stat st {};
+    const mode_t mode =
+        !modeOf.empty() && ::stat(modeOf.c_str(), &st) == 0 ? (st.st_mode & 0666) : 0644;
+    const int e = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    ::close(fd);
+    if (e != 0) {
+        ::unlink(name.c_str());
+        return e;
+    }
+    aside_ = std::move(name);
+    return 0;
+}
+
+bool AsideBuild::Place(bool replace, bool& taken) {
+    taken = false;
+    if (aside_.empty()) return false;
+    if (durable_) {
+        const int fd = ::open(aside_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        WriteStep(fd, StepKind::Sync);
+        const bool ok = DataSync(fd);
+        ::close(fd);
+        if (!ok) return false;
+    }
+    WriteStep(-1, StepKind::Path);
+    int r = 0;
+    if (replace) {
+        r = ::rename(aside_.c_str(), path_.c_str());
+    } else {
+        r = ::renameat2(AT_FDCWD, aside_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE);
+        if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without it: a second name, then the aside one goes.
+            r = ::link(aside_.c_str(), path_.c_str());
+            if (r == 0) {
+                ::unlink(aside_.c_str());
+            } else if (errno != EEXIST) { // nor links: looked at, then renamed
+                struct stat st {};
+                if (::lstat(path_.c_str(), &st) == 0) {
+                    errno = EEXIST;
+                } else {
+                    r = ::rename(aside_.c_str(), path_.c_str());
+                }
+            }
+        }
+        if (r != 0 && errno == EEXIST) {
+            taken = true;
+            ::unlink(aside_.c_str());
+            aside_.clear();
+            return true;
+        }
+    }
+    if (r != 0) return false;
+    aside_.clear();
+    return !durable_ || SyncFolderOf(path_);
 }
 
 bool ReadAll(int fd, void* buf, size_t n, off_t off) {

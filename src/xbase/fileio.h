@@ -49,6 +49,35 @@ const std::string& ThisBoot();
 // restart of the system); "" goes back to the system's own.
 void SetBootForTests(std::string id);
 
+// A file made whole beside its place before it takes it, so that a cut
+// leaves the earlier file (or none) at the place, or the new one whole,
+// never a part of one: the engine's new index files are made so. The file is
+// written under a name of its own in the same folder (".<name>.XXXXXX",
+// which no xBase program opens), then Place() syncs it, renames it into
+// place and syncs the folder. An aside file not placed goes with the object.
+class AsideBuild {
+public:
+    // `durable` false: nothing synced (the index of a scratch table).
+    AsideBuild(std::string path, bool durable);
+    ~AsideBuild();
+    AsideBuild(const AsideBuild&) = delete;
+    AsideBuild& operator=(const AsideBuild&) = delete;
+    // Makes the aside file, empty, with the permissions of `modeOf` (when
+    // it exists). `sweep`: aside files of the same place that a cut left
+    // are removed first (for a caller that holds the table alone, so that
+    // nobody else's build is under way). errno-style result: 0 on success.
+    int Make(const std::string& modeOf, bool sweep);
+    const std::string& Path() const { return aside_; }
+    // Puts the aside file in place. `replace` false: only where no file has
+    // the name; `taken` then says another file holds it (another user made
+    // it meanwhile): the aside file is removed and true answered.
+    bool Place(bool replace, bool& taken);
+
+private:
+    std::string path_, aside_;
+    bool durable_;
+};
+
 // Whole positioned transfers on a descriptor; false on a short transfer or an
 // error (interrupted calls are retried).
 bool ReadAll(int fd, void* buf, size_t n, off_t off);

@@ -14,8 +14,10 @@
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/filerecorder.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
+#include "xbase/fileio.h"
 #include "xbase/table.h"
 
 using namespace vyn;
@@ -494,6 +496,36 @@ TEST(SysUpgradeTest, ACopiedFolderRecoversAsTheFolderItself) {
         expectWhole(dir);
         EXPECT_TRUE(messages.texts().empty());
     }
+}
+
+// A structure change cut by a power loss at every point, its new table's
+// index among what it writes: after the restart and the recovery each
+// state opens as the old table or the new one, rows and index whole.
+TEST(SysUpgradeTest, APowerCutLeavesTheOldTableOrTheNewWithItsIndex) {
+    vyntest::TempDir dir;
+    MakeOld(dir.str(), "LdbCost");
+    int widened = 0;
+    const vyntest::CutCheck cuts = vyntest::CheckEveryCut(
+        dir.path(),
+        [&] { return WidenCodeFields(dir.str(), "LdbCost.DBF", {"F_CODE"}) == UpgradeDone; },
+        [&](const fs::path& state) {
+            xbase::SetBootForTests("after a power cut"); // the states, not the record
+            RecoverInterruptedRebuilds(state.string());
+            TVynTable t;
+            if (!t.OpenTable(state.string(), "LdbCost.DBF", "CDX"))
+                return std::string("not opened");
+            xbase::Table& d = t.Data();
+            const bool wide = d.Field(d.FieldIndex("F_CODE")).width == CodeWidth;
+            widened += wide;
+            if (d.PhysicalCount() != (wide ? 3u : 4u)) return std::string("rows lost");
+            if (t.Engine().TagArea("CODE") != 1) return std::string("no tag");
+            for (const xbase::OrderCheck& oc : t.Engine().CheckOrders())
+                if (!oc.faults.empty()) return oc.name + ": " + oc.faults.front();
+            return std::string();
+        });
+    xbase::SetBootForTests("");
+    EXPECT_GT(widened, 0);
+    EXPECT_EQ(cuts.bad, 0) << "of " << cuts.states << " states; first: " << cuts.first;
 }
 
 TEST(SysUpgradeTest, RebuildsToAGivenStructure) {

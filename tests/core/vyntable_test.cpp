@@ -10,8 +10,10 @@
 #include "core/tablehold.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "support/filerecorder.h"
 #include "support/testutil.h"
 #include "xbase/cdx.h"
+#include "xbase/fileio.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 
@@ -333,6 +335,74 @@ TEST_F(VynTableTest, CreateIndexTagSelectsTheNewOrder) {
     EXPECT_EQ(CreateIndexTag(t, "BAD", "NO_SUCH_FIELD"), -1);
     TVynTable closed;
     EXPECT_EQ(CreateIndexTag(closed, "X", "F_CODE"), -1);
+}
+
+// A production index missing (a cut before it was placed) or left by an
+// earlier version's cut before its first pages were written: the open
+// builds the definition's tags again. That build cut by a power loss at
+// every point: each state opens again (after the restart) with every row
+// and both tags whole.
+TEST_F(VynTableTest, OpenWithTagsMakesTheIndexWholeAtEveryCut) {
+    const std::vector<TagDef> tags = {{"CODE", "F_CODE", ""}, {"SEQ", "str(F_SEQ,5)", ""}};
+    const fs::path cdx = dir.path() / "T.CDX";
+    auto whole = [&](const fs::path& folder) {
+        TVynTable t;
+        if (!OpenWithTags(t, folder.string(), "T.DBF", tags)) return std::string("not opened");
+        if (t.Data().PhysicalCount() != 20) return std::string("rows lost");
+        if (t.Engine().TagArea("CODE") != 1 || t.Engine().TagArea("SEQ") != 2)
+            return std::string("tags out of place");
+        for (const xbase::OrderCheck& oc : t.Engine().CheckOrders())
+            if (!oc.faults.empty()) return oc.name + ": " + oc.faults.front();
+        return std::string();
+    };
+    for (const std::string& left : {std::string(), std::string(1536, '\0')}) {
+        vyntest::WriteBytes(cdx, left);
+        EXPECT_EQ(whole(dir.path()), "") << left.size() << " bytes";
+    }
+    fs::remove(cdx);
+    const vyntest::CutCheck cuts = vyntest::CheckEveryCut(
+        dir.path(),
+        [&] {
+            TVynTable t;
+            return OpenWithTags(t, dir.str(), "T.DBF", tags);
+        },
+        [&](const fs::path& state) {
+            xbase::SetBootForTests("after a power cut"); // the states, not the record
+            return whole(state);
+        });
+    xbase::SetBootForTests("");
+    EXPECT_GT(cuts.states, 10);
+    EXPECT_EQ(cuts.bad, 0) << "of " << cuts.states << " states; first: " << cuts.first;
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+// A tag built anew in the production index (the index made again, the
+// table packed), cut by a power loss at every point: each state opens with
+// every row and the old index or the new one, never none.
+TEST_F(VynTableTest, RebuildTagLeavesTheOldIndexOrTheNewAtEveryCut) {
+    const vyntest::CutCheck cuts = vyntest::CheckEveryCut(
+        dir.path(),
+        [&] {
+            TVynTable t;
+            t.SetDatabaseName(dir.str());
+            t.SetTableName("T.DBF");
+            return t.RebuildTag("CODE", "F_CODE", "T.CDX");
+        },
+        [&](const fs::path& state) {
+            xbase::SetBootForTests("after a power cut"); // the states, not the record
+            TVynTable t;
+            if (!t.OpenTable(state.string(), "T.DBF", "CDX")) return std::string("not opened");
+            if (t.Data().PhysicalCount() != 20) return std::string("rows lost");
+            if (t.Engine().TagArea("CODE") != 1) return std::string("no index");
+            for (const xbase::OrderCheck& oc : t.Engine().CheckOrders())
+                if (!oc.faults.empty()) return oc.name + ": " + oc.faults.front();
+            return std::string();
+        });
+    xbase::SetBootForTests("");
+    EXPECT_GT(cuts.states, 10);
+    EXPECT_EQ(cuts.bad, 0) << "of " << cuts.states << " states; first: " << cuts.first;
+    ExpectIndexHolds("T.CDX", {"CODE"}, 20);
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 TEST_F(VynTableTest, RefusedWhileAnotherProcessHoldsTheTable) {

@@ -16,9 +16,11 @@
 #include "core/vyntable.h"
 #include "costsummary/budget.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "support/filerecorder.h"
+#include "xbase/fileio.h"
 
 using namespace vyn;
 using namespace vyntest;
@@ -153,26 +155,94 @@ TEST_F(BudgetTest, OlderTableIsRebuiltWithItsRows) {
     EXPECT_TRUE(FindFileNoCase(dir.str(), "RKSBY_N.DBF").empty());
 }
 
-// The rebuild killed at each of its renames in turn: the project's next open
-// (which finishes interrupted rebuilds) finds the user's rows, never a table
-// seeded anew in place of a removed one.
-TEST_F(BudgetTest, OlderTableKilledInItsRebuildKeepsItsRows) {
+// The open of an older work table as a kill at each of its renames, writes
+// and syncs in turn leaves it: the project's next open (which finishes
+// interrupted rebuilds) finds the user's rows, never a table seeded anew in
+// place of a removed one, nor a table refused for an index it left unwritten.
+TEST_F(BudgetTest, OlderTableKilledInItsOpenKeepsItsRows) {
     const fs::path folder = dir.path() / "budget";
-    for (int nth = 1;; ++nth) {
-        ASSERT_LT(nth, 20);
+    for (const FileCall::Kind kind : {FileCall::Rename, FileCall::Write, FileCall::Sync}) {
+        for (int nth = 1;; ++nth) {
+            ASSERT_LT(nth, 200);
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            MakeOlderWorkTable(folder);
+            const FileRecord rec = RecordFileOps(
+                folder,
+                [&] { return b.Open(folder, "RPTB09", seeds.path()) == TBudget::OpenResult::Ok; },
+                {{kind, nth, 0}});
+            RecoverInterruptedRebuilds(folder.string());
+            ASSERT_EQ(b.Open(folder, "RPTB09", seeds.path()), TBudget::OpenResult::Ok)
+                << kind << " " << nth;
+            ASSERT_EQ(b.lines.size(), 3u) << kind << " " << nth;
+            EXPECT_EQ(b.lines[2].item, "OLD3") << kind << " " << nth;
+            b.Close();
+            if (rec.faultsInjected == 0) break;
+        }
+    }
+}
+
+// The same open cut by a power loss at every point: each state the disk may
+// hold, opened after the restart, opens with the user's rows.
+TEST_F(BudgetTest, OlderTableCutInItsOpenKeepsItsRows) {
+    const fs::path folder = dir.path() / "budget";
+    fs::create_directories(folder);
+    MakeOlderWorkTable(folder);
+    const CutCheck cuts = CheckEveryCut(
+        folder, [&] { return b.Open(folder, "RPTB09", seeds.path()) == TBudget::OpenResult::Ok; },
+        [&](const fs::path& state) {
+            xbase::SetBootForTests("after a power cut"); // the states, not the record
+            RecoverInterruptedRebuilds(state.string());
+            TBudget again;
+            if (again.Open(state, "RPTB09", seeds.path()) != TBudget::OpenResult::Ok)
+                return "not opened: " + again.FailureText();
+            if (again.lines.size() != 3u || again.lines[2].item != "OLD3")
+                return std::string("rows lost");
+            return std::string();
+        });
+    xbase::SetBootForTests("");
+    EXPECT_GT(cuts.states, 20);
+    EXPECT_EQ(cuts.bad, 0) << "of " << cuts.states << " states; first: " << cuts.first;
+}
+
+// A work table beside the index an earlier version's cut left unwritten
+// opens with its amounts, the index made again; beside a damaged index the
+// open fails and says which file and why.
+TEST_F(BudgetTest, IndexLeftUnwrittenIsMadeAgainAndADamagedOneIsNamed) {
+    struct Case {
+        const char* what;
+        std::string cdx;
+        bool opens;
+    } cases[] = {{"empty", "", true},
+                 {"zeros", std::string(1536, '\0'), true},
+                 {"cut within its header", std::string(700, '\0'), true},
+                 {"damaged", std::string(2048, 'x'), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir.path() / "budget";
         fs::remove_all(folder);
         fs::create_directories(folder);
-        MakeOlderWorkTable(folder);
-        const FileRecord rec = RecordFileOps(
-            folder,
-            [&] { return b.Open(folder, "RPTB09", seeds.path()) == TBudget::OpenResult::Ok; },
-            {{FileCall::Rename, nth, 0}});
-        RecoverInterruptedRebuilds(folder.string());
-        ASSERT_EQ(b.Open(folder, "RPTB09", seeds.path()), TBudget::OpenResult::Ok) << nth;
-        ASSERT_EQ(b.lines.size(), 3u) << nth;
-        EXPECT_EQ(b.lines[2].item, "OLD3") << nth;
+        ASSERT_EQ(b.Open(folder, "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+        b.SetAmount(2, 1000);
         b.Close();
-        if (rec.faultsInjected == 0) break;
+        WriteBytes(folder / "RKSBY.CDX", c.cdx);
+        const TBudget::OpenResult r = b.Open(folder, "RPTB09", seeds.path());
+        if (!c.opens) {
+            EXPECT_EQ(r, TBudget::OpenResult::Failed);
+            EXPECT_EQ(b.FailureText(), PathText(folder / "RKSBY.DBF") + "\r" +
+                                           xbase::StatusText(xbase::Status::Corrupt));
+            EXPECT_EQ(ReadBytes(folder / "RKSBY.CDX"), c.cdx);
+            continue;
+        }
+        ASSERT_EQ(r, TBudget::OpenResult::Ok);
+        EXPECT_EQ(b.FailureText(), "");
+        EXPECT_EQ(Costs(), (std::vector<double>{1000, 1000, 1000, 0, 0, 0}));
+        b.Close();
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(folder.string(), "RKSBY.DBF", "CDX"));
+        EXPECT_EQ(t.Engine().TagArea("SEQ"), 1);
+        for (const xbase::OrderCheck& oc : t.Engine().CheckOrders())
+            EXPECT_TRUE(oc.faults.empty()) << oc.name;
     }
 }
 

@@ -146,6 +146,22 @@ TEST(DodRatioTest, WalksToTheRatesOfTheChosenCombination) {
     EXPECT_TRUE(w.Rates().applied);
 }
 
+// An index an earlier version's cut left empty is built as a missing one.
+TEST(DodRatioTest, IndexLeftUnwrittenIsBuiltAgain) {
+    TempDir dir;
+    ScriptedMessages msgs;
+    MakeTable(dir.str(), "RATE2004");
+    WriteBytes(dir.path() / "RATE2004.CDX", "");
+    TDodRatio w(dir.str());
+    w.Start();
+    ASSERT_TRUE(w.Forward(0));
+    EXPECT_EQ(w.Page().title, "공사부문 선정");
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(dir.str(), "RATE2004.DBF", "CDX"));
+    for (const char* tag : {"CDX1", "CDX12", "CDX123", "CDX4"})
+        EXPECT_GT(t.Engine().TagArea(tag), 0) << tag;
+}
+
 TEST(DodRatioTest, GoingBackAsksTheLaterChoicesAnew) {
     TempDir dir;
     ScriptedMessages msgs;

@@ -771,4 +771,24 @@ void ExpectOldOrNewAfterACut(const fs::path& root, const std::string& name,
     EXPECT_TRUE(syncedAfter) << "the folder is not synced after the rename";
 }
 
+CutCheck CheckEveryCut(const fs::path& root, const std::function<bool()>& code,
+                       const std::function<std::string(const fs::path&)>& check) {
+    CutCheck out;
+    const RootSnapshot before = SnapshotRoot(root);
+    const FileRecord record = RecordFileOps(root, code);
+    if (record.exitCode != 0) {
+        out.states = -1;
+        out.first = "the recorded code failed";
+        return out;
+    }
+    out.states = CrashStates(root, before, record, [&](const CrashState& cut) {
+        TempDir state;
+        cut.Materialize(state.path());
+        const std::string fault = check(state.path());
+        if (fault.empty()) return;
+        if (out.bad++ == 0) out.first = fault;
+    });
+    return out;
+}
+
 } // namespace vyntest

@@ -87,4 +87,18 @@ void ExpectOldOrNewAfterACut(const std::filesystem::path& root, const std::strin
                              const std::set<std::string>& whole,
                              const std::function<bool()>& write);
 
+// What checking every power-loss state of a piece of code found.
+struct CutCheck {
+    int states = 0; // -1: the code itself failed as it was recorded
+    int bad = 0;
+    std::string first; // what was wrong with the first bad state
+};
+// Records `code` below `root` (it must answer true) and hands every state a
+// power cut may leave, written into a folder of its own, to `check`, which
+// answers "" for a sound state or what is wrong with it. The code is
+// recorded first: a check that opens the states as after a restart sets
+// the boot for itself.
+CutCheck CheckEveryCut(const std::filesystem::path& root, const std::function<bool()>& code,
+                       const std::function<std::string(const std::filesystem::path&)>& check);
+
 } // namespace vyntest

@@ -132,6 +132,77 @@ TEST_F(AreaBuild, SingleOrderFilesOfEachKind) {
               Status::BadArgument);
 }
 
+// New index files are made aside and put in place: as readable as their
+// table, nothing left beside them, and aside files a cut left swept by the
+// next build of a holder of the table alone (only names of that form).
+TEST_F(AreaBuild, NewIndexFilesAreMadeAsideAndPlaced) {
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    fs::permissions(path_, fs::perms(0640));
+    for (const char* name : {".B.CDX.Ab12Cd", ".B.CDX.kept", ".CODE.NTX.x1y2z3"})
+        std::ofstream(tmp_.path() / name) << "left by a cut";
+    ASSERT_EQ(a_.Open(path_, OpenMode{true, false}), Status::Ok);
+    int order = 0;
+    ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+    ASSERT_EQ(a_.Index("CODE.NTX", "F_CODE", "", false, false, IndexKind::Ntx, order), Status::Ok);
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(tmp_.path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"B.DBF", "B.CDX", "CODE.NTX", ".B.CDX.kept"}));
+    for (const char* name : {"B.CDX", "CODE.NTX"})
+        EXPECT_EQ(fs::status(tmp_.path() / name).permissions(), fs::perms(0640)) << name;
+
+    // A table name near the longest a folder takes (83 Hangul syllables):
+    // the aside name is cut, on a character, to fit.
+    std::string base;
+    for (int i = 0; i < 83; ++i)
+        base += "\xEA\xB0\x80";
+    const fs::path longer = tmp_.path() / "long";
+    fs::create_directory(longer);
+    const std::string table = (longer / (base + ".DBF")).string();
+    const std::vector<FieldDef> fields = {{"F_CODE", 'C', 6, 0}};
+    ASSERT_EQ(Table::Create(table, fields), Status::Ok);
+    Area a;
+    ASSERT_EQ(a.Open(table, OpenMode{true, false}), Status::Ok);
+    ASSERT_EQ(a.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+    ASSERT_EQ(a.Close(), Status::Ok);
+    EXPECT_TRUE(fs::exists(longer / (base + ".CDX")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(longer), fs::directory_iterator()), 2);
+}
+
+// Another user puts the index in place while this one builds it aside:
+// theirs stays, and the tag goes into it.
+TEST_F(AreaBuild, AnIndexAnotherUserPlacedFirstIsKept) {
+    int order = 0;
+    ASSERT_EQ(a_.IndexTag("", "SEQ", "F_SEQ", "", false, false, order), Status::Ok);
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    static fs::path folder, theirs;
+    folder = tmp_.path();
+    theirs = tmp_.path() / "theirs";
+    fs::rename(folder / "B.CDX", theirs);
+    // Just before the built file is renamed into place (a step on a path,
+    // the aside file written), theirs is there.
+    SetWriteStepHook([](int fd) {
+        if (fd >= 0 || StepKindNow() != StepKind::Path || !fs::exists(theirs)) return;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().starts_with(".B.CDX.") && e.file_size() > 0)
+                return fs::rename(theirs, folder / "B.CDX");
+    });
+    Area a;
+    ASSERT_EQ(a.Open(path_, OpenMode{false, false}), Status::Ok);
+    const Status built = a.IndexTag("", "CODE", "F_CODE", "", false, false, order);
+    SetWriteStepHook(nullptr);
+    ASSERT_EQ(built, Status::Ok);
+    EXPECT_FALSE(fs::exists(theirs));
+    EXPECT_EQ(a.TagArea("SEQ"), 1);
+    EXPECT_EQ(order, 2);
+    EXPECT_EQ(Walk(a), (std::vector<uint32_t>{2, 5, 4, 1, 3}));
+    for (const OrderCheck& oc : a.CheckOrders())
+        EXPECT_TRUE(oc.faults.empty()) << oc.name;
+    ASSERT_EQ(a.Close(), Status::Ok);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
 TEST_F(AreaBuild, TagsDeletedRebuiltAndBadExpressionsRefused) {
     int order = 0;
     ASSERT_EQ(a_.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order), Status::Ok);
@@ -247,7 +318,7 @@ TEST_F(AreaBuild, AMarkedIndexEndingBeforeItsRootIsRebuilt) {
 // directory is not), each rebuilt and walking as before the cut under its
 // old number, the file sound after (no page both free and used) and no
 // longer marked. Unmarked, the same cuts are damage, as ever; a file too
-// short to hold the mark is one of those.
+// short to hold the mark is one of those, unless it is empty.
 TEST_F(AreaBuild, AMarkedIndexCutAnywhereIsRebuilt) {
     for (int i = 0; i < 200; ++i)
         Add(std::string(1, char('A' + i * 7 % 26)).c_str(), i * 37 % 101, i % 3 == 0);
@@ -288,8 +359,9 @@ TEST_F(AreaBuild, AMarkedIndexCutAnywhereIsRebuilt) {
             bytes.resize(size);
             vyntest::WriteBytes(cdx, bytes);
             Area a;
-            if (size < 0x1E4) {
-                EXPECT_EQ(a.Open(path_, OpenMode{exclusive, false}), Status::Corrupt);
+            if (size < 0x1E4) { // empty: never written, it opens as none
+                EXPECT_EQ(a.Open(path_, OpenMode{exclusive, false}),
+                          size == 0 ? Status::Ok : Status::Corrupt);
                 continue;
             }
             ASSERT_EQ(a.Open(path_, OpenMode{exclusive, false}), Status::Ok);
@@ -334,6 +406,19 @@ TEST_F(AreaBuild, AMarkedIndexCutAnywhereIsRebuilt) {
         vyntest::WriteBytes(cdx, good.substr(0, size));
         Area a;
         EXPECT_EQ(a.Open(path_, OpenMode{true, false}), Status::Corrupt);
+    }
+    // Cut before its first pages were written (empty, its header zeros, its
+    // directory's page zeros): it opens as none, and a build makes it anew.
+    const std::string zeroDirectory = good.substr(0, 1024) + std::string(512, '\0');
+    for (const std::string& bytes : {std::string(), std::string(1536, '\0'), zeroDirectory}) {
+        SCOPED_TRACE("never written, " + std::to_string(bytes.size()) + " bytes");
+        vyntest::WriteBytes(cdx, bytes);
+        Area a;
+        ASSERT_EQ(a.Open(path_, OpenMode{true, false}), Status::Ok);
+        EXPECT_EQ(a.OrderCount(), 0);
+        int order = 0;
+        ASSERT_EQ(a.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+        EXPECT_EQ(Walk(a), walks["CODE"]);
     }
 }
 

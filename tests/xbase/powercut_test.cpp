@@ -19,6 +19,7 @@
 // another boot), so a run a cut stopped is taken back; a record of such a
 // run must still be one its writer wrote, none torn. Every count must be 0.
 
+#include "support/filerecorder.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/fileio.h"
@@ -610,6 +611,76 @@ TEST_F(PowerCut, ARepairOfACutIndexKeepsItsTagsAtEveryStep) {
         std::printf("[ repair ] %s: %zu steps, %zu crash states\n", what.c_str(), rec_.steps.size(),
                     seen.size());
         EXPECT_EQ(first, "") << what;
+    }
+}
+
+// An index made for a table that holds rows, cut at every step: a new CDX
+// is in its place whole or not there (the table opens without it, as with
+// none, and its tags are built again), a tag added to it is rebuilt behind
+// its mark, and an NTX made again leaves the old file or the new one whole.
+TEST_F(PowerCut, AnIndexMadeForATableWithRowsIsWholeOrAbsentAtEveryStep) {
+    struct Case {
+        const char* what;
+        bool exclusive;
+        bool ntx;
+    } cases[] = {{"CDX, exclusive", true, false},
+                 {"CDX, shared", false, false},
+                 {"NTX made again", true, true}};
+    auto build = [](Area& a, bool ntx) {
+        int o = 0;
+        if (ntx) return a.Index("T.NTX", "STR(SEQ,6)", "", false, false, IndexKind::Ntx, o);
+        for (const char* tag : {"CODE", "SEQ"}) {
+            if (a.TagArea(tag) != 0) continue;
+            const Status s = a.IndexTag("", tag, tag == std::string("CODE") ? "CODE" : "STR(SEQ,6)",
+                                        "", false, false, o);
+            if (s != Status::Ok) return s;
+        }
+        return Status::Ok;
+    };
+    for (const Case& c : cases) {
+        fs::remove(rec_.dir / "T.CDX");
+        if (c.ntx) {
+            Area a;
+            int o = 0;
+            ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
+            ASSERT_EQ(a.Index("T.NTX", "CODE", "", false, false, IndexKind::Ntx, o), Status::Ok);
+        }
+        // Recorded as the kernel sees the calls: a rename puts one whole
+        // file in place of another.
+        const vyntest::CutCheck cuts = vyntest::CheckEveryCut(
+            rec_.dir,
+            [&] {
+                Area a;
+                return a.Open(path_, {c.exclusive, false}) == Status::Ok &&
+                       build(a, c.ntx) == Status::Ok && a.Close() == Status::Ok;
+            },
+            [&](const fs::path& state) {
+                SetBootForTests("after a power cut"); // the states, not the record
+                auto sound = [](Area& a) {
+                    for (const OrderCheck& oc : a.CheckOrders())
+                        if (!oc.faults.empty()) return oc.name + ": " + oc.faults.front();
+                    return std::string();
+                };
+                Area a;
+                if (a.Open((state / "T.DBF").string(), {c.exclusive, false}) != Status::Ok)
+                    return std::string("not opened");
+                if (c.ntx) {
+                    int o = 0;
+                    if (a.IndexOpen("T.NTX", o) != Status::Ok) return std::string("NTX not opened");
+                    const std::string key = a.Order(o)->keyExpr;
+                    if (key != "CODE" && key != "STR(SEQ,6)") return "NTX of key " + key;
+                    return sound(a);
+                }
+                if (std::string fault = sound(a); !fault.empty()) return fault;
+                // What the cut left out is built again, as the table's opener does.
+                if (build(a, false) != Status::Ok) return std::string("not built again");
+                if (a.OrderCount() != 2) return std::to_string(a.OrderCount()) + " orders";
+                return sound(a);
+            });
+        SetBootForTests("");
+        std::printf("[ new index ] %s: %d crash states\n", c.what, cuts.states);
+        EXPECT_GT(cuts.states, 5) << c.what;
+        EXPECT_EQ(cuts.first, "") << c.what;
     }
 }
 

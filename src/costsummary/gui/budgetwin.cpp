@@ -293,7 +293,8 @@ bool TFM_24EKMA::InitBudget(TProjInfo& project, const std::string& reportCode) {
                         "화일이 없습니다.\r위 화일이 있어야만 보고서를 작성할 수 있습니다.",
                     "경고");
     } else if (r == TBudget::OpenResult::Failed) {
-        ShowMessage(MsgKind::Error, "공사비 예산서 화일을 열 수 없습니다.");
+        ShowMessage(MsgKind::Error,
+                    "공사비 예산서 화일을 열 수 없습니다.\r" + budget_.FailureText());
     }
     FillGrid();
     UpdateButtons();

@@ -21,6 +21,8 @@
 #include "platform/paths.h"
 #include "reports/framework/rptregistry.h"
 #include "support/shots.h"
+#include "support/testutil.h"
+#include "xbase/status.h"
 
 using namespace vyn;
 using namespace vyntest;
@@ -191,6 +193,24 @@ TEST_F(BudgetWindowTest, KepcoFormScopeAndMissingSeed) {
     EXPECT_FALSE(w.Usable());
     EXPECT_FALSE(w.Button("print")->isEnabled());
     EXPECT_FALSE(w.Grid()->isEnabled());
+}
+
+// A work table that cannot be opened (its index damaged): the message says
+// so first, then names the file and the reason.
+TEST_F(BudgetWindowTest, AFailedOpenNamesTheFileAndTheReason) {
+    {
+        TFM_24EKMA w(nullptr, {});
+        ASSERT_TRUE(w.InitBudget(p, "RPTB09"));
+        ASSERT_TRUE(w.Usable());
+    }
+    WriteBytes(dir.path() / "RKSBY.CDX", std::string(2048, 'x'));
+    TFM_24EKMA w(nullptr, {});
+    w.InitBudget(p, "RPTB09");
+    ASSERT_FALSE(msgs.shown().empty());
+    EXPECT_EQ(msgs.shown().back().text, "공사비 예산서 화일을 열 수 없습니다.\r" +
+                                            PathText(dir.path() / "RKSBY.DBF") + "\r" +
+                                            xbase::StatusText(xbase::Status::Corrupt));
+    EXPECT_FALSE(w.Usable());
 }
 
 TEST(BudgetDialogsTest, Defaults) {
