@@ -1,8 +1,11 @@
 #include "pricedb/fileset.h"
 
+#include "platform/filereplace.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -60,10 +63,28 @@ void UndoMoves(const std::vector<std::pair<fs::path, fs::path>>& moves) {
     }
 }
 
+// Syncs the folders of the destinations, so that what the moves did stays
+// before the journal that names them or the files they set aside go.
+void SyncMoves(const std::vector<std::pair<fs::path, fs::path>>& moves) {
+    std::set<fs::path> folders;
+    for (const auto& [dest, staged] : moves)
+        folders.insert(dest.parent_path());
+    for (const fs::path& folder : folders)
+        SyncPath(folder);
+}
+
 void FinishMoves(const std::vector<std::pair<fs::path, fs::path>>& moves) {
+    SyncMoves(moves);
     std::error_code ec;
     for (const auto& [dest, staged] : moves)
         fs::remove(Aside(dest), ec);
+}
+
+std::vector<std::pair<fs::path, fs::path>> MovesOf(const std::vector<TFileSet::Entry>& entries) {
+    std::vector<std::pair<fs::path, fs::path>> moves;
+    for (const auto& e : entries)
+        moves.push_back({e.dest, e.staged});
+    return moves;
 }
 
 } // namespace
@@ -97,6 +118,8 @@ bool TFileSet::Place(const Hook& hook) {
         text += "S " + s.string() + "\n";
     bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
     ::close(fd);
+    // The journal's name stands before the first move it names.
+    ok = ok && SyncPath(folder_) == 0;
     placed_ = true;
     if (!ok) {
         Undo();
@@ -133,10 +156,7 @@ bool TFileSet::Place(const Hook& hook) {
 }
 
 void TFileSet::Finish() {
-    std::vector<std::pair<fs::path, fs::path>> moves;
-    for (const auto& e : entries_)
-        moves.push_back({e.dest, e.staged});
-    FinishMoves(moves);
+    FinishMoves(MovesOf(entries_));
     DropStagings(stagings_);
     std::error_code ec;
     if (!journal_.empty()) fs::remove(journal_, ec);
@@ -144,10 +164,9 @@ void TFileSet::Finish() {
 }
 
 void TFileSet::Undo() {
-    std::vector<std::pair<fs::path, fs::path>> moves;
-    for (const auto& e : entries_)
-        moves.push_back({e.dest, e.staged});
+    const auto moves = MovesOf(entries_);
     UndoMoves(moves);
+    SyncMoves(moves);
     DropStagings(stagings_);
     std::error_code ec;
     if (!journal_.empty()) fs::remove(journal_, ec);
@@ -170,6 +189,7 @@ int RecoverFileSets(const fs::path& folder,
                 FinishMoves(j.moves);
             } else {
                 UndoMoves(j.moves);
+                SyncMoves(j.moves);
                 ++undone;
             }
             DropStagings(j.stagings);

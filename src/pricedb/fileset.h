@@ -41,10 +41,11 @@ public:
     bool Abandoned() const { return abandoned_; }
     int Moves() const { return int(entries_.size()); }
 
-private:
     struct Entry {
         std::filesystem::path dest, staged;
     };
+
+private:
     std::filesystem::path folder_, journal_;
     std::string note_;
     std::vector<Entry> entries_;

@@ -1,0 +1,92 @@
+// A set of files replaced together: a power cut anywhere, followed by the
+// recovery of the next start, leaves the old files or the new ones.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/filereplace.h"
+#include "pricedb/fileset.h"
+#include "support/filerecorder.h"
+#include "support/testutil.h"
+
+namespace fs = std::filesystem;
+using vyntest::ReadBytes;
+using vyntest::WriteBytes;
+
+namespace {
+
+// The set as its files read: "old", "new", or what is wrong.
+std::string SetState(const fs::path& sys, const fs::path& prices) {
+    std::error_code ec;
+    const bool hasA = fs::exists(sys / "A.DBF", ec), hasB = fs::exists(prices / "B.DBF", ec);
+    const std::string a = hasA ? ReadBytes(sys / "A.DBF") : "-";
+    const std::string b = hasB ? ReadBytes(prices / "B.DBF") : "-";
+    if (a == "old a" && b == "old b") return "old";
+    if (a == "new a" && b == "new b") return "new";
+    return "mixed: " + a + " / " + b;
+}
+
+} // namespace
+
+TEST(FileSetCuts, APowerCutLeavesTheOldFilesOrTheNewAfterTheRecovery) {
+    vyntest::TempDir tmp;
+    const fs::path root = tmp.path() / "root";
+    const fs::path sys = root / "SYSCOM", prices = root / "MPS", stage = root / "MPS" / ".stage";
+    const auto lay = [&] {
+        fs::create_directories(stage);
+        fs::create_directories(sys);
+        WriteBytes(sys / "A.DBF", "old a");
+        WriteBytes(prices / "B.DBF", "old b");
+        WriteBytes(stage / "A.DBF", "new a");
+        WriteBytes(stage / "B.DBF", "new b");
+    };
+    lay();
+    // The register row is the step that says the set is in: a marker here.
+    const auto committed = [&](const std::string&) { return fs::exists(sys / "ROW"); };
+    const auto replace = [&] {
+        vyn::TFileSet set(sys, "NOTE");
+        set.Replace(sys / "A.DBF", stage / "A.DBF");
+        set.Replace(prices / "B.DBF", stage / "B.DBF");
+        set.AddStagingFolder(stage);
+        if (!set.Place()) return false;
+        if (!vyn::ReplaceFileContents(sys / "ROW", "1")) return false;
+        set.Finish();
+        return true;
+    };
+    const vyntest::RootSnapshot before = vyntest::SnapshotRoot(root);
+    const vyntest::FileRecord record = vyntest::RecordFileOps(root, replace);
+    ASSERT_EQ(record.exitCode, 0);
+    // Every move names a journal whose name reached the disk first.
+    bool journalFolderSynced = false;
+    std::map<int, std::string> opened;
+    for (const vyntest::FileCall& c : record.calls) {
+        if (c.kind == vyntest::FileCall::Open) opened[c.handle] = c.path;
+        if (c.kind == vyntest::FileCall::Sync && fs::path(opened[c.handle]) == sys)
+            journalFolderSynced = true;
+        if (c.kind == vyntest::FileCall::Rename) {
+            EXPECT_TRUE(journalFolderSynced) << "moved before the journal's name was synced";
+            break;
+        }
+    }
+    int bad = 0;
+    const int states =
+        vyntest::CrashStates(root, before, record, [&](const vyntest::CrashState& s) {
+            fs::remove_all(root);
+            fs::create_directories(root);
+            s.Materialize(root);
+            vyn::RecoverFileSets(sys, committed);
+            std::string state = SetState(sys, prices);
+            if (state != (committed("") ? "new" : "old"))
+                state += committed("") ? " (committed)" : "";
+            else
+                state.clear();
+            // Nothing of the set's own is left behind: no journal, no old file.
+            for (const auto& e : fs::recursive_directory_iterator(root))
+                if (e.path().filename().string().find(".vyn") != std::string::npos)
+                    state += " left: " + e.path().filename().string();
+            if (!state.empty() && bad++ == 0) ADD_FAILURE() << state;
+        });
+    EXPECT_GT(states, 3);
+    EXPECT_EQ(bad, 0) << "of " << states << " states";
+}
