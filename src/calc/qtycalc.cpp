@@ -171,12 +171,14 @@ void CalcQuantities(TProjInfo& project, const std::string& code,
     else
         WalkQuantities(project, true);
     FreeCalcWorkTable();
-    hold.Release();
+    // A table that could not be written out was said already: no notice of
+    // a finished run follows it.
+    const bool written = hold.Release();
     if (showFigures) showFigures();
     if (!CalcErrorList.empty()) {
         WriteRunErrors(ErrorKind::Calc);
         ShowCalcErrList("금액계산");
-    } else {
+    } else if (written) {
         ShowMessage(MsgKind::Information, "계산이 완료되었습니다.", "알림");
     }
 }

@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "projectrows.h"
 #include "support/testutil.h"
+#include "xbase/fileio.h"
 
 namespace {
 
@@ -97,6 +98,34 @@ TEST_F(QtyCalcTest, CodesAreComputedAfterWhatTheyUse) {
     ASSERT_TRUE(q.Engine().Seek("Q2          ", false));
     EXPECT_EQ(Trim(q.Data().GetString("F_DES")), "slab");
     EXPECT_FALSE(CalcWorkTable) << "the work table lives for one run";
+}
+
+TEST_F(QtyCalcTest, ARunWhoseTablesCannotBeWrittenOutAnnouncesNoFinish) {
+    // The disk fails from each sync of the run on: whatever failure is said,
+    // no notice of a finished run follows it.
+    Code("Q1", "QTY = 5");
+    int failuresSaid = 0;
+    for (int after = 0; after < 12; ++after) {
+        SCOPED_TRACE(after);
+        // A stale quantity again, so that the run has a record to write.
+        TVynTable& q = p.Table(TblQCode);
+        ASSERT_TRUE(q.Engine().Seek(PadRight(Variant("Q1"), CodeWidth), false));
+        ASSERT_EQ(q.Data().PutDouble("F_QTY", 99), xbase::Status::Ok);
+        ASSERT_EQ(q.Data().Commit(), xbase::Status::Ok);
+        const size_t before = messages.shown().size();
+        xbase::FailSyncsForTests(1000, after);
+        CalcQuantities(p, "");
+        xbase::FailSyncsForTests(0);
+        const auto& shown = messages.shown();
+        const bool failed =
+            shown.size() > before && shown[before].text != Cp(u8"계산이 완료되었습니다.");
+        if (!failed) continue;
+        ++failuresSaid;
+        for (size_t i = before; i < shown.size(); ++i)
+            EXPECT_NE(shown[i].text, Cp(u8"계산이 완료되었습니다."))
+                << "a finish announced after: " << shown[before].text;
+    }
+    EXPECT_GT(failuresSaid, 0);
 }
 
 TEST_F(QtyCalcTest, OneCodeComputesWhatItUsesButNotItsUsers) {
