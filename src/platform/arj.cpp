@@ -523,7 +523,10 @@ std::string ArjVolumeName(const std::string& firstName, int index) {
 std::optional<std::string> ArjMemberName(std::string_view stored) {
     std::string name = SplitEntryName(stored).back(); // members lose their paths
     if (!SafeEntryPart(name)) return std::nullopt;
-    return name;
+    // On the disk as UTF-8, as every name the program makes there.
+    std::optional<std::string> text = EntryNameUtf8(name, false);
+    if (!text || !SafeEntryPart(*text, NameText::Utf8)) return std::nullopt;
+    return text;
 }
 
 ArjError ParseArjVolume(std::span<const uint8_t> bytes, ArjVolume& volume) {

@@ -76,7 +76,8 @@ ArjResult ExtractArj(const std::filesystem::path& first, const std::filesystem::
 std::string ArjVolumeName(const std::string& firstName, int index);
 
 // Member name without its path (CP949 aware: a trail byte 0x5C is no
-// separator); nothing when the rest is refused.
+// separator), as the file's name on the disk: UTF-8 (stored names are CP949
+// text); nothing when the rest is refused.
 std::optional<std::string> ArjMemberName(std::string_view stored);
 
 // One member of one volume as its headers describe it.

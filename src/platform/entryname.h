@@ -2,9 +2,9 @@
 // Rules for the names stored in archives (ZIP, LZH, ARJ), shared by every
 // reader so that no archive entry can write outside its folder.
 //
-// A name is checked in the form it is written to the disk: CP949 as the ARJ
-// reader keeps it, or UTF-8 (the ZIP and LZH readers, which decode every
-// stored name with EntryNameUtf8 first).
+// A name is checked as it is stored (CP949, where a lead byte keeps the byte
+// after it from being a separator) and as it is written to the disk: UTF-8,
+// every reader decoding the stored name with EntryNameUtf8.
 
 #include <optional>
 #include <string>

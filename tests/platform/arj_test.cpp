@@ -1,4 +1,5 @@
 #include "platform/arj.h"
+#include "platform/cp949.h"
 
 #include "support/testutil.h"
 
@@ -139,8 +140,10 @@ protected:
         fs::create_directories(target);
     }
     void ExpectExtracted(const std::map<std::string, std::string>& files) {
+        // Stored as CP949 (as the arj tool keeps the names it is given),
+        // extracted under UTF-8 names.
         for (auto& [name, bytes] : files) {
-            EXPECT_EQ(ReadBytes(target / name), bytes) << name;
+            EXPECT_EQ(ReadBytes(target / vyn::Cp949ToUtf8(name).text), bytes) << name;
         }
         EXPECT_EQ(Snapshot(target).size(), files.size());
     }
@@ -375,7 +378,7 @@ TEST_F(ArjTest, HostileArchivesLeaveTheTargetUnchanged) {
 
 TEST(ArjNames, MemberNamesAndVolumeNames) {
     const std::string ga = vyntest::Cp949(u8"가"); // no 0x5C inside
-    // A CP949 character whose trail byte is 0x5C, the backslash.
+    // A lead byte followed by 0x5C, the backslash.
     const std::string trail5c = "\x95\x5C";
     struct Case {
         std::string stored;
@@ -384,8 +387,19 @@ TEST(ArjNames, MemberNamesAndVolumeNames) {
         {"MPSCOST.DBF", "MPSCOST.DBF"},
         {"DATA/MPSCOST.DBF", "MPSCOST.DBF"},
         {"C:\\DATA\\X.DBF", "X.DBF"},
-        {trail5c + ".DBF", trail5c + ".DBF"},
-        {"DIR\\" + ga + trail5c, ga + trail5c},
+        {"DIR\\" + ga + ".DBF", vyn::Cp949ToUtf8(ga + ".DBF").text},
+        // A lead byte before 0x5C is kept together (no separator), but is
+        // no CP949 text, so it names no file on the disk.
+        {trail5c + ".DBF", std::nullopt},
+        {"DIR\\" + ga + trail5c, std::nullopt},
+        // 100 syllables: 200 bytes stored, 300 on the disk: no file name.
+        {[&] {
+             std::string n;
+             for (int k = 0; k < 100; ++k)
+                 n += ga;
+             return n;
+         }(),
+         std::nullopt},
         {"", std::nullopt},
         {".", std::nullopt},
         {"A/..", std::nullopt},
