@@ -323,7 +323,9 @@ bool RenumberJibSeq(TProjInfo& project, const std::string& headCode, int /*range
     }
 
     // All or nothing: a refused write puts back what was written before it,
-    // so that no formula line names another line.
+    // so that no formula line names another line. One held run: written out
+    // once at its end, and taken back whole by a cut before that.
+    if (!detail.Hold()) return false;
     xbase::Status failed = xbase::Status::Ok;
     for (const SeqChange& c : seqs) {
         if (!xbase::Done(failed)) break;
@@ -351,11 +353,13 @@ bool RenumberJibSeq(TProjInfo& project, const std::string& headCode, int /*range
                 back = xbase::Done(WriteSeq(d, c->oldSeq)) && back;
         }
         d.Flush();
+        detail.Release();
         ShowMessage(MsgKind::Error, TableFaultText(detail, failed) +
                                         (back ? "" : std::string("\r") + RenumberNotUndoneText));
         return false;
     }
     d.Flush();
+    if (!detail.Release()) return false;
     if (pairsOut) *pairsOut = std::move(pairs);
     return true;
 }
