@@ -27,6 +27,19 @@ struct Journal {
     std::vector<fs::path> stagings;
 };
 
+// A path as the journal names it: relative to the journal's folder, so that
+// a copied or restored folder recovers its own files, never the ones it was
+// copied from (a journal of an earlier version names them absolutely).
+std::string InJournal(const fs::path& path, const fs::path& folder) {
+    if (path.empty()) return {};
+    const fs::path rel = path.lexically_relative(folder);
+    return rel.empty() ? path.string() : rel.string();
+}
+fs::path FromJournal(const std::string& text, const fs::path& folder) {
+    const fs::path path(text);
+    return path.empty() || path.is_absolute() ? path : (folder / path).lexically_normal();
+}
+
 bool ReadJournal(const fs::path& file, Journal& j) {
     std::ifstream in(file, std::ios::binary);
     if (!in || !std::getline(in, j.note)) return false;
@@ -37,9 +50,10 @@ bool ReadJournal(const fs::path& file, Journal& j) {
         if (line[0] == 'M') {
             auto tab = body.find('\t');
             if (tab == std::string::npos) continue;
-            j.moves.push_back({body.substr(0, tab), body.substr(tab + 1)});
+            j.moves.push_back({FromJournal(body.substr(0, tab), file.parent_path()),
+                               FromJournal(body.substr(tab + 1), file.parent_path())});
         } else if (line[0] == 'S') {
-            j.stagings.push_back(body);
+            j.stagings.push_back(FromJournal(body, file.parent_path()));
         }
     }
     return true;
@@ -113,9 +127,9 @@ bool TFileSet::Place(const Hook& hook) {
     journal_ = templ;
     std::string text = note_ + "\n";
     for (const auto& e : entries_)
-        text += "M " + e.dest.string() + "\t" + e.staged.string() + "\n";
+        text += "M " + InJournal(e.dest, folder_) + "\t" + InJournal(e.staged, folder_) + "\n";
     for (const auto& s : stagings_)
-        text += "S " + s.string() + "\n";
+        text += "S " + InJournal(s, folder_) + "\n";
     bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
     ::close(fd);
     // The journal's name stands before the first move it names.

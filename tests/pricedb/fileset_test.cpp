@@ -43,7 +43,6 @@ TEST(FileSetCuts, APowerCutLeavesTheOldFilesOrTheNewAfterTheRecovery) {
     };
     lay();
     // The register row is the step that says the set is in: a marker here.
-    const auto committed = [&](const std::string&) { return fs::exists(sys / "ROW"); };
     const auto replace = [&] {
         vyn::TFileSet set(sys, "NOTE");
         set.Replace(sys / "A.DBF", stage / "A.DBF");
@@ -72,19 +71,33 @@ TEST(FileSetCuts, APowerCutLeavesTheOldFilesOrTheNewAfterTheRecovery) {
     int bad = 0;
     const int states =
         vyntest::CrashStates(root, before, record, [&](const vyntest::CrashState& s) {
-            fs::remove_all(root);
-            fs::create_directories(root);
-            s.Materialize(root);
-            vyn::RecoverFileSets(sys, committed);
-            std::string state = SetState(sys, prices);
-            if (state != (committed("") ? "new" : "old"))
-                state += committed("") ? " (committed)" : "";
-            else
-                state.clear();
-            // Nothing of the set's own is left behind: no journal, no old file.
-            for (const auto& e : fs::recursive_directory_iterator(root))
-                if (e.path().filename().string().find(".vyn") != std::string::npos)
-                    state += " left: " + e.path().filename().string();
+            // Recovered where it was cut, and as a copy of the folder in
+            // another place (cp -a, a backup restored), which recovers its
+            // own files and leaves the place it was copied from alone.
+            std::string state;
+            for (const fs::path& place : {root, tmp.path() / "copy"}) {
+                for (const fs::path& p : {root, place}) {
+                    fs::remove_all(p);
+                    fs::create_directories(p);
+                    s.Materialize(p);
+                }
+                const vyntest::RootSnapshot original = vyntest::SnapshotRoot(root);
+                const fs::path at = place / "SYSCOM";
+                const bool in = fs::exists(at / "ROW");
+                vyn::RecoverFileSets(at, [&](const std::string&) { return in; });
+                const std::string found = SetState(at, place / "MPS");
+                if (found != (in ? "new" : "old"))
+                    state +=
+                        found + (in ? " (committed)" : "") + " in " + place.filename().string();
+                // Nothing of the set's own is left behind: no journal, no old file.
+                for (const auto& e : fs::recursive_directory_iterator(place))
+                    if (e.path().filename().string().find(".vyn") != std::string::npos)
+                        state += " left: " + e.path().filename().string();
+                const vyntest::RootSnapshot after = vyntest::SnapshotRoot(root);
+                if (place != root &&
+                    (after.files != original.files || after.folders != original.folders))
+                    state += " the original folder was touched";
+            }
             if (!state.empty() && bad++ == 0) ADD_FAILURE() << state;
         });
     EXPECT_GT(states, 3);
