@@ -316,6 +316,13 @@ bool InstallTable(const std::string& folder, const std::string& name,
     return false;
 }
 
+// The title table first: the catalogue's version, which says the install
+// is done, comes last. A replacement a cut stopped was recovered before.
+bool InstallCatalogTables(const std::string& folder, std::string* problem) {
+    return InstallTable(folder, kTitleSetName, WriteTitleSet, problem) &&
+           InstallTable(folder, kRptInitName, WriteDeliveredLayouts, problem);
+}
+
 } // namespace
 
 bool WriteDeliveredRptCatalog(const std::string& folder, std::string* problem) {
@@ -323,10 +330,7 @@ bool WriteDeliveredRptCatalog(const std::string& folder, std::string* problem) {
     fs::create_directories(folder, ec);
     // A replacement a cut stopped is finished or undone first.
     RecoverInterruptedRebuilds(folder);
-    // The title table first: the catalogue's version, which says the
-    // install is done, comes last.
-    return InstallTable(folder, kTitleSetName, WriteTitleSet, problem) &&
-           InstallTable(folder, kRptInitName, WriteDeliveredLayouts, problem);
+    return InstallCatalogTables(folder, problem);
 }
 
 bool InstallDeliveredRptCatalog(const std::string& syscomDir, std::string* problem) {
@@ -339,7 +343,9 @@ bool InstallDeliveredRptCatalog(const std::string& syscomDir, std::string* probl
             ReadVersion(t) >= kDeliveredRptVersion)
             return true;
     }
-    return WriteDeliveredRptCatalog(syscomDir, problem);
+    std::error_code ec;
+    fs::create_directories(syscomDir, ec);
+    return InstallCatalogTables(syscomDir, problem);
 }
 
 bool CopyTitleSet(const std::string& syscomDir, const std::string& workDir, bool reset) {
