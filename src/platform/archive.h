@@ -13,7 +13,7 @@
 // with other than ASCII are stored as UTF-8 and marked so (bit 11 of the
 // entry's flags), which zip/unzip, bsdtar and the archivers of current
 // Windows read. Read names are decoded by EntryNameUtf8: those an archive
-// marks UTF-8 as they are, unmarked ones (the Windows versions' archives) as
+// marks UTF-8 as they are, unmarked ones (the older versions' archives) as
 // CP949.
 //
 // Extraction is all or nothing; names are checked by SafeEntryPath

@@ -135,7 +135,7 @@ TEST(EntryName, SafePaths) {
 }
 
 // Stored names read as text: marked UTF-8 as they stand; unmarked ones as
-// CP949 (the Windows versions' archives), or as UTF-8 when they are no CP949.
+// CP949 (the older versions' archives), or as UTF-8 when they are no CP949.
 TEST(EntryName, StoredNamesAsUtf8) {
     const std::string naeyeokCp949 = "\xB3\xBB\xBF\xAA", naeyeok = "\xEB\x82\xB4\xEC\x97\xAD";
     const std::string rare = "\xF0\x9F\x93\x90"; // a character CP949 lacks
@@ -202,7 +202,7 @@ TEST(Archive, ZipToolArchivesAndUtf8NamesAreRead) {
     TempDir dir;
     Put(dir.path() / "in" / "A.DBF", "aaa");
     ASSERT_EQ(std::system(("cd " + dir.str() + "/in && zip -q ../Z.ZIP A.DBF").c_str()), 0);
-    // 내역 marked UTF-8, and 집계 unmarked in CP949 as the Windows versions
+    // 내역 marked UTF-8, and 집계 unmarked in CP949 as the older versions
     // wrote it (in Report, with a backslash): both land under their names.
     Put(dir.path() / "U.ZIP", RawZip({{"\xEB\x82\xB4\xEC\x97\xAD.DBF", "u", true},
                                       {"Report\\\xC1\xFD\xB0\xE8.Jib", "old"}}));
