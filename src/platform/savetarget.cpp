@@ -56,6 +56,8 @@ std::string ReasonOf(int error) {
         return "소켓에는 저장할 수 없습니다.";
     case kRefusedDevice:
         return "장치 화일에는 저장할 수 없습니다.";
+    case kRefusedNewLink:
+        return "저장하는 동안 그 이름에 링크가 생겨 저장하지 않았습니다.";
     default:
         return "화일을 쓸 수 없습니다. (오류 " + std::to_string(error) + ")";
     }
