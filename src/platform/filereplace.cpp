@@ -135,13 +135,16 @@ LeftAsides& Leftovers() {
 // (root both, a member of the file's group that group); what it may not
 // set stays as the new file was made. 0, or the errno of a failed step.
 int KeepOwner(int fd, const struct stat& old) {
+    // Not allowed, or not kept by this disk (an id it cannot hold, a disk
+    // without owners): the new file stays as made.
+    const auto cannotSet = [] { return errno == EPERM || errno == EINVAL || errno == EOPNOTSUPP; };
     struct stat made {};
     if (::fstat(fd, &made) != 0) return errno;
     if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) return 0;
     if (::fchown(fd, old.st_uid, old.st_gid) == 0) return 0;
-    if (errno != EPERM && errno != EINVAL) return errno;
+    if (!cannotSet()) return errno;
     if (made.st_gid == old.st_gid || ::fchown(fd, uid_t(-1), old.st_gid) == 0) return 0;
-    return errno == EPERM || errno == EINVAL ? 0 : errno;
+    return cannotSet() ? 0 : errno;
 }
 
 } // namespace
