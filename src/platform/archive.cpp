@@ -9,8 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <map>
 #include <locale.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>

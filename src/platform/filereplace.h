@@ -24,7 +24,7 @@ namespace vyn {
 inline constexpr int kRefusedDanglingLink = -1; // a link that leads nowhere
 inline constexpr int kRefusedPipe = -2;         // a FIFO
 inline constexpr int kRefusedSocket = -3;
-inline constexpr int kRefusedDevice = -4; // a character or block device
+inline constexpr int kRefusedDevice = -4;  // a character or block device
 inline constexpr int kRefusedNewLink = -5; // a link made at the name while the file was written
 
 // The file the writer writes for `file`: `file` itself when it is a regular

@@ -244,8 +244,9 @@ TEST(Archive, NoEntryIsWrittenOverAnother) {
         {{"Report/A.RPT", "REPORT/A.RPT"}, packLead + "Report/A.RPT\rREPORT/A.RPT"},
         {{"A.DBF", "B.DBF", "A.DBF"}, packLead + "A.DBF\rA.DBF"},
         // Neither UTF-8 nor CP949: no extraction could name it.
-        {{"\xFF\xFE.DBF"}, "화일을 압축할 수 없습니다: \xFF\xFE.DBF\r"
-                           "화일 이름을 읽을 수 없습니다."},
+        {{"\xFF\xFE.DBF"},
+         "화일을 압축할 수 없습니다: \xFF\xFE.DBF\r"
+         "화일 이름을 읽을 수 없습니다."},
     };
     const fs::path zip = dir.path() / "P.ZIP";
     Put(zip, "the archive before");
@@ -275,7 +276,8 @@ TEST(Archive, NoEntryIsWrittenOverAnother) {
         vyn::ArchiveError error = vyn::ArchiveError::Name;
     } unpacks[] = {
         {{{sheetCp949, "older"}, {sheet, "newer", true}}, unpackLead + older + "\r" + sheetCp949},
-        {{{"Report/A.RPT", "a"}, {"REPORT\\A.RPT", "b"}}, unpackLead + "Report/A.RPT\rREPORT\\A.RPT"},
+        {{{"Report/A.RPT", "a"}, {"REPORT\\A.RPT", "b"}},
+         unpackLead + "Report/A.RPT\rREPORT\\A.RPT"},
         // One stored name twice: libzip reads no such archive.
         {{{"A.DBF", "a"}, {"NCODE1.DBF", "n"}, {"A.DBF", "b"}},
          "압축화일을 읽을 수 없습니다: P.ZIP",

@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <iostream>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
+#include <iostream>
 #include <linux/fs.h>
 #include <set>
 #include <sys/ioctl.h>
@@ -16,7 +17,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <thread>
 #include <tuple>
@@ -378,8 +378,8 @@ TEST(FileReplace, ASaveKeepsTheOwnerAndGroupItMaySet) {
         const gid_t groups[] = {4322};
         if (::setgroups(1, groups) != 0 || ::setgid(4400) != 0 || ::setuid(4400) != 0) _exit(2);
         AsideFile aside(file);
-        const bool saved = aside.Descriptor() >= 0 && ::write(aside.Descriptor(), "x", 1) == 1 &&
-                           aside.Place();
+        const bool saved =
+            aside.Descriptor() >= 0 && ::write(aside.Descriptor(), "x", 1) == 1 && aside.Place();
         _exit(saved ? 0 : 1);
     }
     int status = 0;

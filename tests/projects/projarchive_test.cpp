@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <tuple>
 #include <zip.h>
 
 #include "platform/cp949.h"
@@ -266,7 +266,8 @@ TEST_F(ProjArchiveTest, HangulNamesGoThroughEveryPackWhole) {
 // place nor restored over the folder, and stays.
 TEST_F(ProjArchiveTest, TwoFilesOfOneNameAreNeverPackedOrUnpackedOverEachOther) {
     const fs::path dir = Project("P1");
-    const std::string sheet = "\xEC\xA1\xB0\xEA\xB2\xBD\xEC\xA7\x91\xEA\xB3\x84" "1.Jib"; // 조경집계1
+    const std::string sheet =
+        "\xEC\xA1\xB0\xEA\xB2\xBD\xEC\xA7\x91\xEA\xB3\x84\x31.Jib"; // 조경집계1
     const std::string sheetCp949 = Cp949(u8"조경집계1.Jib");
     Put(dir / sheetCp949, "the sheet as the older version left it");
     Put(dir / sheet, "the sheet saved since");
@@ -312,9 +313,9 @@ TEST_F(ProjArchiveTest, TwoFilesOfOneNameAreNeverPackedOrUnpackedOverEachOther) 
     oldPack(dir / "VYN4.ZIP");
     const Files packed = Snapshot(home.path(), true);
     EXPECT_FALSE(vyn::UnCompressRun(dir));
-    EXPECT_TRUE(msgs.texts().back().ends_with("압축화일에 같은 이름으로 풀리는 화일이 둘 있습니다.\r" +
-                                              sheetCp949 + " (이전 버전의 CP949 이름)\r" +
-                                              sheetCp949))
+    EXPECT_TRUE(
+        msgs.texts().back().ends_with("압축화일에 같은 이름으로 풀리는 화일이 둘 있습니다.\r" +
+                                      sheetCp949 + " (이전 버전의 CP949 이름)\r" + sheetCp949))
         << msgs.texts().back();
     EXPECT_EQ(Snapshot(home.path(), true), packed);
     oldPack(vyn::TrashEntryPath("P1"));
