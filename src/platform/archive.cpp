@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <locale.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -34,6 +35,7 @@ namespace {
 struct EntryInfo {
     std::string name;   // UTF-8 (EntryNameUtf8); '?' for what cannot be read
     bool nameOk = true; // the stored name could be read as text
+    bool cp949 = false; // stored unmarked in CP949 and read as such
     bool dir = false;
     bool regular = true;
     uint64_t size = 0;
@@ -64,6 +66,34 @@ void SetEntryName(EntryInfo& e, std::string_view stored, bool markedUtf8) {
     std::optional<std::string> text = EntryNameUtf8(stored, markedUtf8);
     e.nameOk = text.has_value();
     e.name = text ? *text : Cp949ToUtf8(stored).text;
+    e.cp949 = text && !markedUtf8 && *text != stored;
+}
+
+// A name as the user tells it from its twin: one in CP949 bytes (an older
+// version's) is marked so.
+const char* const kCp949Mark = " (이전 버전의 CP949 이름)";
+
+// Two files that would be written under one name: refused, both named.
+ArchiveResult SameNameFailure(const std::string& lead, const std::string& first,
+                              const std::string& second) {
+    return Fail(ArchiveError::Name, lead + "\r" + first + "\r" + second);
+}
+
+// What a file to pack is called in the messages (its name is UTF-8, or the
+// CP949 bytes an older version left).
+std::string PackedNameShown(const std::string& name) {
+    if (IsUtf8(name)) return ShownName(name);
+    return EntryNameUtf8(name, false) ? name + kCp949Mark : name;
+}
+
+// Where an extraction puts an entry named `utf8` (as read back): folders
+// are matched case-blind, file names as they are.
+std::string UnpackPlace(const std::string& utf8) {
+    std::vector<std::string> parts = SplitEntryName(utf8, NameText::Utf8);
+    std::string place;
+    for (size_t i = 0; i < parts.size(); ++i)
+        place += (i ? "/" : "") + (i + 1 < parts.size() ? UpperAscii(parts[i]) : parts[i]);
+    return place;
 }
 
 bool LooksLikeZip(const fs::path& archive) {
@@ -318,6 +348,11 @@ zip_int64_t ReadPackSource(void* state, void* data, zip_uint64_t len, zip_source
     }
 }
 const char* const kUnpackSpace = "Disk의 용량이 부족합니다. 압축을 풀 수 없습니다.";
+const char* const kSameNameInArchive = "압축화일에 같은 이름으로 풀리는 화일이 둘 있습니다.";
+// The pack's own temporary is ".<archive name>.part"; libzip's beside it
+// adds ".XXXXXX".
+constexpr std::string_view kPartSuffix = ".part";
+static_assert(1 + kPartSuffix.size() + 7 == kArchiveNameReserve);
 
 bool Exists(const fs::path& p) {
     std::error_code ec;
@@ -606,8 +641,26 @@ ArchiveResult CheckArchive(const fs::path& archive) {
 
 ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<ArchiveInput>& inputs,
                               const ArchiveProgress& progress) {
+    // Every file under the name an extraction will give it (as the archive
+    // is read back): no two may share one, and the read-back must find
+    // exactly these.
+    std::vector<std::string> unpacked;
+    std::map<std::string, size_t> places;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& name = inputs[i].name;
+        std::optional<std::string> text = EntryNameUtf8(name, IsUtf8(name));
+        if (!text)
+            return Fail(ArchiveError::Name, "화일을 압축할 수 없습니다: " + PackedNameShown(name) +
+                                                "\r화일 이름을 읽을 수 없습니다.");
+        const auto [at, fresh] = places.emplace(UnpackPlace(*text), i);
+        if (!fresh)
+            return SameNameFailure("압축하면 이름이 같아지는 화일이 둘 있습니다. 하나의 이름을 "
+                                   "바꾼 뒤 다시 하십시요.",
+                                   PackedNameShown(inputs[at->second].name), PackedNameShown(name));
+        unpacked.push_back(std::move(*text));
+    }
     const fs::path folder = archive.parent_path();
-    const std::string partName = "." + archive.filename().string() + ".part";
+    const std::string partName = "." + archive.filename().string() + std::string(kPartSuffix);
     const fs::path part = folder / partName;
     // What a run cut short left: the part file and the writer's own temporary.
     RemovePartFiles(folder, [&](const std::string& name) { return IsPartOf(name, partName); });
@@ -634,7 +687,7 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
         // A name with other than ASCII is stored as UTF-8 and marked so; one
         // that is no UTF-8 (a file named in CP949 by an older copy) as it is.
         const zip_flags_t encoding = IsUtf8(in.name) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
-        const zip_int64_t idx = zip_file_add(za, in.name.c_str(), src, encoding | ZIP_FL_OVERWRITE);
+        const zip_int64_t idx = zip_file_add(za, in.name.c_str(), src, encoding);
         if (idx < 0) {
             zip_source_free(src);
             return discard(
@@ -694,12 +747,21 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
     // The archive's bytes reach the disk before its name does; its folder
     // after the rename, before any caller removes what was packed.
     if (const int error = SyncPath(part)) return failAfterClose(error);
+    // Read back whole, every entry under the name it was written with.
     ArchiveResult check = CheckArchive(part);
-    if (!check || check.files.size() != inputs.size()) {
+    if (!check || check.files != unpacked) {
         fs::remove(part, ec);
         ArchiveResult r =
             Fail(ArchiveError::Corrupt, "압축화일을 확인할 수 없습니다: " + PathText(archive));
-        r.reason = check ? "압축화일을 다시 읽은 화일 수가 다릅니다." : check.message;
+        if (!check)
+            r.reason = check.message;
+        else if (check.files.size() != unpacked.size())
+            r.reason = "압축화일을 다시 읽은 화일 수가 다릅니다.";
+        else
+            for (size_t i = 0; i < unpacked.size() && r.reason.empty(); ++i)
+                if (check.files[i] != unpacked[i])
+                    r.reason = "압축화일을 다시 읽은 화일 이름이 다릅니다: " +
+                               PackedNameShown(inputs[i].name);
         return r;
     }
     if (::rename(part.c_str(), archive.c_str()) != 0) return failAfterClose(errno);
@@ -760,11 +822,18 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
     // 1. The listing: names, types and declared sizes, before any write.
     uint64_t total = 0;
     ArchiveResult refused;
+    std::map<std::string, std::string> places; // where each file goes: the entry, shown
     ArchiveResult listed = Walk(archive, false, [&](const EntryInfo& e, const ReadChunk&) {
         auto rel = SafeEntryPath(e.name, options.allowedFolders, NameText::Utf8);
         if (!rel || !e.regular || !e.nameOk) {
             refused = Fail(ArchiveError::Name,
                            "허용되지 않는 화일이 압축화일에 있습니다: " + ShownName(e.name));
+            return false;
+        }
+        // No file is written over another of the archive's.
+        const std::string shown = ShownName(e.name) + (e.cp949 ? kCp949Mark : "");
+        if (const auto [at, fresh] = places.emplace(*rel, shown); !fresh && !e.dir) {
+            refused = SameNameFailure(kSameNameInArchive, at->second, shown);
             return false;
         }
         total += e.size;
@@ -851,7 +920,11 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
                          (writeError ? "\r" + FileWriteReason(out, writeError) : std::string()));
             return false;
         }
-        if (seen.insert(rel).second) order.push_back(rel);
+        if (!seen.insert(rel).second) { // the archive changed since it was listed
+            failed = SameNameFailure(kSameNameInArchive, ShownName(rel), ShownName(e.name));
+            return false;
+        }
+        order.push_back(rel);
         return true;
     });
     if (failed.error != ArchiveError::None) return failed;

@@ -13,7 +13,7 @@
 // with other than ASCII are stored as UTF-8 and marked so (bit 11 of the
 // entry's flags), which zip/unzip, bsdtar and the archivers of current
 // Windows read. Read names are decoded by EntryNameUtf8: those an archive
-// marks UTF-8 as they are, unmarked ones (the Windows versions' archives) as
+// marks UTF-8 as they are, unmarked ones (the older versions' archives) as
 // CP949.
 //
 // Extraction is all or nothing; names are checked by SafeEntryPath
@@ -72,6 +72,11 @@ struct ArchiveResult {
     }
 };
 
+// How many bytes longer than the archive's name the writer's temporary
+// names are (".<name>.part" and libzip's ".<name>.part.XXXXXX"): what the
+// save check of an archive reserves (FileWriteProblem).
+inline constexpr size_t kArchiveNameReserve = 13;
+
 // One file to pack: its path and its name in the archive (as on the disk,
 // UTF-8; "/" as the folder separator).
 struct ArchiveInput {
@@ -80,8 +85,12 @@ struct ArchiveInput {
 };
 
 // Writes a deflated ZIP archive with the inputs (see above for the names)
-// and checks it before it takes the archive's place. A source that is not a
-// regular file, or cannot be read, fails it (Open) with its name.
+// and checks it before it takes the archive's place: every entry read whole
+// and under the name it was written with. A source that is not a regular
+// file, or cannot be read, fails it (Open) with its name. Two inputs an
+// extraction would give one name (a file named in CP949 bytes by an older
+// version beside the same name in UTF-8), or a name that is neither UTF-8
+// nor CP949, refuse it (Name), naming both, before anything is written.
 ArchiveResult WriteZipArchive(const std::filesystem::path& archive,
                               const std::vector<ArchiveInput>& inputs,
                               const ArchiveProgress& progress = {});
@@ -104,8 +113,9 @@ struct ExtractOptions {
     std::string owner;
 };
 
-// Extracts a ZIP or LZH archive into the existing folder `target`. Entries
-// with the same name: the later one wins.
+// Extracts a ZIP or LZH archive into the existing folder `target`. Two
+// entries that would give one file (the same name as read, folders compared
+// case-blind) refuse it (Name), naming both, before anything is written.
 ArchiveResult ExtractArchiveTo(const std::filesystem::path& archive,
                                const std::filesystem::path& target,
                                const ExtractOptions& options = {});

@@ -35,7 +35,7 @@ std::optional<std::string> SafeEntryPath(std::string_view stored,
                                          NameText text = NameText::Cp949);
 
 // A ZIP or LZH entry's stored name as UTF-8: as it stands when the archive
-// marks it UTF-8; otherwise read as CP949 (archives of the Windows versions
+// marks it UTF-8; otherwise read as CP949 (archives of the older versions
 // and of most Korean tools), or, when it is no CP949 text, as UTF-8 (an
 // unmarked archive made on Linux). Nothing when it is neither.
 std::optional<std::string> EntryNameUtf8(std::string_view stored, bool markedUtf8);

@@ -4,10 +4,14 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vyn {
 
@@ -31,6 +35,7 @@ int RefusalOf(const struct stat& st) {
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (S_ISFIFO(st.st_mode)) return kRefusedPipe;
     if (S_ISSOCK(st.st_mode)) return kRefusedSocket;
+    if (S_ISLNK(st.st_mode)) return kRefusedNewLink; // only lstat tells
     return kRefusedDevice;
 }
 
@@ -45,40 +50,101 @@ struct LastFailure {
 };
 thread_local LastFailure t_lastFailure;
 
-// A temporary name of the writer's for `name`: "." + name + "." and six
-// letters or digits (what mkstemp puts in place of its X's).
-bool IsAsideName(const std::string& entry, const std::string& name) {
-    const std::string prefix = "." + name + ".";
-    if (entry.size() != prefix.size() + 6 || !entry.starts_with(prefix)) return false;
-    for (size_t i = prefix.size(); i < entry.size(); ++i)
+// A temporary name of the writer's: "." + a name + "." and six letters or
+// digits (what mkstemp puts in place of its X's).
+bool LooksLikeAside(const std::string& entry) {
+    const size_t n = entry.size();
+    if (n < 9 || entry[0] != '.' || entry[n - 7] != '.') return false;
+    for (size_t i = n - 6; i < n; ++i)
         if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
     return true;
 }
+// One of the writer's temporary names for `name`.
+bool IsAsideName(const std::string& entry, const std::string& name) {
+    return LooksLikeAside(entry) && entry.size() == name.size() + 8 &&
+           entry.compare(1, name.size(), name) == 0;
+}
 
-// Removes what a cut write of `file` left beside it: regular files of this
-// user under the writer's temporary names for that exact name, made before
-// `start`, that no writer holds (a live writer keeps its aside file locked).
-void RemoveLeftAsides(const fs::path& file, const timespec& start) {
-    const std::string name = file.filename().string();
-    std::error_code ec;
-    for (fs::directory_iterator it(FolderOf(file), ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& path = it->path();
-        if (!IsAsideName(path.filename().string(), name)) continue;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat held {};
-        const bool older =
-            ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-            held.st_nlink == 1 &&
-            (held.st_mtim.tv_sec < start.tv_sec ||
-             (held.st_mtim.tv_sec == start.tv_sec && held.st_mtim.tv_nsec < start.tv_nsec));
-        // Still the same file under that name once no one holds it.
-        struct stat now {};
-        if (older && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &now) == 0 &&
-            now.st_ino == held.st_ino && now.st_dev == held.st_dev)
-            ::unlink(path.c_str());
-        ::close(fd);
+// Removes `path` when it is what a cut write left: a regular file of this
+// user made before `start` that no writer holds (a live writer keeps its
+// aside file locked). False while it stays (held, another's, newer).
+bool RemoveIfLeft(const fs::path& path, const timespec& start) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat held {};
+    const bool older =
+        ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        held.st_nlink == 1 &&
+        (held.st_mtim.tv_sec < start.tv_sec ||
+         (held.st_mtim.tv_sec == start.tv_sec && held.st_mtim.tv_nsec < start.tv_nsec));
+    // Still the same file under that name once no one holds it.
+    struct stat now {};
+    const bool removed = older && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                         ::lstat(path.c_str(), &now) == 0 && now.st_ino == held.st_ino &&
+                         now.st_dev == held.st_dev && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+// What cut writes left, looked for once per folder and run: the first write
+// into a folder lists it and keeps the names of the writer's form found
+// there; each write then looks only at those of its own file (a folder of
+// many files is not listed at every save). What a write of another process
+// that was cut meanwhile leaves waits for the next run.
+class LeftAsides {
+public:
+    void RemoveFor(const fs::path& file, const timespec& start) {
+        const fs::path folder = FolderOf(file);
+        std::error_code ec;
+        const std::string key = fs::absolute(folder, ec).lexically_normal().native();
+        const std::string name = file.filename().string();
+        std::vector<std::string> mine;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto [at, first] = byFolder_.try_emplace(key);
+            if (first)
+                for (fs::directory_iterator it(folder, ec), end; !ec && it != end;
+                     it.increment(ec)) {
+                    std::string entry = it->path().filename().string();
+                    if (LooksLikeAside(entry)) at->second.insert(std::move(entry));
+                }
+            for (const std::string& entry : at->second)
+                if (IsAsideName(entry, name)) mine.push_back(entry);
+        }
+        if (mine.empty()) return;
+        std::vector<std::string> gone;
+        for (const std::string& entry : mine)
+            if (RemoveIfLeft(folder / entry, start)) gone.push_back(entry);
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::set<std::string>& names = byFolder_[key];
+        for (const std::string& entry : gone)
+            names.erase(entry);
     }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::set<std::string>> byFolder_;
+};
+
+LeftAsides& Leftovers() {
+    static LeftAsides leftovers;
+    return leftovers;
+}
+
+// The replaced file's owner and group, where this process may set them
+// (root both, a member of the file's group that group); what it may not
+// set stays as the new file was made. 0, or the errno of a failed step.
+int KeepOwner(int fd, const struct stat& old) {
+    // Not allowed, or not kept by this disk (an id it cannot hold, a disk
+    // without owners): the new file stays as made.
+    const auto cannotSet = [] { return errno == EPERM || errno == EINVAL || errno == EOPNOTSUPP; };
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) return errno;
+    if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) return 0;
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0) return 0;
+    if (!cannotSet()) return errno;
+    if (made.st_gid == old.st_gid || ::fchown(fd, uid_t(-1), old.st_gid) == 0) return 0;
+    return cannotSet() ? 0 : errno;
 }
 
 } // namespace
@@ -123,7 +189,7 @@ AsideFile::AsideFile(const fs::path& file) : given_(file) {
         Fail(errno);
         return;
     }
-    RemoveLeftAsides(target_, start);
+    Leftovers().RemoveFor(target_, start);
     // Made and then held (locked) while this write lives, so that another
     // write of the file leaves it be; one that another write took for a
     // leftover in the moment between is made again.
@@ -173,6 +239,10 @@ bool AsideFile::Place() {
     if (!error_ && ::lstat(target_.c_str(), &old) == 0) {
         if (const int refusal = RefusalOf(old)) Fail(refusal);
         mode = old.st_mode & 07777;
+        // Its owner and group too (before the mode: a change of owner
+        // clears the set-id bits).
+        if (!error_)
+            if (const int error = KeepOwner(fd_, old)) Fail(error);
     } else if (!error_ && errno != ENOENT) {
         Fail(errno);
     }

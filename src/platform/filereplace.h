@@ -6,10 +6,13 @@
 // symbolic link is written through and kept: the file it leads to is
 // replaced, in that file's folder. Anything else (a folder, a pipe, a
 // socket, a device, a link that leads nowhere) is refused with its reason
-// and left as it was. The permission bits of the file replaced carry over.
+// and left as it was, and so is a link made at the name while the new
+// version was written. The permission bits of the file replaced carry
+// over, and its owner and group where the writer may set them (root, a
+// member of the file's group; a shared folder's file stays its owner's).
 // Temporary files ".<name>.XXXXXX" that a crash left beside the file are
 // removed at its next write (only those of that exact name that no writer
-// holds).
+// holds); the folder is listed for them once per run, at its first write.
 
 #include <filesystem>
 #include <string_view>
@@ -21,7 +24,8 @@ namespace vyn {
 inline constexpr int kRefusedDanglingLink = -1; // a link that leads nowhere
 inline constexpr int kRefusedPipe = -2;         // a FIFO
 inline constexpr int kRefusedSocket = -3;
-inline constexpr int kRefusedDevice = -4; // a character or block device
+inline constexpr int kRefusedDevice = -4;  // a character or block device
+inline constexpr int kRefusedNewLink = -5; // a link made at the name while the file was written
 
 // The file the writer writes for `file`: `file` itself when it is a regular
 // file or nothing stands there; through a link, the regular file the link

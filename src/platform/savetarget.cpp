@@ -56,6 +56,8 @@ std::string ReasonOf(int error) {
         return "소켓에는 저장할 수 없습니다.";
     case kRefusedDevice:
         return "장치 화일에는 저장할 수 없습니다.";
+    case kRefusedNewLink:
+        return "저장하는 동안 그 이름에 링크가 생겨 저장하지 않았습니다.";
     default:
         return "화일을 쓸 수 없습니다. (오류 " + std::to_string(error) + ")";
     }
@@ -75,7 +77,7 @@ std::string FolderWriteProblem(const std::filesystem::path& folder) {
 
 } // namespace
 
-std::string FileWriteProblem(const std::filesystem::path& file) {
+std::string FileWriteProblem(const std::filesystem::path& file, size_t nameReserve) {
     if (file.empty() || !file.has_filename()) return "화일 이름이 없습니다.";
     // Only looked at: nothing is made, opened for a change or removed. The
     // file looked at is the one the writer writes (through a link).
@@ -90,12 +92,12 @@ std::string FileWriteProblem(const std::filesystem::path& file) {
         if (fd < 0) return errno == EACCES || errno == EPERM ? kFileNotWritable : ReasonOf(errno);
         ::close(fd);
     }
-    // Its folder takes the new version, written aside first under
-    // ".<name>.XXXXXX": that name must fit too.
+    // Its folder takes the new version, written aside first under the
+    // writer's temporary names: they must fit too.
     const std::filesystem::path folder =
         target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     if (std::string problem = FolderWriteProblem(folder); !problem.empty()) return problem;
-    const size_t asideName = target.filename().native().size() + 8;
+    const size_t asideName = target.filename().native().size() + nameReserve;
     const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     const long pathMax = ::pathconf(folder.c_str(), _PC_PATH_MAX);
     if ((nameMax > 0 && asideName > size_t(nameMax)) ||
@@ -156,7 +158,7 @@ std::string FileWriteFailure(const std::string& kind, const std::filesystem::pat
 std::optional<std::filesystem::path>
 ChooseWritableFile(const std::string& caption, const std::filesystem::path& folder,
                    const std::string& filter, const std::string& fileName, const std::string& kind,
-                   const std::string& extension) {
+                   const std::string& extension, size_t nameReserve) {
     std::filesystem::path at = folder;
     std::string name = fileName;
     for (;;) {
@@ -164,7 +166,7 @@ ChooseWritableFile(const std::string& caption, const std::filesystem::path& fold
         if (!file) return std::nullopt;
         if (!extension.empty() && file->has_filename() && !file->has_extension())
             *file += extension;
-        const std::string problem = FileWriteProblem(*file);
+        const std::string problem = FileWriteProblem(*file, nameReserve);
         if (problem.empty()) return file;
         ShowMessage(MsgKind::Error, kind + " 화일을 저장할 수 없습니다.\r" + PathText(*file) +
                                         "\r" + problem + "\r다른 곳을 선택해 주십시요.");

@@ -3,6 +3,7 @@
 // there, and a save chooser that asks again, naming the path and the reason,
 // until the chosen file can be written or the user gives up.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,12 +15,16 @@ namespace vyn {
 // files (`ReplaceFileContents`, `AsideFile`) will do: a link is followed to
 // the file it leads to, whose folder takes the new version; a link that
 // leads nowhere, a folder, a pipe (FIFO), a socket or a device is refused
-// with its reason, as the writer refuses it; the temporary name beside the
-// file (".<name>.XXXXXX") must fit the folder's name length. Nothing is
-// made, changed or removed: the folder is asked whether this process may
-// write in it, an existing file is opened for writing (no creation, no
-// truncation, never waiting) and closed again.
-std::string FileWriteProblem(const std::filesystem::path& file);
+// with its reason, as the writer refuses it; the temporary names its writer
+// makes beside the file must fit the folder's name length: `nameReserve`
+// bytes more than the name (the writer of whole files: ".<name>.XXXXXX";
+// the archive writer: kArchiveNameReserve). Nothing is made, changed or
+// removed: the folder is asked whether this process may write in it, an
+// existing file is opened for writing (no creation, no truncation, never
+// waiting) and closed again.
+inline constexpr size_t kAsideNameReserve = 8;
+std::string FileWriteProblem(const std::filesystem::path& file,
+                             size_t nameReserve = kAsideNameReserve);
 
 // Why writing `file` failed, for the user: the reason of `error`, the errno
 // (or the writer's refusal) of the step that failed; a refused permission
@@ -39,10 +44,11 @@ std::string FileWriteFailure(const std::string& kind, const std::filesystem::pat
 // user is told (FileWriteFailure) and the chooser opens again, in the nearest
 // folder of the chosen path that exists, with the chosen name. A chosen name
 // without an extension gets `extension` (".TXT"; none when empty) before it
-// is checked, and is given back with it. Nothing when the user cancels.
+// is checked, and is given back with it; `nameReserve` is that of the
+// file's writer (see FileWriteProblem). Nothing when the user cancels.
 std::optional<std::filesystem::path>
 ChooseWritableFile(const std::string& caption, const std::filesystem::path& folder,
                    const std::string& filter, const std::string& fileName, const std::string& kind,
-                   const std::string& extension = {});
+                   const std::string& extension = {}, size_t nameReserve = kAsideNameReserve);
 
 } // namespace vyn

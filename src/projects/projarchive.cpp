@@ -158,8 +158,9 @@ bool CompressRun(PackMode mode, const fs::path& dir, const std::string& defaultN
     std::string name = Trim(defaultName) + ".ZIP";
     for (;;) {
         if (mode == PackMode::Copy) {
-            auto chosen = ChooseWritableFile("압축할 화일명 입력", folder,
-                                             "압축할 확장자(*.ZIP)|*.ZIP", name, "압축");
+            auto chosen =
+                ChooseWritableFile("압축할 화일명 입력", folder, "압축할 확장자(*.ZIP)|*.ZIP", name,
+                                   "압축", {}, kArchiveNameReserve);
             if (!chosen) return false;
             archive = *chosen;
             std::error_code ec;
@@ -182,9 +183,10 @@ bool CompressRun(PackMode mode, const fs::path& dir, const std::string& defaultN
         }
         if (r) break;
         if (mode == PackMode::Copy) {
-            // A file of the project that cannot be read: named with its
-            // reason; another place for the archive would not help.
-            if (r.error == ArchiveError::Open) {
+            // A file of the project that cannot be read, or two that would
+            // share a name: named (with the reason); another place for the
+            // archive would not help.
+            if (r.error == ArchiveError::Open || r.error == ArchiveError::Name) {
                 ShowMessage(MsgKind::Error, "압축 화일을 저장할 수 없습니다.\r" + r.message);
                 return false;
             }

@@ -15,6 +15,7 @@
 #include "platform/cp949.h"
 #include "platform/entryname.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "support/filerecorder.h"
 #include "support/testutil.h"
 
@@ -135,7 +136,7 @@ TEST(EntryName, SafePaths) {
 }
 
 // Stored names read as text: marked UTF-8 as they stand; unmarked ones as
-// CP949 (the Windows versions' archives), or as UTF-8 when they are no CP949.
+// CP949 (the older versions' archives), or as UTF-8 when they are no CP949.
 TEST(EntryName, StoredNamesAsUtf8) {
     const std::string naeyeokCp949 = "\xB3\xBB\xBF\xAA", naeyeok = "\xEB\x82\xB4\xEC\x97\xAD";
     const std::string rare = "\xF0\x9F\x93\x90"; // a character CP949 lacks
@@ -202,7 +203,7 @@ TEST(Archive, ZipToolArchivesAndUtf8NamesAreRead) {
     TempDir dir;
     Put(dir.path() / "in" / "A.DBF", "aaa");
     ASSERT_EQ(std::system(("cd " + dir.str() + "/in && zip -q ../Z.ZIP A.DBF").c_str()), 0);
-    // 내역 marked UTF-8, and 집계 unmarked in CP949 as the Windows versions
+    // 내역 marked UTF-8, and 집계 unmarked in CP949 as the older versions
     // wrote it (in Report, with a backslash): both land under their names.
     Put(dir.path() / "U.ZIP", RawZip({{"\xEB\x82\xB4\xEC\x97\xAD.DBF", "u", true},
                                       {"Report\\\xC1\xFD\xB0\xE8.Jib", "old"}}));
@@ -220,6 +221,96 @@ TEST(Archive, ZipToolArchivesAndUtf8NamesAreRead) {
     EXPECT_EQ(vyn::CheckArchive(dir.path() / "U.ZIP").files,
               (std::vector<std::string>{"\xEB\x82\xB4\xEC\x97\xAD.DBF",
                                         "Report\\\xEC\xA7\x91\xEA\xB3\x84.Jib"}));
+}
+
+// Two files whose names come out the same once read: a sheet an older
+// version left under its name in CP949 bytes beside the same name in UTF-8,
+// the report folder spelt twice, one name twice. A pack refuses before it
+// writes, an unpack before it writes, each naming both; nothing is written
+// over anything, an existing archive and the target stay as they were.
+TEST(Archive, NoEntryIsWrittenOverAnother) {
+    TempDir dir;
+    const std::string sheet = "\xEC\xA1\xB0\xEA\xB2\xBD.Jib"; // 조경.Jib, UTF-8
+    const std::string sheetCp949 = Cp949(u8"조경.Jib");
+    const std::string older = sheetCp949 + " (이전 버전의 CP949 이름)";
+    const std::string packLead =
+        "압축하면 이름이 같아지는 화일이 둘 있습니다. 하나의 이름을 바꾼 뒤 다시 하십시요.\r";
+    const fs::path src = dir.path() / "src";
+    const struct {
+        std::vector<std::string> names;
+        std::string message;
+    } packs[] = {
+        {{sheetCp949, sheet}, packLead + older + "\r" + sheetCp949},
+        {{"Report/A.RPT", "REPORT/A.RPT"}, packLead + "Report/A.RPT\rREPORT/A.RPT"},
+        {{"A.DBF", "B.DBF", "A.DBF"}, packLead + "A.DBF\rA.DBF"},
+        // Neither UTF-8 nor CP949: no extraction could name it.
+        {{"\xFF\xFE.DBF"},
+         "화일을 압축할 수 없습니다: \xFF\xFE.DBF\r"
+         "화일 이름을 읽을 수 없습니다."},
+    };
+    const fs::path zip = dir.path() / "P.ZIP";
+    Put(zip, "the archive before");
+    for (const auto& c : packs) {
+        SCOPED_TRACE(c.message);
+        std::vector<vyn::ArchiveInput> inputs;
+        for (const std::string& name : c.names) {
+            Put(src / name, "bytes of " + name);
+            inputs.push_back({src / name, name});
+        }
+        const vyn::ArchiveResult r = vyn::WriteZipArchive(zip, inputs);
+        EXPECT_EQ(r.error, vyn::ArchiveError::Name);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(Get(zip), "the archive before");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
+            << "a part file is left";
+    }
+
+    const fs::path target = dir.path() / "target";
+    Put(target / "NCODE1.DBF", "original");
+    Put(target / sheet, "the sheet");
+    const Files before = Snapshot(target);
+    const std::string unpackLead = "압축화일에 같은 이름으로 풀리는 화일이 둘 있습니다.\r";
+    const struct {
+        std::vector<RawEntry> entries;
+        std::string message;
+        vyn::ArchiveError error = vyn::ArchiveError::Name;
+    } unpacks[] = {
+        {{{sheetCp949, "older"}, {sheet, "newer", true}}, unpackLead + older + "\r" + sheetCp949},
+        {{{"Report/A.RPT", "a"}, {"REPORT\\A.RPT", "b"}},
+         unpackLead + "Report/A.RPT\rREPORT\\A.RPT"},
+        // One stored name twice: libzip reads no such archive.
+        {{{"A.DBF", "a"}, {"NCODE1.DBF", "n"}, {"A.DBF", "b"}},
+         "압축화일을 읽을 수 없습니다: P.ZIP",
+         vyn::ArchiveError::Format},
+    };
+    vyn::ExtractOptions options;
+    options.allowedFolders = {"Report"};
+    for (const bool replaceFiles : {false, true})
+        for (const auto& c : unpacks) {
+            SCOPED_TRACE(c.message);
+            Put(zip, RawZip(c.entries));
+            options.replaceFiles = replaceFiles;
+            const vyn::ArchiveResult r = vyn::ExtractArchiveTo(zip, target, options);
+            EXPECT_EQ(r.error, c.error);
+            EXPECT_EQ(r.message, c.message);
+            EXPECT_EQ(Snapshot(target), before);
+            EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 2);
+        }
+}
+
+// The save check of an archive says what the pack does, at every name
+// length near the folder's limit: the pack's temporaries beside the archive
+// are 13 bytes longer than its name.
+TEST(Archive, TheSaveCheckOfAnArchiveAgreesWithThePack) {
+    TempDir dir;
+    Put(dir.path() / "A.DBF", "a");
+    for (size_t length = 236; length <= 255; ++length) {
+        const fs::path zip = dir.path() / (std::string(length - 4, 'z') + ".ZIP");
+        const std::string problem = vyn::FileWriteProblem(zip, vyn::kArchiveNameReserve);
+        EXPECT_EQ(problem.empty(), length <= 242) << length;
+        const vyn::ArchiveResult r = vyn::WriteZipArchive(zip, {{dir.path() / "A.DBF", "A.DBF"}});
+        EXPECT_EQ(bool(r), problem.empty()) << length << " " << r.message;
+    }
 }
 
 TEST(Archive, HostileArchivesChangeNothing) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <grp.h>
+#include <iostream>
 #include <linux/fs.h>
 #include <set>
 #include <sys/ioctl.h>
@@ -15,7 +17,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 #include "platform/inifile.h"
@@ -76,31 +80,41 @@ namespace {
 
 // A folder no one may make files in, root included: read-only by its mode,
 // and immutable as well when the tests run as root (who passes over modes).
+// Root without the right to set that flag (a container's) cannot make one:
+// `refused`, and what needs it is left out.
 class UnwritableFolder {
 public:
     explicit UnwritableFolder(const fs::path& folder) : folder_(folder) {
         fs::create_directory(folder_);
         vyntest::WriteBytes(folder_ / "shared.txt", "shared");
-        made_ = ::chmod(folder_.c_str(), 0555) == 0 && (::geteuid() != 0 || SetImmutable(true));
+        made_ = ::chmod(folder_.c_str(), 0555) == 0;
+        if (made_ && ::geteuid() == 0) {
+            const int error = SetImmutable(true);
+            refused_ = error == EPERM || error == ENOTTY || error == EOPNOTSUPP;
+            made_ = error == 0 || refused_;
+        }
     }
     ~UnwritableFolder() {
         if (::geteuid() == 0) SetImmutable(false);
         ::chmod(folder_.c_str(), 0755);
     }
     bool made() const { return made_; }
+    bool refused() const { return refused_; }
 
 private:
-    bool SetImmutable(bool on) {
+    // 0, or the errno of the refusal.
+    int SetImmutable(bool on) {
         const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         int flags = 0;
         bool ok = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
         flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
         ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        const int error = ok ? 0 : errno;
         if (fd >= 0) ::close(fd);
-        return ok;
+        return error;
     }
     fs::path folder_;
-    bool made_ = false;
+    bool made_ = false, refused_ = false;
 };
 
 // What stands at a path, to see that a refused write changed nothing.
@@ -200,6 +214,10 @@ TEST(FileReplace, TheWritersAndTheSaveCheckAgreeOnEveryKindOfTarget) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.string().substr(0, 24) + " (" + std::to_string(c.name.native().size()) +
                      " bytes)");
+        if (c.name == "to-locked.txt" && locked.refused()) {
+            std::cout << "[  SKIPPED ] a folder no one may write: the immutable flag is refused\n";
+            continue;
+        }
         const fs::path file = d / c.name;
         EXPECT_EQ(FileWriteProblem(file), c.problem);
         for (const bool inPieces : {false, true}) {
@@ -330,4 +348,67 @@ TEST(FileReplace, TemporariesACutLeftGoAtTheNextWrite) {
     EXPECT_EQ(ReadBytes(file), "");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
               1 + std::ssize(kept));
+    // The folder was looked at once; another file's leftover goes at its own write.
+    ASSERT_TRUE(ReplaceFileContents(dir.path() / "other.INI", "other"));
+    EXPECT_FALSE(fs::exists(dir.path() / ".other.INI.Ab12Cd"));
+}
+
+// A save keeps the file's owner and group where the saver may set them:
+// root keeps both; a colleague of the file's group keeps the group (the
+// owner becomes the saver, who may not give a file away), so the others of
+// the group can still save it. Making files of other users takes root.
+TEST(FileReplace, ASaveKeepsTheOwnerAndGroupItMaySet) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files of other users are made as root";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0); // a shared folder
+    const fs::path file = dir.path() / u8"공유 산출.TXT";
+    WriteBytes(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    const auto owner = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0);
+        return std::tuple(st.st_uid, st.st_gid, st.st_mode & 07777);
+    };
+    ASSERT_TRUE(ReplaceFileContents(file, "by root"));
+    EXPECT_EQ(owner(), std::tuple(4321u, 4322u, 0664u));
+
+    const pid_t child = ::fork();
+    if (child == 0) { // a member of group 4322 who owns nothing here
+        const gid_t groups[] = {4322};
+        if (::setgroups(1, groups) != 0 || ::setgid(4400) != 0 || ::setuid(4400) != 0) _exit(2);
+        AsideFile aside(file);
+        const bool saved =
+            aside.Descriptor() >= 0 && ::write(aside.Descriptor(), "x", 1) == 1 && aside.Place();
+        _exit(saved ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadBytes(file), "x");
+    EXPECT_EQ(owner(), std::tuple(4400u, 4322u, 0664u));
+}
+
+// A link made at the name while the new version was written: the save is
+// refused with that reason; the link and the file it leads to stay.
+TEST(FileReplace, ALinkMadeWhileWritingIsRefusedAsALink) {
+    TempDir dir;
+    const fs::path file = dir.path() / "SRetSize.ini", other = dir.path() / "other.ini";
+    WriteBytes(file, "old");
+    WriteBytes(other, "other");
+    {
+        AsideFile aside(file);
+        ASSERT_GE(aside.Descriptor(), 0);
+        ASSERT_EQ(::write(aside.Descriptor(), "new", 3), 3);
+        fs::remove(file);
+        fs::create_symlink(other, file);
+        EXPECT_FALSE(aside.Place());
+        EXPECT_EQ(aside.Error(), kRefusedNewLink);
+        const std::string reason = "저장하는 동안 그 이름에 링크가 생겨 저장하지 않았습니다.";
+        EXPECT_EQ(FileWriteReason(file, aside.Error()), reason);
+        EXPECT_EQ(FileWriteReason(file), reason);
+    }
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(ReadBytes(other), "other");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }

@@ -8,11 +8,14 @@
 #include "projects/projectadd.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <tuple>
 #include <zip.h>
 
 #include "platform/cp949.h"
@@ -105,6 +108,12 @@ TEST_F(ProjArchiveTest, PackCopyRefusalsLeaveEverything) {
          {vyn::MsgButton::No},
          "화일이 존재합니다. 덮어씌우겠습니까? :" + home.path().string() + "/" +
              Cp949(u8"공사 자료") + "/OLD.ZIP"},
+        // 243 bytes: the pack's temporary names beside it would pass 255.
+        {"a name too long for the pack's temporaries",
+         home.path() / (std::string(239, 'L') + ".ZIP"),
+         {},
+         "압축 화일을 저장할 수 없습니다.\r" + home.path().string() + "/" + std::string(239, 'L') +
+             ".ZIP\r화일 이름이나 경로가 너무 깁니다.\r다른 곳을 선택해 주십시요."},
     };
     const Files before = Snapshot(home.path(), true);
     for (const auto& c : cases) {
@@ -248,6 +257,71 @@ TEST_F(ProjArchiveTest, HangulNamesGoThroughEveryPackWhole) {
     ASSERT_TRUE(vyn::ExtractIntoProject(vyn::TrashEntryPath("P1").string(), back))
         << msgs.texts().back();
     EXPECT_EQ(Snapshot(back, true), deleted);
+}
+
+// A sheet an older version left under its name in CP949 bytes, and the same
+// name saved since in UTF-8: a pack in place, a deletion into the trash and
+// a pack copy refuse, naming both, and remove or write nothing; an archive
+// that already holds both (as packs used to make it) is not unpacked in
+// place nor restored over the folder, and stays.
+TEST_F(ProjArchiveTest, TwoFilesOfOneNameAreNeverPackedOrUnpackedOverEachOther) {
+    const fs::path dir = Project("P1");
+    const std::string sheet =
+        "\xEC\xA1\xB0\xEA\xB2\xBD\xEC\xA7\x91\xEA\xB3\x84\x31.Jib"; // 조경집계1
+    const std::string sheetCp949 = Cp949(u8"조경집계1.Jib");
+    Put(dir / sheetCp949, "the sheet as the older version left it");
+    Put(dir / sheet, "the sheet saved since");
+    const std::string both = "압축하면 이름이 같아지는 화일이 둘 있습니다. 하나의 이름을 바꾼 뒤 "
+                             "다시 하십시요.\r" +
+                             sheetCp949 + " (이전 버전의 CP949 이름)\r" + sheetCp949;
+    const Files before = Snapshot(home.path(), true);
+
+    EXPECT_FALSE(vyn::CompressRun(vyn::PackMode::InPlace, dir, "P1"));
+    EXPECT_TRUE(msgs.texts().back().ends_with("\n" + both)) << msgs.texts().back();
+    EXPECT_EQ(Snapshot(home.path(), true), before);
+
+    EXPECT_FALSE(vyn::DelAll("P1", dir));
+    EXPECT_EQ(msgs.texts().back(), "프로젝트를 삭제하는데 오류가 발생했습니다.\n" + both);
+    EXPECT_EQ(Snapshot(home.path(), true), before);
+    EXPECT_TRUE(HasRow("P1"));
+
+    {
+        vyn::ScriptedMessages m;
+        m.QueuePath(home.path() / "P1.ZIP");
+        EXPECT_FALSE(vyn::CompressRun(vyn::PackMode::Copy, dir, "P1"));
+        EXPECT_EQ(m.chosen().size(), 1u) << "another place would not help";
+        ASSERT_FALSE(m.texts().empty());
+        EXPECT_EQ(m.texts().back(), "압축 화일을 저장할 수 없습니다.\r" + both);
+        EXPECT_EQ(Snapshot(home.path(), true), before);
+    }
+
+    // Both in one archive, as the older packs wrote them.
+    const auto oldPack = [&](const fs::path& zip) {
+        int err = 0;
+        zip_t* za = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_TRUE(za);
+        for (const auto& [name, bytes, flags] :
+             {std::tuple{sheetCp949, std::string("older"), zip_flags_t(ZIP_FL_ENC_GUESS)},
+              std::tuple{sheet, std::string("newer"), zip_flags_t(ZIP_FL_ENC_UTF_8)}}) {
+            char* data = static_cast<char*>(std::malloc(bytes.size()));
+            std::memcpy(data, bytes.data(), bytes.size());
+            zip_source_t* src = zip_source_buffer(za, data, bytes.size(), 1);
+            ASSERT_GE(zip_file_add(za, name.c_str(), src, flags), 0);
+        }
+        ASSERT_EQ(zip_close(za), 0);
+    };
+    oldPack(dir / "VYN4.ZIP");
+    const Files packed = Snapshot(home.path(), true);
+    EXPECT_FALSE(vyn::UnCompressRun(dir));
+    EXPECT_TRUE(
+        msgs.texts().back().ends_with("압축화일에 같은 이름으로 풀리는 화일이 둘 있습니다.\r" +
+                                      sheetCp949 + " (이전 버전의 CP949 이름)\r" + sheetCp949))
+        << msgs.texts().back();
+    EXPECT_EQ(Snapshot(home.path(), true), packed);
+    oldPack(vyn::TrashEntryPath("P1"));
+    const Files trashed = Snapshot(home.path(), true);
+    EXPECT_FALSE(vyn::ExtractIntoProject(vyn::TrashEntryPath("P1").string(), dir));
+    EXPECT_EQ(Snapshot(home.path(), true), trashed);
 }
 
 TEST_F(ProjArchiveTest, DeleteAllGoesToTheTrashAndRestoresWhole) {
