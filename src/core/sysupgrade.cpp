@@ -491,7 +491,7 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
 
     // No recovery takes up the private folder while the rebuild runs.
     const ReplaceLock lock(dir, stem, xbase::EngineSettings().lockTimeoutMs);
-    if (lock.fd < 0) return UpgradeNotReplaced;
+    if (lock.fd < 0) return lock.fd == -EBUSY ? UpgradeNotReplaced : UpgradeNotCreated;
 
     std::vector<xbase::FieldDef> fields;
     for (const xbase::FieldInfo& f : old.table().Fields())
@@ -800,6 +800,7 @@ Recovered RecoverStaging(const fs::path& folder, const fs::path& staging, const 
     for (const fs::path& f : TableFiles(folder, stem))
         if (!named(journal.old, f)) {
             if (fs::exists(staging / f.filename(), ec)) return Recovered::Kept;
+            xbase::WriteStep(-1, xbase::StepKind::Path); // a test stops or kills there
             fs::rename(f, staging / f.filename(), ec);
             sums.clear(); // what a path holds changed
             if (ec) return Recovered::Retry;
@@ -808,6 +809,7 @@ Recovered RecoverStaging(const fs::path& folder, const fs::path& staging, const 
         if (standing(want)) continue;
         for (const fs::path& f : TableFiles(aside, stem)) {
             if (!Is(want, f, sums) || fs::exists(folder / f.filename(), ec)) continue;
+            xbase::WriteStep(-1, xbase::StepKind::Path);
             fs::rename(f, folder / f.filename(), ec);
             sums.clear();
             if (ec) return Recovered::Retry;
@@ -881,7 +883,10 @@ int RecoverInterruptedRebuilds(const std::string& folderIn) {
             if (!journal) {
                 // Nothing was put aside before the journal was on the disk: a
                 // new table in the making. Old files without one are kept.
-                if (TableFiles(aside, stem).empty()) DropStaging(staging, folder);
+                if (TableFiles(aside, stem).empty()) {
+                    xbase::WriteStep(-1, xbase::StepKind::Path);
+                    DropStaging(staging, folder);
+                }
                 continue;
             }
             switch (RecoverStaging(folder, staging, stem, *journal)) {
@@ -889,6 +894,7 @@ int RecoverInterruptedRebuilds(const std::string& folderIn) {
                 ++restored;
                 [[fallthrough]];
             case Recovered::Nothing:
+                xbase::WriteStep(-1, xbase::StepKind::Path);
                 DropStaging(staging, folder);
                 break;
             case Recovered::Kept:

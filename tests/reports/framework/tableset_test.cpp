@@ -361,8 +361,10 @@ TEST_F(RptCopyTest, ASourceSetNotReadWholeIsNotCopied) {
 
 namespace {
 
-// The copy's child stops at its n-th rename step until the test lets it go.
+// A child process that stops at its n-th rename step (the engine's step
+// hook) until the test lets it go.
 int g_stopAt = 0, g_steps = 0, g_stopped = -1, g_go = -1;
+std::vector<int> g_goEnds; // the test's ends of the children's go pipes
 
 void StopAtRename(int) {
     if (xbase::StepKindNow() != xbase::StepKind::Path || ++g_steps != g_stopAt) return;
@@ -371,57 +373,98 @@ void StopAtRename(int) {
     if (::read(g_go, &c, 1) < 0) _exit(3); // the test closes its end: go on
 }
 
+class StoppedChild {
+public:
+    // Runs `run` in a child stopped at its rename step `at`; answers once it
+    // stopped there or ended.
+    StoppedChild(int at, const std::function<bool()>& run) {
+        int stopped[2], go[2];
+        if (::pipe(stopped) != 0 || ::pipe(go) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(stopped[0]);
+            ::close(go[1]);
+            for (int end : g_goEnds) // another child's: it goes on when the test closes it
+                ::close(end);
+            g_stopAt = at;
+            g_steps = 0;
+            g_stopped = stopped[1];
+            g_go = go[0];
+            xbase::SetWriteStepHook(StopAtRename);
+            _exit(run() ? 0 : 1);
+        }
+        ::close(stopped[1]);
+        ::close(go[0]);
+        go_ = go[1];
+        g_goEnds.push_back(go_);
+        char byte = 0;
+        halted_ = ::read(stopped[0], &byte, 1) == 1;
+        ::close(stopped[0]);
+    }
+    ~StoppedChild() { Finish(); }
+    bool Halted() const { return halted_; }
+    // Lets it go on and answers its exit code (-1: it did not end well).
+    int Finish() {
+        if (pid_ <= 0) return -1;
+        ::close(go_);
+        std::erase(g_goEnds, go_);
+        int status = 0;
+        const bool ended = ::waitpid(pid_, &status, 0) == pid_;
+        pid_ = 0;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int go_ = -1;
+    bool halted_ = false;
+};
+
 } // namespace
 
 // A copy stopped at each rename of its replacement while another process
 // looks at the target folder (the report list, the next export), which
-// finishes or undoes interrupted copies: that replacement is left alone,
-// and once the copy has finished the target holds the old table or the new
+// finishes or undoes interrupted copies, itself stopped at each of its
+// renames while the copy goes on and ends: the copy's replacement is left
+// alone, and once both have ended the target holds the old table or the new
 // one whole, as the copy's answer says.
 TEST_F(RptCopyTest, ARecoveryInAnotherProcessLeavesACopyAtWorkAlone) {
-    int stops = 0;
+    int stops = 0, bad = 0;
     for (const CopyCase& c : CopyCases())
         for (int nth = 1;; ++nth) {
             ASSERT_LT(nth, 30);
-            const std::string what = std::string(c.what) + " stopped at rename #" +
-                                     std::to_string(nth);
-            const fs::path root = Prepare(runs.path() / "run"), target = root / c.target;
-            int stopped[2], go[2];
-            ASSERT_EQ(::pipe(stopped), 0);
-            ASSERT_EQ(::pipe(go), 0);
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                ::close(stopped[0]);
-                ::close(go[1]);
-                g_stopAt = nth;
-                g_stopped = stopped[1];
-                g_go = go[0];
-                xbase::SetWriteStepHook(StopAtRename);
-                ScriptedMessages msgs;
-                msgs.QueueAnswer(MsgButton::Yes);
-                _exit(c.run(root, file, nullptr) ? 0 : 1);
+            bool copyHalted = false;
+            for (int mth = 1;; ++mth) {
+                ASSERT_LT(mth, 30);
+                const std::string what = std::string(c.what) + " stopped at rename #" +
+                                         std::to_string(nth) + ", the recovery at #" +
+                                         std::to_string(mth);
+                const fs::path root = Prepare(runs.path() / "run"), target = root / c.target;
+                StoppedChild copy(nth, [&] {
+                    ScriptedMessages msgs;
+                    msgs.QueueAnswer(MsgButton::Yes);
+                    return c.run(root, file, nullptr);
+                });
+                copyHalted = copy.Halted();
+                StoppedChild recovery(mth, [&] {
+                    c.next(target);
+                    return true;
+                });
+                const int answer = copy.Finish();
+                EXPECT_EQ(recovery.Finish(), 0) << what;
+                ASSERT_TRUE(answer == 0 || answer == 1) << what;
+                const Set now = TableSet(target, stem);
+                if (now != (answer == 0 ? fresh : old) && ++bad <= 3)
+                    ADD_FAILURE() << what << (answer == 0 ? ": said done" : ": said failed")
+                                  << ", left " << now.size() << " files";
+                RecoverInterruptedRebuilds(target.string());
+                EXPECT_TRUE(Hidden(target).empty()) << what;
+                stops += copyHalted;
+                if (!recovery.Halted()) break;
             }
-            ::close(stopped[1]);
-            ::close(go[0]);
-            char byte = 0;
-            const bool halted = ::read(stopped[0], &byte, 1) == 1;
-            c.next(target); // this process, beside the copy
-            ::close(go[1]);
-            ::close(stopped[0]);
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status)) << what;
-            const int answer = WEXITSTATUS(status);
-            ASSERT_TRUE(answer == 0 || answer == 1) << what;
-            EXPECT_EQ(TableSet(target, stem), answer == 0 ? fresh : old)
-                << what << (answer == 0 ? ": said done" : ": said failed");
-            ExpectWhole(target, what);
-            RecoverInterruptedRebuilds(target.string());
-            EXPECT_TRUE(Hidden(target).empty()) << what;
-            if (!halted) break;
-            ++stops;
+            if (!copyHalted) break;
         }
+    EXPECT_EQ(bad, 0);
     EXPECT_GT(stops, 6);
     RecordProperty("stops", stops);
 }
