@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -12,6 +15,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -27,6 +31,9 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "xbase/area.h"
+#include "xbase/dbfformat.h"
+#include "xbase/fileio.h"
+#include "xbase/settings.h"
 
 namespace vyn {
 
@@ -39,6 +46,64 @@ namespace {
 constexpr int MaxConvertFields = 50;
 constexpr const char* kStagingInfix = ".upgrade-";
 constexpr const char* kJournal = "REBUILD";
+constexpr const char* kLockSuffix = ".upgrade-lock";
+
+// The replacement lock of the table `stem` in `folder` (see
+// TableSetReplacement): a write lock of an open file description on
+// ".<STEM>.upgrade-lock", the stem in upper case so that every spelling of
+// the table takes the same lock.
+fs::path LockPath(const fs::path& folder, const std::string& stem) {
+    return folder / ("." + UpperAscii(stem) + kLockSuffix);
+}
+
+// Takes the lock, trying again for `waitMs` while another holds it; answers
+// its descriptor, or -errno (-EBUSY: held by another). Its holder removes
+// the file before letting the lock go: a lock taken on a file no longer at
+// the name is let go and the name opened again.
+int TakeReplaceLock(const fs::path& folder, const std::string& stem, int waitMs) {
+    const fs::path path = LockPath(folder, stem);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) return -errno;
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) {
+            struct stat held {}, named {};
+            if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+                return fd;
+            ::close(fd);
+            continue;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error != EAGAIN && error != EACCES) return -error;
+        if (std::chrono::steady_clock::now() >= until) return -EBUSY;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Removes the lock's file and lets the lock go.
+void LetGoReplaceLock(int& fd, const fs::path& folder, const std::string& stem) {
+    if (fd < 0) return;
+    ::unlink(LockPath(folder, stem).c_str());
+    ::close(fd);
+    fd = -1;
+}
+
+// The lock held while the object lives (fd < 0: not taken, -errno).
+struct ReplaceLock {
+    ReplaceLock(const fs::path& f, const std::string& s, int waitMs)
+        : folder(f), stem(s), fd(TakeReplaceLock(f, s, waitMs)) {}
+    ~ReplaceLock() { LetGoReplaceLock(fd, folder, stem); }
+    ReplaceLock(const ReplaceLock&) = delete;
+    ReplaceLock& operator=(const ReplaceLock&) = delete;
+    fs::path folder;
+    std::string stem;
+    int fd;
+};
 
 // A fresh private folder beside the table, on its file system; empty when
 // none could be made.
@@ -51,8 +116,10 @@ fs::path MakeStagingDir(const fs::path& folder, const std::string& stem) {
 }
 
 // The files of one table in a folder: the DBF and the index and memo files
-// of the same base name, found whatever their letter case.
-std::vector<fs::path> TableFiles(const fs::path& folder, const std::string& stem) {
+// of the same base name, found whatever their letter case. *error (when
+// given) gets the errno of a listing that failed.
+std::vector<fs::path> TableFiles(const fs::path& folder, const std::string& stem,
+                                 int* error = nullptr) {
     std::vector<fs::path> out;
     std::error_code ec;
     for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
@@ -64,6 +131,7 @@ std::vector<fs::path> TableFiles(const fs::path& folder, const std::string& stem
             (ext == ".DBF" || ext == ".CDX" || ext == ".FPT" || ext == ".DBT"))
             out.push_back(p);
     }
+    if (error) *error = ec.value();
     return out;
 }
 
@@ -259,8 +327,15 @@ int PlaceStaged(const fs::path& dir, const std::string& stem, const fs::path& st
         failed = aside;
         return UpgradeNotReplaced;
     }
-    const std::vector<fs::path> oldFiles = TableFiles(dir, stem);
-    const std::vector<fs::path> newFiles = TableFiles(staging, stem);
+    // Both sets listed whole: an old file not seen would stay beside the new set.
+    int listed = 0, listedNew = 0;
+    const std::vector<fs::path> oldFiles = TableFiles(dir, stem, &listed);
+    const std::vector<fs::path> newFiles = TableFiles(staging, stem, &listedNew);
+    if (listed != 0 || listedNew != 0) {
+        error = listed != 0 ? listed : listedNew;
+        failed = listed != 0 ? dir : staging;
+        return UpgradeNotReplaced;
+    }
     for (const fs::path& f : newFiles)
         if ((error = SyncPath(f)) != 0) {
             failed = dir / f.filename();
@@ -414,6 +489,10 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
     else if (!Done(s))
         return UpgradeNotReplaced;
 
+    // No recovery takes up the private folder while the rebuild runs.
+    const ReplaceLock lock(dir, stem, xbase::EngineSettings().lockTimeoutMs);
+    if (lock.fd < 0) return lock.fd == -EBUSY ? UpgradeNotReplaced : UpgradeNotCreated;
+
     std::vector<xbase::FieldDef> fields;
     for (const xbase::FieldInfo& f : old.table().Fields())
         fields.push_back({f.name, f.type, f.width, f.decimals});
@@ -489,15 +568,22 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
 
 TableSetReplacement::TableSetReplacement(const fs::path& folder, const std::string& stem)
     : folder_(folder), stem_(stem) {
+    lock_ = TakeReplaceLock(folder, stem, xbase::EngineSettings().lockTimeoutMs);
+    if (lock_ < 0) {
+        Fail(-lock_, lock_ == -EBUSY ? folder / (stem + ".DBF") : folder);
+        return;
+    }
     errno = 0;
     staging_ = MakeStagingDir(folder, stem);
     if (staging_.empty()) Fail(errno != 0 ? errno : EIO, folder);
 }
 
 TableSetReplacement::~TableSetReplacement() {
-    if (placed_ || staging_.empty()) return;
-    SyncPath(folder_); // what a failure put back stands before its journal goes
-    RemoveUnplaced(staging_);
+    if (!placed_ && !staging_.empty()) {
+        SyncPath(folder_); // what a failure put back stands before its journal goes
+        RemoveUnplaced(staging_);
+    }
+    LetGoReplaceLock(lock_, folder_, stem_);
 }
 
 bool TableSetReplacement::Fail(int error, const fs::path& file) {
@@ -506,14 +592,15 @@ bool TableSetReplacement::Fail(int error, const fs::path& file) {
     return false;
 }
 
-bool TableSetReplacement::CopyIn(const fs::path& source, const fs::path& name) {
-    if (staging_.empty()) return false;
-    std::string bytes;
+bool TableSetReplacement::SourceFail(int error, const fs::path& file) {
+    sourceFailed_ = true;
+    return Fail(error, file);
+}
+
+bool TableSetReplacement::ReadSource(const fs::path& source, std::string& bytes) {
+    bytes.clear();
     const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        sourceFailed_ = true;
-        return Fail(errno, source);
-    }
+    if (fd < 0) return SourceFail(errno, source);
     char buf[1 << 16];
     ssize_t n = 0;
     while ((n = ::read(fd, buf, sizeof buf)) != 0) {
@@ -521,15 +608,111 @@ bool TableSetReplacement::CopyIn(const fs::path& source, const fs::path& name) {
         if (n < 0) {
             const int error = errno;
             ::close(fd);
-            sourceFailed_ = true;
-            return Fail(error, source);
+            return SourceFail(error, source);
         }
         bytes.append(buf, size_t(n));
     }
     ::close(fd);
+    return true;
+}
+
+bool TableSetReplacement::Stage(const fs::path& name, const std::string& bytes) {
     int error = 0;
     if (!ReplaceFileContents(staging_ / name, bytes, &error))
         return Fail(error != 0 ? error : EIO, folder_ / name);
+    return true;
+}
+
+bool TableSetReplacement::CopyIn(const fs::path& source, const fs::path& name) {
+    if (staging_.empty()) return false;
+    std::string bytes;
+    return ReadSource(source, bytes) && Stage(name, bytes);
+}
+
+namespace {
+
+// Whether a table's header (the first bytes of its DBF) has memo fields; a
+// header that cannot be read says none.
+bool HeaderHasMemoFields(const std::string& dbf) {
+    if (dbf.size() < xbase::dbf::kHeaderFixed) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(dbf.data());
+    xbase::dbf::Header header;
+    xbase::dbf::ReadHeader(bytes, header);
+    std::vector<xbase::FieldInfo> fields;
+    if (xbase::dbf::ParseFields(bytes, dbf.size(), header, fields) != Status::Ok) return false;
+    return std::any_of(fields.begin(), fields.end(),
+                       [](const xbase::FieldInfo& f) { return xbase::dbf::IsMemoType(f.type); });
+}
+
+// The memo and index files beside a table, by its base name in any letter
+// case: the one spelt with the table's extension's case first, else the
+// first in byte order. False, with the errno, when the folder cannot be
+// listed whole.
+struct SideFiles {
+    fs::path fpt, dbt, cdx;
+};
+
+bool ListSideFiles(const fs::path& dbf, SideFiles& out, int& error) {
+    const fs::path folder = dbf.parent_path().empty() ? fs::path(".") : dbf.parent_path();
+    const std::string base = dbf.stem().string(), dbfExt = dbf.extension().string();
+    const bool upper = dbfExt.size() > 1 && dbfExt[1] >= 'A' && dbfExt[1] <= 'Z';
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        error = errno;
+        return false;
+    }
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            error = errno;
+            break;
+        }
+        const fs::path name(e->d_name);
+        if (EqualsNoCase(name.stem().string(), base)) names.push_back(e->d_name);
+    }
+    ::closedir(dir);
+    if (error != 0) return false;
+    std::sort(names.begin(), names.end());
+    for (const char* ext : {".FPT", ".DBT", ".CDX"}) {
+        fs::path& slot = ext[1] == 'F' ? out.fpt : ext[1] == 'D' ? out.dbt : out.cdx;
+        const std::string preferred = base + (upper ? std::string(ext) : LowerAscii(ext));
+        for (const std::string& name : names)
+            if (UpperAscii(fs::path(name).extension().string()) == ext &&
+                (slot.empty() || name == preferred))
+                slot = folder / name;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TableSetReplacement::CopyTableIn(const fs::path& dbf, const std::string& stem,
+                                      bool lowerSides) {
+    if (staging_.empty()) return false;
+    std::string table;
+    if (!ReadSource(dbf, table)) return false;
+    SideFiles sides;
+    int error = 0;
+    if (!ListSideFiles(dbf, sides, error))
+        return SourceFail(error, dbf.parent_path().empty() ? fs::path(".") : dbf.parent_path());
+    // The table's memos are in its memo file (an FPT, else a DBT): a table
+    // without it is not copied.
+    const fs::path memo = sides.fpt.empty() ? sides.dbt : sides.fpt;
+    if (memo.empty() && HeaderHasMemoFields(table)) {
+        const std::string ext = dbf.extension().string();
+        const bool upper = ext.size() > 1 && ext[1] >= 'A' && ext[1] <= 'Z';
+        return SourceFail(ENOENT, dbf.parent_path() / (dbf.stem().string() + (upper ? ".FPT" : ".fpt")));
+    }
+    if (!Stage(stem + dbf.extension().string(), table)) return false;
+    for (const fs::path& side : {memo, sides.cdx}) {
+        if (side.empty()) continue;
+        std::string bytes;
+        const std::string ext = side.extension().string();
+        if (!ReadSource(side, bytes) || !Stage(stem + (lowerSides ? LowerAscii(ext) : ext), bytes))
+            return false;
+    }
     return true;
 }
 
@@ -537,8 +720,12 @@ bool TableSetReplacement::Place() {
     if (staging_.empty()) return false;
     fs::path failed;
     int error = 0;
-    const auto go = [] { return true; };
-    if (PlaceStaged(folder_, stem_, staging_, go, go, error, failed) != UpgradeDone) {
+    // Each rename a step of the engine's kind (a test stops or kills there).
+    const auto step = [] {
+        xbase::WriteStep(-1, xbase::StepKind::Path);
+        return true;
+    };
+    if (PlaceStaged(folder_, stem_, staging_, step, step, error, failed) != UpgradeDone) {
         // An old file is told by its name in the folder, a step of the
         // private folder by the table's file.
         if (failed.parent_path() == staging_ / "old") {
@@ -613,6 +800,7 @@ Recovered RecoverStaging(const fs::path& folder, const fs::path& staging, const 
     for (const fs::path& f : TableFiles(folder, stem))
         if (!named(journal.old, f)) {
             if (fs::exists(staging / f.filename(), ec)) return Recovered::Kept;
+            xbase::WriteStep(-1, xbase::StepKind::Path); // a test stops or kills there
             fs::rename(f, staging / f.filename(), ec);
             sums.clear(); // what a path holds changed
             if (ec) return Recovered::Retry;
@@ -621,6 +809,7 @@ Recovered RecoverStaging(const fs::path& folder, const fs::path& staging, const 
         if (standing(want)) continue;
         for (const fs::path& f : TableFiles(aside, stem)) {
             if (!Is(want, f, sums) || fs::exists(folder / f.filename(), ec)) continue;
+            xbase::WriteStep(-1, xbase::StepKind::Path);
             fs::rename(f, folder / f.filename(), ec);
             sums.clear();
             if (ec) return Recovered::Retry;
@@ -658,46 +847,62 @@ int RecoverInterruptedRebuilds(const std::string& folderIn) {
     fs::path folder(folderIn);
     int restored = 0;
     std::error_code ec;
-    std::vector<fs::path> stagings;
+    // The private folders and the lock files of each table (by its stem in
+    // upper case).
+    std::map<std::string, std::vector<fs::path>> tables;
     for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
          it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (name.size() > 1 && name[0] == '.' && name.find(kStagingInfix) != std::string::npos &&
-            it->is_directory(ec))
-            stagings.push_back(it->path());
+        if (name.size() < 2 || name[0] != '.') continue;
+        if (name.find(kStagingInfix) != std::string::npos && it->is_directory(ec))
+            tables[UpperAscii(name.substr(1, name.rfind(kStagingInfix) - 1))].push_back(
+                it->path());
+        else if (name.ends_with(kLockSuffix) && name.size() > std::strlen(kLockSuffix) + 1)
+            tables[name.substr(1, name.size() - std::strlen(kLockSuffix) - 1)];
     }
     std::string kept;
-    for (const fs::path& staging : stagings) {
-        std::string name = staging.filename().string();
-        std::string stem = name.substr(1, name.rfind(kStagingInfix) - 1);
-        fs::path aside = staging / "old";
-        // A rebuild still running holds its old table alone: leave it be.
-        bool held = false;
-        for (const fs::path& f : TableFiles(folder, stem))
-            held = held || (UpperAscii(f.extension().string()) == ".DBF" && Held(f));
-        for (const fs::path& f : TableFiles(aside, stem))
-            held = held || (UpperAscii(f.extension().string()) == ".DBF" && Held(f));
-        if (held) continue;
+    for (const auto& [table, stagings] : tables) {
+        // A replacement of the table at work, or another recovery of it,
+        // holds its lock: its private folders are left alone. A lock file no
+        // one holds goes with the lock let go.
+        const ReplaceLock lock(folder, table, 0);
+        if (lock.fd < 0) continue;
+        for (const fs::path& staging : stagings) {
+            std::string name = staging.filename().string();
+            std::string stem = name.substr(1, name.rfind(kStagingInfix) - 1);
+            fs::path aside = staging / "old";
+            // A rebuild still running holds its old table alone: leave it be.
+            bool held = false;
+            for (const fs::path& f : TableFiles(folder, stem))
+                held = held || (UpperAscii(f.extension().string()) == ".DBF" && Held(f));
+            for (const fs::path& f : TableFiles(aside, stem))
+                held = held || (UpperAscii(f.extension().string()) == ".DBF" && Held(f));
+            if (held) continue;
 
-        const std::optional<RebuildJournal> journal = ReadRebuildJournal(staging);
-        if (!journal) {
-            // Nothing was put aside before the journal was on the disk: a
-            // new table in the making. Old files without one are kept.
-            if (TableFiles(aside, stem).empty()) DropStaging(staging, folder);
-            continue;
-        }
-        switch (RecoverStaging(folder, staging, stem, *journal)) {
-        case Recovered::PutBack:
-            ++restored;
-            [[fallthrough]];
-        case Recovered::Nothing:
-            DropStaging(staging, folder);
-            break;
-        case Recovered::Kept:
-            kept += PathText(KeepStaging(folder, staging, stem)) + "\r\n";
-            break;
-        case Recovered::Retry: // kept for the next try
-            break;
+            const std::optional<RebuildJournal> journal = ReadRebuildJournal(staging);
+            if (!journal) {
+                // Nothing was put aside before the journal was on the disk: a
+                // new table in the making. Old files without one are kept.
+                if (TableFiles(aside, stem).empty()) {
+                    xbase::WriteStep(-1, xbase::StepKind::Path);
+                    DropStaging(staging, folder);
+                }
+                continue;
+            }
+            switch (RecoverStaging(folder, staging, stem, *journal)) {
+            case Recovered::PutBack:
+                ++restored;
+                [[fallthrough]];
+            case Recovered::Nothing:
+                xbase::WriteStep(-1, xbase::StepKind::Path);
+                DropStaging(staging, folder);
+                break;
+            case Recovered::Kept:
+                kept += PathText(KeepStaging(folder, staging, stem)) + "\r\n";
+                break;
+            case Recovered::Retry: // kept for the next try
+                break;
+            }
         }
     }
     if (!kept.empty())

@@ -85,13 +85,22 @@ int RebuildToDefinition(const std::string& folder, const std::string& fileName, 
 // cut is finished or undone by RecoverInterruptedRebuilds. After a failure
 // or a cut the old set or the new set stands, never a mix; the old files go
 // only once the new set stands on the disk.
+//
+// A replacement, as a structure change, holds the table's replacement lock
+// (".<TABLE>.upgrade-lock" beside it, an open-file-description lock) from
+// its start to its end: a recovery in another process leaves its private
+// folder alone, and it waits for a recovery of the table to end (the
+// engine's lock timeout; then it fails with EBUSY). The lock goes with the
+// process, so the private folder of one killed or cut is recovered.
 class TableSetReplacement {
 public:
-    // Makes the private folder beside folder/stem (Error(), FailedPath():
-    // the folder, when it cannot).
+    // Takes the table's replacement lock and makes the private folder beside
+    // folder/stem (Error(), FailedPath(): the folder, when it cannot; EBUSY
+    // and the table's DBF when another holds the lock).
     TableSetReplacement(const std::filesystem::path& folder, const std::string& stem);
     // Not placed: the private folder goes, unless it holds old files a
-    // failed put-back left aside (the next recovery puts them back).
+    // failed put-back left aside (the next recovery puts them back); then
+    // the lock is let go.
     ~TableSetReplacement();
     TableSetReplacement(const TableSetReplacement&) = delete;
     TableSetReplacement& operator=(const TableSetReplacement&) = delete;
@@ -102,24 +111,37 @@ public:
     // Copies `source` whole into the private folder as `name`; false (Error,
     // FailedPath: folder/name) when it cannot be read or written.
     bool CopyIn(const std::filesystem::path& source, const std::filesystem::path& name);
+    // Copies the table at `dbf` whole with its memo and index files (beside
+    // it, the same base name in any letter case) into the private folder as
+    // the table `stem`, each under its source's extension (the memo and index
+    // files' in lower case when `lowerSides`). Only a set read whole is
+    // copied: false, SourceFailed, when the folder of `dbf` cannot be listed
+    // (FailedPath: that folder), a file cannot be read, or the table's header
+    // has memo fields and no memo file is beside it (ENOENT, FailedPath: the
+    // memo file as the table names it).
+    bool CopyTableIn(const std::filesystem::path& dbf, const std::string& stem, bool lowerSides);
     // Puts the new set in place of the table's files; false with the old
     // set standing.
     bool Place();
 
     // The errno of the step that failed (0 while none has) and the file it
     // was about; SourceFailed when the file that could not be read was a
-    // source of CopyIn.
+    // source of CopyIn or CopyTableIn.
     int Error() const { return error_; }
     const std::filesystem::path& FailedPath() const { return failedPath_; }
     bool SourceFailed() const { return sourceFailed_; }
 
 private:
     bool Fail(int error, const std::filesystem::path& file);
+    bool SourceFail(int error, const std::filesystem::path& file);
+    bool ReadSource(const std::filesystem::path& source, std::string& bytes);
+    bool Stage(const std::filesystem::path& name, const std::string& bytes);
     std::filesystem::path folder_, staging_, failedPath_;
     std::string stem_;
     int error_ = 0;
     bool sourceFailed_ = false;
     bool placed_ = false;
+    int lock_ = -1; // the replacement lock's descriptor
 };
 
 // Finishes what an interrupted rebuild or table-set replacement (a crash, a
@@ -135,8 +157,10 @@ private:
 // of the table the journal does not name (another table by now), or an old
 // file cannot be put back, the folder's files are left as they are and the
 // private folder is kept as "<table>.kept-..." beside them, which a warning
-// names. What is put back is synced before the journal goes. Answers the
-// number of tables put back. Run it on a folder before its tables are
+// names. What is put back is synced before the journal goes. The private
+// folders of a table whose replacement lock another holds (a replacement or
+// a recovery at work) are left alone; lock files no one holds are removed.
+// Answers the number of tables put back. Run it on a folder before its tables are
 // opened (start-up: the program folder and SYSCOM). The private folders
 // are named ".<table>.upgrade-...": a folder without entries beginning with
 // "." has nothing to finish.

@@ -15,6 +15,7 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "reports/framework/rptlayout.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
@@ -261,7 +262,6 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
     seedPath_ = seedFile;
     const std::string dir = folder.string();
     const std::string file = work_ + ".DBF";
-    bool fresh = false;
     // What failed and why, under the file's path.
     auto failed = [&](const std::string& name, const std::string& reason) {
         const std::string found = FindFileNoCase(dir, name);
@@ -294,9 +294,23 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
         }
     } else {
         if (seedFile.empty()) return OpenResult::NoSeed;
-        if (!CreateTableFromDef(dir, work_, FoxDriver, BudgetWorkDefinition(work_)))
-            return failed(file, "화일을 만들 수 없습니다.");
-        fresh = true;
+        // A first open a cut stopped is finished or undone first; a table
+        // still missing is made seeded beside and put in place whole.
+        RecoverInterruptedRebuilds(dir);
+        if (FindFileNoCase(dir, file).empty()) {
+            TableSetReplacement set(folder, work_);
+            if (set.Staging().empty()) {
+                failure_ = PathText(set.FailedPath()) + "\r" +
+                           FileWriteReason(set.FailedPath(), set.Error());
+                return OpenResult::Failed;
+            }
+            if (!MakeSeededTable(set.Staging().string())) return OpenResult::Failed;
+            if (!set.Place()) {
+                failure_ = PathText(set.FailedPath()) + "\r" +
+                           FileWriteReason(set.FailedPath(), set.Error());
+                return OpenResult::Failed;
+            }
+        }
     }
     existing = FindFileNoCase(dir, file);
     const std::string name = fs::path(existing).filename().string();
@@ -318,8 +332,6 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
         if (!table_.OpenTable(dir, name, "CDX")) return refused(file, table_);
     }
     table_.SetOrder(1);
-    if (fresh && !Seed()) return failed(file, xbase::StatusText(xbase::Status::IoError));
-    if (seedFile.empty() && fresh) return OpenResult::NoSeed;
     return Load() ? OpenResult::Ok : failed(file, xbase::StatusText(xbase::Status::IoError));
 }
 
@@ -328,15 +340,16 @@ void TBudget::Close() {
     lines.clear();
 }
 
-bool TBudget::Seed() {
-    if (!table_.Active() || seedPath_.empty()) return false;
+bool TBudget::CopySeedLines(TVynTable& work, bool emptyFirst) {
     TVynTable seed;
     const fs::path sp(seedPath_);
-    if (!seed.OpenTable(sp.parent_path().string(), sp.filename().string(), "CDX")) return false;
-    if (!table_.Zap()) return false;
+    if (seedPath_.empty() ||
+        !seed.OpenTable(sp.parent_path().string(), sp.filename().string(), "CDX"))
+        return false;
+    if (emptyFirst && !work.Zap()) return false;
     xbase::Table& s = seed.Data();
-    xbase::Table& w = table_.Data();
-    table_.Hold();
+    xbase::Table& w = work.Data();
+    work.Hold();
     bool ok = true;
     for (bool more = seed.GoTop(); more && !seed.Eof(); more = seed.Skip(1)) {
         if (!xbase::Done(w.Append())) {
@@ -352,7 +365,36 @@ bool TBudget::Seed() {
         w.PutString("F_CS", s.GetString("F_CS"));
         if (!xbase::Done(w.Commit())) ok = false;
     }
-    table_.Release();
+    return work.Release() && ok;
+}
+
+bool TBudget::MakeSeededTable(const std::string& dir) {
+    const std::string file = work_ + ".DBF";
+    const auto fail = [&](const std::string& name, const std::string& reason) {
+        failure_ = PathText(folder_ / name) + "\r" + reason;
+        return false;
+    };
+    if (!CreateTableFromDef(dir, work_, FoxDriver, BudgetWorkDefinition(work_)))
+        return fail(file, "화일을 만들 수 없습니다.");
+    TVynTable t;
+    t.SetExclusive(true);
+    if (!t.OpenTable(dir, file, "CDX"))
+        return fail(file, xbase::StatusText(t.OpenRefusal() == xbase::Status::Ok
+                                                 ? xbase::Status::IoError
+                                                 : t.OpenRefusal()));
+    int order = 0;
+    const xbase::Status s = t.Engine().IndexTag("", "SEQ", "Str(F_SEQ,6)", "", false, true, order);
+    if (!xbase::Done(s))
+        return fail(work_ + ".CDX",
+                    std::string("인덱스를 만들 수 없습니다. ") + xbase::StatusText(s));
+    if (!CopySeedLines(t, false)) return fail(file, xbase::StatusText(xbase::Status::IoError));
+    t.Close();
+    return true;
+}
+
+bool TBudget::Seed() {
+    if (!table_.Active()) return false;
+    const bool ok = CopySeedLines(table_, true);
     return Load() && ok;
 }
 

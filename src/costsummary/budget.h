@@ -94,7 +94,9 @@ class TBudget {
 public:
     enum class OpenResult { Ok, NoSeed, Failed };
     // Opens the work table of the report code in `folder`, creating it (and
-    // seeding it from seedFolder) when missing. A table of an older
+    // seeding it from seedFolder) when missing: made whole with its rows and
+    // index beside and put in place as one set, so that a cut leaves no
+    // table (the next open makes it again) or the whole one. A table of an older
     // structure (no F_BIGO) is rebuilt beside with its rows and put in
     // place. NoSeed: the seed table is missing (nothing was created).
     OpenResult Open(const std::filesystem::path& folder, const std::string& reportCode,
@@ -124,6 +126,12 @@ public:
 
 private:
     bool WriteLine(const BudgetLine& line);
+    // Appends a work line for every seed line to `work` (held for the run),
+    // emptied first when `emptyFirst` and the seed could be opened.
+    bool CopySeedLines(TVynTable& work, bool emptyFirst);
+    // Makes the seeded work table with its SEQ tag in `dir`; false with
+    // failure_ set.
+    bool MakeSeededTable(const std::string& dir);
     TVynTable table_;
     std::filesystem::path folder_, seedPath_;
     std::string code_, work_;

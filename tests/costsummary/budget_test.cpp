@@ -205,6 +205,49 @@ TEST_F(BudgetTest, OlderTableCutInItsOpenKeepsItsRows) {
     EXPECT_EQ(cuts.bad, 0) << "of " << cuts.states << " states; first: " << cuts.first;
 }
 
+// The first open of a statement, which seeds its lines, killed at each of
+// its writes, renames and syncs in turn, and cut by a power loss at every
+// point: the next open finds the whole statement, every seed line in it (a
+// cut leaves no table, which that open seeds again, or the whole one).
+TEST_F(BudgetTest, FirstOpenKilledOrCutLeavesNoStatementOrTheWholeOne) {
+    const fs::path folder = dir.path() / "budget";
+    const auto whole = [&](const fs::path& at) {
+        TBudget again;
+        if (again.Open(at, "RPTB09", seeds.path()) != TBudget::OpenResult::Ok)
+            return "not opened: " + again.FailureText();
+        if (again.lines.size() != 6u || again.lines[5].item != "TAX")
+            return "lines: " + std::to_string(again.lines.size());
+        return std::string();
+    };
+    const auto open = [&] { return b.Open(folder, "RPTB09", seeds.path()) == TBudget::OpenResult::Ok; };
+    int killed = 0, bad = 0;
+    for (const FileCall::Kind kind : {FileCall::Write, FileCall::Rename, FileCall::Sync})
+        for (int nth = 1;; ++nth) {
+            ASSERT_LT(nth, 400);
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            const FileRecord rec = RecordFileOps(folder, open, {{kind, nth, 0}});
+            if (rec.faultsInjected == 0) break;
+            ++killed;
+            const std::string fault = whole(folder);
+            if (!fault.empty() && ++bad <= 3)
+                ADD_FAILURE() << "killed at " << kind << " #" << nth << ": " << fault;
+        }
+    EXPECT_EQ(bad, 0) << "of " << killed << " kills";
+    EXPECT_GT(killed, 20);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const CutCheck cuts = CheckEveryCut(folder, open, [&](const fs::path& state) {
+        xbase::SetBootForTests("after a power cut"); // the states, not the record
+        return whole(state);
+    });
+    xbase::SetBootForTests("");
+    EXPECT_GT(cuts.states, 20);
+    EXPECT_EQ(cuts.bad, 0) << "of " << cuts.states << " states; first: " << cuts.first;
+    RecordProperty("killed", killed);
+    RecordProperty("states", cuts.states);
+}
+
 // A work table beside the index an earlier version's cut left unwritten
 // opens with its amounts, the index made again; beside a damaged index the
 // open fails and says which file and why.

@@ -243,6 +243,10 @@ private:
         case 75: // fdatasync
             if (Handle(static_cast<long long>(g.rdi)) >= 0) Inject(FileCall::Sync, e);
             break;
+        case 78:  // getdents
+        case 217: // getdents64
+            if (Handle(static_cast<long long>(g.rdi)) >= 0) Inject(FileCall::List, e);
+            break;
         case 82: // rename
             e.path = Resolve(tid, AT_FDCWD, str(g.rdi));
             e.path2 = Resolve(tid, AT_FDCWD, str(g.rsi));

@@ -26,7 +26,7 @@
 namespace vyntest {
 
 struct FileCall {
-    enum Kind { Open, Write, Truncate, Sync, SyncAll, Rename, Unlink, Mkdir, Rmdir, Link };
+    enum Kind { Open, Write, Truncate, Sync, SyncAll, Rename, Unlink, Mkdir, Rmdir, Link, List };
     Kind kind = Open;
     int handle = -1;      // Open: the new handle; Write, Truncate, Sync: the handle used
     std::string path, to; // absolute; `to` for Rename and Link
@@ -39,7 +39,9 @@ struct FileCall {
 
 // A call to fail: the n-th (from 1) call of the kind below the root answers
 // -error without running; error 0 kills the child there instead. Kinds:
-// Write (write, pwrite, writev), Rename, Sync.
+// Write (write, pwrite, writev), Rename, Sync, List (a read of a folder's
+// entries, getdents: the listing fails as an unreadable folder's does).
+// List calls are never recorded.
 struct InjectedFault {
     FileCall::Kind kind = FileCall::Write;
     int nth = 1;

@@ -71,20 +71,10 @@ bool DeleteRptFiles(const std::string& folder, std::string_view fileName, FileSw
     return ok;
 }
 
-namespace {} // namespace
-
 bool CopyRptTableSet(const fs::path& dbf, const fs::path& folder, const std::string& stem,
                      bool lowerSides, TableCopyFailure* failure) {
-    const fs::path name = stem + dbf.extension().string();
     TableSetReplacement set(folder, stem);
-    bool ok = set.CopyIn(dbf, name);
-    const std::string base = Utf8ToCp949(dbf.stem().string()).text;
-    for (const char* ext : {".fpt", ".cdx"}) {
-        const std::string side = FindFileNoCase(dbf.parent_path().string(), base + ext);
-        if (!ok || side.empty()) continue;
-        const std::string sideExt = fs::path(side).extension().string();
-        ok = set.CopyIn(side, stem + (lowerSides ? LowerAscii(sideExt) : sideExt));
-    }
+    const bool ok = set.CopyTableIn(dbf, stem, lowerSides);
     if (ok && set.Place()) return true;
     if (failure) {
         failure->file = set.FailedPath();

@@ -53,8 +53,11 @@ struct TableCopyFailure {
 // (lower-cased for the memo and index files when `lowerSides`): written in a
 // private folder and put in place of the table's files there together
 // (core TableSetReplacement), so a failure or a cut leaves the old set or the
-// new one, never a table beside another's memo. False when it failed, with
-// what failed in *failure.
+// new one, never a table beside another's memo. Only a source set read
+// whole is copied: a source folder that cannot be listed, a file that cannot
+// be read, or a table whose header has memo fields without its memo file
+// refuses the copy (failure->source) with the target unchanged. False when
+// it failed, with what failed in *failure.
 bool CopyRptTableSet(const std::filesystem::path& dbf, const std::filesystem::path& folder,
                      const std::string& stem, bool lowerSides, TableCopyFailure* failure = nullptr);
 

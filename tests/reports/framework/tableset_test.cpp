@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "reports/framework/rptcatalog.h"
 #include "reports/framework/rptfiles.h"
 #include "reports/framework/rptmemo.h"
@@ -292,6 +295,178 @@ TEST_F(RptCopyTest, AKillOrAPowerCutLeavesTheOldTableOrTheNewWhole) {
     EXPECT_GT(killed, 20);
     RecordProperty("killed", killed);
     RecordProperty("states", cuts);
+}
+
+// A source set that cannot be read whole is not copied: an import and an
+// export of a table whose memo file is missing, or whose folder cannot be
+// listed (each listing of the source folder failing in turn with an I/O
+// error), refuse with the file and the reason and leave the target's old
+// table whole; a copy that says it worked left the new table whole.
+TEST_F(RptCopyTest, ASourceSetNotReadWholeIsNotCopied) {
+    int refused = 0;
+    for (const CopyCase& c : CopyCases()) {
+        // The memo file missing beside the source table.
+        {
+            const fs::path root = Prepare(runs.path() / "run"), target = root / c.target;
+            fs::path memo;
+            for (const auto& e : fs::directory_iterator(root / "in"))
+                if (UpperAscii(e.path().extension().string()) == ".FPT") memo = e.path();
+            ASSERT_FALSE(memo.empty());
+            fs::remove(memo);
+            ScriptedMessages msgs;
+            msgs.QueueAnswer(MsgButton::Yes);
+            bool failed = false;
+            EXPECT_FALSE(c.run(root, file, &failed)) << c.what << ": no memo file";
+            EXPECT_FALSE(failed) << c.what << ": no other place to offer";
+            ASSERT_FALSE(msgs.texts().empty()) << c.what;
+            EXPECT_EQ(msgs.texts().back(), "원본 화일 " + PathText(memo) + "를 읽을 수 없습니다.\r" +
+                                               FileReadReason(ENOENT))
+                << c.what << ": " << Cp949ToUtf8(msgs.texts().back()).text;
+            EXPECT_EQ(TableSet(target, stem), old) << c.what << ": no memo file";
+            EXPECT_TRUE(Hidden(target).empty()) << c.what;
+        }
+        // Every listing of the source folder failing in turn.
+        for (int nth = 1;; ++nth) {
+            ASSERT_LT(nth, 50);
+            const std::string what = std::string(c.what) + " listing #" + std::to_string(nth);
+            const fs::path root = Prepare(runs.path() / "run"), target = root / c.target,
+                           said = runs.path() / "said";
+            const FileRecord rec = vyntest::RecordFileOps(
+                root / "in",
+                [&] {
+                    ScriptedMessages msgs;
+                    msgs.QueueAnswer(MsgButton::Yes);
+                    const bool ok = c.run(root, file, nullptr);
+                    std::ofstream(said) << (msgs.texts().empty() ? "" : msgs.texts().back());
+                    return ok;
+                },
+                {InjectedFault{FileCall::List, nth, EIO}});
+            if (rec.faultsInjected == 0) break;
+            ASSERT_TRUE(rec.exitCode == 0 || rec.exitCode == 1) << what;
+            const Set now = TableSet(target, stem);
+            if (rec.exitCode == 0) {
+                EXPECT_EQ(now, fresh) << what << ": said done";
+                continue;
+            }
+            ++refused;
+            EXPECT_EQ(now, old) << what << ": said failed";
+            EXPECT_TRUE(Hidden(target).empty()) << what;
+            EXPECT_EQ(ReadAll(said), "원본 화일 " + PathText(root / "in") +
+                                         "를 읽을 수 없습니다.\r" + FileReadReason(EIO))
+                << what << ": " << Cp949ToUtf8(ReadAll(said)).text;
+        }
+    }
+    EXPECT_GE(refused, 2);
+}
+
+namespace {
+
+// A child process that stops at its n-th rename step (the engine's step
+// hook) until the test lets it go.
+int g_stopAt = 0, g_steps = 0, g_stopped = -1, g_go = -1;
+std::vector<int> g_goEnds; // the test's ends of the children's go pipes
+
+void StopAtRename(int) {
+    if (xbase::StepKindNow() != xbase::StepKind::Path || ++g_steps != g_stopAt) return;
+    char c = 's';
+    if (::write(g_stopped, &c, 1) != 1) _exit(3);
+    if (::read(g_go, &c, 1) < 0) _exit(3); // the test closes its end: go on
+}
+
+class StoppedChild {
+public:
+    // Runs `run` in a child stopped at its rename step `at`; answers once it
+    // stopped there or ended.
+    StoppedChild(int at, const std::function<bool()>& run) {
+        int stopped[2], go[2];
+        if (::pipe(stopped) != 0 || ::pipe(go) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(stopped[0]);
+            ::close(go[1]);
+            for (int end : g_goEnds) // another child's: it goes on when the test closes it
+                ::close(end);
+            g_stopAt = at;
+            g_steps = 0;
+            g_stopped = stopped[1];
+            g_go = go[0];
+            xbase::SetWriteStepHook(StopAtRename);
+            _exit(run() ? 0 : 1);
+        }
+        ::close(stopped[1]);
+        ::close(go[0]);
+        go_ = go[1];
+        g_goEnds.push_back(go_);
+        char byte = 0;
+        halted_ = ::read(stopped[0], &byte, 1) == 1;
+        ::close(stopped[0]);
+    }
+    ~StoppedChild() { Finish(); }
+    bool Halted() const { return halted_; }
+    // Lets it go on and answers its exit code (-1: it did not end well).
+    int Finish() {
+        if (pid_ <= 0) return -1;
+        ::close(go_);
+        std::erase(g_goEnds, go_);
+        int status = 0;
+        const bool ended = ::waitpid(pid_, &status, 0) == pid_;
+        pid_ = 0;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int go_ = -1;
+    bool halted_ = false;
+};
+
+} // namespace
+
+// A copy stopped at each rename of its replacement while another process
+// looks at the target folder (the report list, the next export), which
+// finishes or undoes interrupted copies, itself stopped at each of its
+// renames while the copy goes on and ends: the copy's replacement is left
+// alone, and once both have ended the target holds the old table or the new
+// one whole, as the copy's answer says.
+TEST_F(RptCopyTest, ARecoveryInAnotherProcessLeavesACopyAtWorkAlone) {
+    int stops = 0, bad = 0;
+    for (const CopyCase& c : CopyCases())
+        for (int nth = 1;; ++nth) {
+            ASSERT_LT(nth, 30);
+            bool copyHalted = false;
+            for (int mth = 1;; ++mth) {
+                ASSERT_LT(mth, 30);
+                const std::string what = std::string(c.what) + " stopped at rename #" +
+                                         std::to_string(nth) + ", the recovery at #" +
+                                         std::to_string(mth);
+                const fs::path root = Prepare(runs.path() / "run"), target = root / c.target;
+                StoppedChild copy(nth, [&] {
+                    ScriptedMessages msgs;
+                    msgs.QueueAnswer(MsgButton::Yes);
+                    return c.run(root, file, nullptr);
+                });
+                copyHalted = copy.Halted();
+                StoppedChild recovery(mth, [&] {
+                    c.next(target);
+                    return true;
+                });
+                const int answer = copy.Finish();
+                EXPECT_EQ(recovery.Finish(), 0) << what;
+                ASSERT_TRUE(answer == 0 || answer == 1) << what;
+                const Set now = TableSet(target, stem);
+                if (now != (answer == 0 ? fresh : old) && ++bad <= 3)
+                    ADD_FAILURE() << what << (answer == 0 ? ": said done" : ": said failed")
+                                  << ", left " << now.size() << " files";
+                RecoverInterruptedRebuilds(target.string());
+                EXPECT_TRUE(Hidden(target).empty()) << what;
+                stops += copyHalted;
+                if (!recovery.Halted()) break;
+            }
+            if (!copyHalted) break;
+        }
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(stops, 6);
+    RecordProperty("stops", stops);
 }
 
 // The delivered catalogue replacing an older one at start-up, cut by a power
