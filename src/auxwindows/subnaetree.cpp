@@ -248,7 +248,9 @@ void TSubNaeTree::GotoKey(const std::string& key, int row, const SubWinState& s)
         window_.GotoKey("", row);
         return;
     }
-    window_.GotoKey(key.size() == RowCodeWidth ? key : std::string(), row);
+    // A code as typed (the go-to dialog hands it unpadded) is sought as
+    // every code key is: padded to the code width.
+    window_.GotoKey(PadCode(Trim(key)), row);
 }
 
 void TSubNaeTree::Reload(RowSource source, uint32_t recNo) {

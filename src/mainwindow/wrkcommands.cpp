@@ -271,8 +271,9 @@ void TFM_WrkMain::BuildCommandControls() {
     // A right click anywhere on the project-button bar (its grip and its
     // buttons) offers its placement, on the tool bar or at a side.
     prjPanel_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(prjPanel_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { prjMovePopup_->popup(prjPanel_->mapToGlobal(p)); });
+    connect(prjPanel_, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (projButtons_->isEnabled()) prjMovePopup_->popup(prjPanel_->mapToGlobal(p));
+    });
 
     // The memo-editor bar: the buttons not made with the bar itself.
     auto* san = qobject_cast<QBoxLayout*>(sanButtons_->layout());
@@ -766,6 +767,29 @@ void TFM_WrkMain::PlaceProjectBar(char where) {
         if (QAction* a = Action(QString::fromLatin1(name))) a->setEnabled(!side);
     auto* panelLayout = qobject_cast<QBoxLayout*>(prjPanel_->layout());
     auto* work = qobject_cast<QBoxLayout*>(wrkMain_->layout());
+    auto* grip = prjPanel_->findChild<QFrame*>(QStringLiteral("C_Pnl_PrjMove"));
+    // One stack either way: the grip, the seven buttons and the indicator
+    // (at a side the buttons keep their heights and the rest stays empty).
+    if (QLayoutItem* last = panelLayout->itemAt(panelLayout->count() - 1);
+        last && last->spacerItem())
+        delete panelLayout->takeAt(panelLayout->count() - 1);
+    panelLayout->setStretchFactor(projButtons_, side ? 0 : 1);
+    panelLayout->setAlignment(indicator_, side ? Qt::AlignHCenter : Qt::Alignment());
+    if (side) {
+        panelLayout->addStretch(1);
+        grip->setMinimumWidth(0);
+        grip->setMaximumWidth(QWIDGETSIZE_MAX);
+        grip->setFixedHeight(9);
+        grip->setFrameShape(QFrame::HLine);
+        indicator_->setFixedHeight(25);
+    } else {
+        grip->setMinimumHeight(0);
+        grip->setMaximumHeight(QWIDGETSIZE_MAX);
+        grip->setFixedWidth(9);
+        grip->setFrameShape(QFrame::VLine);
+        indicator_->setMinimumHeight(0);
+        indicator_->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
     if (side) {
         work->removeWidget(prjPanel_);
         prjPanel_->setParent(wrkMain_);

@@ -178,17 +178,21 @@ void TFM_WrkMain::BuildRegions() {
     prjLayout->addWidget(grip);
     projButtons_ = new TProjButtonBar(prjPanel_);
     prjLayout->addWidget(projButtons_, 1);
-    prjPanel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    prjHolder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolBar_->addWidget(prjHolder_);
-    indicator_ = new QLabel(toolBar_);
+    // The indicator is the bar's last part: it goes where the bar goes, on
+    // the tool bar or at a side. Its right click is nobody's (the bar's
+    // placement menu is for the grip and the buttons).
+    indicator_ = new QLabel(prjPanel_);
     indicator_->setObjectName(QStringLiteral("C_Pnl_KE"));
     indicator_->setFixedWidth(24);
     indicator_->setAlignment(Qt::AlignCenter);
+    indicator_->setContextMenuPolicy(Qt::PreventContextMenu);
     QFont bold = indicator_->font();
     bold.setBold(true);
     indicator_->setFont(bold);
-    toolBar_->addWidget(indicator_);
+    prjLayout->addWidget(indicator_);
+    prjPanel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    prjHolder_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolBar_->addWidget(prjHolder_);
     ShowInputMode(false);
 
     auto* central = new QWidget(this);
@@ -980,7 +984,7 @@ void TFM_WrkMain::ApplyControlStates() {
         pnlNae_->setEnabled(workMenusOn_);
         pnlNae_->setVisible(sanEditOn_);
         pnlSanedit_->setVisible(!sanEditOn_);
-        prjPanel_->setEnabled(sanEditOn_);
+        SetProjectBarEnabled(sanEditOn_);
         for (QAction* a : WorkMenuItems())
             a->setEnabled(workMenusOn_ && sanEditOn_);
         if (QAction* m = Action(QStringLiteral("C_Mni_GitaMunja"))) m->setEnabled(!sanEditOn_);
@@ -989,10 +993,17 @@ void TFM_WrkMain::ApplyControlStates() {
         pnlMenu_->setEnabled(true);
         pnlNae_->show();
         pnlSanedit_->hide();
-        prjPanel_->setEnabled(true);
+        SetProjectBarEnabled(true);
         for (QAction* a : WorkMenuItems())
             a->setEnabled(true);
     }
+}
+
+void TFM_WrkMain::SetProjectBarEnabled(bool on) {
+    // The input-mode indicator is not switched with them: the memo editor,
+    // which turns the bar off, is where the input mode is changed most.
+    for (QWidget* w : prjPanel_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != indicator_ && w->isEnabled() != on) w->setEnabled(on);
 }
 
 void TFM_WrkMain::SetMainToolbarEnabled(bool on) {

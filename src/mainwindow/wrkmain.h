@@ -34,7 +34,8 @@ struct CommandRow;
 // then the two work windows; closing it asks first and frees the project
 // slots and the system tables.
 //
-// Regions: the tool bar C_Tbr_Top (project bar, the "가"/"A" indicator), the
+// Regions: the tool bar C_Tbr_Top (the project bar: grip, buttons and the
+// "가"/"A" indicator, docked at a side as one stack), the
 // menu area Panel5 holding either the work menu C_Pnl_Nae (icon bar, the
 // seven work-kind tabs, the top edit line) or the memo-editor bar
 // C_Pnl_Sanedit, the work area C_Pnl_WrkMain (project tree and the two
@@ -184,6 +185,8 @@ private:
     void ApplyMenuArea();
     void TabChanged(int index);
     void PressMoveButton();
+    // The grip and the project buttons (the indicator stays as it is).
+    void SetProjectBarEnabled(bool on);
     QList<QAction*> WorkMenuItems() const;
 
     bool shownOnce_ = false;

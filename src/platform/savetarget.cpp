@@ -1,5 +1,6 @@
 #include "platform/savetarget.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -155,6 +156,26 @@ std::string FileWriteFailure(const std::string& kind, const std::filesystem::pat
            FileWriteReason(file, error);
 }
 
+std::filesystem::path WithExtension(const std::filesystem::path& file, std::string_view extension) {
+    if (extension.empty() || !file.has_filename()) return file;
+    const std::string name = file.filename().string();
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (name.size() >= extension.size() &&
+        std::equal(extension.begin(), extension.end(),
+                   name.end() - std::ptrdiff_t(extension.size()),
+                   [&](char a, char b) { return lower(a) == lower(b); }))
+        return file;
+    std::filesystem::path out = file;
+    out += std::string(extension);
+    return out;
+}
+
+std::optional<std::filesystem::path> ChoosePdfFile(const std::string& caption,
+                                                   const std::filesystem::path& folder,
+                                                   const std::string& fileName) {
+    return ChooseWritableFile(caption, folder, "PDF 파일 (*.pdf)|*.pdf", fileName, "PDF", ".pdf");
+}
+
 std::optional<std::filesystem::path>
 ChooseWritableFile(const std::string& caption, const std::filesystem::path& folder,
                    const std::string& filter, const std::string& fileName, const std::string& kind,
@@ -164,8 +185,7 @@ ChooseWritableFile(const std::string& caption, const std::filesystem::path& fold
     for (;;) {
         std::optional<std::filesystem::path> file = ChooseSaveFile(caption, at, filter, name);
         if (!file) return std::nullopt;
-        if (!extension.empty() && file->has_filename() && !file->has_extension())
-            *file += extension;
+        *file = WithExtension(*file, extension);
         const std::string problem = FileWriteProblem(*file, nameReserve);
         if (problem.empty()) return file;
         ShowMessage(MsgKind::Error, kind + " 화일을 저장할 수 없습니다.\r" + PathText(*file) +

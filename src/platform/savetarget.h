@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vyn {
 
@@ -40,15 +41,27 @@ std::string FileReadReason(int error);
 std::string FileWriteFailure(const std::string& kind, const std::filesystem::path& file);
 std::string FileWriteFailure(const std::string& kind, const std::filesystem::path& file, int error);
 
+// `file` with `extension` (".pdf") added unless its name already ends in it,
+// in any case of its letters ("보고서.PDF" is kept, "보고서" and "보고서.v2"
+// are not). Without a file name or an extension, `file` as it is.
+std::filesystem::path WithExtension(const std::filesystem::path& file, std::string_view extension);
+
 // ChooseSaveFile that checks the chosen file: when it cannot be written the
 // user is told (FileWriteFailure) and the chooser opens again, in the nearest
 // folder of the chosen path that exists, with the chosen name. A chosen name
-// without an extension gets `extension` (".TXT"; none when empty) before it
-// is checked, and is given back with it; `nameReserve` is that of the
+// gets `extension` (".TXT"; none when empty) as WithExtension adds it before
+// it is checked, and is given back with it, so the file written is one the
+// chooser's filter shows; `nameReserve` is that of the
 // file's writer (see FileWriteProblem). Nothing when the user cancels.
 std::optional<std::filesystem::path>
 ChooseWritableFile(const std::string& caption, const std::filesystem::path& folder,
                    const std::string& filter, const std::string& fileName, const std::string& kind,
                    const std::string& extension = {}, size_t nameReserve = kAsideNameReserve);
+
+// The chooser every PDF file is named in: ChooseWritableFile with the filter
+// "*.pdf" and the extension ".pdf".
+std::optional<std::filesystem::path> ChoosePdfFile(const std::string& caption,
+                                                   const std::filesystem::path& folder,
+                                                   const std::string& fileName);
 
 } // namespace vyn

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "auxwindows/subnaetree.h"
+#include "core/utils.h"
 #include "boq/boqfixture.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
@@ -109,6 +110,12 @@ TEST(SubNaeTree, OpensByModeAndKey) {
     t.Open("A30", s);
     t.GotoKey(PadCode("A35"), 1, s);
     EXPECT_EQ(f.Rows(t), (std::vector<std::string>{"A10", "A20", "A30", "A40"}));
+    // A code as the go-to dialog hands it, unpadded: its item.
+    for (const char* key : {"A30", "A30         ", "A40"}) {
+        t.GotoKey("A10", 1, s);
+        t.GotoKey(key, 1, s);
+        EXPECT_EQ(f.Rows(t).front(), Trim(key)) << key;
+    }
 }
 
 TEST(SubNaeTree, EmptyJobAndUnopenedTables) {

@@ -302,6 +302,58 @@ TEST_F(CommandsTest, TheProjectBarDocksRightLeftAndBackUp) {
     EXPECT_TRUE(w.Action(QStringLiteral("C_Mni_VwProjBar"))->isEnabled());
 }
 
+// The input-mode indicator goes with the project bar, on the tool bar and
+// at either side: shown, inside the bar, clear of the grip and the buttons,
+// after the seven buttons; it stays usable while the memo editor turns the
+// buttons off.
+TEST_F(CommandsTest, TheInputIndicatorGoesWithTheProjectBar) {
+    Prepare();
+    vyn::TFM_WrkMain w;
+    w.resize(1024, 700);
+    Show(w);
+    QWidget* bar = w.Control(QStringLiteral("C_Pnl_PrjPanel"));
+    QWidget* grip = w.Control(QStringLiteral("C_Pnl_PrjMove"));
+    QWidget* indicator = w.Control(QStringLiteral("C_Pnl_KE"));
+    ASSERT_NE(indicator, nullptr);
+    vyn::TProjButtonBar* buttons = w.ProjButtons();
+    const auto in = [bar](QWidget* x) { return QRect(x->mapTo(bar, QPoint(0, 0)), x->size()); };
+    for (const char where : {'U', 'R', 'L', 'U'}) {
+        SCOPED_TRACE(where);
+        w.PlaceProjectBar(where);
+        QApplication::processEvents();
+        ASSERT_TRUE(indicator->isVisible());
+        const QRect at = in(indicator);
+        EXPECT_TRUE(bar->rect().contains(at)) << at.x() << "," << at.y();
+        EXPECT_GE(at.width(), 20);
+        EXPECT_GE(at.height(), 15);
+        EXPECT_FALSE(at.intersects(in(grip)));
+        for (vyn::TProjButton* b : buttons->Buttons) {
+            EXPECT_FALSE(at.intersects(in(b)));
+            // After the buttons: to their right on the tool bar, below them at a side.
+            if (where == 'U')
+                EXPECT_GE(at.left(), in(b).right());
+            else
+                EXPECT_GE(at.top(), in(b).bottom());
+        }
+        if (const char* dir = std::getenv("VYN_GRAB_DIR"))
+            w.grab().save(QString::fromLocal8Bit(dir) + "/main-indicator-" + QChar(where) + ".png");
+    }
+    w.PlaceProjectBar('R');
+    w.SetSanEditMode(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(buttons->isEnabled());
+    EXPECT_TRUE(indicator->isEnabled());
+    auto* mode = qobject_cast<QLabel*>(indicator);
+    const QString before = mode->text();
+    QTest::mouseClick(indicator, Qt::LeftButton);
+    EXPECT_NE(mode->text(), before);
+    QTest::mouseClick(indicator, Qt::LeftButton);
+    w.SetSanEditMode(true);
+    w.PlaceProjectBar('U');
+    QApplication::processEvents();
+    EXPECT_TRUE(buttons->isEnabled());
+}
+
 // A right click on the project bar as the pointer gives it (to the widget
 // under the pointer, passed up while nobody takes it): on the project
 // buttons and the grip the bar's placement menu, elsewhere on the tool bar

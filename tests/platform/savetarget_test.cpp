@@ -73,6 +73,37 @@ TEST(SaveTarget, LinksPipesAndDevicesAreRefusedUntouched) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 4);
 }
 
+// A PDF named without ".pdf" gets it before it is checked, as a text file
+// gets ".TXT": the file written is one the chooser's filter shows.
+TEST(SaveTarget, AChosenNameEndsInItsExtension) {
+    vyntest::TempDir dir;
+    const struct {
+        const char8_t* chosen;
+        const char8_t* given;
+    } cases[] = {
+        {u8"보고서", u8"보고서.pdf"},
+        {u8"보고서.pdf", u8"보고서.pdf"},
+        {u8"보고서.PDF", u8"보고서.PDF"},
+        {u8"보고서.Pdf", u8"보고서.Pdf"},
+        {u8"보고서.v2", u8"보고서.v2.pdf"},
+        {u8"보고서.pdf.bak", u8"보고서.pdf.bak.pdf"},
+        {u8"pdf", u8"pdf.pdf"},
+    };
+    for (const auto& c : cases) {
+        ScriptedMessages msgs;
+        msgs.QueuePath(dir.path() / c.chosen);
+        const auto file = ChoosePdfFile("PDF로 저장", dir.path(), "report.pdf");
+        ASSERT_TRUE(file);
+        EXPECT_EQ(*file, dir.path() / c.given);
+        ASSERT_EQ(msgs.chosen().size(), 1u);
+        EXPECT_EQ(msgs.chosen()[0].filter, "PDF 파일 (*.pdf)|*.pdf");
+        EXPECT_TRUE(msgs.shown().empty());
+    }
+    EXPECT_EQ(WithExtension(dir.path() / "memo.txt", ".TXT"), dir.path() / "memo.txt");
+    EXPECT_EQ(WithExtension(dir.path() / "memo", ""), dir.path() / "memo");
+    EXPECT_EQ(WithExtension(dir.path() / "", ".pdf"), dir.path() / "");
+}
+
 TEST(SaveTarget, ChooserAsksAgainFromTheNearestFolderThatExists) {
     vyntest::TempDir dir;
     ScriptedMessages msgs;

@@ -263,8 +263,7 @@ bool ChoosePrintTarget(QPrinter& printer, const std::string& pdfFileName) {
         }
         if (answer != MsgButton::No) return false;
     }
-    auto file = ChooseWritableFile("PDF 파일로 저장", WorkDir(), "PDF 파일 (*.pdf)|*.pdf",
-                                   pdfFileName, "PDF", ".pdf");
+    auto file = ChoosePdfFile("PDF 파일로 저장", WorkDir(), pdfFileName);
     if (!file) return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QStringFromPath(*file));

@@ -272,8 +272,7 @@ void TFm_JibGaeErrList::SetMessages(const std::vector<std::string>& messages) {
 }
 
 void TFm_JibGaeErrList::PrintList() {
-    const auto path =
-        ChooseWritableFile("에러내용 인쇄", {}, "PDF 파일 (*.pdf)|*.pdf", "JIBERR.pdf", "PDF");
+    const auto path = ChoosePdfFile("에러내용 인쇄", {}, "JIBERR.pdf");
     if (!path) return;
     // A4 in 0.1 mm: the heading and count on every page, one message a line,
     // the page number at the foot.

@@ -28,6 +28,7 @@
 #include "core/gui/munjawindow.h"
 #include "core/gui/printcopies.h"
 #include "core/gui/uihelpers.h"
+#include "core/projinfo.h"
 #include "core/utils.h"
 #include "panellayer/codeentry.h"
 #include "panellayer/gui/codeentrydlg.h"
@@ -841,7 +842,9 @@ void TSanPanel::QueryCodeAtCursor() {
         TFm_LMEInput dlg(this);
         dlg.exec();
     } else if (!group.empty() && group != "F/" && group != "$" && group != "F") {
-        InitCodeInput(*row_.project, row_.codeClass, FitText(code, 12));
+        // The entry of the code's own class (the table that lists it), not
+        // of the table the memo belongs to.
+        InitCodeInput(*row_.project, ClassOfCodeEx(*row_.project, code), FitText(code, 12));
         TFM_HCodeInput dlg(this);
         dlg.exec();
     }

@@ -210,6 +210,24 @@ bool RunBill(TProjInfo& project, const std::string& workDir, const std::string& 
     return true;
 }
 
+// The layout as the bill item reports' table is made from it: a unit price
+// or amount column holds at least the decimals the project prints it with
+// (a layout may give its field fewer, and the stored figure would be cut
+// before it is printed).
+std::string WithProjectDecimals(std::string memo, int specCount) {
+    const RptDecimals d = GetRptDecimals(memo, "H");
+    for (int n = 1; n <= specCount; ++n) {
+        std::string spec = GetRptInfoValue(memo, FSpecKey(n));
+        const std::string kind = Trim(GetRptField(kFNumberKind, spec, ""));
+        if (kind != "D" && kind != "G") continue;
+        const int want = std::max(kind == "D" ? d.price : d.amount, d.list);
+        if (GetRptFieldInt(kFFieldDecimals, spec, 0) >= want) continue;
+        if (!SetRptField(kFFieldDecimals, spec, std::to_string(want))) continue;
+        SetRptInfoValue(memo, FSpecKey(n), spec);
+    }
+    return memo;
+}
+
 } // namespace
 
 bool BuildBillReport(BillRun& run, const std::string& name, const BillBuilder& build) {
@@ -247,7 +265,9 @@ bool BuildBillReport(BillRun& run, const std::string& name, const BillBuilder& b
                                                  : 0);
     }
     const std::string path = TablePath(run.reportFolder, fileName + ".DBF");
-    if (!CreateRptDataFile(memo, run.layout.specCount, run.layout.columnCount, positions,
+    const bool itemPrices = code == "RPTB01" || code == "RPTB02" || code == "RPTB08";
+    if (!CreateRptDataFile(itemPrices ? WithProjectDecimals(memo, run.layout.specCount) : memo,
+                           run.layout.specCount, run.layout.columnCount, positions,
                            run.layout.sizeInDescription, path)) {
         EndRptProgress();
         return false;

@@ -25,6 +25,8 @@
 
 #include "calc/vqmacro.h"
 #include "fakesubwin.h"
+#include "panellayer/codeentry.h"
+#include "panellayer/gui/codeentrydlg.h"
 #include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
@@ -396,6 +398,58 @@ TEST_F(SanPanelTest, CodeCallThroughThePort) {
     SetMemoSubWinPort(nullptr);
     EXPECT_EQ(port.call, "H001           30|S|2|1");
     EXPECT_EQ(h.Text(), "LA = 7~M001~");
+}
+
+// F2 on a code in a bill item's memo opens the entry of the code's own list:
+// an analysis, an equipment-cost analysis or a bill item, filled from it.
+TEST_F(SanPanelTest, CodeQueryOpensTheEntryOfTheCodesOwnList) {
+    s.Add(TblECode2,
+          {{"F_CODE", "E001"}, {"F_DES", Cp(u8"굴삭기")}, {"F_SIZE", "0.7M3"}, {"F_QUNIT", "HR"}},
+          "");
+    s.Add(TblNCode2,
+          {{"F_CODE", "A002"},
+           {"F_DES", Cp(u8"터파기")},
+           {"F_SIZE", Cp(u8"토사")},
+           {"F_QUNIT", "M3"}},
+          "");
+    const uint32_t bill = s.Add(TblNCode2, {{"F_CODE", "A001"}}, "~M001~ ~H001~ ~E001~ ~A002~");
+    struct Case {
+        int column; // the caret inside the marker
+        const char16_t* caption;
+        std::string des, size, unit;
+        int cls;
+    };
+    const Case cases[] = {
+        {10, u"일위대가 목록수정", Cp(u8"콘크리트 타설"), "25-240-12", "M3", ClassH},
+        {17, u"중기 목록수정", Cp(u8"굴삭기"), "0.7M3", "HR", ClassE},
+        {24, u"내역서 목록수정", Cp(u8"터파기"), Cp(u8"토사"), "M3", ClassN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        Host h;
+        h.san->LoadMemo(TblNCode2, &s.p, ClassN, bill);
+        h.Enter();
+        QTextCursor cur = h.Memo()->textCursor();
+        cur.setPosition(c.column);
+        h.Memo()->setTextCursor(cur);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* d = dynamic_cast<TFM_HCodeInput*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            seen = true;
+            EXPECT_EQ(d->windowTitle(), QString::fromUtf16(c.caption));
+            const CodeEntryForm f = d->Form();
+            EXPECT_EQ(f.des, c.des);
+            EXPECT_EQ(f.size, c.size);
+            EXPECT_EQ(f.unit, c.unit);
+            d->C_Bbt_CancelClick();
+        });
+        QTest::keyClick(h.Memo(), Qt::Key_F2);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(CodeInputClass(), c.cls);
+        EXPECT_EQ(CodeInputMode(), "MOD");
+        EXPECT_TRUE(msgs.shown().empty());
+    }
 }
 
 TEST_F(SanPanelTest, SmallWindowsAndPrints) {

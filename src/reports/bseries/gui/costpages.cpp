@@ -71,8 +71,7 @@ bool PreviewCostStatement(const CostStatementPage& page, QWidget* parent) {
             const std::filesystem::path folder =
                 page.reportFolder.empty() ? WorkDir()
                                           : std::filesystem::path(page.reportFolder).parent_path();
-            auto file = ChooseWritableFile("PDF로 저장", folder, "PDF 파일 (*.pdf)|*.pdf",
-                                           page.layout.fileName + ".pdf", "PDF");
+            auto file = ChoosePdfFile("PDF로 저장", folder, page.layout.fileName + ".pdf");
             if (!file) return;
             pdf = QString::fromStdString(file->string());
         }

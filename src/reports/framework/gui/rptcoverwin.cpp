@@ -57,8 +57,7 @@ bool PrintCanvasPage(QWidget* parent, bool landscape, const CanvasPagePainter& p
     if (pdf.isEmpty() && QPrinterInfo::availablePrinters().isEmpty()) {
         ShowMessage(MsgKind::Information,
                     "설치된 프린터가 없습니다. 보고서를 PDF 파일로 저장합니다.");
-        auto file = ChooseWritableFile("PDF로 저장", WorkDir(), "PDF 파일 (*.pdf)|*.pdf",
-                                       "report.pdf", "PDF");
+        auto file = ChoosePdfFile("PDF로 저장", WorkDir(), "report.pdf");
         if (!file) return false;
         pdf = QStringFromPath(*file);
     }

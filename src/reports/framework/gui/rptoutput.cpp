@@ -224,7 +224,8 @@ struct PrinterPdfFile::Impl {
 
 PrinterPdfFile::PrinterPdfFile(QPrinter& printer) : d_(new Impl{printer, {}, {}}) {
     if (printer.outputFormat() != QPrinter::PdfFormat) return;
-    d_->chosen = PathFromQString(printer.outputFileName());
+    // A file the print dialog named without ".pdf" gets it, as a chosen one.
+    d_->chosen = WithExtension(PathFromQString(printer.outputFileName()), ".pdf");
     if (FileWriteProblem(d_->chosen).empty()) d_->aside.emplace(d_->chosen);
     if (!d_->aside || d_->aside->Path().empty()) {
         d_->ready = false;
@@ -311,8 +312,7 @@ bool PrintPagesWithDialog(QWidget* parent, char orientation, const std::filesyst
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         ShowMessage(MsgKind::Information,
                     "설치된 프린터가 없습니다. 보고서를 PDF 파일로 저장합니다.");
-        auto file =
-            ChooseWritableFile("PDF로 저장", pdfFolder, "PDF 파일 (*.pdf)|*.pdf", pdfName, "PDF");
+        auto file = ChoosePdfFile("PDF로 저장", pdfFolder, pdfName);
         if (!file) return false;
         return SavePagesPdf(QStringFromPath(*file), paint, orientation == 'L');
     }

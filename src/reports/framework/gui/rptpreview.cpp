@@ -287,8 +287,7 @@ void TFM_Preview::SavePdf() {
         WriteRangeEdits();
         return;
     }
-    auto file = ChooseWritableFile("PDF로 저장", PdfFolder.empty() ? WorkDir() : PdfFolder,
-                                   "PDF 파일 (*.pdf)|*.pdf", PdfName, "PDF");
+    auto file = ChoosePdfFile("PDF로 저장", PdfFolder.empty() ? WorkDir() : PdfFolder, PdfName);
     if (!file || !OnPrintPages) return;
     OnPrintPages(range_, QString::fromStdString(file->string()));
 }
@@ -383,8 +382,7 @@ bool PrintRptRange(TRptRun& run, const PreviewRange& range, const QString& pdfPa
         // No printer on this system: the pages go to a PDF file instead.
         ShowMessage(MsgKind::Information,
                     "설치된 프린터가 없습니다. 보고서를 PDF 파일로 저장합니다.");
-        auto file = ChooseWritableFile("PDF로 저장", RptPdfFolder(run), "PDF 파일 (*.pdf)|*.pdf",
-                                       RptPdfName(run), "PDF");
+        auto file = ChoosePdfFile("PDF로 저장", RptPdfFolder(run), RptPdfName(run));
         if (!file) return false;
         pdf = QString::fromStdString(file->string());
     }

@@ -122,6 +122,60 @@ TEST(BillPdf, LongestValuesStayInTheirCells) {
         << page.toStdString();
 }
 
+// With three price decimals every unit price prints its three, on a layout
+// whose unit-price fields say two (the test layout, a working copy from an
+// older catalogue) as on the delivered one, in the bill and the premium
+// bill: quantity times unit price is the amount printed.
+TEST(BillPdf, UnitPricesPrintTheProjectsDecimals) {
+    const std::vector<std::string> list = {"F_CODE", "F_DES", "F_QQTY", "F_QUNIT", "F_MA"};
+    const std::vector<std::string> line = {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_QUNIT",
+                                           "F_QQTY", "F_MA0", "F_MA",    "F_QINC"};
+    const vyntest::CaseRows items = {{"A01", "토공", "1", "식", "20.25"}};
+    const vyntest::CaseRows lines = {
+        {"A01", "1", "M0001", "레미콘", "M3", "2", "10.125", "20.25", "100"}};
+    for (const char* code : {"RPTB02", "RPTB08"}) {
+        for (const bool delivered : {false, true}) {
+            SCOPED_TRACE(std::string(code) + (delivered ? " delivered" : " two decimals"));
+            vyntest::RptProject p;
+            ScriptedMessages msgs;
+            std::string memo = delivered ? BillSeriesLayout(code) : vyntest::BillMemo(code);
+            SetRptInfoValue(memo, kNCut, "N");
+            SetRptInfoValue(memo, kPrcDec, "3");
+            SetRptInfoValue(memo, kCstDec, "2");
+            std::string set = GetRptInfoValue(memo, kOptionSet);
+            SetRptField(1, set, "0");
+            SetRptInfoValue(memo, kOptionSet, set);
+            p.WriteCatalogue({{code, memo}});
+            AddRows(p.Table(TblNCode2), list, items);
+            AddRows(p.Table(TblNCode1), line, lines);
+            BillRunOptions o;
+            o.premiumRecalc = [&] {
+                EXPECT_TRUE(CreateCodeHeaderTable(p.WorkDir(), "BOQMOK", FoxDriver));
+                EXPECT_TRUE(CreateCodeDetailTable(p.WorkDir(), "BOQNAE", FoxDriver));
+                TVynTable mok, nae;
+                EXPECT_TRUE(mok.OpenTable(p.WorkDir(), "BOQMOK.DBF", "CDX"));
+                EXPECT_TRUE(nae.OpenTable(p.WorkDir(), "BOQNAE.DBF", "CDX"));
+                AddRows(mok, list, items);
+                AddRows(nae, line, lines);
+                return true;
+            };
+            QStringList pages;
+            const QString pdf = QString::fromStdString(p.WorkDir() + "/decimals.pdf");
+            o.preview =
+                vyntest::PdfPreview(pages, pdf, QString::fromLatin1(code) + u"-dec3.pdf"_qs);
+            ASSERT_TRUE(std::string(code) == "RPTB02"
+                            ? RunRptB02(p.project, p.WorkDir(), "D", kBillBuild, o)
+                            : RunRptB08(p.project, p.WorkDir(), "D", kBillBuild, o));
+            ASSERT_FALSE(pages.isEmpty());
+            EXPECT_TRUE(QRegularExpression(u"^\\s*레미콘.*M3\\s+2\\s+10\\.125\\s+20\\.25\\s"_qs,
+                                           QRegularExpression::MultilineOption)
+                            .match(pages[0])
+                            .hasMatch())
+                << pages[0].toStdString();
+        }
+    }
+}
+
 } // namespace
 
 namespace {

@@ -291,6 +291,34 @@ TEST_F(RptPdf, PrintingToAFileWritesBesideItAfterTheSaveCheck) {
                             .contains(QRegularExpression(u"Pages:\\s+2"_qs)));
         }
     }
+    // A file named without ".pdf" is written with it (the chooser's filter
+    // shows only those); ".PDF" in any case is kept.
+    const struct {
+        fs::path named, written;
+    } names[] = {
+        {dir.path() / u8"이름만", dir.path() / u8"이름만.pdf"},
+        {dir.path() / u8"목록.v2", dir.path() / u8"목록.v2.pdf"},
+        {dir.path() / u8"큰글자.PDF", dir.path() / u8"큰글자.PDF"},
+    };
+    for (const bool pages : {true, false}) {
+        for (const auto& n : names) {
+            SCOPED_TRACE(n.named.string() + (pages ? " (direct list)" : " (report)"));
+            fs::remove(n.written);
+            ScriptedMessages msgs;
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QStringFromPath(n.named));
+            EXPECT_TRUE(pages ? PrintPagesOn(printer, 'P',
+                                             [&](RptPageSink& sink) {
+                                                 RenderRptPages(run, sink, 1, 2, 1, false);
+                                             })
+                              : PrintRptOn(run, printer, {1, 2, 1, 1}));
+            EXPECT_TRUE(msgs.shown().empty());
+            EXPECT_TRUE(Tool(u"pdfinfo"_qs, {QStringFromPath(n.written)})
+                            .contains(QRegularExpression(u"Pages:\\s+2"_qs)));
+            if (n.named != n.written) EXPECT_FALSE(fs::exists(n.named));
+        }
+    }
     EXPECT_TRUE(fs::is_symlink(dir.path() / "link.pdf"));
     EXPECT_TRUE(fs::is_fifo(dir.path() / "pipe.pdf"));
     EXPECT_FALSE(fs::exists(dir.path() / u8"없는곳.pdf"));
