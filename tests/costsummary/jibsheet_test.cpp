@@ -395,16 +395,18 @@ TEST_F(JibRenumberStops, KilledAtAnyStepTheNextOpenFindsTheOldSheetOrTheNew) {
 }
 
 // Every sync of the run failed in turn (as a disk that cannot write its
-// pages fails it): the user is told, naming the file that failed, exactly
-// when the sheet stands as it was, in the program and at the next open. An
-// index file that fails after the sheet was stored is named too; the sheet
-// stands renumbered and its orders are rebuilt at the next open.
+// pages fails it): never synced again into a success, the failure is told,
+// naming the file that failed, and the sheet stands as it was, in the
+// program and at the next open. An index file that fails after the sheet
+// was stored is named too; the sheet stands renumbered and its orders are
+// rebuilt at the next open.
 TEST_F(JibRenumberStops, AFailedSyncIsSaidAndTheOldSheetStands) {
     Put(before_);
     ASSERT_TRUE(p.Open(true));
     const uint64_t from = xbase::SyncCount();
     ASSERT_TRUE(Run());
     const int syncs = int(xbase::SyncCount() - from);
+    std::printf("[ renumbering ] %d syncs for %zu lines\n", syncs, new_.size());
     ASSERT_GT(syncs, 3);
     for (int after = 0; after < syncs; ++after) {
         SCOPED_TRACE("sync " + std::to_string(after + 1) + " of " + std::to_string(syncs));
@@ -418,12 +420,7 @@ TEST_F(JibRenumberStops, AFailedSyncIsSaidAndTheOldSheetStands) {
         ASSERT_TRUE(p.Open(false));
         ASSERT_TRUE(p.Open(true));
         const std::string next = Found();
-        if (done) {
-            EXPECT_EQ(msgs.shown().size(), shown);
-            EXPECT_EQ(here, "new");
-            EXPECT_EQ(next, "new");
-            continue;
-        }
+        EXPECT_FALSE(done);
         ASSERT_EQ(msgs.shown().size(), shown + 1);
         const std::string& text = msgs.shown().back().text;
         EXPECT_TRUE(text.ends_with("\r" + std::string(xbase::StatusText(xbase::Status::IoError))))
