@@ -358,11 +358,10 @@ bool RenumberJibSeq(TProjInfo& project, const std::string& headCode, int /*range
         // old image could not be journalled.
         const std::string file = d.FailedFile();
         if (!detail.Release()) return false; // said; the sheet taken back
-        ShowMessage(MsgKind::Error,
-                    (file.empty() ? TableFaultText(detail, failed)
-                                  : PathText(std::filesystem::path(file)) + "\r" +
-                                        xbase::StatusText(failed)) +
-                        (back ? "" : std::string("\r") + RenumberNotUndoneText));
+        ShowMessage(MsgKind::Error, (file.empty() ? TableFaultText(detail, failed)
+                                                  : PathText(std::filesystem::path(file)) + "\r" +
+                                                        xbase::StatusText(failed)) +
+                                        (back ? "" : std::string("\r") + RenumberNotUndoneText));
         return false;
     }
     if (!detail.Release()) return false;

@@ -80,7 +80,7 @@ inline std::string PageOf(const std::string& bytes, size_t p) {
 
 // `size` bytes whose page p comes from versions[pick(p)].
 inline std::string Mix(const std::vector<std::string>& versions, size_t size,
-                const std::function<size_t(size_t)>& pick) {
+                       const std::function<size_t(size_t)>& pick) {
     std::string out;
     for (size_t p = 0; p * kPage < size; ++p)
         out += PageOf(versions[pick(p)], p);

@@ -293,8 +293,9 @@ protected:
             const Val now = Get(t);
             bool ok = now == stores.front().v;
             for (size_t i = 1; i < stores.size(); ++i)
-                ok = ok || (stores[i].begin < k && (i + 1 == stores.size() || stores[i + 1].end > k) &&
-                            now == stores[i].v);
+                ok =
+                    ok || (stores[i].begin < k &&
+                           (i + 1 == stores.size() || stores[i + 1].end > k) && now == stores[i].v);
             if (!ok)
                 fault(f.lost, "record " + std::to_string(recno) +
                                   " neither as the run found it nor as it last stored it");
@@ -758,16 +759,15 @@ TEST_P(PowerCutInPlace, EveryRecordIsAsFoundOrAsLeft) {
     Expect(Check(), c.what);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, PowerCutInPlace,
-    ::testing::Values(InPlace{"held, numbers then memos", true, false},
-                      InPlace{"held, memos then numbers", true, true},
-                      InPlace{"exclusive, numbers then memos", false, false},
-                      InPlace{"exclusive, memos then numbers", false, true}),
-    [](const ::testing::TestParamInfo<InPlace>& i) {
-        return std::string(i.param.held ? "Held" : "Exclusive") +
-               (i.param.memosFirst ? "MemosFirst" : "NumbersFirst");
-    });
+INSTANTIATE_TEST_SUITE_P(Runs, PowerCutInPlace,
+                         ::testing::Values(InPlace{"held, numbers then memos", true, false},
+                                           InPlace{"held, memos then numbers", true, true},
+                                           InPlace{"exclusive, numbers then memos", false, false},
+                                           InPlace{"exclusive, memos then numbers", false, true}),
+                         [](const ::testing::TestParamInfo<InPlace>& i) {
+                             return std::string(i.param.held ? "Held" : "Exclusive") +
+                                    (i.param.memosFirst ? "MemosFirst" : "NumbersFirst");
+                         });
 
 } // namespace
 
