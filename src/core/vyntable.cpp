@@ -275,12 +275,28 @@ bool TVynTable::Hold() {
     return true;
 }
 
+bool TVynTable::HoldWhole() {
+    if (!Hold()) return false;
+    if (!Active() || !d_->area.Held()) return true;
+    const Status s = d_->area.table().AllOrNothing();
+    if (s == Status::Ok) return true;
+    Release();
+    ShowRefusal(d_->folder, d_->file, kLocked, s);
+    return false;
+}
+
 bool TVynTable::Release() {
     if (d_->held == 0) return true;
     if (--d_->held > 0) return true;
     Status s = d_->area.Release();
     if (s == Status::Ok) return true;
-    ShowRefusal(d_->folder, d_->file, kLocked, s);
+    const std::string failed = d_->area.FailedFile();
+    if (failed.empty())
+        ShowRefusal(d_->folder, d_->file, kLocked, s);
+    else
+        ShowMessage(MsgKind::Error, PathText(fs::path(failed)) + "\r" + xbase::StatusText(s));
+    // A run that is all or nothing is taken back by the next open: now.
+    if (d_->area.Held() && d_->area.table().RunFailed()) Reopen();
     return false;
 }
 

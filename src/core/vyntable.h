@@ -113,6 +113,12 @@ public:
     bool Hold();
     bool Release();
     bool Held() const;
+    // Hold() for a run that is all or nothing (xbase::Table::AllOrNothing):
+    // a kill, a power cut or a failed sync before its Release() has the next
+    // open find the table as the run found it. When its Release() fails
+    // (said, naming the file that failed) the table is opened again, which
+    // takes the run back.
+    bool HoldWhole();
     // Held by one hold only: the next Release() lets the table go.
     bool HeldOnce() const;
 

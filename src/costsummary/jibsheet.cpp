@@ -323,9 +323,11 @@ bool RenumberJibSeq(TProjInfo& project, const std::string& headCode, int /*range
     }
 
     // All or nothing: a refused write puts back what was written before it,
-    // so that no formula line names another line. One held run: written out
-    // once at its end, and taken back whole by a cut before that.
-    if (!detail.Hold()) return false;
+    // so that no formula line names another line. One held run, all or
+    // nothing: written out once at its end; a kill, a power cut or a failed
+    // sync before that has the next open take it back whole (a failed
+    // release reopens the table at once, and says which file failed).
+    if (!detail.HoldWhole()) return false;
     xbase::Status failed = xbase::Status::Ok;
     for (const SeqChange& c : seqs) {
         if (!xbase::Done(failed)) break;
@@ -352,13 +354,16 @@ bool RenumberJibSeq(TProjInfo& project, const std::string& headCode, int /*range
             else if (int(d.GetInteger("F_SEQ")) != c->oldSeq)
                 back = xbase::Done(WriteSeq(d, c->oldSeq)) && back;
         }
-        d.Flush();
-        detail.Release();
-        ShowMessage(MsgKind::Error, TableFaultText(detail, failed) +
+        // The file that failed: the table's, or its journal when a line's
+        // old image could not be journalled.
+        const std::string file = d.FailedFile();
+        if (!detail.Release()) return false; // said; the sheet taken back
+        ShowMessage(MsgKind::Error, (file.empty() ? TableFaultText(detail, failed)
+                                                  : PathText(std::filesystem::path(file)) + "\r" +
+                                                        xbase::StatusText(failed)) +
                                         (back ? "" : std::string("\r") + RenumberNotUndoneText));
         return false;
     }
-    d.Flush();
     if (!detail.Release()) return false;
     if (pairsOut) *pairsOut = std::move(pairs);
     return true;

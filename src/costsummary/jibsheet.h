@@ -70,8 +70,10 @@ std::string RemapSeqRefsInMemo(const std::string& memo, const SeqPairs& pairs);
 // ("F" alone) of the head get their memo references rewritten. All or
 // nothing: when a write is refused, what was written is put back and the
 // table and the reason are shown (false; RenumberNotUndoneText added when
-// even that could not be written). pairsOut (optional) receives the pairs
-// made.
+// even that could not be written); a kill, a power cut or a failed sync
+// before the run is written out has the next open find the sheet as it was
+// (a failed sync is said, naming the file, and the sheet is taken back at
+// once: false). pairsOut (optional) receives the pairs made.
 bool RenumberJibSeq(TProjInfo& project, const std::string& headCode, int rangeStart, int rangeEnd,
                     int newStart, int step, SeqPairs* pairsOut = nullptr);
 inline constexpr const char* RenumberOverflowText =

@@ -1435,17 +1435,29 @@ Status Area::Release() {
     if (--runHeld_ > 0) return Status::Ok;
     ForgetPlaces(); // others may write from now on
     const bool reading = table_.Mode().readOnly;
+    failedFile_.clear();
     Status result = reading ? Status::Ok : table_.Sync();
     if (Done(result)) result = Status::Ok;
+    if (result == Status::IoError) failedFile_ = table_.FailedFile();
     // The table's files could not be written out: the run stays held, the
     // index files' marks with it (see Table::Release); a later Release tries
-    // again.
-    if (result == Status::IoError && !table_.Mode().exclusive && !closing_) {
+    // again. A run to be taken back whole is never written out: its index
+    // changes are dropped at the close, the marks left.
+    const bool takenBack = !reading && table_.RunFailed();
+    if (result == Status::IoError && (takenBack || !table_.Mode().exclusive) && !closing_) {
         runHeld_ = 1;
         return result;
     }
-    for (IndexFile* f : runFiles_)
-        if (Status s = f->Release(); result == Status::Ok && s != Status::Ok) result = s;
+    for (IndexFile* f : runFiles_) {
+        if (takenBack) {
+            f->Abandon();
+            continue;
+        }
+        if (Status s = f->Release(); result == Status::Ok && s != Status::Ok) {
+            result = s;
+            failedFile_ = f->Path();
+        }
+    }
     runFiles_.clear();
     if (reading) return result;
     if (Status s = table_.Release(); result == Status::Ok && s != Status::Ok) result = s;

@@ -177,6 +177,9 @@ public:
     Status Hold();
     Status Release();
     bool Held() const { return runHeld_ > 0; }
+    // The file whose write or sync failed when the last Release failed (the
+    // table, its memo file, its journal or an index file); empty otherwise.
+    const std::string& FailedFile() const { return failedFile_; }
 
     // Walks every order: keys in order, one key per record that satisfies the
     // FOR condition (one per key value for unique orders), every record found
@@ -267,6 +270,7 @@ private:
     std::vector<IndexFile*> runFiles_; // index files held for the run (Hold)
     int runHeld_ = 0;
     bool closing_ = false; // Close lets a run go that could not be stored
+    std::string failedFile_; // see FailedFile
     bool anew_ = false;    // IndexTag makes the file anew (IndexTagAnew)
     std::string note_;
 };

@@ -713,6 +713,18 @@ Status CdxFile::Release() {
     return End(false, s);
 }
 
+void CdxFile::Abandon() {
+    if (fd_ < 0) return;
+    // Closing the descriptor lets every lock of the file go; the mark stays
+    // on the disk (synced when it was set).
+    ::close(fd_);
+    fd_ = -1;
+    held_ = 0;
+    runHeld_ = locked_ = writer_ = marked_ = false;
+    dirty_.clear();
+    Close();
+}
+
 Status CdxFile::WriteFileHeader() {
     unsigned char h[12];
     PutLe32(h, compound_ ? dir_->root : tags_[0]->root);

@@ -93,6 +93,7 @@ public:
     Status Mark() override;
     void SetDurable(bool on) override { durable_ = on; }
     Status Release() override;
+    void Abandon() override;
 
     struct Node;
     struct Tag;

@@ -851,7 +851,7 @@ bool File::SyncNow() {
     return true;
 }
 
-bool SyncTogether(std::span<File* const> files) {
+bool SyncTogether(std::span<File* const> files, File** failedOut) {
     std::vector<char> failed(files.size(), 0);
     std::vector<std::thread> threads;
     size_t here = 0; // files from here on are synced on this thread
@@ -869,7 +869,10 @@ bool SyncTogether(std::span<File* const> files) {
         failed[i] = !files[i]->Sync();
     for (std::thread& t : threads)
         t.join();
-    return std::find(failed.begin(), failed.end(), 1) == failed.end();
+    const auto first = std::find(failed.begin(), failed.end(), 1);
+    if (first == failed.end()) return true;
+    if (failedOut) *failedOut = files[size_t(first - failed.begin())];
+    return false;
 }
 
 static bool SetLock(int fd, uint64_t offset, uint64_t length, short type) {

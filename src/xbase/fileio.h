@@ -216,8 +216,9 @@ private:
 
 // Syncs the files (File::Sync) at the same time, each on a thread of its
 // own, so that their write-outs overlap instead of queueing one behind the
-// other; in turn while a write-step hook is set. False when any failed.
-bool SyncTogether(std::span<File* const> files);
+// other; in turn while a write-step hook is set. False when any failed
+// (`failed`, when given, hears the first of them).
+bool SyncTogether(std::span<File* const> files, File** failed = nullptr);
 
 // A read-only shared mapping of the first `size` bytes of a file. Writes made
 // through File::WriteAt show in it (one page cache).

@@ -206,6 +206,11 @@ public:
     // Shared files: writes the changed pages, syncs them, clears the mark and
     // lets the lock go. Exclusive files keep pages and mark until Flush().
     virtual Status Release() { return Status::Ok; }
+    // Ends a run whose table is taken back (Table::RunFailed): the run's
+    // changes held in memory are dropped and the file let go, its intent
+    // mark left for the next open to rebuild the orders from the table.
+    // Nothing more is written; the file is closed.
+    virtual void Abandon() { Release(); }
     // What rebuilds every order of this file from its table. A shared file
     // that finds, under its lock, the mark of a writer that is gone (a live
     // writer clears it before letting the lock go) calls it with the write

@@ -30,8 +30,9 @@ constexpr size_t kHeaderLength = 8, kRecordLength = 12, kRecord = 16, kAppend = 
                  kThen = 32, kAfter = 40, kRest = 48;
 } // namespace atEntry
 // The run journal: a head (magic, header and record length, the records at
-// the run's start, a number of this run, the boot, the table's first 8
-// header bytes at the start, a hash of the rest of its header, a hash),
+// the run's start, a number of this run, the boot, whether the run is taken
+// back whatever the boot, the table's first 8 header bytes at the start, a
+// hash of the rest of its header, a hash),
 // the note slot (the last header the run noted, the run's number, a hash;
 // rewritten in place, so that a note survives whatever becomes of the
 // chunks while the journal is emptied), then chunks (count, kind, the run's
@@ -39,12 +40,12 @@ constexpr size_t kHeaderLength = 8, kRecordLength = 12, kRecord = 16, kAppend = 
 // note the 8 header bytes the run is about to write; a hash).
 constexpr char kRunMagic[8] = {'V', 'Y', 'N', 'R', 'U', 'N', 'J', '3'};
 constexpr size_t kRunHeadOnly = 96, kNoteSlot = 32, kRunHead = kRunHeadOnly + kNoteSlot;
-constexpr size_t kRunBootBytes = 40;
+constexpr size_t kRunBootBytes = 39;
 constexpr size_t kChunkHead = 16;
 // Where each part of a run's head, its note slot and a chunk's head lies.
 namespace atRun {
 constexpr size_t kHeaderLength = 8, kRecordLength = 12, kStart = 16, kNumber = 24, kBoot = 32,
-                 kStartHeader = 72, kStartRest = 80;
+                 kWhole = 71, kStartHeader = 72, kStartRest = 80;
 } // namespace atRun
 namespace atSlot {
 constexpr size_t kNumber = 8;
@@ -357,7 +358,46 @@ bool Journal::AddImage(std::vector<char>& chunk, uint32_t r) {
     const size_t was = chunk.size();
     chunk.resize(was + 4 + RecLen());
     PutLe32(reinterpret_cast<unsigned char*>(chunk.data() + was), r);
+    if (auto k = keptAt_.find(r); k != keptAt_.end()) {
+        std::memcpy(chunk.data() + was + 4, kept_.data() + k->second, RecLen());
+        return true;
+    }
     return table_.ReadRecordImage(r, chunk.data() + was + 4);
+}
+
+bool Journal::Keep(uint32_t r, uint32_t count) {
+    if (kept_.size() + RecLen() > kKeptMost && !WriteKept(count)) return false;
+    const size_t at = kept_.size();
+    kept_.resize(at + RecLen());
+    if (!table_.ReadRecordImage(r, kept_.data() + at)) {
+        kept_.resize(at);
+        return false;
+    }
+    keptAt_.emplace(r, at);
+    return true;
+}
+
+// The kept images written as one chunk (their records' first images in the
+// journal: a later chunk's image of them never wins) and let go.
+bool Journal::WriteKept(uint32_t count) {
+    if (keptAt_.empty()) return true;
+    std::vector<char>& chunk = NewChunk(keptAt_.size());
+    for (const auto& [r, at] : keptAt_) {
+        const size_t was = chunk.size();
+        chunk.resize(was + 4 + RecLen());
+        PutLe32(reinterpret_cast<unsigned char*>(chunk.data() + was), r);
+        std::memcpy(chunk.data() + was + 4, kept_.data() + at, RecLen());
+    }
+    if (!WriteChunk(chunk, uint32_t(keptAt_.size()), kImagesChunk, count)) return false;
+    keptAt_.clear();
+    std::vector<char>().swap(kept_);
+    return true;
+}
+
+bool Journal::SetWhole(uint32_t count) {
+    if (whole_) return true;
+    whole_ = true;
+    return WriteKept(count);
 }
 
 // Once a stretch of page boundaries a run (see Spans); stretches journalled
@@ -454,6 +494,7 @@ bool Journal::WriteRun(const char* chunk, size_t size, uint32_t count, const cha
         PutLe32(u + atRun::kNumber + 4, uint32_t(number_ >> 32));
         const std::string& boot = ThisBoot();
         std::memcpy(b.data() + atRun::kBoot, boot.data(), std::min(boot.size(), kRunBootBytes));
+        b[atRun::kWhole] = whole_ ? 1 : 0;
         if (!table_.HeaderOnDisk() || !HeaderNow(b.data() + atRun::kStartHeader) ||
             !HeaderRest(b.data() + atRun::kStartRest)) {
             run_.Close();
@@ -477,11 +518,12 @@ bool Journal::WriteRun(const char* chunk, size_t size, uint32_t count, const cha
     if (chunk && !b.empty()) b.insert(b.end(), chunk, chunk + size);
     const char* data = b.empty() ? chunk : b.data();
     const size_t n = b.empty() ? (chunk ? size : 0) : b.size();
-    const bool ok = (n == 0 || run_.WriteAt(end_, data, n)) &&
+    const bool ok = !Failed() && (n == 0 || run_.WriteAt(end_, data, n)) &&
                     (slot.empty() || run_.WriteAt(kRunHeadOnly, slot.data(), slot.size())) &&
                     run_.Sync() && (!made || SyncFolderOf(path_));
     if (!live_) {
         if (!ok) {
+            if (whole_) failed_ = true;
             run_.Close();
             dbf.Unlock(kLockOffset, 1);
             return false;
@@ -490,17 +532,40 @@ bool Journal::WriteRun(const char* chunk, size_t size, uint32_t count, const cha
         start_ = count;
     }
     end_ += n;
+    // A chunk that did not reach the disk may have left bytes a later one
+    // would follow: a run to be taken back whole writes nothing more in
+    // place (see Failed).
+    if (!ok && whole_) failed_ = true;
     return ok;
 }
 
 bool Journal::EndRun() {
-    if (!live_) return true;
-    if (!run_.Truncate(0) || !run_.Sync()) return false;
+    if (Failed()) return false;
+    if (live_ && (!SaveRun() || !run_.Truncate(0) || !run_.Sync())) {
+        EmptyFailed();
+        return false;
+    }
     DropRun();
     return true;
 }
 
+bool Journal::SaveRun() {
+    if (!whole_) return true;
+    saved_.resize(end_);
+    return run_.ReadAt(0, saved_.data(), saved_.size());
+}
+
+void Journal::EmptyFailed() {
+    failed_ = true;
+    // The journal is put back for the next open, which takes the run back.
+    if (live_ && whole_ && !saved_.empty()) run_.WriteAt(0, saved_.data(), saved_.size());
+}
+
 void Journal::DropRun() {
+    keptAt_.clear();
+    std::vector<char>().swap(kept_);
+    std::vector<char>().swap(saved_);
+    whole_ = failed_ = false;
     if (!live_) return;
     run_.Close();
     table_.TableFile().Unlock(kLockOffset, 1);
@@ -512,7 +577,9 @@ void Journal::DropRun() {
 }
 
 bool Journal::EmptyRun(std::vector<File*>& files) {
+    if (Failed()) return false;
     if (!live_) return true;
+    if (!SaveRun()) return false;
     files.push_back(&run_);
     return run_.Truncate(0);
 }
@@ -566,7 +633,7 @@ Status Journal::UndoRun(File& j, uint64_t size) {
             return Status::ForeignJournal;
         const char* bootAt = head.data() + atRun::kBoot;
         const std::string boot(bootAt, strnlen(bootAt, kRunBootBytes));
-        if (boot.empty() || boot != ThisBoot()) {
+        if (head[atRun::kWhole] == 1 || boot.empty() || boot != ThisBoot()) {
             if (!RunFits(j, size, head.data())) return Status::ForeignJournal;
             const uint32_t start = Le32(u + atRun::kStart);
             std::vector<bool> back(size_t(start) + 1, false);

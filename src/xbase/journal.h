@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vyn::xbase {
@@ -83,24 +84,52 @@ public:
 
     // ---- the run journal
     bool Live() const { return live_; }
+    // Live, or keeping found images of records the run stored into (see
+    // BeforeInPlace): what a pack or a zap syncs first.
+    bool Busy() const { return live_ || !keptAt_.empty(); }
     // Before record r of the file (`count` records now) is written in place
     // in a run (a record appended in the run goes with the run's start
-    // instead), once a run for each stretch of the file, journalled and
-    // synced at once: a write that points a memo field elsewhere
-    // (`memoMoved`) has the old images of every record of its stretch
-    // journalled, so that an undo puts back pointers to the blocks synced
-    // before the run; a record that lies across a page boundary has the
-    // old images of every record across a boundary of its stretch.
+    // instead). An old image in the journal is always the record as the run
+    // found it: the first store into a record keeps its found image in
+    // memory (no write, no sync) until its stretch is journalled, or, once
+    // they add up to kKeptMost, writes the kept images as one chunk. Once a
+    // run for each stretch of the file, journalled and synced at once: a
+    // write that points a memo field elsewhere (`memoMoved`), and any write
+    // of a run that must be taken back whole (see SetWhole), has the old
+    // images of every record of its stretch journalled, so that an undo puts
+    // back pointers to the blocks synced before the run; a record that lies
+    // across a page boundary has the old images of every record across a
+    // boundary of its stretch.
     bool BeforeInPlace(uint32_t r, uint32_t count, bool memoMoved) {
         if (live_ && r > start_) return true;
-        if (memoMoved) {
-            const uint64_t w = (r - 1) / PerChunk();
-            return wholes_.Has(w) || JournalRecords(w, count);
+        const uint64_t w = (r - 1) / PerChunk();
+        if (wholes_.Has(w)) return true;
+        if (memoMoved || whole_) return JournalRecords(w, count);
+        if (Straddles(r)) {
+            const uint64_t g = FirstBoundary(r) / PerChunk();
+            return stretches_.Has(g) || JournalStretch(g, count);
         }
-        if (!Straddles(r)) return true;
-        const uint64_t g = FirstBoundary(r) / PerChunk();
-        return stretches_.Has(g) || JournalStretch(g, count);
+        return keptAt_.count(r) != 0 || Keep(r, count);
     }
+    // The run that starts next (or the live one, from its next stretch on)
+    // is one the next open takes back whatever the boot unless it was
+    // synced and its journal emptied: a kill takes it back as a power cut
+    // does. Every record it stores has its stretch journalled first. Lasts
+    // till the run ends (EndRun, DropRun).
+    // Records stored before it (kept images) are journalled now. False: the
+    // journal could not be written.
+    bool SetWhole(uint32_t count);
+    bool Whole() const { return whole_; }
+    // A run to be taken back whole that could not be written out (a sync
+    // or a journal write failed): it is never written out now, EndRun and
+    // EmptyRun answer false; DropRun leaves its journal to the next open,
+    // which takes it back. Fail() is said by the table when one of its
+    // files failed to sync.
+    bool Failed() const { return whole_ && failed_; }
+    void Fail() { failed_ = true; }
+    // The emptying of a run's journal (EmptyRun's sync) failed: a run to
+    // be taken back whole gets its journal back as it was and Fails.
+    void EmptyFailed();
     // Before records appended in a run are written to the file: the run's
     // start (`count`, the records before them) is on the disk.
     bool BeforeAppendWrite(uint32_t count) { return live_ || WriteRun(nullptr, 0, count); }
@@ -162,7 +191,15 @@ private:
     [[gnu::cold]] bool JournalRecords(uint64_t w, uint32_t count);
     // The run's chunk buffer made ready for `records` old images.
     std::vector<char>& NewChunk(uint64_t records);
+    // Record r's old image added to `chunk`: the one kept in memory, else
+    // the record as it is now (the run never stored into it).
     bool AddImage(std::vector<char>& chunk, uint32_t r);
+    // Record r's found image kept (see BeforeInPlace).
+    [[gnu::cold]] bool Keep(uint32_t r, uint32_t count);
+    bool WriteKept(uint32_t count);
+    // A run to be taken back whole: its journal's bytes kept before it is
+    // emptied (see EmptyFailed).
+    bool SaveRun();
     bool WriteChunk(std::vector<char>& chunk, uint32_t n, uint32_t kind, uint32_t count,
                     const char* note = nullptr);
     // `note`: header bytes noted in the head's note slot as well.
@@ -202,6 +239,13 @@ private:
     Spans stretches_;         // of page boundaries (JournalStretch)
     Spans wholes_;            // of whole records (JournalRecords)
     std::vector<char> chunk_; // the buffer the run's chunks are built in
+    // Found images of records the run stored into and the journal does not
+    // hold yet: record -> where its image lies in kept_.
+    static constexpr size_t kKeptMost = size_t(32) << 20;
+    std::unordered_map<uint32_t, size_t> keptAt_;
+    std::vector<char> kept_;
+    bool whole_ = false, failed_ = false; // see SetWhole, Failed
+    std::vector<char> saved_;             // see SaveRun
 };
 
 } // namespace vyn::xbase

@@ -412,6 +412,14 @@ struct Table::Impl : JournalTable {
     Expression filter;
     // The record journal and the run journal (see table.h and journal.h).
     Journal journal{*this};
+    // The file whose write or sync failed last (see Table::FailedFile).
+    std::string failedFile;
+    // A sync of `file` failed: a run to be taken back whole is never
+    // written out now (see Journal::Failed).
+    void SyncFailed(const std::string& file) {
+        failedFile = file;
+        if (journal.Whole()) journal.Fail();
+    }
     // Exclusive mode: memo blocks no committed record points to any more
     // (first block, blocks), reused by later memo writes; pack compacts the rest.
     std::vector<std::pair<uint32_t, uint32_t>> memoFree;
@@ -656,9 +664,15 @@ struct Table::Impl : JournalTable {
     }
     // `memoMoved`: the write points a memo field of the record elsewhere.
     bool BeforeInPlace(uint32_t r, bool memoMoved) {
-        return !Journals() || journal.BeforeInPlace(r, diskCount, memoMoved);
+        return !Journals() || journal.BeforeInPlace(r, diskCount, memoMoved) || JournalFailed();
     }
-    bool BeforeAppendWrite() { return !Journals() || journal.BeforeAppendWrite(diskCount); }
+    bool BeforeAppendWrite() {
+        return !Journals() || journal.BeforeAppendWrite(diskCount) || JournalFailed();
+    }
+    [[gnu::cold]] bool JournalFailed() {
+        failedFile = journal.Path();
+        return false;
+    }
 
     // JournalTable
     File& TableFile() override { return dbf; }
@@ -689,8 +703,19 @@ struct Table::Impl : JournalTable {
     // Memo file first, then the table: what was written reaches the disk.
     // With `all`, whatever handle wrote it (a writer that died).
     bool SyncFiles(bool all = false) {
-        if (all ? memo.IsOpen() && !memo.file().SyncAll() : !MemoFirst()) return false;
-        if (!(all ? dbf.SyncAll() : dbf.Sync()) || !journal.EndRun()) return false;
+        if (journal.Failed()) return false;
+        if (all ? memo.IsOpen() && !memo.file().SyncAll() : !MemoFirst()) {
+            SyncFailed(memoPath);
+            return false;
+        }
+        if (!(all ? dbf.SyncAll() : dbf.Sync())) {
+            SyncFailed(path);
+            return false;
+        }
+        if (!journal.EndRun()) {
+            SyncFailed(journal.Path());
+            return false;
+        }
         memoFree.insert(memoFree.end(), memoFreeAfterSync.begin(), memoFreeAfterSync.end());
         memoFreeAfterSync.clear();
         return true;
@@ -2404,7 +2429,7 @@ Status Table::Pack() {
     s = d.FlushAll();
     if (s != Status::Ok) return s;
     // A run's journal speaks of this file's records: the run is synced first.
-    if (d.journal.Live() && !d.SyncFiles()) return Status::IoError;
+    if (d.journal.Busy() && !d.SyncFiles()) return Status::IoError;
 
     // The packed table and its live memos are written to temporary files
     // beside the originals, which stay untouched until the commit point (see
@@ -2549,7 +2574,7 @@ Status Table::Zap() {
     d.LeaveBatch();
     d.appendBuf.clear();
     // A run's journal speaks of the records about to go: the run is synced first.
-    if (d.journal.Live() && !d.SyncFiles()) return Status::IoError;
+    if (d.journal.Busy() && !d.SyncFiles()) return Status::IoError;
     d.Unmap();
     d.mappedCount = UINT32_MAX;
     unsigned char eofMark = dbf::kEofMark;
@@ -2725,6 +2750,8 @@ Status Table::Sync() {
     // [0]: memo files, [1]: tables; the memo files first, before the records
     // that point into them.
     std::vector<File*> written[2], others[2];
+    // Whose each file is, and its name: a failed sync names the file.
+    std::vector<std::pair<File*, Impl*>> owner;
     for (Table* t : tables) {
         Impl& d = *t->d_;
         if (!d.open) {
@@ -2732,6 +2759,12 @@ Status Table::Sync() {
             continue;
         }
         if (d.mode.readOnly) continue;
+        // A run to be taken back whole whose files could not be written out
+        // is never written out by a later sync (see Journal::Failed).
+        if (d.journal.Failed()) {
+            result = Status::IoError;
+            continue;
+        }
         Status s = Impl::LeaveRecord(*t, d);
         if (Done(s)) s = d.FlushAll();
         if (s != Status::Ok) {
@@ -2744,16 +2777,29 @@ Status Table::Sync() {
         }
         const bool runWrote = d.held > 0 && d.Changes() != d.changesAtHold;
         for (int k : {0, 1})
-            if (File* f = k == 1 ? &d.dbf : d.memo.IsOpen() ? &d.memo.file() : nullptr)
+            if (File* f = k == 1 ? &d.dbf : d.memo.IsOpen() ? &d.memo.file() : nullptr) {
                 (runWrote && f->WrittenSinceSync() ? written : others)[k].push_back(f);
+                owner.emplace_back(f, &d);
+            }
     }
+    auto failed = [&](File* f) {
+        for (auto& [file, d] : owner)
+            if (file == f) d->SyncFailed(f == &d->dbf ? d->path : d->memoPath);
+        result = Status::IoError;
+    };
     // Files a held table's run wrote have its pages to write out: they are
     // synced at the same time. The others (usually nothing to write) in turn.
+    // Once one fails, the rest wait: the tables are not synced after memo
+    // files that failed.
+    bool synced = true;
     for (int k : {0, 1}) {
-        const bool wroteOut = SyncTogether(written[k]);
+        if (!synced) break;
+        File* bad = nullptr;
+        SyncTogether(written[k], &bad);
         for (File* f : others[k])
-            if (!f->Sync() && result == Status::Ok) result = Status::IoError;
-        if (!wroteOut && result == Status::Ok) result = Status::IoError;
+            if (!f->Sync() && !bad) bad = f;
+        if (bad) failed(bad);
+        synced = !bad;
     }
     for (Table* t : remap)
         t->d_->Remap();
@@ -2763,7 +2809,14 @@ Status Table::Sync() {
         std::vector<File*> runs;
         for (Table* t : tables)
             if (t->d_->open && !t->d_->journal.EmptyRun(runs)) result = Status::IoError;
-        if (result == Status::Ok && !SyncTogether(runs)) result = Status::IoError;
+        if (result == Status::Ok && !SyncTogether(runs)) {
+            for (Table* t : tables)
+                if (t->d_->open && t->d_->journal.Live()) {
+                    t->d_->SyncFailed(t->d_->journal.Path());
+                    t->d_->journal.EmptyFailed();
+                }
+            result = Status::IoError;
+        }
         if (result == Status::Ok)
             for (Table* t : tables)
                 if (t->d_->open) t->d_->journal.DropRun();
@@ -2818,6 +2871,28 @@ Status Table::Release() {
 
 bool Table::Held() const {
     return d_->held > 0;
+}
+
+Status Table::AllOrNothing() {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (!d.Journals()) return Status::Ok;
+    Status s = Impl::LeaveRecord(*this, d);
+    if (!Done(s)) return s;
+    // What was written before the run is not the run's: stored first.
+    if ((d.journal.Busy() || !d.appendBuf.empty() || d.dbf.WrittenSinceSync()) &&
+        (d.FlushAll() != Status::Ok || !d.SyncFiles()))
+        return Status::IoError;
+    d.failedFile.clear();
+    return d.journal.SetWhole(d.diskCount) ? Status::Ok : Status::IoError;
+}
+
+bool Table::RunFailed() const {
+    return d_->journal.Failed();
+}
+
+const std::string& Table::FailedFile() const {
+    return d_->failedFile;
 }
 
 bool Table::IsLocked(uint32_t recno) const {

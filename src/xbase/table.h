@@ -374,6 +374,21 @@ public:
     Status Hold();
     Status Release();
     bool Held() const;
+    // Within a hold (or an exclusive session, which syncs what it wrote
+    // before first): the run from here to its release is all or nothing.
+    // Every record it stores in place has its stretch's old images
+    // journalled and synced first, and the next open takes it back (its
+    // records as it found them, its appends cut off) whatever the boot, a
+    // kill as a power cut, unless its release synced it and emptied its
+    // journal. A sync that fails in it is final: no later Sync, Flush or
+    // Release writes the run out (RunFailed; they answer IoError), Close
+    // leaves its journal to the next open. Nothing for a table no journal
+    // covers (scratch, read-only).
+    Status AllOrNothing();
+    bool RunFailed() const;
+    // The file (table, memo file or journal) whose sync failed last, or the
+    // journal when a write could not be journalled; AllOrNothing forgets it.
+    const std::string& FailedFile() const;
     // Within a hold: the run's last pass begins. It stores each record at
     // most once more, going up the file, so the pages it has passed are
     // handed to the kernel's write-out as it goes (see FileMap::WriteBehind)

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "calc/projectrows.h"
 #include "core/codescheme.h"
@@ -17,6 +20,8 @@
 #include "platform/paths.h"
 #include "support/failingwrites.h"
 #include "support/fulldisk.h"
+#include "support/steprecorder.h"
+#include "xbase/fileio.h"
 #include "xbase/settings.h"
 
 using namespace vyn;
@@ -272,6 +277,199 @@ TEST_F(JibSheetTest, RenumberStoppedAtAnyWriteLeavesTheSheetAsItWas) {
     }
     EXPECT_TRUE(msgs.shown().back().text.ends_with(std::string("\r") + RenumberNotUndoneText))
         << msgs.shown().back().text;
+}
+
+// A sheet of 40 lines, every fourth a formula line naming lines above it,
+// renumbered from 5, 7, 9, ... to 10, 20, 30, ...: stopped anywhere, the
+// next open finds the old sheet or the new one, row by row.
+class JibRenumberStops : public JibSheetTest {
+protected:
+    void SetUp() override {
+        JibSheetTest::SetUp();
+        for (int i = 0; i < 40; ++i) {
+            const int seq = 5 + 2 * i;
+            AddLine({"A", seq, "line", i % 4 == 3 ? "F" : "A" + std::to_string(i),
+                     i % 4 == 3 ? "" : "A" + std::to_string(i)});
+            if (i % 4 != 3) continue;
+            ASSERT_TRUE(Detail().Engine().Seek(DetailKeyOf("A", seq), false));
+            Detail().Data().WriteMemo("F_MEMO", "MA = MA(" + std::to_string(seq - 2) + ") + LA(" +
+                                                    std::to_string(seq - 6) + ")\r\n");
+            Detail().Data().Commit();
+        }
+        old_ = Sheet();
+        before_ = Snapshot();
+        ASSERT_TRUE(Run());
+        new_ = Sheet();
+        ASSERT_NE(new_, old_);
+        ASSERT_TRUE(new_.back().starts_with("400:F:MA = MA(390) + LA(370)")) << new_.back();
+    }
+    void TearDown() override {
+        xbase::SetWriteStepHook(nullptr);
+        xbase::FailSyncsForTests(0);
+        JibSheetTest::TearDown();
+    }
+    // "seq:child:memo" of every line in key order.
+    std::vector<std::string> Sheet() {
+        std::vector<std::string> out;
+        Detail().SetOrder(1);
+        for (Detail().GoTop(); !Detail().Eof(); Detail().Skip(1)) {
+            xbase::Table& d = Detail().Data();
+            std::string memo;
+            d.ReadMemo("F_MEMO", memo);
+            out.push_back(std::to_string(d.GetInteger("F_SEQ")) + ":" +
+                          d.GetTrimmed(d.FieldIndex("F_CODE1")) + ":" + memo);
+        }
+        return out;
+    }
+    // The project's files, the tables closed meanwhile.
+    std::map<std::string, std::string> Snapshot() {
+        EXPECT_TRUE(p.Open(false));
+        std::map<std::string, std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.is_regular_file()) out[e.path().filename().string()] = ReadBytes(e.path());
+        EXPECT_TRUE(p.Open(true));
+        return out;
+    }
+    // The project's files put back as `files` held them (tables closed).
+    void Put(const std::map<std::string, std::string>& files) {
+        ASSERT_TRUE(p.Open(false));
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            std::filesystem::remove_all(e.path());
+        for (const auto& [name, bytes] : files)
+            WriteBytes(dir.path() / name, bytes);
+    }
+    bool Run() {
+        Detail().SetOrder(1);
+        Detail().GoTop();
+        return RenumberJibSeq(p, "A", 1, 99999, 10, 10);
+    }
+    // What the next open finds: "old", "new" or the first line of neither.
+    std::string Found() {
+        const std::vector<std::string> now = Sheet();
+        if (now == old_) return "old";
+        if (now == new_) return "new";
+        for (size_t i = 0; i < now.size() && i < old_.size(); ++i)
+            if (now[i] != old_[i] && now[i] != new_[i]) return "line " + now[i];
+        return std::to_string(now.size()) + " lines";
+    }
+    std::vector<std::string> old_, new_;
+    std::map<std::string, std::string> before_;
+};
+
+int g_stepsLeft = 0;
+
+// Killed at every write step (a process of its own, killed there; the
+// next open is in the same boot, every write in the system's cache).
+TEST_F(JibRenumberStops, KilledAtAnyStepTheNextOpenFindsTheOldSheetOrTheNew) {
+    int states = 0, mixed = 0, olds = 0;
+    std::string first;
+    for (int k = 1;; ++k) {
+        Put(before_);
+        g_stepsLeft = k;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!p.Open(true)) _exit(2);
+            xbase::SetWriteStepHook([](int) {
+                if (--g_stepsLeft == 0) _exit(0);
+            });
+            Run();
+            xbase::SetWriteStepHook(nullptr);
+            _exit(1); // done before the k-th step
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 1) break;
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_TRUE(p.Open(true));
+        ++states;
+        const std::string found = Found();
+        olds += found == "old";
+        if (found != "old" && found != "new" && mixed++ == 0)
+            first = "killed at step " + std::to_string(k) + ": " + found;
+    }
+    std::printf("[ renumbering killed ] %d states: %d old, %d new, %d neither\n", states, olds,
+                states - olds - mixed, mixed);
+    EXPECT_GT(states, 20);
+    EXPECT_EQ(mixed, 0) << first;
+}
+
+// Every sync of the run failed in turn (as a disk that cannot write its
+// pages fails it): never synced again into a success, the failure is told,
+// naming the file that failed, and the sheet stands as it was, in the
+// program and at the next open. An index file that fails after the sheet
+// was stored is named too; the sheet stands renumbered and its orders are
+// rebuilt at the next open.
+TEST_F(JibRenumberStops, AFailedSyncIsSaidAndTheOldSheetStands) {
+    Put(before_);
+    ASSERT_TRUE(p.Open(true));
+    const uint64_t from = xbase::SyncCount();
+    ASSERT_TRUE(Run());
+    const int syncs = int(xbase::SyncCount() - from);
+    std::printf("[ renumbering ] %d syncs for %zu lines\n", syncs, new_.size());
+    ASSERT_GT(syncs, 3);
+    for (int after = 0; after < syncs; ++after) {
+        SCOPED_TRACE("sync " + std::to_string(after + 1) + " of " + std::to_string(syncs));
+        Put(before_);
+        ASSERT_TRUE(p.Open(true));
+        const size_t shown = msgs.shown().size();
+        xbase::FailSyncsForTests(1, after);
+        const bool done = Run();
+        xbase::FailSyncsForTests(0);
+        const std::string here = Found();
+        ASSERT_TRUE(p.Open(false));
+        ASSERT_TRUE(p.Open(true));
+        const std::string next = Found();
+        EXPECT_FALSE(done);
+        ASSERT_EQ(msgs.shown().size(), shown + 1);
+        const std::string& text = msgs.shown().back().text;
+        EXPECT_TRUE(text.ends_with("\r" + std::string(xbase::StatusText(xbase::Status::IoError))))
+            << text;
+        const bool index = text.find("JCODE1.CDX") != std::string::npos;
+        EXPECT_TRUE(index || text.find("JCODE1.DBF") != std::string::npos ||
+                    text.find("JCODE1.FPT") != std::string::npos ||
+                    text.find("JCODE1.RJ$") != std::string::npos)
+            << text;
+        EXPECT_EQ(here, index ? "new" : "old") << text;
+        EXPECT_EQ(next, index ? "new" : "old") << text;
+    }
+}
+
+// Cut by a power loss at every write step, each state opened as after a
+// restart of the system.
+TEST_F(JibRenumberStops, CutAtAnyStepTheNextOpenFindsTheOldSheetOrTheNew) {
+    Put(before_);
+    ASSERT_TRUE(p.Open(true));
+    Recording rec;
+    rec.dir = dir.path();
+    StartRecording(rec);
+    const bool done = Run();
+    StopRecording(rec);
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(p.Open(false));
+    xbase::SetBootForTests("after a power cut");
+    std::set<size_t> seen;
+    int states = 0, mixed = 0, olds = 0;
+    std::string first;
+    for (size_t k = 0; k < rec.before.size(); ++k)
+        for (const vyntest::Files& state : CrashStates(rec, k, uint32_t(k))) {
+            std::string all;
+            for (const auto& [name, bytes] : state)
+                all += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+            if (!seen.insert(std::hash<std::string>{}(all)).second) continue;
+            Put(state);
+            ASSERT_TRUE(p.Open(true)) << "point " << k;
+            ++states;
+            const std::string found = Found();
+            olds += found == "old";
+            if (found != "old" && found != "new" && mixed++ == 0)
+                first = "point " + std::to_string(k) + ": " + found;
+        }
+    xbase::SetBootForTests("");
+    std::printf("[ renumbering cut ] %zu steps, %d states: %d old, %d new, %d neither\n",
+                rec.steps.size(), states, olds, states - olds - mixed, mixed);
+    EXPECT_GT(states, 20);
+    EXPECT_EQ(mixed, 0) << first;
 }
 
 TEST_F(JibSheetTest, RenumberPastTheLastSeqChangesNothing) {

@@ -1,5 +1,5 @@
-// Power cuts, built from the engine's own write steps: a recorder on the
-// write-step hook keeps the folder's files as they stood before every step
+// Power cuts, built from the engine's own write steps (steprecorder.h): a
+// recorder on the write-step hook keeps the folder's files as they stood before every step
 // (a write, a sync, a folder sync, a file made or removed) and knows which
 // steps synced what. A crash before step k leaves each file as it was at its
 // last sync, except that every page written since may hold any version it
@@ -20,6 +20,7 @@
 // run must still be one its writer wrote, none torn. Every count must be 0.
 
 #include "support/filerecorder.h"
+#include "support/steprecorder.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/fileio.h"
@@ -46,41 +47,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Files = std::map<std::string, std::string>; // name -> bytes
-
-struct Step {
-    StepKind kind;
-    std::string file; // the name the step's descriptor has in the folder; "" for a path
-};
-
-// The folder's files before each step, and the steps.
-struct Recording {
-    fs::path dir;
-    std::vector<Files> before; // before[i]: before step i; one more at the end
-    std::vector<Step> steps;
-};
-
-Recording* g_recording = nullptr;
-
-Files ReadFolder(const fs::path& dir) {
-    Files out;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.is_regular_file()) out[e.path().filename().string()] = vyntest::ReadBytes(e.path());
-    return out;
-}
-
-void RecordStep(int fd) {
-    Recording& r = *g_recording;
-    std::string name;
-    if (fd >= 0) {
-        char link[PATH_MAX];
-        const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t n = readlink(proc.c_str(), link, sizeof link - 1);
-        if (n > 0) name = fs::path(std::string(link, size_t(n))).filename().string();
-    }
-    r.before.push_back(ReadFolder(r.dir));
-    r.steps.push_back({StepKindNow(), name});
-}
+using vyntest::CrashStates;
+using vyntest::Files;
+using vyntest::kPage;
+using vyntest::ReadFolder;
+using vyntest::Recording;
+using vyntest::Step;
 
 // What a record holds, as the checks compare it.
 struct Val {
@@ -111,127 +83,12 @@ struct Model {
     }
 };
 
-constexpr uint64_t kPage = 4096;
-
-std::string PageOf(const std::string& bytes, size_t p) {
-    std::string out(kPage, '\0');
-    if (p * kPage < bytes.size())
-        out.replace(0, std::min<size_t>(kPage, bytes.size() - p * kPage), bytes, p * kPage,
-                    std::min<size_t>(kPage, bytes.size() - p * kPage));
-    return out;
-}
-
-// `size` bytes whose page p comes from versions[pick(p)].
-std::string Mix(const std::vector<std::string>& versions, size_t size,
-                const std::function<size_t(size_t)>& pick) {
-    std::string out;
-    for (size_t p = 0; p * kPage < size; ++p)
-        out += PageOf(versions[pick(p)], p);
-    out.resize(size);
-    return out;
-}
-
-// One file's possibilities at a crash point.
-struct FileAt {
-    std::vector<std::string> versions; // since its last sync, the synced one first
-    bool mayBeGone = false, mayBeThere = true;
-    size_t Pages() const {
-        size_t n = 0;
-        for (const std::string& v : versions)
-            n = std::max(n, (v.size() + kPage - 1) / kPage);
-        return n;
-    }
-};
-
-std::map<std::string, FileAt> FilesAt(const Recording& r, size_t k) {
-    size_t lastFolderSync = 0;
-    for (size_t i = 0; i < k; ++i)
-        if (r.steps[i].kind == StepKind::FolderSync) lastFolderSync = i;
-    std::set<std::string> names;
-    for (size_t i = 0; i <= k; ++i)
-        for (const auto& [name, bytes] : r.before[i])
-            names.insert(name);
-    std::map<std::string, FileAt> out;
-    for (const std::string& name : names) {
-        size_t from = 0;
-        for (size_t i = 0; i < k; ++i)
-            if (r.steps[i].kind == StepKind::Sync && r.steps[i].file == name) from = i;
-        FileAt f;
-        for (size_t i = from; i <= k; ++i) {
-            auto it = r.before[i].find(name);
-            const std::string bytes = it == r.before[i].end() ? std::string() : it->second;
-            if (f.versions.empty() || f.versions.back() != bytes) f.versions.push_back(bytes);
-        }
-        const bool now = r.before[k].count(name) != 0;
-        const bool durable = r.before[lastFolderSync].count(name) != 0;
-        f.mayBeThere = now || durable;
-        f.mayBeGone = !now || !durable;
-        out[name] = std::move(f);
-    }
-    return out;
-}
-
-// The bounded set of crash states at point k.
-std::vector<Files> CrashStates(const Recording& r, size_t k, uint32_t seed) {
-    const auto files = FilesAt(r, k);
-    std::vector<Files> out;
-    auto base = [](const FileAt& f) { return f.versions.front(); };
-    auto latest = [](const FileAt& f) { return f.versions.back(); };
-    auto all = [&](bool last, const std::string& except, const std::string* exceptBytes) {
-        Files s;
-        for (const auto& [name, f] : files) {
-            if (name == except) {
-                if (exceptBytes) s[name] = *exceptBytes;
-                continue;
-            }
-            if (!f.mayBeThere) continue;
-            s[name] = last ? latest(f) : base(f);
-        }
-        return s;
-    };
-    for (bool last : {false, true})
-        out.push_back(all(last, "", nullptr));
-    for (const auto& [name, f] : files) {
-        if (f.mayBeGone && f.mayBeThere)
-            for (bool last : {false, true})
-                out.push_back(all(last, name, nullptr));
-        if (!f.mayBeThere || f.versions.size() < 2) continue;
-        const std::string b = base(f), l = latest(f);
-        out.push_back(all(false, name, &l));
-        out.push_back(all(true, name, &b));
-        for (size_t p = 0; p < f.Pages(); ++p) {
-            if (PageOf(b, p) == PageOf(l, p)) continue;
-            const size_t size = std::max(b.size(), l.size());
-            const std::string one = Mix(f.versions, size, [&](size_t q) {
-                return q == p ? f.versions.size() - 1 : size_t(0);
-            });
-            const std::string allButOne = Mix(f.versions, l.size(), [&](size_t q) {
-                return q == p ? size_t(0) : f.versions.size() - 1;
-            });
-            out.push_back(all(false, name, &one));
-            out.push_back(all(true, name, &one));
-            out.push_back(all(true, name, &allButOne));
-        }
-    }
-    std::mt19937 rng(seed);
-    for (int n = 0; n < 6; ++n) {
-        Files s;
-        for (const auto& [name, f] : files) {
-            if (!f.mayBeThere || (f.mayBeGone && rng() % 2)) continue;
-            const size_t size = f.versions[rng() % f.versions.size()].size();
-            s[name] = Mix(f.versions, size, [&](size_t) { return rng() % f.versions.size(); });
-        }
-        out.push_back(s);
-    }
-    return out;
-}
-
 struct Faults {
     int unopenable = 0, index = 0, memo = 0, torn = 0, lost = 0;
     // Of `torn`: records of an exclusive or held run a cut stopped before it
     // said it was stored.
     int tornInRun = 0;
-    size_t states = 0;
+    size_t states = 0, bad = 0; // states checked, and with any fault
     std::string first;
     int Total() const { return unopenable + index + memo + torn + lost; }
 };
@@ -277,7 +134,7 @@ protected:
     void TearDown() override {
         SetBootForTests("");
         SetWriteStepHook(nullptr);
-        g_recording = nullptr;
+        vyntest::g_recording = nullptr;
         EngineSettings() = saved_;
     }
 
@@ -298,16 +155,9 @@ protected:
         return v;
     }
 
-    void Record() {
-        g_recording = &rec_;
-        SetWriteStepHook(RecordStep);
-    }
+    void Record() { vyntest::StartRecording(rec_); }
     size_t StepsDone() const { return rec_.steps.size(); }
-    void Stop() {
-        SetWriteStepHook(nullptr);
-        g_recording = nullptr;
-        rec_.before.push_back(ReadFolder(rec_.dir));
-    }
+    void Stop() { vyntest::StopRecording(rec_); }
 
     // The writers' operations on an open area: edits of records that lie
     // across a page boundary and of ones that do not, memos, an append and
@@ -379,7 +229,9 @@ protected:
                 if (!seen.insert(std::hash<std::string>{}(all + std::to_string(k))).second)
                     continue;
                 ++f.states;
+                const int before = f.Total();
                 CheckState(check, state, k, images, f);
+                if (f.Total() != before) ++f.bad;
             }
         }
         return f;
@@ -435,6 +287,19 @@ protected:
                 ok = ok || history[i].second == now;
             if (!ok) fault(f.lost, "record " + std::to_string(recno) + " lost its stored value");
         }
+        for (const auto& [recno, stores] : runStores_) {
+            if (torn.count(recno) || recno > count) continue;
+            t.Go(recno);
+            const Val now = Get(t);
+            bool ok = now == stores.front().v;
+            for (size_t i = 1; i < stores.size(); ++i)
+                ok =
+                    ok || (stores[i].begin < k &&
+                           (i + 1 == stores.size() || stores[i + 1].end > k) && now == stores[i].v);
+            if (!ok)
+                fault(f.lost, "record " + std::to_string(recno) +
+                                  " neither as the run found it nor as it last stored it");
+        }
     }
 
     void Expect(const Faults& f, const char* writer) {
@@ -442,10 +307,10 @@ protected:
             for (size_t i = 0; i < rec_.steps.size(); ++i)
                 std::printf("step %zu: %d %s\n", i, int(rec_.steps[i].kind),
                             rec_.steps[i].file.c_str());
-        std::printf("[ %s ] %zu steps, %zu crash states: %d unopenable, %d index, %d memo, "
-                    "%d torn (%d inside a run not yet stored), %d lost\n",
-                    writer, rec_.steps.size(), f.states, f.unopenable, f.index, f.memo, f.torn,
-                    f.tornInRun, f.lost);
+        std::printf("[ %s ] %zu steps, %zu crash states (%zu bad): %d unopenable, %d index, "
+                    "%d memo, %d torn (%d inside a run not yet stored), %d lost\n",
+                    writer, rec_.steps.size(), f.states, f.bad, f.unopenable, f.index, f.memo,
+                    f.torn, f.tornInRun, f.lost);
         EXPECT_EQ(f.Total(), 0) << writer << ": " << f.first;
     }
 
@@ -487,6 +352,15 @@ protected:
         ASSERT_EQ(a.Close(), Status::Ok);
         Stop();
     }
+
+    // Records of a run each checked as the run found it (first) or as it
+    // last stored it before the cut: each value with the steps its commit
+    // began and ended at.
+    struct Stored {
+        size_t begin = 0, end = 0;
+        Val v;
+    };
+    std::map<uint32_t, std::vector<Stored>> runStores_;
 
     vyntest::TempDir dir_;
     Settings saved_;
@@ -812,6 +686,88 @@ TEST_P(PowerCutRows, ExclusiveSessionsAreStoredWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, PowerCutRows, ::testing::Values(80, 1080));
+
+// Runs that store a number into every record in place and rewrite the memo
+// of every fourth (its pointer moved), in either order: a held run stored at
+// its release and an exclusive session stored at its flush. Cut at every
+// step, every record is as the run found it or as it left it, never the new
+// number beside the old memo: the journal's old image of a record is the one
+// the run found, whatever the run stored into it first.
+struct InPlace {
+    const char* what;
+    bool held, memosFirst;
+};
+class PowerCutInPlace : public PowerCut, public ::testing::WithParamInterface<InPlace> {};
+
+TEST_P(PowerCutInPlace, EveryRecordIsAsFoundOrAsLeft) {
+    const InPlace c = GetParam();
+    {
+        // A memo file of some size: an exclusive session's freed memo blocks
+        // then wait for its flush, no sync round per memo (each would store
+        // the session so far).
+        Area a;
+        ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
+        ASSERT_EQ(a.Go(1), Status::Ok);
+        Val v = model_.history[1].back().second;
+        v.memo = std::string(70000, 'm');
+        ASSERT_EQ(a.table().WriteMemo(2, v.memo), Status::Ok);
+        ASSERT_EQ(a.Close(), Status::Ok);
+        model_.Set(1, v);
+        model_.Answered(0);
+    }
+    Area a;
+    ASSERT_EQ(a.Open(path_, {!c.held, false}), Status::Ok);
+    Table& t = a.table();
+    const uint32_t n = t.PhysicalCount();
+    std::map<uint32_t, Val> left;
+    for (uint32_t r = 1; r <= n; ++r) {
+        left[r] = model_.history[r].back().second;
+        runStores_[r].push_back({0, 0, left[r]});
+        left[r].seq = int(5000 + r);
+        if (r % 4 == 0) left[r].memo = "the memo of " + std::to_string(r) + ", rewritten longer";
+    }
+    Record();
+    if (c.held) ASSERT_EQ(a.Hold(), Status::Ok);
+    auto store = [&](uint32_t r, const std::function<void(Val&)>& change) {
+        const size_t begin = StepsDone();
+        const Val was = runStores_[r].back().v;
+        Val v = was;
+        change(v);
+        ASSERT_EQ(a.Go(r), Status::Ok);
+        ASSERT_EQ(t.PutInteger(1, v.seq), Status::Ok);
+        if (v.memo != was.memo) ASSERT_EQ(t.WriteMemo(2, v.memo), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        runStores_[r].push_back({begin, StepsDone(), v});
+        model_.Set(r, v);
+    };
+    auto numbers = [&] {
+        for (uint32_t r = 1; r <= n; ++r)
+            store(r, [&](Val& v) { v.seq = left[r].seq; });
+    };
+    auto memos = [&] {
+        for (uint32_t r = 4; r <= n; r += 4)
+            store(r, [&](Val& v) { v.memo = left[r].memo; });
+    };
+    if (c.memosFirst) memos();
+    numbers();
+    if (!c.memosFirst) memos();
+    ASSERT_EQ(c.held ? a.Release() : a.Flush(), Status::Ok);
+    Unstored(0, StepsDone());
+    model_.Answered(StepsDone());
+    ASSERT_EQ(a.Close(), Status::Ok);
+    Stop();
+    Expect(Check(), c.what);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, PowerCutInPlace,
+                         ::testing::Values(InPlace{"held, numbers then memos", true, false},
+                                           InPlace{"held, memos then numbers", true, true},
+                                           InPlace{"exclusive, numbers then memos", false, false},
+                                           InPlace{"exclusive, memos then numbers", false, true}),
+                         [](const ::testing::TestParamInfo<InPlace>& i) {
+                             return std::string(i.param.held ? "Held" : "Exclusive") +
+                                    (i.param.memosFirst ? "MemosFirst" : "NumbersFirst");
+                         });
 
 } // namespace
 
