@@ -275,12 +275,14 @@ Status Area::Close() {
 
 // ---------------------------------------------------------------- the index lock
 
-// Shared mode: every user that has index files of the table open holds the
-// table's index lock shared, and a build holds it alone, so that no file is
-// made, replaced or given a tag while another user has it open (that user
-// would go on writing the file it opened, or the tags it knows, and the
-// rows it adds would be missing from the others'). Other xBase programs do
-// not know the lock; the files stay as they read them.
+// Shared mode: every user that has the table's production index open holds
+// the table's index lock shared, and a build of it holds the lock alone, so
+// that the file is not made, replaced or given a tag while another user has
+// it open (that user would go on writing the file it opened, or the tags it
+// knows, and the rows it adds would be missing from the others'). An index
+// file of another name is the caller's own (a work file): its build takes
+// no lock. Other xBase programs do not know the lock; the files stay as
+// they read them.
 
 Status Area::ShareIndexes() {
     if (table_.Mode().exclusive || indexLock_ != IndexLock::None) return Status::Ok;
@@ -290,7 +292,7 @@ Status Area::ShareIndexes() {
 }
 
 void Area::LetIndexesGo() {
-    if (indexLock_ != IndexLock::Shared || !files_.empty()) return; // a build lets its own go
+    if (indexLock_ != IndexLock::Shared || productionOpen_) return; // a build lets its own go
     table_.UnlockIndexes();
     indexLock_ = IndexLock::None;
 }
@@ -349,7 +351,7 @@ Status Area::IndexesAlone(bool& took) {
 
 void Area::IndexesBuilt(bool took) {
     if (!took || indexLock_ != IndexLock::Alone) return;
-    if (files_.empty()) {
+    if (!productionOpen_) {
         table_.UnlockIndexes();
         indexLock_ = IndexLock::None;
     } else if (table_.LockIndexes(false, 0)) {
@@ -360,6 +362,7 @@ void Area::IndexesBuilt(bool took) {
 // ---------------------------------------------------------------- orders
 
 Status Area::OpenIndexFile(const std::string& path, bool production, int& firstOrder) {
+    if (!production) return OpenIndexFileShared(path, production, firstOrder);
     Status s = ShareIndexes();
     if (s != Status::Ok) return s;
     s = OpenIndexFileShared(path, production, firstOrder);
@@ -1126,14 +1129,17 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
                       : probe.type == KeyType::Logical ? 1
                                                        : 8;
     if (keyLen == 0 || keyLen > 240) return Status::BadArgument;
-    // Shared: built holding the index lock alone. A tag the area did not
-    // know that another user built meanwhile, as asked, is taken as it is.
+    // Shared, the production index is built holding the index lock alone.
+    // A tag the area did not know that another user built meanwhile, as
+    // asked, is taken as it is.
+    const bool guarded = production || fs::path(path) == fs::path(ProductionPath());
     bool knew = false;
     for (auto& f : files_)
         if (fs::path(f->Path()) == fs::path(path) && std::string_view(f->Kind()) == "CDX")
             knew = static_cast<CdxFile*>(f.get())->FindTag(name) >= 0;
-    BuildLock alone(*this);
-    if (alone.status != Status::Ok) return alone.status;
+    std::optional<BuildLock> alone;
+    if (guarded) alone.emplace(*this);
+    if (alone && alone->status != Status::Ok) return alone->status;
     // The compound file: already open, existing, or new. A new one is made
     // whole aside and put in place with its tag (see AsideBuild): a cut
     // leaves no file, which its table's opener makes again, never a part of
@@ -1143,8 +1149,8 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     const bool shared = !table_.Mode().exclusive;
     const bool durable = !table_.Mode().scratch;
     const bool asProduction = production && kind_ == IndexKind::Cdx;
-    // (Aside files a cut left go first: the lock, or the table held alone,
-    // says nobody else's build is under way.)
+    // (Aside files a cut left go first where the lock, or the table held
+    // alone, says nobody else's build is under way.)
     CdxFile* cdx = nullptr;
     auto attach = [&](std::unique_ptr<CdxFile> c) {
         c->SetDurable(durable);
@@ -1174,7 +1180,7 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
         attach(std::move(c));
     } else if (!cdx) {
         aside.emplace(path, durable);
-        if (aside->Make(table_.Path(), true) != 0) return Status::IoError;
+        if (aside->Make(table_.Path(), !shared || guarded) != 0) return Status::IoError;
         s = CdxFile::CreateCompound(aside->Path(), false, made);
         if (s != Status::Ok) return s;
         made->SetDurable(false); // synced once whole, as it is put in place
@@ -1261,8 +1267,6 @@ Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_
     s = table_.Flush();
     if (!Done(s)) return s;
     std::string path = ResolveIndexPath(file, kind == IndexKind::Ntx ? ".NTX" : ".IDX");
-    BuildLock alone(*this); // shared: built holding the index lock alone
-    if (alone.status != Status::Ok) return alone.status;
     // An open file of that name is closed and replaced.
     for (size_t i = 0; i < files_.size(); ++i)
         if (fs::path(files_[i]->Path()) == fs::path(path)) {
@@ -1316,7 +1320,7 @@ Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_
     KeyBatch batch(info.keyLen);
     {
         AsideBuild aside(path, !table_.Mode().scratch);
-        if (aside.Make(table_.Path(), true) != 0) return Status::IoError;
+        if (aside.Make(table_.Path(), table_.Mode().exclusive) != 0) return Status::IoError;
         KeyBatch none(info.keyLen);
         std::unique_ptr<IndexFile> tmp;
         if (kind == IndexKind::Ntx) {
@@ -1361,10 +1365,16 @@ Status Area::IndexOpen(std::string_view file, int& order) {
 
 Status Area::DeleteTag(std::string_view tag) {
     Settle();
-    BuildLock alone(*this); // shared: no other user may have the tag open
-    if (alone.status != Status::Ok) return alone.status;
     int n = TagArea(tag);
     if (n == 0) return Status::NotFound;
+    // Shared, a tag of the production index goes only while no other user
+    // has the index open.
+    std::optional<BuildLock> alone;
+    if (productionOpen_ && orders_[size_t(n) - 1]->file == files_.front().get()) {
+        alone.emplace(*this);
+        if (alone->status != Status::Ok) return alone->status;
+        if ((n = TagArea(tag)) == 0) return Status::NotFound;
+    }
     OrderRef& o = *orders_[size_t(n) - 1];
     if (std::string_view(o.file->Kind()) != "CDX") return Status::BadArgument;
     auto* cdx = static_cast<CdxFile*>(o.file);

@@ -357,10 +357,10 @@ public:
     Status LockFile();
     void UnlockAll();
     bool IsLocked(uint32_t recno) const;
-    // The engine's lock of the table's index files (see Area), on a byte of
-    // the DBF beyond every byte xBase programs lock: shared (`alone` false)
-    // while a user has index files of the table open, alone while one makes
-    // an index file or changes a file's tags. A lock this handle holds
+    // The engine's lock of the table's production index (see Area), on a
+    // byte of the DBF beyond every byte xBase programs lock: shared (`alone`
+    // false) while a user has the index open, alone while one makes it or
+    // changes its tags. A lock this handle holds
     // changes kind in one step (never let go between). Waits at most
     // `timeoutMs` (0: one try); false when it could not be had. Exclusive
     // mode takes nothing (the open lock keeps every other user out): true.

@@ -646,6 +646,9 @@ TEST_F(XbaseSharing, ATagIsAddedOnlyWhereNoOtherUserHasTheIndexOpen) {
     EXPECT_EQ(second.IndexTag("", "NAME", "F_NAME", "", false, false, order), Status::LockFailed);
     EXPECT_EQ(second.TagArea("CODE"), 1); // its index open again as it was
     EXPECT_EQ(second.TagArea("NAME"), 0);
+    // A work file of its own is built at once beside the other's index.
+    const std::string work = (dir_.path() / "WORK.CDX").string();
+    EXPECT_EQ(second.IndexTag(work, "BYNAME", "F_NAME", "", false, false, order), Status::Ok);
     for (int i = 1; i <= 3; ++i) {
         ASSERT_EQ(first.table().Append(), Status::Ok);
         first.table().PutString("F_CODE", "A" + std::to_string(i));
