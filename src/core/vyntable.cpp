@@ -453,12 +453,13 @@ std::vector<xbase::FieldDef> XbaseFieldDefs(std::span<const FieldDef> fields) {
 }
 
 int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& keyExpr,
-                   const std::string& condition) {
+                   const std::string& condition, xbase::Status* why) {
+    if (why) *why = Status::NotOpen;
     if (!table.Active()) return -1;
     int order = 0;
-    if (!Done(table.Engine().IndexTag("", tag, keyExpr, condition, false, false, order)) ||
-        order <= 0)
-        return -1;
+    const Status s = table.Engine().IndexTag("", tag, keyExpr, condition, false, false, order);
+    if (why) *why = Done(s) && order <= 0 ? Status::NotFound : s;
+    if (!Done(s) || order <= 0) return -1;
     if (!table.SetOrder(order)) return -1;
     return order;
 }

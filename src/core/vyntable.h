@@ -146,10 +146,13 @@ private:
 std::vector<xbase::FieldDef> XbaseFieldDefs(std::span<const FieldDef> fields);
 
 // Builds the tag in the production index of an open table, selects it and
-// returns its order number; -1 when it cannot be built. The table is neither
+// returns its order number; -1 when it cannot be built (`why`, when given,
+// then says why: LockFailed while another user has the index open past the
+// lock time-out). Shared, a tag as asked that another user built meanwhile
+// is taken as it is (see xbase::Area::IndexTag). The table is neither
 // closed nor reopened.
 int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& keyExpr,
-                   const std::string& condition = "");
+                   const std::string& condition = "", xbase::Status* why = nullptr);
 
 // Whether the index file `indexName` (any letter case) in `folder` stands
 // to be used: false when it is missing or was cut before its first pages

@@ -33,9 +33,19 @@ bool OpenCatalogueTable(TVynTable& t, const std::string& syscom, const char* fil
         ShowMessage(MsgKind::Warning, std::string(file) + "를 찾을 수 없습니다.", "확인");
         return false;
     }
+    // Built while no other user has the index open (or taken as another
+    // user built it meanwhile); a tag not had leaves the table closed,
+    // since rows it added would be missing from the index.
     if (!indexed)
-        for (const TagDef& tag : SyscomTableDefinition(id).tags)
-            CreateIndexTag(t, tag.tag, tag.key, tag.condition);
+        for (const TagDef& tag : SyscomTableDefinition(id).tags) {
+            xbase::Status why = xbase::Status::Ok;
+            if (t.Engine().TagArea(tag.tag) > 0 ||
+                CreateIndexTag(t, tag.tag, tag.key, tag.condition, &why) > 0)
+                continue;
+            ShowMessage(MsgKind::Warning, TableFaultText(t, why), "확인");
+            t.Close();
+            return false;
+        }
     return true;
 }
 

@@ -638,7 +638,12 @@ bool EnsureMpsCostIndex(const std::string& folderIn) {
     WaitMessage wait("잠시만..자재DB화일을 정리하고 있습니다.");
     TVynTable t;
     if (!t.OpenTable(folder, "MPSCOST.DBF", "CDX")) return false;
-    bool ok = CreateIndexTag(t, "CODE", "F_CODE") > 0;
+    // Shared: built while no other user has the index open, or taken as
+    // another user built it meanwhile.
+    xbase::Status why = xbase::Status::Ok;
+    const bool ok =
+        t.Engine().TagArea("CODE") > 0 || CreateIndexTag(t, "CODE", "F_CODE", "", &why) > 0;
+    if (!ok) ShowMessage(MsgKind::Error, TableFaultText(t, why));
     t.Close();
     return ok;
 }

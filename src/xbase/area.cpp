@@ -180,6 +180,15 @@ bool Area::IsOpen() const {
 }
 
 namespace {
+// The tag `has` is the order `want` asks for: the same key, condition and
+// direction (expressions compared as the engine reads them: case and
+// surrounding blanks aside).
+bool SameOrder(const OrderInfo& has, const OrderInfo& want) {
+    return Upper(Trim(has.keyExpr)) == Upper(Trim(want.keyExpr)) &&
+           Upper(Trim(has.forExpr)) == Upper(Trim(want.forExpr)) && has.keyLen == want.keyLen &&
+           has.descending == want.descending && has.unique == want.unique;
+}
+
 // The path without the file name's extension.
 std::string WithoutExtension(std::string p) {
     size_t dot = p.find_last_of('.');
@@ -249,6 +258,10 @@ Status Area::Close() {
     }
     Status indexes = CloseIndexFiles();
     if (s == Status::Ok) s = indexes;
+    if (indexLock_ != IndexLock::None) {
+        table_.UnlockIndexes();
+        indexLock_ = IndexLock::None;
+    }
     stale_ = convertPending_ = false;
     scopeTop_.reset();
     scopeBottom_.reset();
@@ -260,9 +273,104 @@ Status Area::Close() {
     return s;
 }
 
+// ---------------------------------------------------------------- the index lock
+
+// Shared mode: every user that has the table's production index open holds
+// the table's index lock shared, and a build of it holds the lock alone, so
+// that the file is not made, replaced or given a tag while another user has
+// it open (that user would go on writing the file it opened, or the tags it
+// knows, and the rows it adds would be missing from the others'). An index
+// file of another name is the caller's own (a work file): its build takes
+// no lock. Other xBase programs do not know the lock; the files stay as
+// they read them.
+
+Status Area::ShareIndexes() {
+    if (table_.Mode().exclusive || indexLock_ != IndexLock::None) return Status::Ok;
+    if (!table_.LockIndexes(false, EngineSettings().lockTimeoutMs)) return Status::LockFailed;
+    indexLock_ = IndexLock::Shared;
+    return Status::Ok;
+}
+
+void Area::LetIndexesGo() {
+    if (indexLock_ != IndexLock::Shared || productionOpen_) return; // a build lets its own go
+    table_.UnlockIndexes();
+    indexLock_ = IndexLock::None;
+}
+
+Status Area::IndexesAlone(bool& took) {
+    took = false;
+    if (table_.Mode().exclusive || indexLock_ == IndexLock::Alone) return Status::Ok;
+    // No other user has the files open: the lock changes kind at once.
+    if (table_.LockIndexes(true, 0)) {
+        indexLock_ = IndexLock::Alone;
+        took = true;
+        return Status::Ok;
+    }
+    const int timeout = EngineSettings().lockTimeoutMs;
+    if (runHeld_ > 0) { // a run keeps its files open: it waits holding them
+        if (!table_.LockIndexes(true, timeout)) return Status::LockFailed;
+        indexLock_ = IndexLock::Alone;
+        took = true;
+        return Status::Ok;
+    }
+    // The files are closed for the wait (two users each waiting for the
+    // other to let go would both run out of time) and opened again under
+    // the lock: another user may have made or changed them meanwhile.
+    struct Was {
+        std::string path;
+        bool production;
+    };
+    std::vector<Was> was;
+    for (size_t i = 0; i < files_.size(); ++i)
+        was.push_back({files_[i]->Path(), i == 0 && productionOpen_});
+    std::string curFile, curName;
+    if (current_ > 0) {
+        curFile = orders_[size_t(current_) - 1]->file->Path();
+        curName = orders_[size_t(current_) - 1]->name;
+    }
+    Status s = CloseIndexFiles();
+    if (s != Status::Ok) return s;
+    const bool alone = table_.LockIndexes(true, timeout);
+    if (alone) {
+        indexLock_ = IndexLock::Alone;
+        took = true;
+    }
+    for (const Was& w : was) {
+        std::error_code ec;
+        if (!w.production && !fs::exists(w.path, ec)) continue;
+        int first = 0;
+        Status o = OpenIndexFile(w.path, w.production, first);
+        if (o == Status::Corrupt && w.production && CdxFile::NeverWritten(w.path)) continue;
+        if (s == Status::Ok && o != Status::Ok && o != Status::NotFound) s = o;
+    }
+    for (size_t i = 0; i < orders_.size(); ++i)
+        if (orders_[i]->file->Path() == curFile && orders_[i]->name == curName) current_ = int(i) + 1;
+    if (!alone) return Status::LockFailed;
+    return s;
+}
+
+void Area::IndexesBuilt(bool took) {
+    if (!took || indexLock_ != IndexLock::Alone) return;
+    if (!productionOpen_) {
+        table_.UnlockIndexes();
+        indexLock_ = IndexLock::None;
+    } else if (table_.LockIndexes(false, 0)) {
+        indexLock_ = IndexLock::Shared;
+    }
+}
+
 // ---------------------------------------------------------------- orders
 
 Status Area::OpenIndexFile(const std::string& path, bool production, int& firstOrder) {
+    if (!production) return OpenIndexFileShared(path, production, firstOrder);
+    Status s = ShareIndexes();
+    if (s != Status::Ok) return s;
+    s = OpenIndexFileShared(path, production, firstOrder);
+    LetIndexesGo();
+    return s;
+}
+
+Status Area::OpenIndexFileShared(const std::string& path, bool production, int& firstOrder) {
     std::unique_ptr<IndexFile> f;
     std::string ext = Upper(fs::path(path).extension().string());
     bool ro = table_.Mode().readOnly;
@@ -1021,6 +1129,17 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
                       : probe.type == KeyType::Logical ? 1
                                                        : 8;
     if (keyLen == 0 || keyLen > 240) return Status::BadArgument;
+    // Shared, the production index is built holding the index lock alone.
+    // A tag the area did not know that another user built meanwhile, as
+    // asked, is taken as it is.
+    const bool guarded = production || fs::path(path) == fs::path(ProductionPath());
+    bool knew = false;
+    for (auto& f : files_)
+        if (fs::path(f->Path()) == fs::path(path) && std::string_view(f->Kind()) == "CDX")
+            knew = static_cast<CdxFile*>(f.get())->FindTag(name) >= 0;
+    std::optional<BuildLock> alone;
+    if (guarded) alone.emplace(*this);
+    if (alone && alone->status != Status::Ok) return alone->status;
     // The compound file: already open, existing, or new. A new one is made
     // whole aside and put in place with its tag (see AsideBuild): a cut
     // leaves no file, which its table's opener makes again, never a part of
@@ -1030,6 +1149,8 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     const bool shared = !table_.Mode().exclusive;
     const bool durable = !table_.Mode().scratch;
     const bool asProduction = production && kind_ == IndexKind::Cdx;
+    // (Aside files a cut left go first where the lock, or the table held
+    // alone, says nobody else's build is under way.)
     CdxFile* cdx = nullptr;
     auto attach = [&](std::unique_ptr<CdxFile> c) {
         c->SetDurable(durable);
@@ -1059,7 +1180,7 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
         attach(std::move(c));
     } else if (!cdx) {
         aside.emplace(path, durable);
-        if (aside->Make(table_.Path(), !shared) != 0) return Status::IoError;
+        if (aside->Make(table_.Path(), !shared || guarded) != 0) return Status::IoError;
         s = CdxFile::CreateCompound(aside->Path(), false, made);
         if (s != Status::Ok) return s;
         made->SetDurable(false); // synced once whole, as it is put in place
@@ -1074,6 +1195,13 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     info.unique = unique;
     // Build with a temporary order bound to the file's new tag.
     int existing = cdx->FindTag(name);
+    if (existing >= 0 && !knew && !anew_ && !made && SameOrder(cdx->Info(existing), info)) {
+        RefreshOrders();
+        order = 0;
+        for (size_t i = 0; i < orders_.size(); ++i)
+            if (orders_[i]->file == cdx && orders_[i]->name == name) order = int(i) + 1;
+        return SetOrder(order);
+    }
     if (existing >= 0) {
         for (auto& o : orders_)
             if (o->file == cdx && o->name == name) o->ready = false;
@@ -1239,6 +1367,14 @@ Status Area::DeleteTag(std::string_view tag) {
     Settle();
     int n = TagArea(tag);
     if (n == 0) return Status::NotFound;
+    // Shared, a tag of the production index goes only while no other user
+    // has the index open.
+    std::optional<BuildLock> alone;
+    if (productionOpen_ && orders_[size_t(n) - 1]->file == files_.front().get()) {
+        alone.emplace(*this);
+        if (alone->status != Status::Ok) return alone->status;
+        if ((n = TagArea(tag)) == 0) return Status::NotFound;
+    }
     OrderRef& o = *orders_[size_t(n) - 1];
     if (std::string_view(o.file->Kind()) != "CDX") return Status::BadArgument;
     auto* cdx = static_cast<CdxFile*>(o.file);
@@ -1296,6 +1432,7 @@ Status Area::CloseIndexFiles() {
     productionOpen_ = false;
     current_ = 0;
     ForgetPlaces();
+    LetIndexesGo();
     return result;
 }
 

@@ -20,6 +20,10 @@
 // are rebuilt from the table and Note() says so. Pack and Zap mark every file
 // before the table changes and clear the marks after the rebuilt pages are
 // written. Unique orders hold the lowest record number of each key.
+//
+// Sharing the files: a shared area holds the table's index lock as a
+// reader while it has the production index open (taken before it opens),
+// so that no other user makes, replaces or retags it under it (IndexTag).
 
 #include "xbase/expr.h"
 #include "xbase/indexfile.h"
@@ -131,6 +135,15 @@ public:
     // every record; selects the new order and answers its number in `order`.
     // `appended`: the keys gathered as the records were appended, used when
     // they cover the table (else, or when null, the table is read).
+    // Shared, a build of the production index (IndexTag, IndexTagAnew,
+    // DeleteTag of its tags) holds the table's index lock alone (see
+    // Table::LockIndexes): it waits, at most the lock time-out (LockFailed),
+    // until no other user has the production index open, and an area that
+    // has its own open closes its files for the wait and opens them again
+    // under the lock. A production file another user made meanwhile is
+    // opened, and a tag the area did not know there, with the key,
+    // condition and direction asked, is taken as it is. A file of another
+    // name is the caller's own (a work file): built without the lock.
     Status IndexTag(std::string_view file, std::string_view tag, std::string_view keyExpr,
                     std::string_view forExpr, bool descending, bool unique, int& order,
                     AppendedKeys* appended = nullptr);
@@ -201,6 +214,25 @@ public:
 
 private:
     Status OpenIndexFile(const std::string& path, bool production, int& firstOrder);
+    Status OpenIndexFileShared(const std::string& path, bool production, int& firstOrder);
+    // The table's index lock (Table::LockIndexes) in shared mode: shared
+    // while the area has the production index open, taken before it opens
+    // and let go when it closes. IndexesAlone takes it alone for a build of
+    // it (`took`: this call took it; IndexesBuilt(took) gives it back
+    // shared, or lets it go when the production index is not open).
+    Status ShareIndexes();
+    void LetIndexesGo();
+    Status IndexesAlone(bool& took);
+    void IndexesBuilt(bool took);
+    struct BuildLock { // a build's hold of the lock alone, for its length
+        explicit BuildLock(Area& area) : a(area) { status = a.IndexesAlone(took); }
+        ~BuildLock() { a.IndexesBuilt(took); }
+        BuildLock(const BuildLock&) = delete;
+        BuildLock& operator=(const BuildLock&) = delete;
+        Area& a;
+        bool took = false;
+        Status status = Status::Ok;
+    };
     Status CloseIndexFiles();
     void RefreshOrders();
     Status PrepareOrder(OrderRef& o);
@@ -272,6 +304,8 @@ private:
     bool closing_ = false; // Close lets a run go that could not be stored
     std::string failedFile_; // see FailedFile
     bool anew_ = false;    // IndexTag makes the file anew (IndexTagAnew)
+    enum class IndexLock : unsigned char { None, Shared, Alone };
+    IndexLock indexLock_ = IndexLock::None;
     std::string note_;
 };
 

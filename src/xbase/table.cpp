@@ -2899,6 +2899,15 @@ bool Table::IsLocked(uint32_t recno) const {
     return !d_->Shared() || d_->HoldsLock(recno);
 }
 
+bool Table::LockIndexes(bool alone, int timeoutMs) {
+    if (!d_->Shared()) return true;
+    return LockByte(d_->dbf.Fd(), off_t(kIndexLockByte), alone ? F_WRLCK : F_RDLCK, timeoutMs);
+}
+
+void Table::UnlockIndexes() {
+    if (d_->Shared()) LockByte(d_->dbf.Fd(), off_t(kIndexLockByte), F_UNLCK, 0);
+}
+
 // ---------------------------------------------------------------- indexes
 
 void Table::SetIndexHook(IndexHook* hook) {

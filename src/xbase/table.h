@@ -46,6 +46,7 @@
 //   record n    byte 0x7FFFFFFE - n (FoxPro-style record lock bytes)
 //   whole file  bytes 0x40000000 .. 0x7FFFFFFD (LockFile: conflicts with every record lock)
 //   memo file   byte 0x7FFFFFFE of the memo file while memo blocks are allocated
+//   indexes     byte 0x80000001 (no xBase program locks it; LockIndexes)
 // Open checks, with the open-mode lock held, that the file it locked is still
 // the one at the path (a pack puts a new file there) and tries again if not.
 //
@@ -356,6 +357,16 @@ public:
     Status LockFile();
     void UnlockAll();
     bool IsLocked(uint32_t recno) const;
+    // The engine's lock of the table's production index (see Area), on a
+    // byte of the DBF beyond every byte xBase programs lock: shared (`alone`
+    // false) while a user has the index open, alone while one makes it or
+    // changes its tags. A lock this handle holds
+    // changes kind in one step (never let go between). Waits at most
+    // `timeoutMs` (0: one try); false when it could not be had. Exclusive
+    // mode takes nothing (the open lock keeps every other user out): true.
+    static constexpr uint64_t kIndexLockByte = 0x80000001;
+    bool LockIndexes(bool alone, int timeoutMs);
+    void UnlockIndexes();
 
     // ---- holding the table for a run of many writes ----
     // Shared mode: takes the whole-file lock, the header lock and the memo

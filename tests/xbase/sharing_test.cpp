@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sys/wait.h>
 #include <thread>
@@ -537,4 +538,136 @@ TEST_F(XbaseSharing, AStoppedReaderKeepsNoReaderOut) {
     const int writer = open(cdx.c_str(), O_RDWR | O_CLOEXEC);
     EXPECT_FALSE(LockByte(writer, kPageByte, F_WRLCK, 200));
     close(writer);
+}
+
+// Two users open a table whose index is missing (none, an empty or zeroed
+// file a cut left, or only a cut build's aside file), build the tag it
+// lacks at the same moment and append rows: every row is found by the tag.
+TEST_F(XbaseSharing, TwoUsersBuildingOneIndexLoseNoRow) {
+    constexpr int kBase = 1000, kEach = 50, kTries = 6;
+    const std::string cdx = (dir_.path() / "SHARED.CDX").string();
+    const std::vector<std::pair<const char*, std::function<void()>>> starts = {
+        {"no index", [] {}},
+        {"empty index", [&] { std::ofstream f(cdx, std::ios::binary); }},
+        {"zeroed index",
+         [&] { std::ofstream(cdx, std::ios::binary) << std::string(8192, '\0'); }},
+        {"aside file left",
+         [&] {
+             std::ofstream((dir_.path() / ".SHARED.CDX.a1B2c3").string(), std::ios::binary)
+                 << std::string(1536, 'x');
+         }},
+    };
+    int bad = 0, all = 0;
+    std::string first;
+    for (const auto& [name, start] : starts)
+        for (int t = 0; t < kTries; ++t) {
+            SCOPED_TRACE(std::string(name) + " try " + std::to_string(t));
+            for (const auto& e : fs::directory_iterator(dir_.path()))
+                fs::remove(e.path());
+            std::vector<FieldDef> fields = {
+                {"F_CODE", 'C', 12, 0}, {"F_SEQ", 'N', 8, 0}, {"F_NAME", 'C', 20, 0}};
+            ASSERT_EQ(Table::Create(path_, fields), Status::Ok);
+            {
+                Table base;
+                ASSERT_EQ(base.Open(path_, {.exclusive = true}), Status::Ok);
+                for (int i = 1; i <= kBase; ++i) {
+                    ASSERT_EQ(base.Append(), Status::Ok);
+                    base.PutString("F_CODE", "B" + std::to_string(i));
+                }
+                ASSERT_EQ(base.Close(), Status::Ok);
+            }
+            start();
+            // Both open the table before either builds, as two users at
+            // once do; then each builds the tag its open did not find.
+            int ready[2], go[2];
+            ASSERT_EQ(pipe(ready), 0);
+            ASSERT_EQ(pipe(go), 0);
+            std::vector<pid_t> pids;
+            for (int p = 0; p < 2; ++p)
+                pids.push_back(Spawn([&, p] {
+                    Area a;
+                    if (a.Open(path_) != Status::Ok) return 3;
+                    char c = 'r';
+                    if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) return 4;
+                    int order = 0;
+                    if (a.TagArea("CODE") == 0 &&
+                        a.IndexTag("", "CODE", "F_CODE", "", false, false, order) != Status::Ok)
+                        return 5;
+                    if (a.Hold() != Status::Ok) return 6; // the rows in one run
+                    for (int i = 1; i <= kEach; ++i) {
+                        if (a.table().Append() != Status::Ok ||
+                            a.table().PutString("F_CODE", "P" + std::to_string(p) + "-" +
+                                                              std::to_string(i)) != Status::Ok ||
+                            !Done(a.table().Commit()))
+                            return 7;
+                    }
+                    return a.Release() == Status::Ok && a.Close() == Status::Ok ? 0 : 8;
+                }));
+            char c = 0;
+            for (int p = 0; p < 2; ++p)
+                ASSERT_EQ(read(ready[0], &c, 1), 1);
+            ASSERT_EQ(write(go[1], "gg", 2), 2);
+            for (pid_t pid : pids)
+                EXPECT_EQ(Wait(pid), 0);
+            for (int fd : {ready[0], ready[1], go[0], go[1]})
+                close(fd);
+
+            ++all;
+            Area a;
+            ASSERT_EQ(a.Open(path_), Status::Ok);
+            EXPECT_EQ(a.table().PhysicalCount(), uint32_t(kBase + 2 * kEach));
+            std::string fault = a.TagArea("CODE") == 0 ? "no tag CODE" : "";
+            for (const OrderCheck& oc : a.CheckOrders()) {
+                if (oc.keys != uint64_t(kBase + 2 * kEach))
+                    fault += oc.name + ": " + std::to_string(oc.keys) + " keys; ";
+                for (const std::string& f : oc.faults)
+                    fault += oc.name + ": " + f + "; ";
+            }
+            if (!fault.empty() && ++bad == 1) first = std::string(name) + ": " + fault;
+            // The build swept what a cut left.
+            for (const auto& e : fs::directory_iterator(dir_.path()))
+                EXPECT_FALSE(e.path().filename().string().starts_with(".SHARED.CDX."))
+                    << e.path();
+        }
+    EXPECT_EQ(bad, 0) << bad << " of " << all << " tries lost rows; first: " << first;
+}
+
+// While another user has the index open, a tag is not added under it: the
+// build waits out the lock time-out and is refused, the file as it was;
+// once that user has closed it, the tag is built and finds every row.
+TEST_F(XbaseSharing, ATagIsAddedOnlyWhereNoOtherUserHasTheIndexOpen) {
+    Area first, second;
+    int order = 0;
+    ASSERT_EQ(first.Open(path_), Status::Ok);
+    ASSERT_EQ(first.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+    ASSERT_EQ(second.Open(path_), Status::Ok);
+    ASSERT_EQ(second.TagArea("CODE"), 1);
+    EngineSettings().lockTimeoutMs = 300;
+    EXPECT_EQ(second.IndexTag("", "NAME", "F_NAME", "", false, false, order), Status::LockFailed);
+    EXPECT_EQ(second.TagArea("CODE"), 1); // its index open again as it was
+    EXPECT_EQ(second.TagArea("NAME"), 0);
+    // A work file of its own is built at once beside the other's index.
+    const std::string work = (dir_.path() / "WORK.CDX").string();
+    EXPECT_EQ(second.IndexTag(work, "BYNAME", "F_NAME", "", false, false, order), Status::Ok);
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(first.table().Append(), Status::Ok);
+        first.table().PutString("F_CODE", "A" + std::to_string(i));
+        first.table().PutString("F_NAME", "N" + std::to_string(i));
+        ASSERT_TRUE(Done(first.table().Commit()));
+    }
+    ASSERT_EQ(first.Close(), Status::Ok);
+    ASSERT_EQ(second.IndexTag("", "NAME", "F_NAME", "", false, false, order), Status::Ok);
+    ASSERT_EQ(second.table().Append(), Status::Ok);
+    second.table().PutString("F_CODE", "A4");
+    second.table().PutString("F_NAME", "N4");
+    ASSERT_TRUE(Done(second.table().Commit()));
+    ASSERT_EQ(second.Close(), Status::Ok);
+    Area a;
+    ASSERT_EQ(a.Open(path_), Status::Ok);
+    const std::vector<OrderCheck> checks = a.CheckOrders();
+    ASSERT_EQ(checks.size(), 2u);
+    for (const OrderCheck& oc : checks) {
+        EXPECT_EQ(oc.keys, 4u) << oc.name;
+        EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
+    }
 }
