@@ -251,8 +251,8 @@ bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
 RptWriteFailure::RptWriteFailure(xbase::Status s)
     : std::runtime_error(xbase::StatusText(s)), status(s) {}
 
-RptWriteFailure::RptWriteFailure(xbase::Status s, const std::string& detail)
-    : std::runtime_error(std::string(xbase::StatusText(s)) + "\r" + detail), status(s) {}
+RptWriteFailure::RptWriteFailure(xbase::Status s, const std::string& text)
+    : std::runtime_error(text), status(s) {}
 
 void RequireRptWrite(xbase::Status s) {
     if (s != xbase::Status::Ok) throw RptWriteFailure(s);
@@ -261,8 +261,7 @@ void RequireRptWrite(xbase::Status s) {
 void RequireRptNumber(xbase::Status s, std::string_view code, std::string_view field,
                       double value) {
     if (s != xbase::Status::Overflow) return;
-    throw RptWriteFailure(s, "코드 : " + Trim(code) + "  필드 : " + std::string(field) +
-                                 "  금액 : " + FormatNumMaxDecimals(value, 0, 0));
+    throw RptWriteFailure(s, NumberTooWideText(code, field, value));
 }
 
 bool GuardRptWrites(const std::function<bool()>& build, const std::function<void()>& undo) {

@@ -108,8 +108,8 @@ bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
 class RptWriteFailure : public std::runtime_error {
 public:
     explicit RptWriteFailure(xbase::Status s);
-    // The fault's text followed by `detail` (a line of its own).
-    RptWriteFailure(xbase::Status s, const std::string& detail);
+    // With a text of its own in place of the status's.
+    RptWriteFailure(xbase::Status s, const std::string& text);
     xbase::Status status;
 };
 // Raises RptWriteFailure unless `s` (an Append, Commit or Flush) is Ok: the
