@@ -866,6 +866,12 @@ struct BorPass {
         bool storedAsKeys = true; // every BM_CODE1 written is its key's text
         for (const size_t k : byFirst) {
             const BorRunContext::SumTotal& t = totals[k];
+            // A total BM_QTY cannot hold is not written (the item is
+            // named in the error list when its pass ends).
+            if (!BorNumberFits(run.resultQty, t.raw)) {
+                ++run.numberOverflows;
+                continue;
+            }
             // A row the item already had is rewritten in place, every row
             // handed to the writer already in the table.
             if (t.existing >= 0 && (!writer || writer->Drain()) &&
@@ -1063,6 +1069,7 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
         run.Reset();
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(codeClass, detailIndex, listIndex);
+    const uint64_t overflows = BorNumberOverflows(run);
     BorPass pass{run, project, codeClass, PadCode(code)};
     pass.bow = bow;
     const char* const mode = bow ? "BOW" : "BOR";
@@ -1160,6 +1167,11 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
     }
     pass.Sum();
     m.ClearVariables();
+    // A quantity of the item that did not fit its field: the item is named.
+    if (BorNumberOverflows(run) != overflows) {
+        BackTo(list, listRec);
+        ReportCalcError(project, codeClass, 37, "");
+    }
     return true;
 }
 

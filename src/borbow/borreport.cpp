@@ -581,7 +581,7 @@ namespace {
 // The report table (pages: F_PAGE first, F_INIT last) or the view table.
 bool WriteLineTable(const std::string& folder, const std::string& name,
                     const std::vector<BorRptLine>& lines, const std::string* layoutMemo,
-                    int qtyDecimals) {
+                    int qtyDecimals, std::string* fault) {
     std::filesystem::create_directories(folder);
     DeleteFiles(TablePath(folder, name + ".*"));
     const bool pages = layoutMemo != nullptr;
@@ -609,10 +609,18 @@ bool WriteLineTable(const std::string& folder, const std::string& name,
         d.PutString("F_CODE", l.code);
         d.PutString("F_DES", l.des);
         d.PutString("F_SIZE", l.size);
-        d.PutDouble("F_QTY", double(l.qty));
         d.PutString("F_UNIT", l.unit);
-        d.PutDouble("F_PRC", double(l.prc));
-        d.PutDouble("F_AMT", double(l.amt));
+        // A number the field cannot hold fails the table, named in `fault`:
+        // never a blank where a quantity or an amount belongs.
+        const std::pair<const char*, long double> numbers[] = {
+            {"F_QTY", l.qty}, {"F_PRC", l.prc}, {"F_AMT", l.amt}};
+        for (const auto& [field, value] : numbers)
+            if (d.PutDouble(field, double(value)) == xbase::Status::Overflow) {
+                if (fault) *fault = NumberTooWideText(l.code, field, double(value));
+                t.Close();
+                DeleteFiles(TablePath(folder, name + ".*"));
+                return false;
+            }
         d.PutString("F_BIGO", l.bigo);
         if (first && pages && !layoutMemo->empty() &&
             !xbase::Done(d.WriteMemo("F_INIT", *layoutMemo)))
@@ -629,13 +637,13 @@ bool WriteLineTable(const std::string& folder, const std::string& name,
 
 bool WriteBorReportTable(const std::string& folder, const std::string& name,
                          const std::vector<BorRptLine>& lines, const std::string& layoutMemo,
-                         int qtyDecimals) {
-    return WriteLineTable(folder, name, lines, &layoutMemo, qtyDecimals);
+                         int qtyDecimals, std::string* fault) {
+    return WriteLineTable(folder, name, lines, &layoutMemo, qtyDecimals, fault);
 }
 
 bool WriteBorViewTable(const std::string& folder, const std::string& name,
-                       const std::vector<BorRptLine>& lines, int qtyDecimals) {
-    return WriteLineTable(folder, name, lines, nullptr, qtyDecimals);
+                       const std::vector<BorRptLine>& lines, int qtyDecimals, std::string* fault) {
+    return WriteLineTable(folder, name, lines, nullptr, qtyDecimals, fault);
 }
 
 } // namespace vyn

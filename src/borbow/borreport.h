@@ -136,16 +136,19 @@ std::vector<BorRptRow> ReadBorRows(TProjInfo& project, const std::string& item,
 
 // Creates the report table folder/name (files of the name deleted first)
 // and writes the lines in order; the layout memo goes into F_INIT of the
-// first record. False when the table cannot be made.
+// first record. False when the table cannot be made, or (with `fault` set
+// to the message's text, NumberTooWideText, and no table left) when a
+// line's quantity, price or amount does not fit its field.
 bool WriteBorReportTable(const std::string& folder, const std::string& name,
                          const std::vector<BorRptLine>& lines, const std::string& layoutMemo,
-                         int qtyDecimals = 7);
+                         int qtyDecimals = 7, std::string* fault = nullptr);
 
 // The table of an item view (BORCODE or BOWCODE in the work folder, files
 // of the name deleted first): F_SOS, F_CODE, F_DES, F_SIZE, F_QTY (with
 // qtyDecimals), F_UNIT, F_PRC, F_AMT, F_BIGO; no page, no layout. False
-// when it cannot be made.
+// when it cannot be made or a number does not fit, as WriteBorReportTable.
 bool WriteBorViewTable(const std::string& folder, const std::string& name,
-                       const std::vector<BorRptLine>& lines, int qtyDecimals);
+                       const std::vector<BorRptLine>& lines, int qtyDecimals,
+                       std::string* fault = nullptr);
 
 } // namespace vyn

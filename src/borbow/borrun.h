@@ -197,6 +197,9 @@ struct BorRunContext {
     // The formats of BORFREE's fields and of BM_QTY, read when the tables
     // are made: what the line rows and sums keep is what the fields store.
     xbase::FieldInfo freeCode, freeCode1, freeMark, freeQty, resultQty;
+    // Quantities that did not fit BM_QTY, counted where the sums are made
+    // (the rows' own images are written beside the tables' puts).
+    uint64_t numberOverflows = 0;
     int resultCodeField = -1, resultCode1Field = -1, resultQtyField = -1;
     // The rows of the item's lines: only the item pass writes and reads
     // them (names a memo statement writes are variable names, never "."

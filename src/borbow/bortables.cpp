@@ -269,8 +269,27 @@ void ForgetBorNamedRows(BorRunContext& run) {
     run.namedRowsWalk = false;
 }
 
-void BorPutNumber(const xbase::FieldInfo& field, double value, char* out) {
-    xbase::dbf::FormatNumber(value, field.width, field.decimals, out);
+bool BorPutNumber(const xbase::FieldInfo& field, double value, char* out) {
+    char text[256];
+    if (field.width > sizeof text || !xbase::dbf::FormatNumber(value, field.width, field.decimals, text))
+        return false;
+    std::memcpy(out, text, field.width);
+    return true;
+}
+
+bool BorNumberFits(const xbase::FieldInfo& field, double value) {
+    if (double stored; xbase::dbf::ScaledReadBack(value, field.width, field.decimals, stored))
+        return true;
+    char text[256];
+    return field.width <= sizeof text &&
+           xbase::dbf::FormatNumber(value, field.width, field.decimals, text);
+}
+
+uint64_t BorNumberOverflows(const BorRunContext& run) {
+    uint64_t n = run.numberOverflows;
+    for (const auto* t : {run.freeTable.get(), run.resultTable.get()})
+        if (t && t->Active()) n += const_cast<TVynTable*>(t)->Data().NumberOverflows();
+    return n;
 }
 
 bool AddBorLineRow(BorRunContext& run, const std::string& code, const std::string& code1,

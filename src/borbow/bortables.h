@@ -84,8 +84,15 @@ double BorStoredNumber(const xbase::FieldInfo& field, double value);
 // number itself (the double nearest its text reads back as that text).
 double BorStoredAgain(const xbase::FieldInfo& from, const xbase::FieldInfo& to, double stored);
 // Writes value into a numeric field's bytes (field.width of them at out)
-// as the table would store it.
-void BorPutNumber(const xbase::FieldInfo& field, double value, char* out);
+// as the table would store it: false, the bytes as they were, when it does
+// not fit.
+bool BorPutNumber(const xbase::FieldInfo& field, double value, char* out);
+// Whether the numeric field can hold value.
+bool BorNumberFits(const xbase::FieldInfo& field, double value);
+// Numbers of the run's tables that did not fit their fields so far (the
+// tables' puts and numberOverflows): an item's pass that changes it has
+// lost a quantity.
+uint64_t BorNumberOverflows(const BorRunContext& run);
 // Writes the last item's line rows to BORFREE.DBF and builds a deferred
 // result index (FinishBorResultTable), then closes and frees the two tables
 // of the run. False when that index could not be built.

@@ -42,8 +42,11 @@ bool BuildItemView(TProjInfo& project, const std::string& workDir, const std::st
         TableBorReportSource source(project, {});
         lines = BuildBorViewLines(ReadBorRows(project, code), source, step, moved);
     }
-    if (WriteBorViewTable(workDir, name, lines, bow ? 2 : 7)) return true;
-    ShowMessage(MsgKind::Error, TablePath(workDir, name) + ".dbf이 만들 수 없습니다.");
+    std::string fault;
+    if (WriteBorViewTable(workDir, name, lines, bow ? 2 : 7, &fault)) return true;
+    ShowMessage(MsgKind::Error, fault.empty()
+                                    ? TablePath(workDir, name) + ".dbf이 만들 수 없습니다."
+                                    : "보고서화일 작성 중에 오류가 발생했습니다.\r" + fault);
     return false;
 }
 

@@ -78,10 +78,12 @@ bool CloseDotLevels(TProjInfo& project, int codeClass, TVynTable& detail, DotTab
                 ReportCalcError(project, codeClass, 41, "");
                 withChild = true;
             }
+            const uint64_t before = d.NumberOverflows();
             for (int part = 0; part < 3; ++part) {
                 const int field = at[lf::LA + part];
                 d.PutDouble(field, d.GetDouble(field) + t.sum[size_t(i)][size_t(part)]);
             }
+            ReportLineOverflow(project, codeClass, before);
             d.Commit();
         }
         if (i >= 2) Add(t.sum[size_t(i - 1)], t.sum[size_t(i)]);
@@ -138,8 +140,10 @@ int GetDotLevel(std::string_view text) {
     return n;
 }
 
-int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLetter,
-                   const std::string& childLetter, int mode) {
+namespace {
+
+int CalcLine(TProjInfo& project, int codeClass, const std::string& kindLetter,
+             const std::string& childLetter, int mode) {
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(codeClass, detailIndex, listIndex);
     TVynTable& detail = project.Table(detailIndex);
@@ -250,6 +254,17 @@ int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLet
     return r;
 }
 
+} // namespace
+
+// An amount of the line that does not fit its field is reported for the
+// line (38); the field keeps its zero.
+int CalcDetailLine(TProjInfo& project, int codeClass, const std::string& kindLetter,
+                   const std::string& childLetter, int mode) {
+    const uint64_t before = LineOverflows(project, codeClass);
+    const int r = CalcLine(project, codeClass, kindLetter, childLetter, mode);
+    return ReportLineOverflow(project, codeClass, before) && r == 0 ? 38 : r;
+}
+
 bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, double& la,
                   double& ma, double& eq, int mode, const std::string& pass,
                   const RelationLines* lines) {
@@ -292,9 +307,11 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
     if (codeClass == ClassE) LoadJungVariables(project);
     CopyVariables("M->N");
     if (!Trim(memo).empty()) {
+        const uint64_t before = l.NumberOverflows();
         RunRowMemo(project, list, codeClass, "FILE2", memo, true,
                    l.Raw(item[itf::AUTO]) == "Y" ? 1 : 2);
         toListRow();
+        ReportItemOverflow(project, codeClass, before);
         PartSums = {l.GetDouble(item[itf::LA]), l.GetDouble(item[itf::MA]),
                     l.GetDouble(item[itf::EQ])};
     }
@@ -354,9 +371,11 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
                 const auto scaled = [&](lf::F to, lf::F price, double factor) {
                     d.PutDouble(at[to], CutDecimals(d.GetDouble(at[price]) * factor, 0));
                 };
+                const uint64_t before = d.NumberOverflows();
                 scaled(lf::TMOD, lf::LA0, PremiumFactors.LA);
                 scaled(lf::TQTY, lf::MA0, PremiumFactors.MA);
                 scaled(lf::QVAL, lf::EQ0, PremiumFactors.EQ);
+                ReportLineOverflow(project, codeClass, before);
                 d.Commit();
             }
             detail.Skip(1);
@@ -370,7 +389,9 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             !qcode.empty()) {
             double q = 0;
             if (GetTakeoffQuantity(project, qcode, q)) {
+                const uint64_t before = d.NumberOverflows();
                 d.PutDouble(at[lf::QQTY], q);
+                ReportLineOverflow(project, codeClass, before);
                 d.Commit();
             } else {
                 AddMissingTakeoffError(key, Trim(d.Raw(at[lf::SEQ])), qcode);
@@ -429,8 +450,10 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             } else {
                 Add(headingSum[size_t(h)], headingRun);
             }
+            const uint64_t before = d.NumberOverflows();
             for (int part = 0; part < 3; ++part)
                 d.PutDouble(at[lf::LA + part], headingRun[size_t(part)]);
+            ReportLineOverflow(project, codeClass, before);
             d.Commit();
             headingRun = {};
             prevHeading = h;

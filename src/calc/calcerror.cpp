@@ -16,7 +16,38 @@ std::string FieldOf(TVynTable* t, const char* field) {
     return t->Data().GetString(field);
 }
 
+// The detail (`line`) or list table of the class, when open.
+xbase::Table* TableOfClass(TProjInfo& project, int codeClass, bool line) {
+    int detailIndex = 0, listIndex = 0;
+    if (!TablesOfClass(codeClass, detailIndex, listIndex)) return nullptr;
+    TVynTable& t = project.Table(line ? detailIndex : listIndex);
+    return t.Active() ? &t.Data() : nullptr;
+}
+
+uint64_t Overflows(TProjInfo& project, int codeClass, bool line) {
+    const xbase::Table* t = TableOfClass(project, codeClass, line);
+    return t ? t->NumberOverflows() : 0;
+}
+
 } // namespace
+
+uint64_t LineOverflows(TProjInfo& project, int codeClass) {
+    return Overflows(project, codeClass, true);
+}
+
+uint64_t ItemOverflows(TProjInfo& project, int codeClass) {
+    return Overflows(project, codeClass, false);
+}
+
+bool ReportLineOverflow(TProjInfo& project, int codeClass, uint64_t before) {
+    if (LineOverflows(project, codeClass) == before) return false;
+    return ReportCalcError(project, codeClass, 38, "");
+}
+
+bool ReportItemOverflow(TProjInfo& project, int codeClass, uint64_t before) {
+    if (ItemOverflows(project, codeClass) == before) return false;
+    return ReportCalcError(project, codeClass, 37, "");
+}
 
 bool ReportCalcError(TProjInfo& project, int codeClass, int errorNumber, const std::string& text) {
     int detailIndex = 0, listIndex = 0;

@@ -187,7 +187,9 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
             double q = 0;
             if (GetTakeoffQuantity(project, qcode, q)) {
                 detail.Go(lineRec);
+                const uint64_t before = d.NumberOverflows();
                 d.PutDouble("F_QQTY", q);
+                ReportLineOverflow(project, codeClass, before);
                 d.Commit();
             } else {
                 AddMissingTakeoffError(Pad(lineCode), Trim(d.GetString("F_SEQ")), qcode);
@@ -260,33 +262,39 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
         if (r != 0) ok = false;
     }
 
-    if (!CalcErrorList.empty()) {
-        ok = false;
-        WriteRunErrors(ErrorKind::Calc);
-    }
-    if (!ok) ShowCalcErrList("금액계산");
+    if (!CalcErrorList.empty()) ok = false;
     if (ok && !lineMode) {
-        list.Go(listRec);
-        if (l.GetString("F_AUTO") != "N") {
+        // The item's totals; one that does not fit its field is reported
+        // (37) and the item keeps what it held.
+        const auto storeTotals = [&] {
+            list.Go(listRec);
+            const uint64_t before = l.NumberOverflows();
             l.PutDouble("F_LA", PartSums.LA);
             l.PutDouble("F_MA", PartSums.MA);
             l.PutDouble("F_EQ", PartSums.EQ);
+            if (ReportItemOverflow(project, codeClass, before)) {
+                l.Discard();
+                ok = false;
+                return;
+            }
             l.PutString("F_CALC", "Y");
             l.Commit();
+        };
+        list.Go(listRec);
+        if (l.GetString("F_AUTO") != "N") {
+            storeTotals();
         } else if (detail.Active() && detailIndex != listIndex &&
                    detail.Engine().Seek(Pad(listCode), true) && !detail.Eof() &&
                    d.GetString("F_CODE") == Pad(listCode)) {
             if (Ask(MsgKind::Question,
                     "자동계산 일위대가가 아닙니다.\r계산된 금액으로 갱신 할까요 ?",
-                    MsgButtons::YesNo, MsgButton::None, "확인") == MsgButton::Yes) {
-                list.Go(listRec);
-                l.PutDouble("F_LA", PartSums.LA);
-                l.PutDouble("F_MA", PartSums.MA);
-                l.PutDouble("F_EQ", PartSums.EQ);
-                l.PutString("F_CALC", "Y");
-                l.Commit();
-            }
+                    MsgButtons::YesNo, MsgButton::None, "확인") == MsgButton::Yes)
+                storeTotals();
         }
+    }
+    if (!ok) {
+        if (!CalcErrorList.empty()) WriteRunErrors(ErrorKind::Calc);
+        ShowCalcErrList("금액계산");
     }
     m.ClearVariables();
     return true;

@@ -1003,9 +1003,13 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
                     const int* at = fields.In(d);
                     d.PutString(at[Calc], "Y");
                     if (d.Raw(at[Auto]) != "N") {
+                        const uint64_t before = d.NumberOverflows();
                         d.PutDouble(at[La], la);
                         d.PutDouble(at[Ma], ma);
                         d.PutDouble(at[Eq], eq);
+                        // A total that does not fit: reported, and the row
+                        // keeps what it held.
+                        if (ReportItemOverflow(project, cls, before)) d.Discard();
                     }
                     if (!xbase::Done(d.Commit()))
                         AddCalcError(Trim(code) + "의 계산결과를 기록할 수 없음", cls, Pad(code));

@@ -70,9 +70,16 @@ double LineNumbers::Read(lf::F f) {
 
 xbase::Status LineNumbers::Put(lf::F f, double v) {
     const uint32_t bit = 1u << f;
+    const bool wasCleared = (cleared_ & bit) != 0;
     cleared_ &= ~bit;
     const xbase::Status s = table_->PutDouble(at_[f], v);
     if (s != xbase::Status::Ok) {
+        // A number that does not fit leaves the field as it was: a cleared
+        // field keeps its waiting zero.
+        if (wasCleared && s == xbase::Status::Overflow) {
+            cleared_ |= bit;
+            return s;
+        }
         known_ &= ~bit;
         written_ &= ~bit;
         return s;

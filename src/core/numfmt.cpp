@@ -7,6 +7,7 @@
 
 #include "core/real48.h"
 #include "core/utils.h"
+#include "xbase/status.h"
 #include "core/variant.h"
 
 namespace vyn {
@@ -688,6 +689,11 @@ std::string GeneralNumberText(double v) {
         out.append(digits, exp + 1);
     }
     return out;
+}
+
+std::string NumberTooWideText(std::string_view code, std::string_view field, double value) {
+    return std::string(xbase::StatusText(xbase::Status::Overflow)) + "\r코드 : " + Trim(code) +
+           "  필드 : " + std::string(field) + "  금액 : " + FormatNumMaxDecimals(value, 0, 0);
 }
 
 } // namespace vyn

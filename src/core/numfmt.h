@@ -126,4 +126,9 @@ bool IsIntegerText(std::string_view text);
 // text of a numeric variant.
 std::string GeneralNumberText(double v);
 
+// The lines of a message about a number a report table's field cannot
+// hold: the engine's fault text, then the row's code, the field and the
+// number ("숫자가 필드 폭을 넘습니다.\r코드 : A01  필드 : F_TOT  금액 : 1,200,000,000,000").
+std::string NumberTooWideText(std::string_view code, std::string_view field, double value);
+
 } // namespace vyn

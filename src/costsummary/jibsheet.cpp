@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "calc/calcbuildup.h"
+#include "calc/calcerror.h"
 #include "calc/calcstate.h"
 #include "calc/vqmacro.h"
 #include "core/catalog.h"
@@ -441,10 +442,15 @@ JibTotals CalcJibTotals(TProjInfo& project) {
     if (CalcCodeCost(JibRootCode(), project, JibClass, la, ma, eq, CalcModeSummary, "")) {
         list.GoTop();
         xbase::Table& l = list.Data();
+        const uint64_t before = l.NumberOverflows();
         l.PutDouble("F_LA", la);
         l.PutDouble("F_MA", ma);
         l.PutDouble("F_EQ", eq);
-        Post(l);
+        // A total that does not fit: reported (37), the row keeps its own.
+        if (ReportItemOverflow(project, JibClass, before))
+            l.Discard();
+        else
+            Post(l);
         r.built = true;
         r.la = la;
         r.ma = ma;

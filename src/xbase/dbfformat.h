@@ -6,6 +6,7 @@
 #include "xbase/table.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,14 +83,18 @@ bool FormatInteger(int64_t value, int width, int decimals, char* out);
 // A value written into field `f` of a record image by the field's rules, as
 // Table's puts write it. Text: a C field takes it cut at a whole CP949
 // character (Truncated when cut), blanks after; an N or F field reads it as a
-// number. A number goes into an N or F field right-aligned (Overflow:
-// asterisks). WrongType, nothing written, for other fields (and a number
-// for a C field).
+// number. A number goes into an N or F field right-aligned; one too wide
+// for the field answers Overflow and leaves the field as it was (never the
+// asterisks that read back as 0). WrongType, nothing written, for other
+// fields (and a number for a C field).
 Status PutFieldText(const FieldInfo& f, char* record, std::string_view text);
 inline Status PutFieldNumber(const FieldInfo& f, char* record, double value) {
     if (f.type != 'N' && f.type != 'F') return Status::WrongType;
-    return FormatNumber(value, f.width, f.decimals, record + f.offset) ? Status::Ok
-                                                                       : Status::Overflow;
+    char text[256];
+    if (f.width > sizeof text) return Status::Overflow; // no number field is that wide
+    if (!FormatNumber(value, f.width, f.decimals, text)) return Status::Overflow;
+    std::memcpy(record + f.offset, text, f.width);
+    return Status::Ok;
 }
 // Reads a number from field text: leading blanks, sign, digits, point, digits.
 // Anything else (asterisks, garbage) stops the reading; nothing read gives 0.

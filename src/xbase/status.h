@@ -9,7 +9,7 @@ enum class Status : uint8_t {
     Ok = 0,
     // Done, with a remark the caller may act on.
     Truncated, // text cut to the field width (on a CP949 character boundary)
-    Overflow,  // number too wide for its field: stored as asterisks
+    Overflow,  // number too wide for its field: the field keeps what it held
     // Not done.
     NotFound,     // file missing
     InUse,        // held by another user (open mode or lock conflict)

@@ -395,6 +395,12 @@ struct Table::Impl : JournalTable {
     // edit starts until the next Commit (which answers IoError), Discard or
     // move lets it go.
     bool memoLost = false;
+    // Number puts that did not fit their field (NumberOverflows).
+    uint64_t numberOverflows = 0;
+    static Status CountOverflow(Impl& d, Status s) {
+        if (s == Status::Overflow) ++d.numberOverflows;
+        return s;
+    }
 
     // locks held (shared mode)
     std::set<uint32_t> locks;
@@ -2137,7 +2143,7 @@ Status Table::PutDouble(int field, double value) {
         const FieldInfo& f = d.fields[size_t(field)];
         if (f.type == 'N' || f.type == 'F') {
             d.dirty = true;
-            return dbf::PutFieldNumber(f, d.Rec().data(), value);
+            return Impl::CountOverflow(d, dbf::PutFieldNumber(f, d.Rec().data(), value));
         }
     }
     Status s;
@@ -2148,11 +2154,11 @@ Status Table::PutDouble(int field, double value) {
     switch (f->type) {
     case 'N':
     case 'F':
-        return dbf::PutFieldNumber(*f, d_->Rec().data(), value);
+        return Impl::CountOverflow(d, dbf::PutFieldNumber(*f, d_->Rec().data(), value));
     case 'I': {
         if (f->width < 4) return Status::WrongType;
         double r = std::round(value);
-        if (!(r >= -2147483648.0 && r <= 2147483647.0)) return Status::Overflow;
+        if (!(r >= -2147483648.0 && r <= 2147483647.0)) return Impl::CountOverflow(d, Status::Overflow);
         int32_t v = static_cast<int32_t>(r);
         std::memcpy(p, &v, 4);
         return Status::Ok;
@@ -2164,7 +2170,7 @@ Status Table::PutDouble(int field, double value) {
     case 'Y': {
         if (f->width < 8) return Status::WrongType;
         double r = std::round(value * 10000.0);
-        if (!(r > -9.2e18 && r < 9.2e18)) return Status::Overflow;
+        if (!(r > -9.2e18 && r < 9.2e18)) return Impl::CountOverflow(d, Status::Overflow);
         int64_t v = static_cast<int64_t>(r);
         std::memcpy(p, &v, 8);
         return Status::Ok;
@@ -2172,6 +2178,10 @@ Status Table::PutDouble(int field, double value) {
     default:
         return Status::WrongType;
     }
+}
+
+uint64_t Table::NumberOverflows() const {
+    return d_->numberOverflows;
 }
 
 Status Table::PutInteger(int field, int64_t value) {
@@ -2182,9 +2192,12 @@ Status Table::PutInteger(int field, int64_t value) {
             const FieldInfo* f = Impl::WritableField(*d_, field, s);
             if (!f) return s;
             d_->dirty = true;
-            return dbf::FormatInteger(value, f->width, f->decimals, d_->Rec().data() + f->offset)
-                       ? Status::Ok
-                       : Status::Overflow;
+            char text[256];
+            if (f->width > sizeof text ||
+                !dbf::FormatInteger(value, f->width, f->decimals, text))
+                return Impl::CountOverflow(*d_, Status::Overflow);
+            std::memcpy(d_->Rec().data() + f->offset, text, f->width);
+            return Status::Ok;
         }
     }
     return PutDouble(field, static_cast<double>(value));

@@ -303,6 +303,11 @@ public:
     Status WriteMemo(std::string_view name, std::string_view text);
 
     // ---- writing the current record ----
+    // A number too wide for its field (PutDouble, PutInteger, PutString of a
+    // number field) answers Overflow and leaves the field as it was. Such
+    // puts are counted over the table's life: a writer compares the count
+    // before and after a piece of work to learn whether any of its numbers
+    // did not fit, without checking each put.
     Status PutString(int field,
                      std::string_view text); // C: cut/padded; N F: parsed; D: YYYYMMDD; L: T/F/Y/N
     Status PutDouble(int field, double value);
@@ -310,6 +315,7 @@ public:
     Status PutDate(int field, Date value);
     Status PutLogical(int field, bool value);
     Status PutRaw(int field, std::string_view bytes); // exactly as given, cut/padded with blanks
+    uint64_t NumberOverflows() const;
     Status PutString(std::string_view name, std::string_view text);
     Status PutDouble(std::string_view name, double value);
     Status PutInteger(std::string_view name, int64_t value);

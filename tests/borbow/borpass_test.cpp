@@ -299,9 +299,10 @@ TEST(BorNumberText, WritesAsTheTableDoes) {
         f.decimals = uint8_t(places);
         for (double v : values) {
             std::string ours(size_t(width), 'x'), table(size_t(width), 'x');
-            BorPutNumber(f, v, ours.data());
-            xbase::dbf::FormatNumber(v, width, places, table.data());
+            const bool fits = BorPutNumber(f, v, ours.data());
+            ASSERT_EQ(fits, xbase::dbf::PutFieldNumber(f, table.data(), v) == xbase::Status::Ok);
             ASSERT_EQ(ours, table) << v << " in N(" << width << "," << places << ")";
+            ASSERT_EQ(BorNumberFits(f, v), fits) << v << " in N(" << width << "," << places << ")";
         }
     }
 }
@@ -954,6 +955,31 @@ TEST_F(BowRunTest, NestedWorkItemTooLargeIsListed) {
     EXPECT_EQ(CalcErrorList[0].Text,
               Cp(u8"(A010            10) H2L의 수량이 너무 커서 기록할 수 없음."));
     EXPECT_EQ(BowResult(p.ProjPath)["A010"], (Rows{{"H1L", 6e9}, {"H5L", 6e9}}));
+}
+
+// An item's total that BM_QTY (19 places, 7 of them decimals) cannot hold
+// is named in the error list (37) and not written, never as asterisks that
+// read back as 0; the run ends failed and the other totals stand.
+TEST_F(BowRunTest, ATotalTooLargeForItsFieldIsNamedNotWritten) {
+    const std::vector<Cell> days = {T("F_CODE1", "L001"), N("F_QQTY", 9e9), N("F_QINC", 100),
+                                    T("F_TUNIT", "D")};
+    const std::vector<Cell> few = {T("F_CODE1", "L002"), N("F_QQTY", 3), N("F_QINC", 100),
+                                   T("F_TUNIT", "D")};
+    BowItem("A030");
+    for (int k = 1; k <= 12; ++k) // 108,000,000,000 days of L001 in all
+        BowLine("A030", 10 * k, days);
+    BowLine("A030", 200, few);
+    EXPECT_FALSE(RunBorBowCalc(p, "BOR", false));
+    ASSERT_EQ(CalcErrorList.size(), 1u) << Errors();
+    EXPECT_EQ(CalcErrorList[0].Text, Cp(u8"(A030        ) 금액이 1조원을 초과했음."));
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(p.ProjPath, "PROJBOR.DBF", "CDX"));
+    std::string rows;
+    for (t.GoTop(); !t.Eof(); t.Skip(1))
+        rows += Trim(t.Data().GetString("BM_CODE")) + ">" + Trim(t.Data().GetString("BM_CODE1")) +
+                ":" + Trim(t.Data().GetString("BM_QTY")) + " ";
+    t.Close();
+    EXPECT_EQ(rows, "A030>L002L=L:3.0000000 ");
 }
 
 // The expansion's limits met inside a BOW run stop nothing: each goes to

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -315,4 +316,26 @@ TEST(BorReport, ATableTheDiskCannotTakeIsRefused) {
         EXPECT_FALSE(WriteBorReportTable(dir.str(), "RT", lines, layout, 2));
     }
     EXPECT_TRUE(WriteBorReportTable(dir.str(), "RT", lines, layout, 2));
+}
+
+// A line whose amount does not fit F_AMT (19 places, 6 of them decimals)
+// fails the table, named in the fault text, and leaves no table: the
+// report never shows a blank for it.
+TEST(BorReport, AnAmountTooWideForItsFieldFailsTheTable) {
+    vyntest::TempDir dir;
+    std::vector<BorRptLine> lines(2);
+    lines[0].code = "M1";
+    lines[0].qty = 2;
+    lines[1].code = "L9";
+    lines[1].qty = 3;
+    lines[1].prc = 400000000000;
+    lines[1].amt = 1200000000000;
+    for (const bool view : {false, true}) {
+        SCOPED_TRACE(view ? "view" : "report");
+        std::string fault;
+        EXPECT_FALSE(view ? WriteBorViewTable(dir.str(), "RT", lines, 2, &fault)
+                          : WriteBorReportTable(dir.str(), "RT", lines, "", 2, &fault));
+        EXPECT_EQ(fault, "숫자가 필드 폭을 넘습니다.\r코드 : L9  필드 : F_AMT  금액 : 1,200,000,000,000");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "RT.DBF"));
+    }
 }

@@ -831,3 +831,91 @@ TEST_F(WholeRunTest, StopKeepsWhatWasComputed) {
 }
 
 } // namespace
+
+// Amounts that do not fit the amount fields (19 places, 6 of them decimals:
+// at most 999,999,999,999.999999, and -99,999,999,999.999999 below zero).
+// Each is reported, 37 for an item's total and 38 for a line, the run does
+// not end as completed, and no field holds asterisks that read back as 0:
+// the item keeps the total it held, the line its zero.
+class AmountOverflowTest : public WholeRunTest {
+protected:
+    void SetUp() override {
+        WholeRunTest::SetUp();
+        Add(TblLCode, {T("F_CODE", "L900"), N("F_LA1", 600000000000.0)});
+        // A7: two lines of 600,000,000,000 each, 1,200,000,000,000 in all.
+        Item(TblNCode2, "A7", 7);
+        Line(TblNCode1, "A7", 10, "L900", 1);
+        Line(TblNCode1, "A7", 20, "L900", 1);
+        // A8: one line of 1,050,000,000,000.
+        Item(TblNCode2, "A8", 8);
+        Line(TblNCode1, "A8", 10, "L900", 1.75);
+        Line(TblNCode1, "A8", 20, "L002", 3);
+        // A9: a deduction of -105,000,000,000.
+        Item(TblNCode2, "A9", 9);
+        Line(TblNCode1, "A9", 10, "L900", -0.175);
+        Line(TblNCode1, "A9", 20, "L002", 4);
+    }
+    std::string ItemText(const std::string& code) {
+        return "(" + PadRight(Variant(code), CodeWidth) + Cp(u8") 금액이 1조원을 초과했음.") + "|" +
+               std::to_string(ClassN) + "\n";
+    }
+    std::string LineText(const std::string& code, int seq, const std::string& child) {
+        const int width = p.Table(TblNCode1).Data().Field(
+            p.Table(TblNCode1).Data().FieldIndex("F_CODE1")).width;
+        return "(" + PadRight(Variant(code), CodeWidth) + " " +
+               PadRight(Variant(int64_t(seq)), 5) + ") " + PadRight(Variant(child), width) +
+               Cp(u8"에 금액 초과했음.") + "|" + std::to_string(ClassN) + "\n";
+    }
+    // No amount field of the bill holds asterisks.
+    void NoStars() {
+        for (int t : {TblNCode1, TblNCode2}) {
+            TVynTable& d = p.Table(t);
+            for (d.GoTop(); !d.Eof(); d.Skip(1))
+                for (const char* f : {"F_LA", "F_MA", "F_EQ", "F_LA0", "F_MA0", "F_EQ0"})
+                    if (d.Data().FieldIndex(f) >= 0)
+                        EXPECT_EQ(std::string(d.Data().Raw(f)).find('*'), std::string::npos)
+                            << d.Data().GetString("F_CODE") << " " << f;
+        }
+    }
+};
+
+TEST_F(AmountOverflowTest, ItemCalculationReportsEachAmountThatDoesNotFit) {
+    struct Case {
+        const char* code;
+        double keptTotal;
+        std::string errors;
+        double line10;
+    } cases[] = {
+        {"A7", 7, ItemText("A7"), 600000000000.0},
+        {"A8", 8, LineText("A8", 10, "L900"), 0},
+        {"A9", 9, LineText("A9", 10, "L900"), 0},
+    };
+    QuietItemCalc = true;
+    QuietItemChoice = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        CalcErrorList.clear();
+        F3Item(ClassN, c.code);
+        EXPECT_EQ(Errors(), c.errors);
+        EXPECT_DOUBLE_EQ(ListLA(TblNCode2, c.code), c.keptTotal);
+        EXPECT_DOUBLE_EQ(LineField(TblNCode1, c.code, 10), c.line10);
+        NoStars();
+    }
+}
+
+TEST_F(AmountOverflowTest, WholeProjectRunReportsThemAndDoesNotComplete) {
+    forms.options = Options(true, false, 0);
+    EXPECT_FALSE(CalculateWholeProject(p));
+    for (const auto& m : messages.shown())
+        EXPECT_NE(m.text, Cp(u8"계산이 완료되었습니다."));
+    const std::string errors = Errors();
+    for (const std::string& e :
+         {ItemText("A7"), LineText("A8", 10, "L900"), LineText("A9", 10, "L900")})
+        EXPECT_NE(errors.find(e), std::string::npos) << e << " in\n" << errors;
+    EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A7"), 7);
+    EXPECT_DOUBLE_EQ(LineField(TblNCode1, "A7", 20), 600000000000.0);
+    // The lines that fit are stored, and so are the totals that fit.
+    EXPECT_DOUBLE_EQ(LineField(TblNCode1, "A8", 20), 3);
+    EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A9"), 4);
+    NoStars();
+}

@@ -559,3 +559,29 @@ TEST_F(JibCalcTest, LinesUnderAnotherHeadGoFirstErrorsGoToTheFile) {
 }
 
 } // namespace
+
+namespace {
+
+// A sheet total that does not fit the amount field (above 999,999,999,999)
+// is reported (37) and the sheet's row keeps what it held: no asterisks
+// that read back as 0, and no "done" message.
+TEST_F(JibCalcTest, ATotalAboveTheFieldIsReportedAndNotStored) {
+    Add(TblNCode2, {T("F_CODE", "A005"), N("F_MA", 600000000000.0)});
+    Add(TblNCode2, {T("F_CODE", "A006"), N("F_MA", 600000000000.0)});
+    AddLine({"A", 10, "one", "A005", "A005"});
+    AddLine({"A", 20, "two", "A006", "A006"});
+    List().GoTop();
+    List().Data().PutDouble("F_MA", 77);
+    ASSERT_EQ(List().Data().Commit(), xbase::Status::Ok);
+
+    const JibTotals r = RunJibCalculation(p);
+    EXPECT_EQ(r.errors, 1);
+    ASSERT_EQ(CalcErrorList.size(), 1u);
+    EXPECT_EQ(CalcErrorList[0].Text,
+              "(" + PadRight(Variant(JibRootCode()), 12) + Cp(u8") 금액이 1조원을 초과했음."));
+    for (const auto& m : msgs.shown())
+        EXPECT_NE(m.text, CalcDoneText);
+    EXPECT_DOUBLE_EQ(Root("F_MA"), 77);
+}
+
+} // namespace

@@ -330,10 +330,10 @@ TEST(XbaseNumbers, ValuesPutByTheFieldsRules) {
         {1, " -1.005", 0, " -1.01", Status::Ok},     // read as written, then rounded
         {1, "abc", 0, "  0.00", Status::Ok},
         {1, nullptr, 2.675, "  2.68", Status::Ok},
-        {1, nullptr, -999.995, "******", Status::Overflow},
+        {1, nullptr, -999.995, "xxxxxx", Status::Overflow}, // too wide: the field kept
         {2, "12.5", 0, " 13", Status::Ok},
         {2, nullptr, -99.4, "-99", Status::Ok},
-        {2, nullptr, 1000, "***", Status::Overflow},
+        {2, nullptr, 1000, "xxx", Status::Overflow},
         {3, "20261214", 0, "xxxxxxxx", Status::WrongType},
         {3, nullptr, 1, "xxxxxxxx", Status::WrongType},
     };

@@ -291,24 +291,28 @@ TEST_F(XbaseTable, WritesReportCutsAndOverflows) {
         const char* stored;
     } numbers[] = {
         {"F_SEQ", 99999, Status::Ok, "99999"},
-        {"F_SEQ", 100000, Status::Overflow, "*****"},
+        // A number too wide keeps what the field held (never asterisks).
+        {"F_SEQ", 100000, Status::Overflow, "99999"},
         {"F_SEQ", -9999, Status::Ok, "-9999"},
-        {"F_SEQ", -10000, Status::Overflow, "*****"},
+        {"F_SEQ", -10000, Status::Overflow, "-9999"},
         {"F_SEQ", 2.5, Status::Ok, "    3"},
         {"F_SEQ", -2.5, Status::Ok, "   -3"},
         {"F_SEQ", -0.4, Status::Ok, "    0"},
         {"F_RATE", 1.0005, Status::Ok, "     1.001"},
         {"F_RATE", 123456.789, Status::Ok, "123456.789"},
-        {"F_RATE", 1234567.8, Status::Overflow, "**********"},
-        {"F_QTY", 1e300, Status::Overflow, "*******************"},
+        {"F_RATE", 1234567.8, Status::Overflow, "123456.789"},
+        {"F_QTY", 1e300, Status::Overflow, "                   "},
     };
+    const uint64_t overflows = t.NumberOverflows();
     for (const NumberCase& c : numbers) {
         EXPECT_EQ(t.PutDouble(c.field, c.value), c.status) << c.field << " " << c.value;
         EXPECT_EQ(std::string(t.Raw(c.field)), c.stored) << c.field << " " << c.value;
     }
     EXPECT_EQ(t.PutInteger("F_SEQ", 123456), Status::Overflow);
-    EXPECT_EQ(std::string(t.Raw("F_SEQ")), "*****");
-    EXPECT_EQ(t.GetDouble("F_SEQ"), 0); // asterisks read as 0
+    EXPECT_EQ(t.PutString("F_SEQ", "123456"), Status::Overflow);
+    EXPECT_EQ(std::string(t.Raw("F_SEQ")), "    0");
+    // Each number that did not fit is counted.
+    EXPECT_EQ(t.NumberOverflows(), overflows + 6);
 
     // Twelve bytes: eleven ASCII then a Korean syllable that does not fit whole.
     EXPECT_EQ(t.PutString("F_CODE", "ABCDEFGHIJK" + ga), Status::Truncated);

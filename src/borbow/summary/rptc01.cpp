@@ -85,9 +85,12 @@ bool Build(TProjInfo& project, const std::string& workDir, const std::string& co
         ShowMessage(MsgKind::Information, kNoDataInRange);
         return false;
     }
-    if (!WriteBorReportTable(folder, layout.fileName, lines, layout.memo, qtyDecimals)) {
+    if (std::string fault;
+        !WriteBorReportTable(folder, layout.fileName, lines, layout.memo, qtyDecimals, &fault)) {
         DeleteRptFiles(folder, layout.fileName);
-        ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
+        ShowMessage(MsgKind::Error,
+                    fault.empty() ? "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다."
+                                  : "보고서화일 작성 중에 오류가 발생했습니다.\r" + fault);
         return false;
     }
     return Show(project, code, layout.fileName, options);

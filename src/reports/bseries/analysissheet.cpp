@@ -224,6 +224,7 @@ public:
     // Column n by its field name from the source row (F_TOT and F_TOT0 as
     // sums of the three parts).
     void Copy(int n, const xbase::Table& src) {
+        if (const int c = src.FieldIndex("F_CODE"); c >= 0) code_ = src.GetTrimmed(c);
         if (!Filled(n)) return;
         const std::string& f = specs_[static_cast<size_t>(n)].field;
         const int target = specs_[static_cast<size_t>(n)].target;
@@ -257,9 +258,11 @@ private:
         else
             t_.PutString(f, text);
     }
+    // A number that does not fit its report field stops the build with a
+    // message naming the row (RequireRptNumber).
     void PutField(int f, double value) {
         if (IsNumberField(t_, f))
-            t_.PutDouble(f, value);
+            RequireRptNumber(t_.PutDouble(f, value), code_, t_.Field(f).name, value);
         else
             t_.PutString(f, GeneralNumberText(value));
     }
@@ -270,6 +273,7 @@ private:
     std::vector<SpecColumn> specs_;
     int page_ = -1;
     bool pending_ = false;
+    std::string code_; // of the last source row copied
 };
 
 // ---- the sheet builder ----

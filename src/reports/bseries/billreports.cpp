@@ -70,6 +70,7 @@ public:
     }
 
     bool Begin(int page) {
+        code_.clear();
         if (t_.Append() != xbase::Status::Ok) return false;
         if (page_ >= 0) t_.PutInteger(page_, page);
         ++written_;
@@ -84,6 +85,7 @@ public:
     // Rule 2: the flagged columns from the source row; `skipZeroAmounts`
     // leaves the *0 amounts empty (list rows).
     void Columns(const xbase::Table& src, bool listRow) {
+        if (const int f = src.FieldIndex("F_CODE"); f >= 0) code_ = src.GetTrimmed(f);
         for (const BillColumn& c : run_.columns) {
             if (!c.fill || c.target < 0) continue;
             if (c.field == "F_DES") {
@@ -103,9 +105,9 @@ public:
                 const int s = src.FieldIndex(c.field);
                 if (s < 0) continue;
                 if (IsNumberField(t_, c.target))
-                    t_.PutDouble(c.target, IsNumberField(src, s)
-                                               ? src.GetDouble(s)
-                                               : StrToFloatDef0(Trim(src.GetString(s))));
+                    Number(c.target, IsNumberField(src, s)
+                                         ? src.GetDouble(s)
+                                         : StrToFloatDef0(Trim(src.GetString(s))));
                 else
                     t_.PutString(c.target, src.GetTrimmed(s));
             }
@@ -146,9 +148,14 @@ private:
     }
     void Put(int field, double value) {
         if (IsNumberField(t_, field))
-            t_.PutDouble(field, value);
+            Number(field, value);
         else
             t_.PutString(field, FormatNumMaxDecimals(value, 0, 2));
+    }
+    // A number that does not fit its report field stops the build with a
+    // message naming the row (RequireRptNumber).
+    void Number(int field, double value) {
+        RequireRptNumber(t_.PutDouble(field, value), code_, t_.Field(field).name, value);
     }
     const BillColumn* Flagged(std::string_view field) const {
         for (const BillColumn& c : run_.columns)
@@ -160,6 +167,7 @@ private:
     xbase::Table& t_;
     int page_ = -1, type_ = -1;
     int written_ = 0;
+    std::string code_; // of the row's source
 };
 
 // F_PAGE of the last record; 1 when that is 0 or the table is empty.
@@ -280,7 +288,7 @@ bool BuildBillReport(BillRun& run, const std::string& name, const BillBuilder& b
         if (report.OpenTable(run.reportFolder, fileName + ".DBF", "CDX")) {
             run.report = &report;
             MakeBillFillFlags(run);
-            built = build(run);
+            built = GuardRptWrites([&] { return build(run); });
             if (built && code == "RPTB08") StoreRptLayout(report, memo);
             if (built && code != "RPTB01" && code != "RPTB13") run.pageCount = LastPage(report);
             run.report = nullptr;

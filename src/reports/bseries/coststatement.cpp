@@ -154,7 +154,7 @@ bool BuildRptB13(BillRun& run, const CostItemSource* source) {
         if (fB1 >= 0) t.PutString(fB1, b1);
         if (fB2 >= 0) t.PutString(fB2, b2);
         if (fB >= 0) t.PutString(fB, name);
-        if (fPrice >= 0) t.PutDouble(fPrice, amount);
+        if (fPrice >= 0) RequireRptNumber(t.PutDouble(fPrice, amount), name, "F_PRICE", amount);
         double share = 0;
         if (fRate >= 0 && CostShare(amount, total, share)) t.PutDouble(fRate, share);
         if (fSangun >= 0 && basis) t.PutString(fSangun, "   " + *basis);

@@ -133,7 +133,8 @@ public:
         if (r.amounts) {
             const double v[4] = {r.ma, r.la, r.eq, r.ma + r.la + r.eq};
             for (int k = 0; k < 4; ++k)
-                if (f_[size_t(2 + k)] >= 0) t_.PutDouble(f_[size_t(2 + k)], v[k]);
+                if (const int f = f_[size_t(2 + k)]; f >= 0)
+                    RequireRptNumber(t_.PutDouble(f, v[k]), r.code, t_.Field(f).name, v[k]);
         }
         if (f_[8] >= 0) t_.PutInteger(f_[8], paging.page);
         if (f_[9] >= 0) t_.PutInteger(f_[9], r.esc ? 1 : 0);
@@ -551,7 +552,7 @@ bool RunLineTable(LineTableRun& run, const std::string& name, int mode,
     run.language = Trim(GetRptInfoValue(run.memo, kRptType));
     run.fileName = run.layout.fileName;
     if (run.fileName.empty()) return false;
-    if (!prepare(run)) {
+    if (!GuardRptWrites([&] { return prepare(run); })) {
         EndRptProgress();
         DeleteRptFiles(run.reportFolder, run.fileName);
         return false;

@@ -241,8 +241,17 @@ bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
 RptWriteFailure::RptWriteFailure(xbase::Status s)
     : std::runtime_error(xbase::StatusText(s)), status(s) {}
 
+RptWriteFailure::RptWriteFailure(xbase::Status s, const std::string& text)
+    : std::runtime_error(text), status(s) {}
+
 void RequireRptWrite(xbase::Status s) {
     if (s != xbase::Status::Ok) throw RptWriteFailure(s);
+}
+
+void RequireRptNumber(xbase::Status s, std::string_view code, std::string_view field,
+                      double value) {
+    if (s != xbase::Status::Overflow) return;
+    throw RptWriteFailure(s, NumberTooWideText(code, field, value));
 }
 
 bool GuardRptWrites(const std::function<bool()>& build, const std::function<void()>& undo) {

@@ -111,11 +111,18 @@ bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
 class RptWriteFailure : public std::runtime_error {
 public:
     explicit RptWriteFailure(xbase::Status s);
+    // With a text of its own in place of the status's.
+    RptWriteFailure(xbase::Status s, const std::string& text);
     xbase::Status status;
 };
 // Raises RptWriteFailure unless `s` (an Append, Commit or Flush) is Ok: the
 // build stops where it is.
 void RequireRptWrite(xbase::Status s);
+// Raises RptWriteFailure when a number put into a report table did not fit
+// its field (`s` is Overflow): the report never prints a blank or 0 for it.
+// The message names the row's code, the field and the number.
+void RequireRptNumber(xbase::Status s, std::string_view code, std::string_view field,
+                      double value);
 // Runs a build. A write that failed inside it ends it: the progress closed,
 // `undo` run (when given), the Korean message "보고서화일 작성 중에 오류가
 // 발생했습니다." with the fault, and false.

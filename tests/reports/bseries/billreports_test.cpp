@@ -249,6 +249,47 @@ TEST_F(BillReports, EmptyStatementLeavesNoFile) {
     EXPECT_FALSE(p_.ReportExists("P_RPTB01_E"));
 }
 
+// A total that does not fit its report field (19 places, 6 decimals) is
+// never printed blank: the build stops with a message naming the row, and
+// leaves no report.
+TEST_F(BillReports, ATotalThatDoesNotFitStopsTheBuildWithAMessage) {
+    const std::vector<std::string> lineFields = {"F_CODE",  "F_SEQ", "F_CODE1", "F_DES",
+                                                 "F_QUNIT", "F_QQTY", "F_MA",   "F_LA"};
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> heads, lines;
+        const char *code, *amount;
+    } cases[] = {
+        // an item's total of 1,200,000,000,000
+        {"H",
+         {{"A01", "토공", "", "1", "식", "600000000000", "600000000000"}},
+         {{"A01", "1", "M0001", "토공", "식", "1", "5", "5"}},
+         "A01",
+         "1,200,000,000,000"},
+        // a deduction line below the negative limit (one digit goes to the sign)
+        {"L",
+         {{"A02", "공제", "", "1", "식", "1", "1"}},
+         {{"A02", "1", "M0001", "공제", "식", "1", "-60000000000", "-50000000000"}},
+         "A02",
+         "-110,000,000,000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vyntest::RptProject p;
+        p.WriteCatalogue({{"RPTB02", BillMemo("RPTB02")}});
+        ScriptedMessages msgs;
+        AddRows(p.Table(TblNCode2), kListFields, c.heads);
+        AddRows(p.Table(TblNCode1), lineFields, c.lines);
+        EXPECT_FALSE(RunRptB02(p.project, p.WorkDir(), c.name, kBillBuild));
+        ASSERT_EQ(msgs.shown().size(), 1u);
+        EXPECT_EQ(msgs.shown()[0].text,
+                  std::string("보고서화일 작성 중에 오류가 발생했습니다.\r숫자가 필드 폭을 "
+                              "넘습니다.\r코드 : ") +
+                      c.code + "  필드 : F_TOT  금액 : " + c.amount);
+        EXPECT_FALSE(p.ReportExists(std::string("P_RPTB02_") + c.name));
+    }
+}
+
 TEST_F(BillReports, ACodeMissingFromTheCatalogueBuildsNothing) {
     Bill();
     p_.WriteCatalogue({{"RPTB01", BillMemo("RPTB01")}});
