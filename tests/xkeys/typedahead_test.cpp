@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QProcess>
 #include <QTimer>
 #include <QWindow>
 #include <X11/keysym.h>
@@ -43,7 +42,9 @@
 #include "panellayer/workhooks.h"
 #include "panellayer/workpanel.h"
 #include "programsetup.h"
+#include "support/jiblines.h"
 #include "support/testutil.h"
+#include "support/wholeprogram.h"
 #include "xserver.h"
 
 using namespace vyn;
@@ -113,17 +114,8 @@ protected:
             wm.emplace();
             ASSERT_TRUE(wm->Running()) << "openbox did not take the screen";
         }
-        QProcess demo;
-        demo.start(QStringLiteral(VYN_MKDEMO), {QStringLiteral("--priced")});
-        ASSERT_TRUE(demo.waitForFinished(120000));
-        ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
-        InstallProgramServices(*qApp);
-        InstallDeliveredFiles();
-        InstallProgramParts(nullptr);
-        main = std::make_unique<TFM_WrkMain>();
-        InstallMainWindowParts(*main);
-        main->resize(1280, 900);
-        main->show();
+        StartWholeProgram(VYN_MKDEMO, main);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(main->EnvironmentOpen());
         TProjInfo& p = *ProjSlot(1);
         for (const char* code : {"A301", "A305", "A310"})
@@ -274,8 +266,6 @@ TEST_P(TypedAhead, DownTypedBehindTheEscThatClosesADialogMovesTheCursor) {
 // and it closes after.
 class TypedAheadSheet : public TypedAhead {
 protected:
-    using Line = std::map<std::string, std::string>;
-
     void OnSheet(const std::function<void()>& run) {
         bool ran = false;
         QTimer wait;
@@ -310,17 +300,7 @@ protected:
         Grid()->SetEditorMode(true);
         ASSERT_EQ(QApplication::focusWidget(), Grid()->InplaceEditor());
     }
-    // Every field of line `seq` but its Seq, right-trimmed.
-    Line Stored(int seq) {
-        TVynTable& d = ProjSlot(1)->Table(TblJCode1);
-        Line out;
-        if (!SeekExact(d, DetailKey("A", seq))) return out;
-        for (int i = 0; i < d.Data().FieldCount(); ++i) {
-            const std::string& name = d.Data().Field(i).name;
-            if (name != "F_SEQ") out[name] = TrimRight(d.Data().GetString(i));
-        }
-        return out;
-    }
+    JibLine Stored(int seq) { return StoredJibLine(*ProjSlot(1), "A", seq); }
     // In the open pick: a right click on its bill opens the bill's menu;
     // Down, Down and Esc go to the menu, which closes over the pick.
     void RightClickThePicksBillAndType(int gap) {
@@ -352,7 +332,7 @@ protected:
 TEST_P(TypedAheadSheet, CodeAndEnterStoreThePicksLine) {
     OnSheet([this] {
         int seq = 10;
-        std::vector<Line> lines;
+        std::vector<JibLine> lines;
         for (int gap : kGaps) {
             SCOPED_TRACE(gap);
             EditCode(seq);
