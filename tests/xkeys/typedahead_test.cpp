@@ -41,6 +41,7 @@
 #include "panellayer/rowwindow.h"
 #include "panellayer/workhooks.h"
 #include "panellayer/workpanel.h"
+#include "platform/gui/typeahead.h"
 #include "programsetup.h"
 #include "support/jiblines.h"
 #include "support/testutil.h"
@@ -52,7 +53,9 @@ using namespace vyntest;
 
 namespace {
 
-constexpr int kGaps[] = {0, 12}; // ms between two keys: all at once, and a fast typist
+constexpr const char* kItems[] = {"A301", "A305", "A310", "A320"};
+// ms between two keys: all at once, a burst, a fast typist, a quick one
+constexpr int kGaps[] = {0, 3, 12, 50};
 
 QWidget* Modal() {
     return QApplication::activeModalWidget();
@@ -104,8 +107,8 @@ bool Until(const std::function<bool()>& done, const std::function<void()>& then 
 }
 
 // The main window over the demo program folder with its priced projects,
-// put together as main() does; its bill has the items A301, A305 and A310
-// besides the demo's own, and its cost summary an item A with empty lines.
+// put together as main() does; its bill has the items A301, A305, A310 and
+// A320 besides the demo's own, and its cost summary an item A with empty lines.
 // Message boxes are the program's own, answered by keys.
 class TypedAhead : public ::testing::TestWithParam<bool> {
 protected:
@@ -118,7 +121,7 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(main->EnvironmentOpen());
         TProjInfo& p = *ProjSlot(1);
-        for (const char* code : {"A301", "A305", "A310"})
+        for (const char* code : kItems)
             AddRow(p, TblNCode2,
                    {T("F_CODE", code), T("F_DES", std::string("WORK ") + code),
                     T("F_SIZE", "S1"), T("F_QUNIT", "M3"), N("F_MA", 1000), N("F_LA", 200),
@@ -166,12 +169,17 @@ protected:
         return false;
     }
 
-    // Types the strokes and waits until the server has taken them all and
-    // `done` holds (Until, with `then`).
+    // Types the strokes and waits until the server has taken them all, the
+    // program has handled every key and `done` holds (Until, with `then`).
     bool TypeUntil(std::vector<Stroke> keys, int gap, const std::function<bool()>& done,
                    const std::function<void()>& then = {}) {
         keys_.Type(std::move(keys), gap);
-        return Until([&] { return keys_.Done() && done(); }, then);
+        return Until(
+            [&] {
+                const bool held = done(); // every turn: it may watch a window come and go
+                return held && keys_.Done() && TypeAheadKeysPending() == 0;
+            },
+            then);
     }
 
     std::optional<WindowManager> wm;
@@ -203,9 +211,10 @@ TEST_P(TypedAhead, FindFieldHoldsTheCodeTypedBehindF4) {
 // A message box answered by the key typed behind the one that asked for it
 // (Ctrl+D on an item): Esc keeps the item, Enter deletes it.
 TEST_P(TypedAhead, MessageBoxAnsweredByTheKeyTypedBehind) {
-    for (int gap : kGaps) {
+    for (size_t i = 0; i < std::size(kGaps); ++i) {
+        const int gap = kGaps[i];
         SCOPED_TRACE(gap);
-        const std::string code = gap == 0 ? "A301" : "A305";
+        const std::string code = kItems[i]; // deleted by Enter
         for (uint32_t answer : {uint32_t(XK_Escape), uint32_t(XK_Return)}) {
             SCOPED_TRACE(answer == XK_Escape ? "Esc" : "Enter");
             BillCursorOn(code);

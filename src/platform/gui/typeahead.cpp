@@ -76,6 +76,8 @@ public:
         return false;
     }
 
+    int Pending() const { return int(held_.size()) + (sent_ ? 1 : 0) + (onItsWay_ ? 1 : 0); }
+
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         switch (e->type()) {
@@ -155,6 +157,10 @@ private:
 QPointer<TypeAheadKeys> installed;
 
 } // namespace
+
+int TypeAheadKeysPending() {
+    return installed ? installed->Pending() : 0;
+}
 
 void InstallTypeAheadKeys(QApplication& app) {
     if (installed && installed->parent() == &app) return;

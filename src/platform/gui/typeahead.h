@@ -25,5 +25,8 @@ namespace vyn {
 
 // Once per application; later calls for the same application do nothing.
 void InstallTypeAheadKeys(QApplication& app);
+// Keys typed that have not been handled yet: waiting, or let through and not
+// yet delivered (0 where nothing is installed).
+int TypeAheadKeysPending();
 
 } // namespace vyn
