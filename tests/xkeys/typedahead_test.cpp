@@ -1,8 +1,8 @@
 // Keys typed ahead of a window, under a real X server: the whole program,
 // started as main() starts it over the demo program folder, shown on the
 // test's own virtual X server (xserver.h), and keys posted through the
-// server as a keyboard types them, all at once and 12 ms apart, with and
-// without a window manager. Each key must reach, in the order typed, the
+// server as a keyboard types them, all at once and 3 to 50 ms apart, with
+// and without a window manager. Each key must reach, in the order typed, the
 // window that has the keyboard when it is handled: the window a key opened,
 // the one that got the keyboard back when a key closed a window, a menu
 // opened inside a modal window.
