@@ -42,6 +42,7 @@
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
 #include "platform/gui/qttranslation.h"
+#include "platform/gui/typeahead.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "pricedb/gui/copycdtwin.h"
@@ -104,6 +105,8 @@ void InstallProgramServices(QApplication& app) {
     vyn::InstallButtonEnterKeys(&app);
     vyn::InstallWindowFocusReturn(&app);
     vyn::InstallKeyboardFocusFrames(&app);
+    // Keys typed ahead of a window that opens or closes reach it in order.
+    vyn::InstallTypeAheadKeys(app);
     vyn::SetProgressBackend(&vyn::QtProgressBackend());
     vyn::InstallQtCalcProgress();
     vyn::rpt::InstallRptProgressWindow();

@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +42,7 @@
 #include "quantity/gui/sanwindows.h"
 #include "support/clickwalk.h"
 #include "support/testutil.h"
+#include "support/wholeprogram.h"
 #include "xbase/table.h"
 
 using namespace vyn;
@@ -54,18 +54,8 @@ namespace {
 class ProgramWalk : public ::testing::Test {
 protected:
     void SetUp() override {
-        QProcess demo;
-        demo.start(QStringLiteral(VYN_MKDEMO), {QStringLiteral("--priced")});
-        ASSERT_TRUE(demo.waitForFinished(120000));
-        ASSERT_EQ(demo.exitCode(), 0) << demo.readAllStandardError().toStdString();
-        InstallProgramServices(*qApp);
-        messages.emplace();
-        InstallDeliveredFiles();
-        InstallProgramParts(nullptr);
-        main = std::make_unique<TFM_WrkMain>();
-        InstallMainWindowParts(*main);
-        main->resize(1280, 900);
-        main->show();
+        vyntest::StartWholeProgram(VYN_MKDEMO, main, [this] { messages.emplace(); });
+        ASSERT_FALSE(HasFatalFailure());
         QApplication::setActiveWindow(main.get());
         QApplication::processEvents();
         ASSERT_TRUE(main->EnvironmentOpen());

@@ -40,7 +40,6 @@
 #include "panellayer/gui/rowdrag.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/selection.h"
-#include "platform/gui/modaltypeahead.h"
 #include "platform/gui/qtext.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"
@@ -72,10 +71,9 @@ bool TypesCode(const QKeyEvent& k) {
 // the order typed, wherever it was queued: the code's characters and
 // BackSpace to the code in the cell editor, whose text the pick follows, the
 // other keys to the pick. So a code typed before the pick came up, or into
-// the pick itself, moves the pick alike, and Enter picks there. Keys the
-// window system addressed to the sheet before the pick had the keyboard
-// reach the pick too (ModalTypeAhead). A dialog the pick opens over itself
-// keeps its keys.
+// the pick itself, moves the pick alike, and Enter picks there (keys typed
+// behind the letter that opened it wait for the pick: typeahead.h). A
+// dialog, menu or list the pick opens over itself keeps its keys.
 class PickKeyRoute : public QObject {
 public:
     explicit PickKeyRoute(QWidget* editor) : editor_(editor) { qApp->installEventFilter(this); }
@@ -109,7 +107,6 @@ private:
     }
     QPointer<QWidget> editor_;
     QPointer<QWidget> pick_;
-    ModalTypeAhead typeAhead_;
 };
 
 constexpr GridOptions kRowSelectOptions = goFixedVertLine | goFixedHorzLine | goVertLine |

@@ -27,6 +27,7 @@
 #include "panellayer/mainglobals.h"
 #include "platform/msgbox.h"
 #include "quantity/sanmemo.h"
+#include "support/jiblines.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
 
@@ -168,17 +169,7 @@ protected:
         EXPECT_FALSE(SubWinOpen()) << "the pick is still open";
         QApplication::processEvents();
     }
-    // Every field of line `seq` but its Seq, right-trimmed.
-    Line Stored(int seq) {
-        TVynTable& d = ProjSlot(1)->Table(TblJCode1);
-        Line out;
-        if (!SeekExact(d, DetailKey("A", seq))) return out;
-        for (int i = 0; i < d.Data().FieldCount(); ++i) {
-            const std::string& name = d.Data().Field(i).name;
-            if (name != "F_SEQ") out[name] = TrimRight(d.Data().GetString(i));
-        }
-        return out;
-    }
+    Line Stored(int seq) { return StoredJibLine(*ProjSlot(1), "A", seq); }
 
     TempHome home;
     TempDir dir;

@@ -1,0 +1,26 @@
+// The test program of the keys under a real X server: it starts a virtual X
+// server of its own (a test fails, never skips, without one) and runs the
+// program's windows on it through the xcb platform, whatever platform the
+// rest of the suite uses.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "support/testutil.h"
+#include "xserver.h"
+
+int main(int argc, char** argv) {
+    vyntest::InitTestEnvironment();
+    testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    std::string why;
+    if (!vyntest::StartXServer(why)) {
+        std::cerr << why << '\n';
+        return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,390 @@
+// Keys typed ahead of a window, under a real X server: the whole program,
+// started as main() starts it over the demo program folder, shown on the
+// test's own virtual X server (xserver.h), and keys posted through the
+// server as a keyboard types them, all at once and 3 to 50 ms apart, with
+// and without a window manager. Each key must reach, in the order typed, the
+// window that has the keyboard when it is handled: the window a key opened,
+// the one that got the keyboard back when a key closed a window, a menu
+// opened inside a modal window.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "auxwindows/gui/subwin.h"
+#include "boq/subwinport.h"
+#include "calc/projectrows.h"
+#include "controls/workgrid.h"
+#include "core/codescheme.h"
+#include "core/openproject.h"
+#include "core/projinfo.h"
+#include "core/projservices.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "costsummary/gui/jibgae.h"
+#include "costsummary/gui/jibpanel.h"
+#include "mainwindow/wrkmain.h"
+#include "panellayer/gui/vynpanel.h"
+#include "panellayer/mainglobals.h"
+#include "panellayer/rowwindow.h"
+#include "panellayer/workhooks.h"
+#include "panellayer/workpanel.h"
+#include "platform/gui/typeahead.h"
+#include "programsetup.h"
+#include "support/jiblines.h"
+#include "support/testutil.h"
+#include "support/wholeprogram.h"
+#include "xserver.h"
+
+using namespace vyn;
+using namespace vyntest;
+
+namespace {
+
+constexpr const char* kItems[] = {"A301", "A305", "A310", "A320"};
+// ms between two keys: all at once, a burst, a fast typist, a quick one
+constexpr int kGaps[] = {0, 3, 12, 50};
+
+QWidget* Modal() {
+    return QApplication::activeModalWidget();
+}
+
+// Closes the menus and the modal windows opened above `base` (a case that
+// failed, or one done with a window it opened).
+void CloseAbove(QWidget* base) {
+    for (int i = 0; i < 20; ++i) {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        } else if (QWidget* modal = Modal(); modal && modal != base) {
+            if (auto* d = qobject_cast<QDialog*>(modal))
+                d->reject();
+            else
+                modal->close();
+        } else {
+            return;
+        }
+        QApplication::processEvents();
+    }
+}
+
+// Runs the event loop, and whatever modal loop a key starts inside it,
+// until `done` holds or 15 s pass; whether it held. Once it holds, `then`
+// runs there, inside the windows open at that moment (it may wait again);
+// then the menus and modal windows opened since the call are closed, so
+// that the call returns.
+bool Until(const std::function<bool()>& done, const std::function<void()>& then = {}) {
+    QPointer<QWidget> base = Modal();
+    QEventLoop loop;
+    QTimer poll;
+    bool held = false, finished = false;
+    QDeadlineTimer deadline(15000);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (finished) return;
+        const bool ok = done();
+        if (!ok && !deadline.hasExpired()) return;
+        finished = true;
+        held = ok;
+        poll.stop();
+        if (ok && then) then();
+        CloseAbove(base);
+        loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    return held;
+}
+
+// The main window over the demo program folder with its priced projects,
+// put together as main() does; its bill has the items A301, A305, A310 and
+// A320 besides the demo's own, and its cost summary an item A with empty lines.
+// Message boxes are the program's own, answered by keys.
+class TypedAhead : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) {
+            wm.emplace();
+            ASSERT_TRUE(wm->Running()) << "openbox did not take the screen";
+        }
+        StartWholeProgram(VYN_MKDEMO, main);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(main->EnvironmentOpen());
+        TProjInfo& p = *ProjSlot(1);
+        for (const char* code : kItems)
+            AddRow(p, TblNCode2,
+                   {T("F_CODE", code), T("F_DES", std::string("WORK ") + code),
+                    T("F_SIZE", "S1"), T("F_QUNIT", "M3"), N("F_MA", 1000), N("F_LA", 200),
+                    N("F_EQ", 30)});
+        AddRow(p, TblJCode2, {T("F_CODE", "A"), T("F_DES", "JOB")});
+        for (int seq : {10, 20, 30, 40, 50, 60})
+            AddRow(p, TblJCode1,
+                   {T("F_CODE", "A"), N("F_SEQ", seq), T("F_DES", "LINE"), N("F_QMOD", 1),
+                    N("F_QINC", 100)});
+        Bill().RefreshRows();
+        ASSERT_TRUE(HasKeys(main.get()));
+    }
+    void TearDown() override {
+        CloseAbove(nullptr);
+        main.reset();
+        QApplication::processEvents();
+    }
+
+    // The window has the keyboard (it is activated when it has not).
+    static bool HasKeys(QWidget* w) {
+        if (QGuiApplication::focusWindow() != w->windowHandle()) w->activateWindow();
+        return Until([w] { return QGuiApplication::focusWindow() == w->windowHandle(); });
+    }
+
+    TWorkPanel& Bill() { return *main->CurrentWindow->NaePanel; }
+    // The bill's cursor on the list item `code`.
+    void BillCursorOn(const std::string& code) {
+        TVynGrid* grid = Bill().XGrid();
+        for (int row = 1; row < grid->RowCount(); ++row) {
+            PanelRow entry;
+            if (Bill().RowEntry(row, entry) && entry.SourceMark == "FILE2" &&
+                Trim(entry.Code) == code) {
+                grid->SetRow(row);
+                grid->setFocus();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no item " << code << " in the bill";
+    }
+    bool BillHas(const std::string& code) {
+        TVynTable& list = ProjSlot(1)->Table(TblNCode2);
+        for (list.GoTop(); !list.Eof(); list.Skip(1))
+            if (Trim(list.Data().GetString("F_CODE")) == code && !list.Data().Deleted())
+                return true;
+        return false;
+    }
+
+    // Types the strokes and waits until the server has taken them all, the
+    // program has handled every key and `done` holds (Until, with `then`).
+    bool TypeUntil(std::vector<Stroke> keys, int gap, const std::function<bool()>& done,
+                   const std::function<void()>& then = {}) {
+        keys_.Type(std::move(keys), gap);
+        return Until(
+            [&] {
+                const bool held = done(); // every turn: it may watch a window come and go
+                return held && keys_.Done() && TypeAheadKeysPending() == 0;
+            },
+            then);
+    }
+
+    std::optional<WindowManager> wm;
+    TempHome home;
+    std::unique_ptr<TFM_WrkMain> main;
+    KeyPoster keys_;
+};
+
+// F4 opens the find window; the code typed behind it is all in its field.
+TEST_P(TypedAhead, FindFieldHoldsTheCodeTypedBehindF4) {
+    for (int gap : kGaps) {
+        SCOPED_TRACE(gap);
+        BillCursorOn("A0001");
+        std::vector<Stroke> keys{{XK_F4}};
+        for (const Stroke& s : Typed("A310"))
+            keys.push_back(s);
+        QString field;
+        TypeUntil(keys, gap, [&] {
+            auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            if (!Modal() || !edit || edit->window() != Modal()) return false;
+            field = edit->text();
+            return field == QStringLiteral("A310");
+        });
+        EXPECT_EQ(field.toStdString(), "A310");
+        ASSERT_TRUE(HasKeys(main.get()));
+    }
+}
+
+// A message box answered by the key typed behind the one that asked for it
+// (Ctrl+D on an item): Esc keeps the item, Enter deletes it.
+TEST_P(TypedAhead, MessageBoxAnsweredByTheKeyTypedBehind) {
+    for (size_t i = 0; i < std::size(kGaps); ++i) {
+        const int gap = kGaps[i];
+        SCOPED_TRACE(gap);
+        const std::string code = kItems[i]; // deleted by Enter
+        for (uint32_t answer : {uint32_t(XK_Escape), uint32_t(XK_Return)}) {
+            SCOPED_TRACE(answer == XK_Escape ? "Esc" : "Enter");
+            BillCursorOn(code);
+            bool asked = false;
+            EXPECT_TRUE(TypeUntil({{'d', false, true}, {answer}}, gap, [&] {
+                asked = asked || Modal();
+                return asked && !Modal();
+            })) << "the box was " << (asked ? "left open" : "never shown");
+            EXPECT_EQ(BillHas(code), answer == XK_Escape);
+            ASSERT_TRUE(HasKeys(main.get()));
+        }
+    }
+}
+
+// Ctrl+N (the Seq box), Alt+P (the project manager) and Ctrl+P (the report
+// window, whose Esc asks first: Enter answers), each with Esc typed behind
+// it: the window opens and closes.
+TEST_P(TypedAhead, WindowOpenedByAKeyClosesOnTheEscTypedBehind) {
+    const std::pair<const char*, std::vector<Stroke>> cases[] = {
+        {"Ctrl+N", {{'n', false, true}, {XK_Escape}}},
+        {"Alt+P", {{'p', false, false, true}, {XK_Escape}}},
+        {"Ctrl+P", {{'p', false, true}, {XK_Escape}, {XK_Return}}}};
+    for (int gap : kGaps)
+        for (const auto& [name, keys] : cases) {
+            SCOPED_TRACE(std::to_string(gap) + " ms, " + name);
+            BillCursorOn("A0001");
+            bool opened = false;
+            EXPECT_TRUE(TypeUntil(keys, gap, [&] {
+                opened = opened || Modal();
+                return opened && !Modal();
+            })) << "the window was " << (opened ? "left open" : "never shown");
+            ASSERT_TRUE(HasKeys(main.get()));
+        }
+}
+
+// Esc closes the add choice (F6 on an item) and the Down typed behind it
+// moves the bill's cursor.
+TEST_P(TypedAhead, DownTypedBehindTheEscThatClosesADialogMovesTheCursor) {
+    for (int gap : kGaps) {
+        SCOPED_TRACE(gap);
+        BillCursorOn("A0001");
+        EXPECT_TRUE(TypeUntil(
+            {{XK_F6}}, 0,
+            [] { return Modal() && QGuiApplication::focusWindow() == Modal()->windowHandle(); },
+            [&] {
+                const int row = Bill().XGrid()->Row();
+                EXPECT_TRUE(TypeUntil({{XK_Escape}, {XK_Down}}, gap, [&] {
+                    return !Modal() && Bill().XGrid()->Row() == row + 1;
+                })) << "dialog " << (Modal() ? "open" : "closed") << ", cursor on row "
+                    << Bill().XGrid()->Row() << " (was " << row << ")";
+            }))
+            << "F6 opened no dialog";
+        ASSERT_TRUE(HasKeys(main.get()));
+    }
+}
+
+// The cost summary of item A, open in cell editing; `run` runs inside it,
+// and it closes after.
+class TypedAheadSheet : public TypedAhead {
+protected:
+    void OnSheet(const std::function<void()>& run) {
+        bool ran = false;
+        QTimer wait;
+        QObject::connect(&wait, &QTimer::timeout, [&] {
+            auto* sheet = dynamic_cast<TFM_JibGae*>(Modal());
+            if (!sheet) return;
+            wait.stop();
+            if (HasKeys(sheet)) {
+                sheet_ = sheet;
+                Grid()->setFocus();
+                QKeyEvent f7(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
+                QApplication::sendEvent(Grid(), &f7); // cell-edit mode
+                run();
+                ran = true;
+            }
+            CloseAbove(nullptr);
+        });
+        wait.start(10);
+        CurrentWorkHooks().costSummary(*ProjSlot(1), "A");
+        EXPECT_TRUE(ran) << "the cost summary did not open";
+    }
+    TVynGrid* Grid() { return sheet_->Panel()->XGrid(); }
+    // The editor open on the code cell of line `seq`.
+    void EditCode(int seq) {
+        TJibModel& m = sheet_->Panel()->Model();
+        for (int r = 1; r <= m.WindowRows(); ++r)
+            if (m.KindOf(r) == JibRowKind::Line && m.Row(r).Seq == std::to_string(seq))
+                Grid()->SetRow(r);
+        Grid()->SetCol(sheet_->Panel()->GridColOf(jcCode));
+        ASSERT_TRUE(HasKeys(sheet_));
+        Grid()->setFocus();
+        Grid()->SetEditorMode(true);
+        ASSERT_EQ(QApplication::focusWidget(), Grid()->InplaceEditor());
+    }
+    JibLine Stored(int seq) { return StoredJibLine(*ProjSlot(1), "A", seq); }
+    // In the open pick: a right click on its bill opens the bill's menu;
+    // Down, Down and Esc go to the menu, which closes over the pick.
+    void RightClickThePicksBillAndType(int gap) {
+        QWidget* pick = Modal();
+        TVynGrid* tree = nullptr;
+        for (TVynGrid* g : pick->findChildren<TVynGrid*>())
+            if (g->isVisible() &&
+                (!tree || g->width() * g->height() > tree->width() * tree->height()))
+                tree = g;
+        ASSERT_NE(tree, nullptr);
+        const QPoint at = tree->mapToGlobal(QPoint(tree->width() / 3, tree->height() / 3));
+        keys_.Click(at.x(), at.y(), 3);
+        EXPECT_TRUE(Until([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                          [&] {
+                              EXPECT_TRUE(TypeUntil({{XK_Down}, {XK_Down}, {XK_Escape}}, gap, [] {
+                                  return !QApplication::activePopupWidget();
+                              })) << "the menu stayed open";
+                              EXPECT_TRUE(SubWinOpen());
+                              EXPECT_EQ(Modal(), pick);
+                          }))
+            << "no menu";
+    }
+
+    QPointer<TFM_JibGae> sheet_;
+};
+
+// "A305" and Enter typed into an empty code cell open the pick on the A and
+// pick A305: the line stored is the pick's, field by field, at any speed.
+TEST_P(TypedAheadSheet, CodeAndEnterStoreThePicksLine) {
+    OnSheet([this] {
+        int seq = 10;
+        std::vector<JibLine> lines;
+        for (int gap : kGaps) {
+            SCOPED_TRACE(gap);
+            EditCode(seq);
+            EXPECT_TRUE(TypeUntil(Typed("A305\r"), gap, [&] {
+                return !SubWinOpen() && Stored(seq)["F_CODE1"] == "A305";
+            })) << "pick " << (SubWinOpen() ? "open" : "closed") << ", line holds "
+                << Stored(seq)["F_CODE1"];
+            lines.push_back(Stored(seq));
+            EXPECT_EQ(lines.back()["F_CODE1"], "A305");
+            EXPECT_EQ(lines.back()["F_QCODE"], "A305");
+            EXPECT_EQ(lines.back()["F_DES"], "WORK A305");
+            EXPECT_EQ(lines.back()["F_QUNIT"], Cp949(u8"식"));
+            EXPECT_EQ(lines.back(), lines.front());
+            seq += 10;
+        }
+    });
+}
+
+// A right click on the pick's bill opens its menu: Down, Down and Esc typed
+// behind it go to the menu, which closes; nothing is picked.
+TEST_P(TypedAheadSheet, MenuInsideThePickTakesItsKeys) {
+    OnSheet([this] {
+        int seq = 30;
+        for (int gap : kGaps) {
+            SCOPED_TRACE(gap);
+            EditCode(seq);
+            EXPECT_TRUE(TypeUntil(
+                Typed("A"), 0,
+                [] {
+                    return SubWinOpen() && Modal() &&
+                           QGuiApplication::focusWindow() == Modal()->windowHandle();
+                },
+                [this, gap] { RightClickThePicksBillAndType(gap); }))
+                << "the pick did not open";
+            EXPECT_EQ(Stored(seq)["F_CODE1"], "") << "a line was picked";
+            seq += 10;
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, TypedAhead, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
+INSTANTIATE_TEST_SUITE_P(Display, TypedAheadSheet, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
+
+} // namespace

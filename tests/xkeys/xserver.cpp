@@ -1,0 +1,209 @@
+#include "xserver.h"
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vyntest {
+
+namespace {
+
+pid_t serverPid = -1;
+
+void StopXServer() {
+    if (serverPid <= 0) return;
+    kill(serverPid, SIGTERM);
+    waitpid(serverPid, nullptr, 0);
+    serverPid = -1;
+}
+
+// Starts `argv` with its output to /dev/null (its errors kept when
+// `keepErrors`), `keepFd` left open in it; -1 when it cannot be forked.
+pid_t Spawn(const std::vector<std::string>& argv, int keepFd, bool keepErrors) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    if (!keepErrors) dup2(null, 2);
+    for (int fd = 3; fd < 256; ++fd)
+        if (fd != keepFd) close(fd);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+bool WindowManagerOnScreen() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    bool found = false;
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        found = p && xcb_get_property_value_length(p) == 4;
+        free(p);
+    }
+    free(atom);
+    xcb_disconnect(c);
+    return found;
+}
+
+} // namespace
+
+bool StartXServer(std::string& why) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        why = "no pipe";
+        return false;
+    }
+    // -displayfd: the server takes a display number no other server uses
+    // and writes it to the pipe once it accepts connections.
+    serverPid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                       "1600x1200x24", "-nolisten", "tcp", "-noreset"},
+                      fds[1], true);
+    close(fds[1]);
+    std::string number;
+    char ch = 0;
+    while (read(fds[0], &ch, 1) == 1 && ch != '\n')
+        number += ch;
+    close(fds[0]);
+    if (serverPid <= 0 || number.empty()) {
+        why = "Xvfb did not start (scripts/install-deps installs the xvfb package)";
+        StopXServer();
+        return false;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    std::atexit(StopXServer);
+    return true;
+}
+
+WindowManager::WindowManager() {
+    pid_ = Spawn({"openbox", "--sm-disable"}, -1, false);
+    for (int i = 0; i < 500 && pid_ > 0 && !running_; ++i) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) { // it ended (not installed)
+            pid_ = -1;
+            break;
+        }
+        running_ = WindowManagerOnScreen();
+        if (!running_) usleep(20000);
+    }
+}
+
+WindowManager::~WindowManager() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+}
+
+std::vector<Stroke> Typed(const std::string& text) {
+    std::vector<Stroke> out;
+    for (char c : text) {
+        if (c == '\r')
+            out.push_back({XK_Return});
+        else if (std::isupper(static_cast<unsigned char>(c)))
+            out.push_back({uint32_t(std::tolower(static_cast<unsigned char>(c))), true});
+        else
+            out.push_back({uint32_t(static_cast<unsigned char>(c))});
+    }
+    return out;
+}
+
+KeyPoster::KeyPoster() {
+    c_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c_)) return;
+    const xcb_setup_t* setup = xcb_get_setup(c_);
+    root_ = xcb_setup_roots_iterator(setup).data->root;
+    minKeycode_ = setup->min_keycode;
+    xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
+        c_,
+        xcb_get_keyboard_mapping(c_, setup->min_keycode,
+                                 uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+        nullptr);
+    if (!map) return;
+    perCode_ = map->keysyms_per_keycode;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    keysyms_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map));
+    free(map);
+}
+
+KeyPoster::~KeyPoster() {
+    Join();
+    xcb_disconnect(c_);
+}
+
+void KeyPoster::Join() {
+    if (worker_.joinable()) worker_.join();
+}
+
+bool KeyPoster::Done() const {
+    return done_;
+}
+
+uint8_t KeyPoster::Keycode(uint32_t keysym) const {
+    for (int column = 0; column < perCode_; ++column)
+        for (size_t i = size_t(column); i < keysyms_.size(); i += size_t(perCode_))
+            if (keysyms_[i] == keysym) return uint8_t(minKeycode_ + i / size_t(perCode_));
+    return 0;
+}
+
+void KeyPoster::Fake(uint8_t type, uint8_t detail) {
+    xcb_test_fake_input(c_, type, detail, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+}
+
+void KeyPoster::Send(const Stroke& s) {
+    const uint32_t mods[] = {s.shift ? uint32_t(XK_Shift_L) : 0, s.ctrl ? uint32_t(XK_Control_L) : 0,
+                             s.alt ? uint32_t(XK_Alt_L) : 0};
+    for (uint32_t m : mods)
+        if (m) Fake(XCB_KEY_PRESS, Keycode(m));
+    Fake(XCB_KEY_PRESS, Keycode(s.keysym));
+    Fake(XCB_KEY_RELEASE, Keycode(s.keysym));
+    for (uint32_t m : mods)
+        if (m) Fake(XCB_KEY_RELEASE, Keycode(m));
+}
+
+void KeyPoster::Type(std::vector<Stroke> strokes, int gapMs) {
+    Join();
+    done_ = false;
+    worker_ = std::thread([this, strokes = std::move(strokes), gapMs] {
+        for (size_t i = 0; i < strokes.size(); ++i) {
+            if (i > 0 && gapMs > 0) {
+                xcb_flush(c_);
+                std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+            }
+            Send(strokes[i]);
+        }
+        // A round trip: the server has taken every key.
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        done_ = true;
+    });
+}
+
+void KeyPoster::Click(int x, int y, int button) {
+    Join();
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(x), int16_t(y),
+                        0);
+    Fake(XCB_BUTTON_PRESS, uint8_t(button));
+    Fake(XCB_BUTTON_RELEASE, uint8_t(button));
+    xcb_flush(c_);
+}
+
+} // namespace vyntest

@@ -1,0 +1,78 @@
+#pragma once
+// The keys of a keyboard as the X server gives them: a virtual X server of
+// the test program's own (Xvfb on a free display), a window manager on it
+// when a test asks for one, and keys and clicks posted through the server's
+// XTest extension from a thread of their own, with exact gaps between the
+// keys, while the program's event loop runs.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace vyntest {
+
+// Starts Xvfb on a display no other server uses and points DISPLAY at it;
+// false (with the reason) when it cannot. Stopped at exit.
+bool StartXServer(std::string& why);
+
+// A window manager (openbox) managing the test's display while it lives.
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    // It runs and has taken the screen.
+    bool Running() const { return running_; }
+
+private:
+    int pid_ = -1;
+    bool running_ = false;
+};
+
+// One key as the keyboard types it: an X keysym with the modifiers held
+// down around it.
+struct Stroke {
+    uint32_t keysym;
+    bool shift = false, ctrl = false, alt = false;
+};
+
+// Strokes typing `text` ('\r' is Enter; capitals with Shift).
+std::vector<Stroke> Typed(const std::string& text);
+
+// Posts keys and clicks through XTest, from a thread of its own.
+class KeyPoster {
+public:
+    KeyPoster();
+    ~KeyPoster();
+    KeyPoster(const KeyPoster&) = delete;
+    KeyPoster& operator=(const KeyPoster&) = delete;
+
+    // Types the strokes, `gapMs` between two keys (0: all at once, in one
+    // write to the server); returns at once. Done() tells when all are sent.
+    void Type(std::vector<Stroke> strokes, int gapMs);
+    bool Done() const;
+    // Moves the pointer to (x, y) of the screen and clicks `button` there.
+    void Click(int x, int y, int button);
+
+private:
+    void Join();
+    void Send(const Stroke& s);
+    void Fake(uint8_t type, uint8_t detail);
+    uint8_t Keycode(uint32_t keysym) const;
+
+    xcb_connection_t* c_ = nullptr;
+    uint32_t root_ = 0;
+    uint8_t minKeycode_ = 0;
+    int perCode_ = 0;
+    std::vector<uint32_t> keysyms_;
+    std::thread worker_;
+    std::atomic<bool> done_{true};
+};
+
+} // namespace vyntest
