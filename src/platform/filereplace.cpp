@@ -86,29 +86,37 @@ bool RemoveIfLeft(const fs::path& path, const timespec& start) {
     return removed;
 }
 
-// What cut writes left, looked for once per folder and run: the first write
-// into a folder lists it and keeps the names of the writer's form found
-// there; each write then looks only at those of its own file (a folder of
-// many files is not listed at every save). What a write of another process
-// that was cut meanwhile leaves waits for the next run.
+// What cut writes left, looked for without listing the folder at every
+// write: a folder is listed at the first write into it and again only when
+// it changed since this process last looked (its change time, noted after
+// each of our own writes into it), and the names of the writer's form found
+// there are kept; each write then looks only at those of its own file (a
+// folder of many files that only this program writes is not listed at every
+// save). What another process leaves in the moment between our rename and
+// our note waits until the folder changes again or the next run.
 class LeftAsides {
 public:
     void RemoveFor(const fs::path& file, const timespec& start) {
         const fs::path folder = FolderOf(file);
-        std::error_code ec;
-        const std::string key = fs::absolute(folder, ec).lexically_normal().native();
+        const std::string key = KeyOf(folder);
         const std::string name = file.filename().string();
+        const timespec changed = ChangeTime(folder);
         std::vector<std::string> mine;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             auto [at, first] = byFolder_.try_emplace(key);
-            if (first)
+            Seen& seen = at->second;
+            if (first || !Same(seen.changed, changed)) {
+                seen.names.clear();
+                std::error_code ec;
                 for (fs::directory_iterator it(folder, ec), end; !ec && it != end;
                      it.increment(ec)) {
                     std::string entry = it->path().filename().string();
-                    if (LooksLikeAside(entry)) at->second.insert(std::move(entry));
+                    if (LooksLikeAside(entry)) seen.names.insert(std::move(entry));
                 }
-            for (const std::string& entry : at->second)
+                seen.changed = changed;
+            }
+            for (const std::string& entry : seen.names)
                 if (IsAsideName(entry, name)) mine.push_back(entry);
         }
         if (mine.empty()) return;
@@ -116,14 +124,39 @@ public:
         for (const std::string& entry : mine)
             if (RemoveIfLeft(folder / entry, start)) gone.push_back(entry);
         std::lock_guard<std::mutex> lock(mutex_);
-        std::set<std::string>& names = byFolder_[key];
+        std::set<std::string>& names = byFolder_[key].names;
         for (const std::string& entry : gone)
             names.erase(entry);
     }
 
+    // Our own write into the folder is done: the change it made is no
+    // reason to list the folder again.
+    void Wrote(const fs::path& file) {
+        const fs::path folder = FolderOf(file);
+        const timespec changed = ChangeTime(folder);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (auto at = byFolder_.find(KeyOf(folder)); at != byFolder_.end())
+            at->second.changed = changed;
+    }
+
 private:
+    struct Seen {
+        std::set<std::string> names;
+        timespec changed{};
+    };
+    static std::string KeyOf(const fs::path& folder) {
+        std::error_code ec;
+        return fs::absolute(folder, ec).lexically_normal().native();
+    }
+    static timespec ChangeTime(const fs::path& folder) {
+        struct stat st {};
+        return ::stat(folder.c_str(), &st) == 0 ? st.st_mtim : timespec{};
+    }
+    static bool Same(const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec && (a.tv_sec || a.tv_nsec);
+    }
     std::mutex mutex_;
-    std::map<std::string, std::set<std::string>> byFolder_;
+    std::map<std::string, Seen> byFolder_;
 };
 
 LeftAsides& Leftovers() {
@@ -257,6 +290,7 @@ bool AsideFile::Place() {
     // (only a power cut before the folder reaches the disk could still take
     // it back), and the save is not called failed.
     SyncPath(FolderOf(target_));
+    Leftovers().Wrote(target_);
     if (t_lastFailure.given == given_ || t_lastFailure.target == target_) t_lastFailure = {};
     return true;
 }
