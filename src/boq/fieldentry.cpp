@@ -13,6 +13,7 @@
 #include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "xbase/status.h"
 
 namespace vyn {
 
@@ -72,8 +73,9 @@ CommitOutcome Refused(const std::string& restore, bool reopen = true) {
 
 // A typed number that is none: the grids' message, and the editor reopens
 // with what was typed.
-CommitOutcome RefusedNumber(const std::string& text, const std::string& oldText) {
-    ShowBadInput(text);
+CommitOutcome RefusedNumber(const std::string& text, const std::string& oldText,
+                            bool tooWide = false) {
+    ShowBadInput(text, tooWide);
     CommitOutcome o = Refused(oldText);
     o.keepTyped = true;
     return o;
@@ -90,10 +92,15 @@ void Warn(const char* text) {
 }
 
 // Puts fields on the current record and commits it; nothing is kept when a
-// put fails.
-bool WriteRecord(TVynTable& t, const std::function<bool(xbase::Table&)>& puts) {
+// put fails or a number does not fit its field (`tooWide` then says so).
+bool WriteRecord(TVynTable& t, const std::function<bool(xbase::Table&)>& puts,
+                 bool* tooWide = nullptr) {
     xbase::Table& d = t.Data();
-    if (!puts(d)) {
+    const uint64_t before = d.NumberOverflows();
+    const bool put = puts(d);
+    const bool wide = d.NumberOverflows() != before;
+    if (tooWide) *tooWide = wide;
+    if (!put || wide) {
         d.Discard();
         return false;
     }
@@ -115,8 +122,10 @@ const char* ClassCodeRule(int panelClass) {
     return panelClass == 1 ? "H" : panelClass == 2 ? "E" : "A";
 }
 
-void ShowBadInput(const std::string& text) {
-    ShowMessage(MsgKind::Error, "입력[" + text + "]이 잘못되어 습니다.");
+void ShowBadInput(const std::string& text, bool tooWide) {
+    std::string message = "입력[" + text + "]이 잘못되어 습니다.";
+    if (tooWide) message.append("\r").append(xbase::StatusText(xbase::Status::Overflow));
+    ShowMessage(MsgKind::Error, message);
 }
 
 // ---- typing ----
@@ -316,9 +325,12 @@ CommitOutcome CommitListField(const CommitJob& job, uint32_t recNo, BillCol col,
                             : col == bcMa ? "F_MA"
                             : col == bcLa ? "F_LA"
                                           : "F_EQ";
+        bool tooWide = false;
         if (!list.Go(recNo) ||
-            !WriteRecord(list, [&](xbase::Table& t) { return xbase::Done(t.PutDouble(field, v)); }))
-            return Refused(oldText);
+            !WriteRecord(
+                list, [&](xbase::Table& t) { return xbase::Done(t.PutDouble(field, v)); },
+                &tooWide))
+            return tooWide ? RefusedNumber(text, oldText, true) : Refused(oldText);
         CommitOutcome o = Written();
         o.reloadFromTop = col != bcQty;
         return o;
@@ -368,16 +380,19 @@ struct FieldValue {
 
 // Every write on a detail line carries a material line's unit repair.
 bool PutValues(const CommitJob& job, TVynTable& detail, uint32_t recNo,
-               const std::vector<FieldValue>& values) {
+               const std::vector<FieldValue>& values, bool* tooWide = nullptr) {
     if (!detail.Go(recNo)) return false;
-    return WriteRecord(detail, [&](xbase::Table& t) {
-        for (const FieldValue& v : values)
-            if (!xbase::Done(v.isText ? t.PutString(v.field, v.text)
-                                      : t.PutDouble(v.field, v.number)))
-                return false;
-        PutMaterialRepair(job, t);
-        return true;
-    });
+    return WriteRecord(
+        detail,
+        [&](xbase::Table& t) {
+            for (const FieldValue& v : values)
+                if (!xbase::Done(v.isText ? t.PutString(v.field, v.text)
+                                          : t.PutDouble(v.field, v.number)))
+                    return false;
+            PutMaterialRepair(job, t);
+            return true;
+        },
+        tooWide);
 }
 
 FieldValue Num(const char* field, double v) {
@@ -399,7 +414,9 @@ CommitOutcome CommitDetailField(const CommitJob& job, uint32_t recNo, BillCol co
     CommitOutcome done = Written();
     done.reloadFromTop = true;
     auto write = [&](const std::vector<FieldValue>& values) {
-        return PutValues(job, detail, recNo, values) ? done : Refused(oldText);
+        bool tooWide = false;
+        if (PutValues(job, detail, recNo, values, &tooWide)) return done;
+        return tooWide ? RefusedNumber(text, oldText, true) : Refused(oldText);
     };
     auto bad = [&] {
         ShowBadInput(text);

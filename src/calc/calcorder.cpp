@@ -994,7 +994,11 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
         TablesOfClass(cls, detailIndex, listIndex);
         try {
             double la = 0, ma = 0, eq = 0;
-            if (computeCode(project, code, cls, la, ma, eq)) {
+            const uint64_t linesBefore = LineOverflows(project, cls);
+            // A line whose amount did not fit (38) would leave the item a
+            // total without it: the item keeps what it held.
+            if (computeCode(project, code, cls, la, ma, eq) &&
+                LineOverflows(project, cls) == linesBefore) {
                 TVynTable& list = project.Table(listIndex);
                 if (found ? list.Go(found->recno) : list.Engine().Seek(Pad(code), false)) {
                     xbase::Table& d = list.Data();

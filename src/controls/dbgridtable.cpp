@@ -166,7 +166,16 @@ bool TVynTableSource::WriteField(int64_t row, int field, const std::string& valu
                         "\"" + value + "\"" + "\r" + "숫자가 아니므로 입력할 수 없습니다.");
             return false;
         }
-        s = t.PutDouble(field, number);
+        // One too wide for its field is refused the same way (the field
+        // keeps what it held).
+        if (t.PutDouble(field, number) == xbase::Status::Overflow) {
+            t.Discard();
+            BackToCurrent();
+            ShowMessage(MsgKind::Warning, "\"" + value + "\"" + "\r" +
+                                              xbase::StatusText(xbase::Status::Overflow));
+            return false;
+        }
+        s = xbase::Status::Ok;
     } break;
     case 'D': {
         std::string digits;

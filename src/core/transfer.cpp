@@ -40,7 +40,8 @@ void PutIfPresent(xbase::Table& dest, const char* name, const std::string& value
 }
 
 // Copies field i of the source into field j of the destination by the source
-// type. False when the value could not be stored (the field is then skipped).
+// type. False when the value could not be stored (the field is then skipped),
+// also a number too wide for the field (the field keeps what it held).
 bool CopyValue(xbase::Table& dest, int j, xbase::Table& source, int i) {
     const xbase::FieldInfo& f = source.Field(i);
     std::string_view raw = source.Raw(i);
@@ -71,7 +72,7 @@ bool CopyValue(xbase::Table& dest, int j, xbase::Table& source, int i) {
     }
     if (s == Status::WrongType) // e.g. a number into a text field: its text
         s = dest.PutString(j, TrimSpaces(raw));
-    return Done(s);
+    return Done(s) && s != Status::Overflow;
 }
 
 // The key a record is named by in messages: F_CODE as stored, or for detail
@@ -275,10 +276,21 @@ TransferResult TransferTableRecords(xbase::Table& dest, xbase::Table& source,
         std::string key = RecordKey(source, code, seq, code1);
         for (int i = 0; i < count; ++i) {
             int j = target[size_t(i)];
-            if (toupper(static_cast<unsigned char>(source.Field(i).type)) == 'M')
+            if (toupper(static_cast<unsigned char>(source.Field(i).type)) == 'M') {
                 CopyMemo(dest, j, source, i, widen, title, key, options, result);
-            else if (j >= 0)
-                CopyValue(dest, j, source, i); // a value that does not fit is skipped
+            } else if (j >= 0) {
+                // A value that does not fit is skipped; a number too wide for
+                // its new field is named.
+                const uint64_t before = dest.NumberOverflows();
+                CopyValue(dest, j, source, i);
+                if (dest.NumberOverflows() == before) continue;
+                ++result.numberErrors;
+                if (options.errors)
+                    options.errors->push_back(
+                        title + " " + (key.empty() ? std::to_string(recno) : key) + " " +
+                        dest.Field(j).name + "[" + TrimSpaces(source.Raw(i)) + "] " +
+                        xbase::StatusText(Status::Overflow));
+            }
         }
         if (options.addFacilityCodes) AddFacilityCodes(dest, source, options);
         if (widen) {
@@ -296,7 +308,9 @@ TransferResult TransferTableRecords(xbase::Table& dest, xbase::Table& source,
         if (options.afterRecord && !options.afterRecord(result.written)) failed = true;
     }
     if (progress) progress->CompleteStep();
-    result.ok = !failed && result.read == result.written;
+    // Numbers that did not fit are a failure unless an error list names them.
+    result.ok = !failed && result.read == result.written &&
+                (result.numberErrors == 0 || options.errors);
     return result;
 }
 

@@ -25,6 +25,10 @@
 // record is still copied. A memo the equipment-code widening makes longer
 // than that is cut to MaxMemoLength bytes and named by one line
 // "<title> <key> 메모가 65518바이트로 잘렸습니다.".
+// A number too wide for its destination field leaves the field blank and
+// gives one line "<title> <key> <field>[<source text>] 숫자가 필드 폭을
+// 넘습니다." (the key is the record number for a table without F_CODE);
+// without an error list such a number fails the transfer.
 
 #include <cstdint>
 #include <functional>
@@ -84,7 +88,7 @@ struct TransferOptions {
     xbase::Area* oldLCode = nullptr;
     xbase::Area* oldJlme = nullptr;
     TransferProgress* progress = nullptr;
-    std::vector<std::string>* errors = nullptr; // damaged-memo lines (CP949)
+    std::vector<std::string>* errors = nullptr; // damaged-memo and too-wide lines (CP949)
     // Called for each record after its fields were copied, before it is
     // written: to fill what the new structure needs beyond the copy.
     std::function<void(xbase::Table& dest, xbase::Table& source)> beforeWrite;
@@ -98,10 +102,12 @@ struct TransferResult {
     uint32_t read = 0;    // source records that were to be copied (not deleted)
     uint32_t written = 0; // destination records written
     uint32_t memoErrors = 0;
+    uint32_t numberErrors = 0; // numbers too wide for their destination fields
 };
 
 // Copies every record of `source` to the end of `dest`. ok is true when every
-// record to be copied was written (read == written).
+// record to be copied was written (read == written) and every number fitted
+// or was named in `errors`.
 TransferResult TransferTableRecords(xbase::Table& dest, xbase::Table& source,
                                     const std::string& title, const TransferOptions& options = {});
 // The same over open wrappers; the destination is packed afterwards.
@@ -110,7 +116,8 @@ TransferResult TransferTableRecords(TVynTable& dest, TVynTable& source, const st
 
 // Field i of `source` into field j of `dest` by the source's type, as the
 // transfer copies it (a blank stays blank; a number into a text field goes
-// as its text). False when the value could not be stored.
+// as its text). False when the value could not be stored, a number too wide
+// for the field included (the field then keeps what it held).
 bool CopyFieldValue(xbase::Table& dest, int j, xbase::Table& source, int i);
 
 // "E" + "00" + characters 2 to 10 of the trimmed code when it begins with

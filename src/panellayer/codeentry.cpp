@@ -34,8 +34,19 @@ void Put(const std::string& text, std::string& field) {
 std::string NumberText(double v) {
     return GeneralNumberText(v);
 }
-bool Posted(xbase::Table& t) {
-    return xbase::Done(t.Commit());
+// Commits the row unless a number put since `wide` (the table's
+// NumberOverflows() before the puts) did not fit its field.
+bool Posted(xbase::Table& t, uint64_t wide) {
+    return t.NumberOverflows() == wide && xbase::Done(t.Commit());
+}
+
+// The message of a row that could not be stored, with the reason when a
+// number did not fit its field.
+void NotStored(const xbase::Table& t, uint64_t wide) {
+    std::string text = "자료를 저장하지 못했습니다.";
+    if (t.NumberOverflows() != wide)
+        text.append("\r").append(xbase::StatusText(xbase::Status::Overflow));
+    ShowMessage(MsgKind::Error, text);
 }
 
 // ---- list items ----
@@ -224,6 +235,7 @@ EntryOk CodeInputOk(const CodeEntryForm& f) {
         appended = true;
         t.PutString("F_CODE", padded);
     }
+    const uint64_t wide = t.NumberOverflows();
     t.PutString("F_SCODE", Pad(Up(f.scode), EntrySCodeWidth));
     t.PutString("F_DES", f.des);
     t.PutString("F_SIZE", f.size);
@@ -234,9 +246,9 @@ EntryOk CodeInputOk(const CodeEntryForm& f) {
     t.PutDouble("F_MA", f.ma);
     t.PutDouble("F_LA", f.la);
     t.PutDouble("F_EQ", f.eq);
-    if (!Posted(t)) {
+    if (!Posted(t, wide)) {
+        NotStored(t, wide);
         DropFailedRow(t, appended);
-        ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.");
         return refuse(codeFocus);
     }
     if (H.mode != "MOD") CodeInputNewCode = padded;
@@ -366,6 +378,7 @@ EntryOk PriceInputOk(const CodeEntryForm& f) {
         appended = true;
         t.PutString("F_CODE", padded);
     }
+    const uint64_t wide = t.NumberOverflows();
     t.PutString("F_SCODE", Pad(Up(f.scode), EntrySCodeWidth));
     t.PutString("F_DES", f.des);
     t.PutString("F_SIZE", f.size);
@@ -373,9 +386,9 @@ EntryOk PriceInputOk(const CodeEntryForm& f) {
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 3; ++k)
             if (on[size_t(k)]) t.PutDouble(kPriceFields[c][k], f.price[size_t(c)][size_t(k)]);
-    if (!Posted(t)) {
+    if (!Posted(t, wide)) {
+        NotStored(t, wide);
         DropFailedRow(t, appended);
-        ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.");
         return {false, codeFocus};
     }
     if (P.mode != "MOD") PriceInputNewCode = padded;

@@ -143,6 +143,7 @@ std::string CopyRows(const fs::path& source, const fs::path& target, const RowCo
         if (!Done(dst.Append())) return "행을 추가할 수 없습니다: " + where;
         for (int j = 0; j < int(ways.size()); ++j) {
             const auto [way, i] = ways[size_t(j)];
+            const uint64_t wide = dst.NumberOverflows();
             bool ok = true;
             switch (way) {
             case FieldWay::None:
@@ -160,7 +161,10 @@ std::string CopyRows(const fs::path& source, const fs::path& target, const RowCo
             }
             if (!ok) {
                 dst.Discard();
-                return "필드 " + dst.Field(j).name + " 을(를) 복사할 수 없습니다: " + where;
+                return "필드 " + dst.Field(j).name + " 을(를) 복사할 수 없습니다: " + where +
+                       (dst.NumberOverflows() != wide
+                            ? std::string("\n") + xbase::StatusText(xbase::Status::Overflow)
+                            : std::string());
             }
         }
         if (!Done(dst.Commit())) {
@@ -235,14 +239,20 @@ std::string LumpSumFault(const fs::path& folder, bool on) {
             continue;
         const double ma = d.GetDouble("F_MA0"), la = d.GetDouble("F_LA0"),
                      eq = d.GetDouble("F_EQ0");
-        const bool ok = Done(d.PutString("F_CODE1", PadBytes("G", CodeWidth))) &&
+        const uint64_t wide = d.NumberOverflows();
+        bool ok = Done(d.PutString("F_CODE1", PadBytes("G", CodeWidth))) &&
                         Done(d.PutDouble("F_TQTY", ma)) && Done(d.PutDouble("F_TMOD", la)) &&
                         Done(d.PutDouble("F_QVAL", eq)) && Done(d.PutDouble("F_QMOD", 1)) &&
                         Done(d.PutString("F_TUNIT", "")) && Done(d.PutString("F_FORM", "")) &&
-                        Done(d.PutDouble("F_QINC", 100)) && Done(d.Commit());
+                        Done(d.PutDouble("F_QINC", 100));
+        // A price too wide for its new field fails the line, as any put.
+        const bool tooWide = d.NumberOverflows() != wide;
+        ok = ok && !tooWide && Done(d.Commit());
         if (!ok) {
             d.Discard();
-            return "Lump-Sum 변환을 할 수 없습니다: NCODE1.DBF, 코드 [" + RowKey(d) + "]";
+            return "Lump-Sum 변환을 할 수 없습니다: NCODE1.DBF, 코드 [" + RowKey(d) + "]" +
+                   (tooWide ? std::string("\n") + xbase::StatusText(xbase::Status::Overflow)
+                            : std::string());
         }
     }
     return hold.Release() ? std::string() : "화일을 저장할 수 없습니다: NCODE1.DBF";

@@ -211,6 +211,12 @@ TEST(FieldEntry, ListItemCommits) {
         {bcQty, "2.5", "F_QQTY", "2.5000000", true, ""},
         {bcQty, "12a", "F_QQTY", "1.0000000", false, "입력[12a]이 잘못되어 습니다."},
         {bcMa, "-", "F_MA", "0.000000", false, "입력[-]이 잘못되어 습니다."},
+        // amounts too wide for their fields: refused with the reason, the
+        // field keeps what it held
+        {bcMa, "1200000000000", "F_MA", "0.000000", false,
+         "입력[1200000000000]이 잘못되어 습니다.\r숫자가 필드 폭을 넘습니다."},
+        {bcLa, "-150000000000", "F_LA", "0.000000", false,
+         "입력[-150000000000]이 잘못되어 습니다.\r숫자가 필드 폭을 넘습니다."},
         {bcSos, "n", "F_AUTO", "N", true, ""},
         {bcSos, "NY", "F_AUTO", "", false, ""},
         {bcChild, "x", "F_TF", "", false, ""},
@@ -359,6 +365,11 @@ TEST(FieldEntry, DetailLineCommits) {
         {20, bcMa, "5000", true, "", {{"F_TQTY", 5000}, {"F_MA0", 5000}, {"F_MA", 0}}},
         {10, bcMa, "5000", true, "", {{"F_MA", 5000}, {"F_MA0", 0}}},
         {60, bcMa, "5000", false, "", {{"F_MA", 0}}},
+        {10, bcMa, "1200000000000", false,
+         "입력[1200000000000]이 잘못되어 습니다.\r숫자가 필드 폭을 넘습니다.", {{"F_MA", 0}}},
+        {20, bcMa, "1200000000000", false,
+         "입력[1200000000000]이 잘못되어 습니다.\r숫자가 필드 폭을 넘습니다.",
+         {{"F_TQTY", 0}, {"F_MA0", 0}}},
         {10, bcUnitConv, "2$3$", true, "", {{"F_QMOD", 2}, {"F_QVAL", 3}}},
         {10, bcUnitConv, "2$x$", false, "입력[2$x$]이 잘못되어 습니다.", {{"F_QMOD", 0}}},
         {30, bcUnitConv, "H$8$1$", true, "", {{"F_TMOD", 8}, {"F_QVAL", 1}}, "F_TUNIT", "H"},
@@ -403,6 +414,6 @@ TEST(FieldEntry, DetailLineCommits) {
             EXPECT_EQ(v, c.textValue);
         }
         if (c.col == bcCode && c.ok) EXPECT_EQ(row.Seq, "15");
-        if (c.col == bcMa && c.seq == 20) EXPECT_EQ(row.UnitMa, 5000);
+        if (c.col == bcMa && c.seq == 20) EXPECT_EQ(row.UnitMa, c.ok ? 5000 : 0);
     }
 }

@@ -914,8 +914,10 @@ TEST_F(AmountOverflowTest, WholeProjectRunReportsThemAndDoesNotComplete) {
         EXPECT_NE(errors.find(e), std::string::npos) << e << " in\n" << errors;
     EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A7"), 7);
     EXPECT_DOUBLE_EQ(LineField(TblNCode1, "A7", 20), 600000000000.0);
-    // The lines that fit are stored, and so are the totals that fit.
+    // The lines that fit are stored; an item with a line that did not fit
+    // keeps its total rather than one that leaves the line out.
     EXPECT_DOUBLE_EQ(LineField(TblNCode1, "A8", 20), 3);
-    EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A9"), 4);
+    EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A8"), 8);
+    EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A9"), 9);
     NoStars();
 }

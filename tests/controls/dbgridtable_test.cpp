@@ -115,11 +115,18 @@ TEST_F(TableSourceTest, WritesReachTheTable) {
     ASSERT_EQ(messages.shown().size(), 5u);
     EXPECT_EQ(messages.shown()[0].kind, MsgKind::Warning);
     EXPECT_EQ(messages.texts()[0], "\"abc\"\r숫자가 아니므로 입력할 수 없습니다.");
+    // A number too wide for the field is refused with its reason, never
+    // stored as asterisks that read 0.
+    EXPECT_FALSE(src.WriteField(3, 1, "1,200,000,000,000"));
+    ASSERT_TRUE(src.ReadRow(3, row));
+    EXPECT_EQ(row[1], "1234.5000000");
+    ASSERT_EQ(messages.shown().size(), 6u);
+    EXPECT_EQ(messages.texts()[5], "\"1,200,000,000,000\"\r숫자가 필드 폭을 넘습니다.");
     // Blank is zero, as an emptied cell always was.
     ASSERT_TRUE(src.WriteField(3, 1, " "));
     ASSERT_TRUE(src.ReadRow(3, row));
     EXPECT_EQ(row[1], "0.0000000");
-    EXPECT_EQ(messages.shown().size(), 5u);
+    EXPECT_EQ(messages.shown().size(), 6u);
 }
 
 TEST_F(TableSourceTest, RefreshFollowsTheTable) {

@@ -174,6 +174,43 @@ TEST(TransferTest, EmptySourceAndStoppedCopy) {
     EXPECT_EQ(dst.Data().GetTrimmed(0), "E1");
 }
 
+// A number too wide for its new field is never stored as asterisks that
+// read 0, nor dropped unseen: the field stays blank and the error list names
+// the table, the row and the field; without an error list the transfer fails.
+TEST(TransferTest, NumberTooWideForItsNewFieldIsNamed) {
+    vyntest::TempDir dir;
+    TVynTable src, dst;
+    Make(src, dir.str(), "OLD", {{"F_CODE", 'C', 12, 0}, {"F_MA", 'N', 20, 2}});
+    Make(dst, dir.str(), "NEW", {{"F_CODE", 'C', 12, 0}, {"F_MA", 'N', 19, 6}});
+    Row(src, {{"F_CODE", "A01"}, {"F_MA", "1200000000000"}});
+    Row(src, {{"F_CODE", "A02"}, {"F_MA", "5"}});
+    Row(src, {{"F_CODE", "A03"}, {"F_MA", "-150000000000"}});
+
+    std::vector<std::string> errors;
+    TransferOptions options;
+    options.errors = &errors;
+    TransferResult r = TransferTableRecords(dst, src, "내역서", options);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.written, 3u);
+    EXPECT_EQ(r.numberErrors, 2u);
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "내역서 A01          F_MA[1200000000000.00] 숫자가 필드 폭을 넘습니다.",
+                          "내역서 A03          F_MA[-150000000000.00] 숫자가 필드 폭을 넘습니다."}));
+    xbase::Table& d = dst.Data();
+    for (uint32_t rec : {1u, 3u}) {
+        ASSERT_EQ(d.Go(rec), xbase::Status::Ok);
+        EXPECT_EQ(Get(d, "F_MA"), std::string(19, ' ')) << rec;
+    }
+    ASSERT_EQ(d.Go(2), xbase::Status::Ok);
+    EXPECT_DOUBLE_EQ(d.GetDouble("F_MA"), 5);
+
+    TVynTable again;
+    Make(again, dir.str(), "NEW2", {{"F_CODE", 'C', 12, 0}, {"F_MA", 'N', 19, 6}});
+    r = TransferTableRecords(again, src, "내역서");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.numberErrors, 2u);
+}
+
 TEST(TransferTest, FacilityCodesFromTheMaps) {
     vyntest::TempDir dir;
     std::string f = dir.str();

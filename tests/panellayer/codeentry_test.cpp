@@ -17,6 +17,14 @@ protected:
         p_ = &AddProject("P1");
     }
     uint32_t Count(int table) { return p_->Table(table).Data().Count(); }
+    // Records not marked deleted (a refused new row is appended, then marked).
+    uint32_t Live(int table) {
+        xbase::Table& t = p_->Table(table).Data();
+        uint32_t n = 0;
+        for (uint32_t r = 1; r <= t.PhysicalCount(); ++r)
+            if (xbase::Done(t.Go(r)) && !t.Deleted()) ++n;
+        return n;
+    }
     TProjInfo* p_ = nullptr;
 };
 
@@ -107,6 +115,7 @@ TEST_F(CodeEntryTest, RefusedListItemsWriteNothing) {
         int codeClass;
         std::string typed;
         std::string message; // empty: the code validator's own
+        double ma = 0;
     } cases[] = {
         {ClassN, "", "코드를 입력하하십시오."},
         {ClassN, "  ", "코드를 입력하하십시오."},
@@ -114,6 +123,9 @@ TEST_F(CodeEntryTest, RefusedListItemsWriteNothing) {
         {ClassN, "X1", "내역서코드는 \"ABCD0123456789\"중에서 시작해야합니다."},
         {ClassH, "h5", "동일한 코드가 존재합니다."},
         {ClassH, "M5", ""},
+        // an amount too wide for its field: nothing stored, and why
+        {ClassN, "A9", "자료를 저장하지 못했습니다.\r숫자가 필드 폭을 넘습니다.", 1.2e12},
+        {ClassH, "H9", "자료를 저장하지 못했습니다.\r숫자가 필드 폭을 넘습니다.", -1.5e11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -123,6 +135,7 @@ TEST_F(CodeEntryTest, RefusedListItemsWriteNothing) {
         ASSERT_TRUE(InitCodeInput(*p_, c.codeClass, ""));
         CodeEntryForm f = ShowCodeInput();
         f.code = c.typed;
+        f.ma = c.ma;
         EntryOk r = CodeInputOk(f);
         EXPECT_FALSE(r.done);
         EXPECT_EQ(r.focus, EntryField::Code);
@@ -131,8 +144,8 @@ TEST_F(CodeEntryTest, RefusedListItemsWriteNothing) {
         if (!c.message.empty()) EXPECT_EQ(local.texts()[0], c.message);
         if (c.codeClass == ClassN) EXPECT_EQ(p_->Table(TblNCode2).RecNo(), before);
     }
-    EXPECT_EQ(Count(TblNCode2), 1u);
-    EXPECT_EQ(Count(TblHCode2), 1u);
+    EXPECT_EQ(Live(TblNCode2), 1u);
+    EXPECT_EQ(Live(TblHCode2), 1u);
 }
 
 TEST_F(CodeEntryTest, ResourcePricesByKindAndCaller) {

@@ -273,6 +273,27 @@ TEST_F(ProjCopyTest, ACopyErrorStopsAndRemovesWhatWasWritten) {
     EXPECT_EQ(left, std::vector<std::string>{"MCODE.DBF"});
 }
 
+// A price too wide for the target's field (an older table's wider field)
+// stops the record copy with the file, the row, the field and the reason,
+// never a copy that silently leaves the price out.
+TEST_F(ProjCopyTest, APriceTooWideForItsFieldStopsTheCopy) {
+    const fs::path src = MakeProjectFolder("SRC");
+    for (const char* f : {"MCODE.DBF", "MCODE.CDX"})
+        fs::remove(src / f);
+    ASSERT_TRUE(vyn::CreateTableFromDef(
+        src.string(), "MCODE", vyn::FoxDriver,
+        {"", {{"F_CODE", 'C', 12, 0}, {"F_MA1", 'N', 20, 3}}, {{"CODE", "F_CODE", ""}}, {}}));
+    Row(src, "MCODE.DBF", {{"F_CODE", "M01"}, {"F_MA1", "1200000000000"}});
+    const fs::path dst = MakeProjectFolder("DST");
+    vyn::ProjCopyOptions o;
+    o.CopyFast = false;
+    EXPECT_FALSE(vyn::ProjCopy(src, dst, o));
+    ASSERT_FALSE(msgs.texts().empty());
+    const std::string text = msgs.texts().back();
+    for (const char* part : {"F_MA1", "MCODE.DBF", "[M01]", "숫자가 필드 폭을 넘습니다."})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+}
+
 TEST_F(ProjCopyTest, ChoiceRules) {
     const struct {
         const char* what;

@@ -93,7 +93,7 @@ public:
         RequireRptWrite(out.Append());
         for (const Field& f : fields_) {
             if (f.number)
-                out.PutDouble(f.to, src.GetDouble(f.from));
+                PutRptNumber(out, f.to, src.GetDouble(f.from), src);
             else
                 out.PutString(f.to, f.size ? CutBytes(src.GetTrimmed(f.from), kSizeWidth)
                                            : src.GetTrimmed(f.from));

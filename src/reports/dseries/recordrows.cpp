@@ -181,7 +181,7 @@ void PutRowValue(xbase::Table& t, int field, RowValue kind, std::string_view tex
         t.PutString(field, text);
         break;
     case RowValue::Number:
-        t.PutDouble(field, number);
+        PutRptNumber(t, field, number, t); // the record's own code
         break;
     case RowValue::AmountText:
         t.PutString(field, GeneralNumberText(number));
@@ -437,15 +437,26 @@ enum : uint8_t { kText, kNumber, kOther };
 
 } // namespace
 
-void RowWriter::PutFormatted(Formatted& c, const xbase::FieldInfo& f, char* image, double number) {
+void RowWriter::PutFormatted(Formatted& c, const xbase::FieldInfo& f, char* image,
+                             double number) const {
     const auto bits = std::bit_cast<uint64_t>(number);
     if (!c.set || c.bits != bits) {
         c.bytes.resize(f.width);
-        xbase::dbf::FormatNumber(number, f.width, f.decimals, c.bytes.data());
+        if (!xbase::dbf::FormatNumber(number, f.width, f.decimals, c.bytes.data())) {
+            c.set = false;
+            TooWide(f, image, number);
+        }
         c.bits = bits;
         c.set = true;
     }
     CopyFieldBytes(image + f.offset, c.bytes.data(), f.width);
+}
+
+void RowWriter::TooWide(const xbase::FieldInfo& f, const char* image, double number) const {
+    std::string code;
+    for (const xbase::FieldInfo& c : fieldInfo_)
+        if (c.name == "F_CODE") code.assign(image + c.offset, c.width); // trimmed in the text
+    throw RptWriteFailure(xbase::Status::Overflow, NumberTooWideText(code, f.name, number));
 }
 
 void RowWriter::KnowKinds(Maker& m) const {

@@ -49,7 +49,9 @@ private:
 // written as text (an amount's general-number text; else at most two
 // decimals).
 enum class RowValue : uint8_t { Text, Number, AmountText, NumberText };
-// The value into field `field` of the table's current record.
+// The value into field `field` of the table's current record. A number that
+// does not fit its field stops the build (RequireRptNumber), naming the
+// record's F_CODE as far as written.
 void PutRowValue(xbase::Table& t, int field, RowValue kind, std::string_view text, double number);
 
 // Writes the rows that RecordRows::Write hands over to the run's report
@@ -262,9 +264,11 @@ private:
     // The kinds of the table's fields (Make's).
     void KnowKinds(Maker& m) const;
     // `number` into number field `f` of `image`, formatted again only when
-    // it is not the one `c` formatted last.
-    [[gnu::always_inline]] static inline void PutFormatted(Formatted& c, const xbase::FieldInfo& f,
-                                                           char* image, double number);
+    // it is not the one `c` formatted last. One that does not fit stops the
+    // build (RequireRptNumber) naming the image's F_CODE as far as written.
+    [[gnu::always_inline]] inline void PutFormatted(Formatted& c, const xbase::FieldInfo& f,
+                                                    char* image, double number) const;
+    [[noreturn]] void TooWide(const xbase::FieldInfo& f, const char* image, double number) const;
     // The text of a step of `b` (empty for a number).
     std::string_view TextOf(const Batch& b, const Step& s) const {
         if (s.kind != RowValue::Text) return {};

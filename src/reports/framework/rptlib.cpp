@@ -254,6 +254,18 @@ void RequireRptNumber(xbase::Status s, std::string_view code, std::string_view f
     throw RptWriteFailure(s, NumberTooWideText(code, field, value));
 }
 
+void PutRptNumber(xbase::Table& out, int field, double value, std::string_view code) {
+    RequireRptNumber(out.PutDouble(field, value), code, out.Field(field).name, value);
+}
+
+void PutRptNumber(xbase::Table& out, int field, double value, const xbase::Table& source) {
+    const xbase::Status s = out.PutDouble(field, value);
+    if (s != xbase::Status::Overflow) return;
+    const int code = source.FieldIndex("F_CODE");
+    RequireRptNumber(s, code >= 0 ? source.GetTrimmed(code) : std::string(),
+                     out.Field(field).name, value);
+}
+
 bool GuardRptWrites(const std::function<bool()>& build, const std::function<void()>& undo) {
     try {
         return build();

@@ -24,6 +24,7 @@ class TVynTable;
 }
 namespace vyn::xbase {
 class SideJob;
+class Table;
 }
 
 namespace vyn::rpt {
@@ -123,6 +124,11 @@ void RequireRptWrite(xbase::Status s);
 // The message names the row's code, the field and the number.
 void RequireRptNumber(xbase::Status s, std::string_view code, std::string_view field,
                       double value);
+// `value` into number field `field` of a report table, through
+// RequireRptNumber with the row's `code`.
+void PutRptNumber(xbase::Table& out, int field, double value, std::string_view code);
+// The same naming the F_CODE of `source`'s current record.
+void PutRptNumber(xbase::Table& out, int field, double value, const xbase::Table& source);
 // Runs a build. A write that failed inside it ends it: the progress closed,
 // `undo` run (when given), the Korean message "보고서화일 작성 중에 오류가
 // 발생했습니다." with the fault, and false.

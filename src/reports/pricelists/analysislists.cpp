@@ -64,9 +64,11 @@ private:
 class ReportWriter {
 public:
     explicit ReportWriter(xbase::Table& out) : out_(out), page_(out.FieldIndex("F_PAGE")) {}
-    bool Begin(int page) {
+    // A row of the source item `code` (named when a number does not fit).
+    bool Begin(int page, std::string_view code = {}) {
         if (out_.Append() != xbase::Status::Ok) return false;
         if (page_ >= 0) out_.PutInteger(page_, page);
+        code_ = code;
         return true;
     }
     void End() { out_.Commit(); }
@@ -74,7 +76,7 @@ public:
         const int f = out_.FieldIndex(to);
         if (f < 0) return;
         if (IsNumericField(out_, f))
-            out_.PutDouble(f, StrToFloatDef0(Trim(text)));
+            PutRptNumber(out_, f, StrToFloatDef0(Trim(text)), code_);
         else
             out_.PutString(f, TruncateDbcs(text, out_.Field(f).width));
     }
@@ -82,7 +84,7 @@ public:
         const int f = out_.FieldIndex(to);
         if (f < 0) return;
         if (IsNumericField(out_, f))
-            out_.PutDouble(f, value);
+            PutRptNumber(out_, f, value, code_);
         else
             out_.PutString(f, FormatNumMaxDecimals(value, 0, 2));
     }
@@ -90,6 +92,7 @@ public:
 private:
     xbase::Table& out_;
     int page_;
+    std::string code_;
 };
 
 // Source records in an order made in memory: by `key` of each record (ties
@@ -177,7 +180,7 @@ bool BuildRptA05(RptPageState& s) {
             if (taken && groups == 3 && group >= 2)
                 taken = (code.rfind('H', 0) == 0) == (group == 2);
             if (taken) {
-                if (!out.Begin(page)) {
+                if (!out.Begin(page, code)) {
                     cancelled = true;
                     break;
                 }

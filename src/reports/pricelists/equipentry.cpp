@@ -42,6 +42,7 @@ bool EquipRecordWriter::Append(int page) {
     if (out_.Append() != xbase::Status::Ok) return false;
     if (page_ >= 0) out_.PutInteger(page_, page);
     ++written_;
+    code_.clear();
     return true;
 }
 
@@ -49,7 +50,7 @@ void EquipRecordWriter::Text(std::string_view field, std::string_view text) {
     const int f = out_.FieldIndex(field);
     if (f < 0) return;
     if (IsNumberField(out_, f))
-        out_.PutDouble(f, StrToFloatDef0(Trim(text)));
+        PutRptNumber(out_, f, StrToFloatDef0(Trim(text)), code_);
     else if (out_.Field(f).type == 'M')
         RequireRptWrite(out_.WriteMemo(out_.Field(f).name, text));
     else
@@ -60,7 +61,7 @@ void EquipRecordWriter::Number(std::string_view field, double value) {
     const int f = out_.FieldIndex(field);
     if (f < 0) return;
     if (IsNumberField(out_, f))
-        out_.PutDouble(f, value);
+        PutRptNumber(out_, f, value, code_);
     else
         out_.PutString(f, FormatNumMaxDecimals(value, 0, 2));
 }
@@ -80,6 +81,9 @@ void EquipRecordWriter::Post() {
 
 bool EquipRecordWriter::Write(int page, const PendingRow& row) {
     if (!Append(page)) return false;
+    for (const auto& [field, value] : row.cells)
+        if (const std::string* code = std::get_if<std::string>(&value); code && field == "F_CODE")
+            code_ = Trim(*code);
     for (const auto& [field, value] : row.cells) {
         if (const double* v = std::get_if<double>(&value))
             Number(field, *v);
@@ -93,6 +97,7 @@ bool EquipRecordWriter::Write(int page, const PendingRow& row) {
 void EquipRecordWriter::Copy(std::string_view field, const xbase::Table& source) {
     const int s = source.FieldIndex(field);
     if (s < 0) return;
+    if (const int c = source.FieldIndex("F_CODE"); c >= 0) code_ = source.GetTrimmed(c);
     if (IsNumberField(source, s))
         Number(field, source.GetDouble(s));
     else

@@ -67,6 +67,7 @@ private:
     xbase::Table& out_;
     int page_;
     int written_ = 0;
+    std::string code_; // the row's code, named when a number does not fit
 };
 
 bool IsNumberField(const xbase::Table& t, int field);

@@ -67,8 +67,10 @@ public:
         if (from < 0 || to < 0 || src.Field(from).type == 'M') return;
         const bool numberFrom = IsNumericField(src, from);
         if (IsNumericField(out_, to))
-            out_.PutDouble(to, numberFrom ? src.GetDouble(from)
-                                          : StrToFloatDef0(Trim(src.GetString(from))));
+            PutRptNumber(out_, to,
+                         numberFrom ? src.GetDouble(from)
+                                    : StrToFloatDef0(Trim(src.GetString(from))),
+                         src);
         else
             out_.PutString(to, numberFrom ? GeneralNumberText(src.GetDouble(from))
                                           : TrimRight(src.GetString(from)));

@@ -138,15 +138,17 @@ public:
         const int f = out_.FieldIndex(to);
         if (f < 0) return;
         if (IsNumberField(out_, f))
-            out_.PutDouble(f, StrToFloatDef0(Trim(text)));
+            PutRptNumber(out_, f, StrToFloatDef0(Trim(text)), TextOf("F_CODE"));
         else
             out_.PutString(f, text);
     }
+    // A number that does not fit its field stops the build naming the
+    // source row's code.
     void Number(std::string_view to, double value) {
         const int f = out_.FieldIndex(to);
         if (f < 0) return;
         if (IsNumberField(out_, f))
-            out_.PutDouble(f, value);
+            PutRptNumber(out_, f, value, TextOf("F_CODE"));
         else
             out_.PutString(f, FormatNumMaxDecimals(value, 0, 2));
     }

@@ -126,19 +126,19 @@ TEST_F(ChangeReports, LineTextsTrimmedWithLevelMarks) {
     EXPECT_EQ(CaseRows(rows.begin(), rows.begin() + 4), expected);
 }
 
-// An amount too wide for its field is stored as asterisks and reads back
-// as 0: the total adds what the row holds.
-TEST_F(ChangeReports, AnAmountTooWideForItsFieldTotalsAsStored) {
+// An amount too wide for its field is never stored as asterisks that read
+// back as 0: the build stops with the message naming the row.
+TEST_F(ChangeReports, AnAmountTooWideForItsFieldStopsTheBuild) {
     // Stage 2's amount (spec 9) three wide without decimals: _A01's 1200
     // does not fit.
     const CaseRows rows = Build("RPTD03", 3, {"F_CODE", "F_TOT2", "F_TOTX"}, [](std::string& m) {
         SpecPart(9, 16, "3")(m);
         SpecPart(9, 17, "0")(m);
     });
-    const auto a01 = std::find_if(rows.begin(), rows.end(),
-                                  [](const std::vector<std::string>& r) { return r[0] == "_A01"; });
-    ASSERT_NE(a01, rows.end());
-    EXPECT_EQ(*a01, (std::vector<std::string>{"_A01", "0", "1400"}));
+    EXPECT_TRUE(rows.empty());
+    ASSERT_EQ(msgs.shown().size(), 1u);
+    EXPECT_EQ(msgs.shown()[0].text, "보고서화일 작성 중에 오류가 발생했습니다.\r숫자가 필드 폭을 "
+                                    "넘습니다.\r코드 : _A01  필드 : F_TOT2  금액 : 1,200");
 }
 
 TEST_F(ChangeReports, ChangesFromStageOneToTwo) {

@@ -3,11 +3,12 @@
 // another) or on the caller's, several batches) against the same rows written
 // straight into the table: the same file, the same page starts, and the
 // same values read back from the row being written (numbers at the field's
-// decimals, too large for their field, given as text, texts cut on a
+// decimals, at the most their field holds, given as text, texts cut on a
 // character boundary, a field left blank after rows that filled it, a memo
 // written in the first rows only). Through a writer, rows held past a
 // batch's end are kept or dropped again; the same with the images made on
-// the caller's thread.
+// the caller's thread. A number too large for its field stops the rows the
+// same way on every path.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/numfmt.h"
 #include "core/vyntable.h"
 #include "reports/dseries/comparework.h"
 #include "reports/dseries/recordrows.h"
@@ -66,7 +68,7 @@ Written WriteRows(const fs::path& dir, Through through, bool balance = false) {
                                              row.Field("F_TXT"),  row.Field("F_DES"),
                                              row.Field("F_AMT"),  -1};
         const char* texts[] = {"x가나다라마바", "ab", "12.5", " 7 ", ""};
-        const double numbers[] = {1234.565, -0.005, 1e12, 0, 99999.95, -12.25};
+        const double numbers[] = {1234.565, -0.005, 9999999.99, 0, 9999.94, -12.25};
         // More rows than a batch holds, held: through a writer `keep` false
         // drops them again.
         constexpr int kHeld = static_cast<int>(RowWriter::kBatchRows) + 52;
@@ -139,6 +141,47 @@ TEST(RowWriter, WritesWhatTheTableWouldHoldWrittenDirectly) {
             EXPECT_EQ(direct.starts, w.starts) << int(through) << " " << balance;
             EXPECT_EQ(direct.readBack, w.readBack) << int(through) << " " << balance;
         }
+    fs::remove_all(dir);
+}
+
+TEST(RowWriter, ANumberTooLargeForItsFieldStopsTheRowsOnEveryPath) {
+    const fs::path dir = fs::temp_directory_path() / ("rowwide_" + std::to_string(::getpid()));
+    for (const Through through : {Through::Table, Through::CallersThread, Through::OwnThread,
+                                  Through::TwoThreads, Through::ThreeThreads}) {
+        SCOPED_TRACE(int(through));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string path = (dir / "R.DBF").string();
+        const std::vector<FieldDef> fields = {
+            {"F_PAGE", 'N', 5, 0}, {"F_CODE", 'C', 12, 0}, {"F_TOT1", 'N', 10, 2}};
+        ASSERT_TRUE(TVynTable::CreateTableFile(path, FoxDriver, fields));
+        TVynTable t;
+        t.SetExclusive(true);
+        ASSERT_TRUE(t.OpenTable(dir.string(), "R.DBF", "CDX"));
+        ASSERT_TRUE(t.Hold());
+        std::string what;
+        {
+            CompareRun run;
+            run.ReportTable = &t;
+            std::optional<RowWriter> writer;
+            if (through != Through::Table) writer.emplace(run, static_cast<int>(through) - 1);
+            RecordRows rows;
+            try {
+                for (int i = 0; i < 3; ++i) {
+                    rows.Add(1);
+                    rows.Text("F_CODE", "A0" + std::to_string(i));
+                    rows.Number("F_TOT1", i == 2 ? 1e12 : i);
+                }
+                rows.Write(run);
+                if (writer) writer->Finish();
+            } catch (const RptWriteFailure& e) {
+                what = e.what();
+            }
+        }
+        EXPECT_EQ(what, NumberTooWideText("A02", "F_TOT1", 1e12));
+        t.Release();
+        t.Close();
+    }
     fs::remove_all(dir);
 }
 

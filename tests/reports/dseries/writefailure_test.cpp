@@ -3,7 +3,8 @@
 // escalation): the message, false, no report left, no preview. Rows are
 // written straight or through the row writer (the escalation's on the
 // caller's thread with one bulk thread, its images made and appended on two
-// threads with more than two) as VYN_TEST_BULK_THREADS has it.
+// threads with more than two) as VYN_TEST_BULK_THREADS has it. An amount too
+// wide for its report field stops the record rows and the escalation alike.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,6 +81,59 @@ TEST(ReportWriteFailure, StopsTheBuildWithTheMessage) {
                 EXPECT_FALSE(s[i].Table(index).Held()) << "stage " << i << " table " << index;
         ASSERT_EQ(msgs.shown().size(), before + 1);
         EXPECT_EQ(msgs.shown()[before].text, expected);
+        EXPECT_FALSE(std::filesystem::exists(s.Report().ReportDir() + "/" + fileName + ".DBF"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An amount that does not fit its report field stops the build with the
+// bill reports' message naming the row: never a blank, a 0 or asterisks.
+TEST(ReportNumberTooWide, StopsTheBuildWithTheMessage) {
+    Stages s(4);
+    for (int i = 1; i <= 4; ++i) {
+        const std::string amount = std::to_string(300000000000LL * i);
+        s.Heads(i, {{"A01", "토공", "", "식", "1", amount, amount, "0"}});
+        s.Lines(i, {{"A01", "1", "M0001", "레미콘", "M3", "1", "0", "0", amount, amount, "0", ""},
+                    {"A01", "2", "M0002", "철근", "TON", "1", "0", "0", amount, amount, "0",
+                     ""}});
+    }
+    struct Case {
+        const char* code;
+        CompareBuilder build;
+        const char* list;
+        int stages;
+        const char* message;
+    } cases[] = {
+        // record rows; the layouts print no code column, so the row has none
+        {"RPTD04", BuildRptD04, "ST1|ST2|", 2,
+         "코드 :   필드 : F_TOT  금액 : 1,200,000,000,000"},
+        // the escalation's record rows
+        {"RPTD08", BuildRptD08, "ST1|ST2|ST3|ST4|", 4,
+         "코드 :   필드 : F_TOT2  금액 : 1,200,000,000,000"},
+    };
+    ScriptedMessages msgs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        s.Catalogue(c.code, s.Memo(c.code, c.stages, c.list));
+        CompareRunOptions o = s.Options();
+        bool previewed = false;
+        o.preview = [&](TRptRun&) { return previewed = true; };
+        const size_t before = msgs.shown().size();
+        std::string fileName;
+        EXPECT_FALSE(RunCompareReport(s.Report().project, s.Report().WorkDir(), "W", 1, o, c.code,
+                                      [&](CompareRun& run) {
+                                          fileName = run.ReportName;
+                                          return c.build(run);
+                                      }));
+        EXPECT_FALSE(previewed);
+        ASSERT_EQ(msgs.shown().size(), before + 1);
+        EXPECT_EQ(msgs.shown()[before].text,
+                  std::string("보고서화일 작성 중에 오류가 발생했습니다.\r숫자가 필드 폭을 "
+                              "넘습니다.\r") +
+                      c.message);
         EXPECT_FALSE(std::filesystem::exists(s.Report().ReportDir() + "/" + fileName + ".DBF"));
     }
 }

@@ -207,3 +207,56 @@ TEST_F(AnalysisReports, DetailItemsOnPagesOfTheirOwn) {
 }
 
 } // namespace
+
+namespace {
+
+// A price list whose amount does not fit its report field stops with the
+// bill reports' message naming the row, and leaves no report: a computed
+// total above its field, and a price above a layout's narrower field.
+TEST(PriceListNumbers, AnAmountThatDoesNotFitStopsTheBuildWithAMessage) {
+    std::string narrow = vyntest::PriceMemo("RPTA01");
+    {
+        std::string f5 = GetRptInfoValue(narrow, "F5");
+        const size_t at = f5.rfind("|16|3|");
+        ASSERT_NE(at, std::string::npos) << f5;
+        f5.replace(at, 6, "|8|3|");
+        SetRptInfoValue(narrow, "F5", f5);
+    }
+    struct Case {
+        const char* name;
+        const char* code; // the report
+        const char* message;
+    } cases[] = {
+        {"A05", "RPTA05", "코드 : H002  필드 : F_TOT  금액 : 1,200,000,000,000"},
+        {"A01", "RPTA01", "코드 : L01  필드 : F_LA1  금액 : 123,456"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vyntest::RptProject p;
+        ScriptedMessages msgs;
+        PriceListOptions options;
+        int previews = 0;
+        options.preview = [&](TRptRun&) { return ++previews > 0; };
+        AddRows(p.Table(TblHCode2), {"F_CODE", "F_DES", "F_TF", "F_TFNO", "F_MA", "F_LA"},
+                {{"H002", "콘크리트타설", "T", "1", "600000000000", "600000000000"}});
+        AddRows(p.Table(TblLCode), {"F_CODE", "F_DES", "F_LA1"}, {{"L01", "보통인부", "123456"}});
+        bool built = true;
+        if (std::string(c.code) == "RPTA05") {
+            p.WriteCatalogue({{"RPTA05", vyntest::PriceMemo("RPTA05")}});
+            built = RunRptA05(p.project, p.WorkDir(), c.name, kRptBuild, options);
+        } else {
+            p.WriteCatalogue({{"RPTA01", narrow}});
+            built = RunRptA01(p.project, p.WorkDir(), c.name, kRptBuild, options);
+        }
+        EXPECT_FALSE(built);
+        ASSERT_EQ(msgs.shown().size(), 1u);
+        EXPECT_EQ(msgs.shown()[0].text,
+                  std::string("보고서화일 작성 중에 오류가 발생했습니다.\r숫자가 필드 폭을 "
+                              "넘습니다.\r") +
+                      c.message);
+        EXPECT_FALSE(p.ReportExists(std::string("P_") + c.code + "_" + c.name));
+        EXPECT_EQ(previews, 0);
+    }
+}
+
+} // namespace
