@@ -54,8 +54,11 @@ public:
         if (type != "xcb_generic_event_t") return false;
         auto* e = static_cast<xcb_generic_event_t*>(message);
         const uint8_t kind = e->response_type & 0x7f;
+        if (kind == XCB_BUTTON_PRESS || kind == XCB_BUTTON_RELEASE)
+            userTime_ = reinterpret_cast<xcb_button_press_event_t*>(e)->time;
         if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
         auto* k = reinterpret_cast<xcb_key_press_event_t*>(e);
+        userTime_ = k->time;
         const bool ours = (e->response_type & 0x80) && k->pad0 == kSentOn;
         if (ours) {
             sent_ = false;
@@ -85,8 +88,10 @@ protected:
             if (o->isWindowType()) blocked_.emplace_back(static_cast<QWindow*>(o));
             break;
         case QEvent::WindowUnblocked:
-            if (o->isWindowType())
+            if (o->isWindowType()) {
                 std::erase_if(blocked_, [o](const QPointer<QWindow>& w) { return !w || w == o; });
+                KeyboardBackTo(static_cast<QWindow*>(o));
+            }
             break;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -130,6 +135,25 @@ private:
         return w && w->isVisible() && !Blocked(w) ? w : nullptr;
     }
 
+    // A modal window that has the keyboard is closing and unblocks the
+    // window it belongs to: that window takes the keyboard back now, before
+    // the closing window goes from the screen. Otherwise the X server would
+    // hand the keyboard to no window of ours until the window manager (or
+    // the toolkit) gives it back, and a key typed in that moment would go
+    // nowhere. (The toolkit unblocks the windows before it takes the modal
+    // window from the screen, and both requests go to the server in order.)
+    void KeyboardBackTo(QWindow* w) {
+        QWindow* closing = QGuiApplication::focusWindow();
+        if (!closing || closing == w || !closing->isModal() || closing->transientParent() != w ||
+            !w->isVisible() || !w->handle() || userTime_ == XCB_CURRENT_TIME)
+            return;
+        // Stamped with the time of the key or click that closes it, never
+        // "now": a later request of the toolkit's own, stamped with that
+        // event's time, must not be taken for an older one and ignored.
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, xcb_window_t(w->winId()), userTime_);
+        xcb_flush(c_);
+    }
+
     // The first key waiting goes on, once the key before it is handled and a
     // window takes it.
     void SendOn() {
@@ -151,6 +175,7 @@ private:
     std::deque<Key> held_;   // keys waiting, in the order typed, as the X server gave them
     bool onItsWay_ = false;  // a key let through, not yet handled
     bool sent_ = false;      // the first key waiting sent on, not yet back
+    xcb_timestamp_t userTime_ = XCB_CURRENT_TIME; // of the last key or click seen
     std::vector<QPointer<QWindow>> blocked_; // windows a modal window blocks
 };
 
