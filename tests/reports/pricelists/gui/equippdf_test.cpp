@@ -217,8 +217,9 @@ TEST_F(EquipPdf, LongestValuesStayInTheirCells) {
     vyntest::AddRows(
         p.Table(TblECode2),
         {"F_CODE", "F_SCODE", "F_DES", "F_SIZE", "F_QUNIT", "F_TFNO", "F_MA", "F_LA", "F_EQ"},
-        {{code, "S1234567890", name, size, unit, "9999", "999999999999", "999999999999",
-          "999999999999"}});
+        // As wide as a figure prints, with a total that still fits its field.
+        {{code, "S1234567890", name, size, unit, "9999", "333333333333", "333333333333",
+          "333333333333"}});
     vyntest::AddRows(p.Table(TblECode1),
                      {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_SIZE", "F_QQTY", "F_QUNIT", "F_MA0",
                       "F_LA0", "F_EQ0", "F_MA", "F_LA", "F_EQ"},
@@ -229,8 +230,8 @@ TEST_F(EquipPdf, LongestValuesStayInTheirCells) {
     vyntest::AddRows(
         p.Table(TblJlme),
         {"F_CODE", "F_SCODE", "F_DES", "F_SIZE", "F_QUNIT", "F_MA1", "F_LA1", "F_EQ1", "F_BIGO"},
-        {{"G12345678901", "S1234567890", name, size, unit, "999999999999", "999999999999",
-          "999999999999", name},
+        {{"G12345678901", "S1234567890", name, size, unit, "333333333333", "333333333333",
+          "333333333333", name},
          {"L12345678901", "S1234567891", name, size, unit, "0", "999999999999", "0", name}});
     ASSERT_TRUE(CreateJungDbf(RptProjectFolder(p.project)));
     p.project.Dir = RptProjectFolder(p.project);
@@ -249,8 +250,8 @@ TEST_F(EquipPdf, LongestValuesStayInTheirCells) {
         const char16_t* row;
     } forms[] = {
         {"rpte02-long", RunRptE02,
-         u"^\\s*E12345678901\\s+(가나다\\S*)\\s+(D13x\\S*)\\s+M3/HRS\\s+999,999,999,999\\s+"
-         u"999,999,999,999\\s+999,999,999,999\\s*$"},
+         u"^\\s*E12345678901\\s+(가나다\\S*)\\s+(D13x\\S*)\\s+M3/HRS\\s+333,333,333,333\\s+"
+         u"333,333,333,333\\s+333,333,333,333\\s+999,999,999,999\\s*$"},
         {"rpte03-long", RunRptE03,
          u"^\\s*경\\s+비\\s+(가나다\\S*)\\s+(D13x\\S*)\\s+99,999.9999\\s+M3/HRS\\s+"
          u"999,999,999,999.00\\s+999,999,999,999\\s*$"},
@@ -283,8 +284,11 @@ TEST_F(EquipPdf, LongestValuesStayInTheirCells) {
         EXPECT_TRUE(QString::fromStdU16String(Cp949ToUtf16(size).text).startsWith(m.captured(2)))
             << f.shot;
     }
-    // The road form's boxes: the code and the unit whole in their boxes.
-    EXPECT_TRUE(Has(pages[0], u"코드명\\s+E12345678901\\s+중기가격\\s+M3/HRS\\s+감가계수"_qs))
+    // The road form's boxes: the code, the price and the unit whole in
+    // their boxes.
+    EXPECT_TRUE(
+        Has(pages[0],
+            u"코드명\\s+E12345678901\\s+중기가격\\s+999,999,999,999\\s+M3/HRS\\s+감가계수"_qs))
         << pages[0].toStdString();
 }
 
