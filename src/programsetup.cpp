@@ -39,6 +39,7 @@
 #include "panellayer/workhooks.h"
 #include "platform/display.h"
 #include "platform/folderlock.h"
+#include "platform/gui/pasteguard.h"
 #include "platform/gui/qtinputmode.h"
 #include "platform/gui/qtmessages.h"
 #include "platform/gui/qttranslation.h"
@@ -107,6 +108,8 @@ void InstallProgramServices(QApplication& app) {
     vyn::InstallKeyboardFocusFrames(&app);
     // Keys typed ahead of a window that opens or closes reach it in order.
     vyn::InstallTypeAheadKeys(app);
+    // A paste key or middle click with nothing in the clipboard does nothing.
+    vyn::InstallPasteGuard(app);
     vyn::SetProgressBackend(&vyn::QtProgressBackend());
     vyn::InstallQtCalcProgress();
     vyn::rpt::InstallRptProgressWindow();

@@ -28,6 +28,7 @@
 #include "core/utils.h"
 #include "panellayer/macrocatalog.h"
 #include "panellayer/workmacro.h"
+#include "platform/gui/pasteguard.h"
 #include "platform/gui/qtext.h"
 #include "platform/gui/screenplace.h"
 #include "platform/msgbox.h"
@@ -138,7 +139,7 @@ TFM_Macro::TFM_Macro(QWidget* parent) : QDialog(parent) {
                                [this] { ShowCatalogue(!catalogueShown_); });
     C_Pmn_Menu->addSeparator();
     command(QStringLiteral("되돌리기"), QKeySequence(), [this] { C_Red_Macro->undo(); });
-    command(QStringLiteral("붙여넣기"), QKeySequence(), [this] { C_Red_Macro->paste(); });
+    command(QStringLiteral("붙여넣기"), QKeySequence(), [this] { PasteInto(C_Red_Macro); });
     command(QStringLiteral("잘라내기"), QKeySequence(), [this] { C_Red_Macro->cut(); });
     command(QStringLiteral("복사하기"), QKeySequence(), [this] { C_Red_Macro->copy(); });
     command(QStringLiteral("모두선택"), QKeySequence(), [this] { C_Red_Macro->selectAll(); });

@@ -25,6 +25,7 @@
 #include "panellayer/recentjump.h"
 #include "panellayer/statusnotice.h"
 #include "panellayer/workhooks.h"
+#include "platform/gui/pasteguard.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -99,7 +100,7 @@ void ApplyEditOp(QLineEdit* e, EditOp op) {
         e->copy();
         break;
     case EditOp::Paste:
-        e->paste();
+        PasteInto(e);
         break;
     case EditOp::Clear:
         if (e->hasSelectedText()) e->del();

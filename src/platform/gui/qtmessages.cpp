@@ -149,16 +149,23 @@ std::optional<std::filesystem::path> QtMessages::Choose(FileChooser chooser,
     const QString title = QStringFromCp949(caption);
     QString dir = QStringFromPath(folder);
     QString chosen;
+    // The toolkit's own chooser, never the desktop's (a GTK chooser under
+    // GNOME, Xfce, MATE or Cinnamon): a window of the program's own, so the
+    // keys typed ahead of it reach it, in Korean with the program's keys.
+    const QFileDialog::Options own = QFileDialog::DontUseNativeDialog;
     switch (chooser) {
     case FileChooser::Open:
-        chosen = QFileDialog::getOpenFileName(parent, title, dir, QtFileFilter(filter));
+        chosen =
+            QFileDialog::getOpenFileName(parent, title, dir, QtFileFilter(filter), nullptr, own);
         break;
     case FileChooser::Save:
         if (!fileName.empty()) dir = QDir(dir).filePath(QStringFromCp949(fileName));
-        chosen = QFileDialog::getSaveFileName(parent, title, dir, QtFileFilter(filter));
+        chosen =
+            QFileDialog::getSaveFileName(parent, title, dir, QtFileFilter(filter), nullptr, own);
         break;
     case FileChooser::Folder:
-        chosen = QFileDialog::getExistingDirectory(parent, title, dir);
+        chosen =
+            QFileDialog::getExistingDirectory(parent, title, dir, QFileDialog::ShowDirsOnly | own);
         break;
     }
     if (chosen.isEmpty()) return std::nullopt;
@@ -200,6 +207,10 @@ std::optional<std::string> QtMessages::Prompt(const std::string& caption, const 
 }
 
 void InstallQtMessageBackend() {
+    // The toolkit's own dialogs everywhere, the font chooser's included: a
+    // desktop's dialog is a window the program does not own, and the keys
+    // typed ahead of it would wait and then go to the window below it.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     static QtMessages qt;
     SetMessageBackend(&qt);
 }

@@ -27,6 +27,8 @@ public:
 // Installs the Qt backend for the rest of the run; called once at start-up
 // after the QApplication exists. On a platform without a screen (offscreen,
 // minimal) boxes still go to the headless backend so that nothing blocks.
+// Every dialog the toolkit shows from then on is its own (file and font
+// choosers included), never the desktop's.
 void InstallQtMessageBackend();
 
 // The window Qt boxes and choosers are shown over: the innermost living

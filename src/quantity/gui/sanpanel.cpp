@@ -34,6 +34,7 @@
 #include "panellayer/gui/codeentrydlg.h"
 #include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
+#include "platform/gui/pasteguard.h"
 #include "platform/gui/qtext.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
@@ -181,7 +182,7 @@ void TSanPanel::BuildMenu() {
         {u"실행취소", "MI_UNDO", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { memo_->undo(); }},
         {u"잘라내기", "MI_CUT", QKeySequence(Qt::CTRL | Qt::Key_X), [this] { memo_->cut(); }},
         {u"복사하기", "MI_COPY", QKeySequence(Qt::CTRL | Qt::Key_C), [this] { memo_->copy(); }},
-        {u"붙여넣기", "MI_Paste", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { memo_->paste(); }},
+        {u"붙여넣기", "MI_Paste", QKeySequence(Qt::CTRL | Qt::Key_V), [this] { PasteInto(memo_); }},
         {u"전체선택", "MI_SelectAll", QKeySequence(Qt::CTRL | Qt::Key_A),
          [this] { memo_->selectAll(); }},
         {u"특수문자", "MI_CODEINSERT", QKeySequence(Qt::ALT | Qt::Key_Q),

@@ -20,6 +20,7 @@
 #include "core/gui/uihelpers.h"
 #include "core/startup.h"
 #include "panellayer/gui/findform.h"
+#include "platform/gui/pasteguard.h"
 #include "platform/gui/qtext.h"
 
 namespace vyn {
@@ -91,7 +92,7 @@ TFM_GongSikAdd::TFM_GongSikAdd(QWidget* parent) : QDialog(parent) {
         m.addAction(U(u"복사하기"), QKeySequence(Qt::CTRL | Qt::Key_C), C_Red_Memo,
                     &QPlainTextEdit::copy);
         m.addAction(U(u"붙여넣기"), QKeySequence(Qt::CTRL | Qt::Key_V), C_Red_Memo,
-                    &QPlainTextEdit::paste);
+                    [this] { PasteInto(C_Red_Memo); });
         m.addAction(U(u"모두선택"), QKeySequence(Qt::CTRL | Qt::Key_A), C_Red_Memo,
                     &QPlainTextEdit::selectAll);
         m.addAction(okAction_);

@@ -21,6 +21,7 @@
 #include "core/vyntable.h"
 #include "panellayer/mainglobals.h"
 #include "platform/cp949.h"
+#include "platform/gui/pasteguard.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "resources/gui/jlmepanel.h"
@@ -327,7 +328,7 @@ void TFM_JUNGLME::EditJob(const std::string& job) {
     else if (job == "C")
         ed->copy();
     else if (job == "V")
-        ed->paste();
+        PasteInto(ed);
     else if (job == "D")
         ed->del();
     else if (job == "A")
