@@ -21,6 +21,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+#ifdef VYN_XKEYS_DESKTOP
+    // The desktop's settings, as its session sets them: Qt takes its
+    // platform theme (and so its dialogs) from the desktop.
+    setenv("XDG_CURRENT_DESKTOP", VYN_XKEYS_DESKTOP, 1);
+    unsetenv("QT_QPA_PLATFORMTHEME");
+#endif
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
