@@ -171,14 +171,14 @@ void CheckPastes(KeyPoster& keys, QWidget* editor, const std::function<void()>& 
         keys.Type({key, {XK_End}}, 0);
         return Until([&] { return keys.Done() && seen.ends > ends; });
     };
-    const bool line = qobject_cast<QLineEdit*>(editor);
+    const bool lineEditor = qobject_cast<QLineEdit*>(editor);
     for (const PasteKey& k : kPasteKeys) {
         SCOPED_TRACE(k.name);
         EmptyClipboard();
         SelectAll(editor);
         EXPECT_TRUE(typeAndWait(k.stroke)) << "the keys never arrived";
         EXPECT_EQ(TextOf(editor).toStdString(), before.toStdString());
-        if (k.selection && !line) { // text in the clipboard, none in the selection
+        if (k.selection && !lineEditor) { // text in the clipboard, none in the selection
             QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
             SelectAll(editor);
             EXPECT_TRUE(typeAndWait(k.stroke)) << "the keys never arrived";
