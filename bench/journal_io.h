@@ -62,43 +62,31 @@ inline int Mode(int flags, va_list ap) {
 
 } // namespace journal_io
 
+namespace journal_io {
+inline int OpenAt(int dir, const char* path, int flags, va_list ap) {
+    const int fd = int(syscall(SYS_openat, dir, path, flags, Mode(flags, ap)));
+    Opened(fd, path, flags);
+    return fd;
+}
+} // namespace journal_io
+
 extern "C" {
 int open(const char* path, int flags, ...) {
     va_list ap;
     va_start(ap, flags);
-    const int mode = journal_io::Mode(flags, ap);
+    const int fd = journal_io::OpenAt(AT_FDCWD, path, flags, ap);
     va_end(ap);
-    const int fd = int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
-    journal_io::Opened(fd, path, flags);
     return fd;
 }
-int open64(const char* path, int flags, ...) {
-    va_list ap;
-    va_start(ap, flags);
-    const int mode = journal_io::Mode(flags, ap);
-    va_end(ap);
-    const int fd = int(syscall(SYS_openat, AT_FDCWD, path, flags, mode));
-    journal_io::Opened(fd, path, flags);
-    return fd;
-}
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 int openat(int dir, const char* path, int flags, ...) {
     va_list ap;
     va_start(ap, flags);
-    const int mode = journal_io::Mode(flags, ap);
+    const int fd = journal_io::OpenAt(dir, path, flags, ap);
     va_end(ap);
-    const int fd = int(syscall(SYS_openat, dir, path, flags, mode));
-    journal_io::Opened(fd, path, flags);
     return fd;
 }
-int openat64(int dir, const char* path, int flags, ...) {
-    va_list ap;
-    va_start(ap, flags);
-    const int mode = journal_io::Mode(flags, ap);
-    va_end(ap);
-    const int fd = int(syscall(SYS_openat, dir, path, flags, mode));
-    journal_io::Opened(fd, path, flags);
-    return fd;
-}
+int openat64(int dir, const char* path, int flags, ...) __attribute__((alias("openat")));
 int close(int fd) {
     if (fd >= 0 && fd < journal_io::kMostFds) journal_io::g_kind[fd] = journal_io::kOther;
     return int(syscall(SYS_close, fd));
@@ -108,11 +96,7 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
     journal_io::Wrote(fd, r);
     return r;
 }
-ssize_t pwrite64(int fd, const void* buf, size_t n, off_t off) {
-    const ssize_t r = syscall(SYS_pwrite64, fd, buf, n, off);
-    journal_io::Wrote(fd, r);
-    return r;
-}
+ssize_t pwrite64(int fd, const void* buf, size_t n, off_t off) __attribute__((alias("pwrite")));
 ssize_t write(int fd, const void* buf, size_t n) {
     const ssize_t r = syscall(SYS_write, fd, buf, n);
     journal_io::Wrote(fd, r);
