@@ -393,12 +393,23 @@ bool Journal::Keep(uint32_t r, uint32_t count) {
     }
     const uint64_t b = BlockOf(r);
     if (b / 64 >= kept_.size()) return JournalRecords(w, count);
+    // A run going up the file has the blocks after this one kept with it,
+    // twice as many each time (up to kKeptSpanMost): a pass over a large
+    // table copies a few times, not once per block. Only blocks not kept
+    // yet are copied (the run has stored into none of them).
+    keptSpan_ = b == keptNext_ ? std::min(keptSpan_ * 2, kKeptSpanMost) : 1;
+    uint64_t n = 1;
+    while (n < keptSpan_ && (b + n) * keptBlock_ < end && (b + n) / 64 < kept_.size() &&
+           (kept_[(b + n) / 64] >> ((b + n) % 64) & 1) == 0)
+        ++n;
     const uint64_t from = b * keptBlock_;
     keptBufBlock_ = UINT64_MAX; // the buffer may carry the copy
-    if (!CopyAt(table_.TableFile().Fd(), keptFd_, from, std::min(end, from + keptBlock_) - from,
-                keptBuf_))
+    if (!CopyAt(table_.TableFile().Fd(), keptFd_, from,
+                std::min(end, from + n * keptBlock_) - from, keptBuf_))
         return JournalRecords(w, count); // no room aside: journalled now
-    kept_[b / 64] |= uint64_t(1) << (b % 64);
+    for (uint64_t k = b; k < b + n; ++k)
+        kept_[k / 64] |= uint64_t(1) << (k % 64);
+    keptNext_ = b + n;
     keptAny_ = true;
     return true;
 }
@@ -616,6 +627,8 @@ void Journal::DropRun() {
     }
     kept_.clear();
     keptAny_ = false;
+    keptNext_ = UINT64_MAX;
+    keptSpan_ = 1;
     keeps_ = Keeps::Unasked;
     std::vector<char>().swap(keptBuf_);
     keptBufBlock_ = UINT64_MAX;

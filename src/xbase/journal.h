@@ -273,6 +273,10 @@ private:
     bool keptAny_ = false;
     std::vector<char> keptBuf_;
     uint64_t keptBufBlock_ = UINT64_MAX;
+    // A run going up the file: the block after the last kept span, and
+    // how many blocks that span had (see Keep).
+    static constexpr uint64_t kKeptSpanMost = 64;
+    uint64_t keptNext_ = UINT64_MAX, keptSpan_ = 1;
     bool whole_ = false, failed_ = false; // see SetWhole, Failed
     std::vector<char> saved_;             // see SaveRun
 };
