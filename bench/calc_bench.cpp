@@ -26,7 +26,9 @@
 // (ru_maxrss of a child process that opens the project and runs the
 // calculation once); of the first run, run_read_calls and run_write_calls
 // count the read and write system calls, run_minor_faults the minor page
-// faults, run_sys_s the kernel CPU seconds (part of run_cpu_s).
+// faults, run_sys_s the kernel CPU seconds (part of run_cpu_s),
+// run_journal_mb the megabytes written to the run journals (*.RJ$) and
+// run_unnamed_mb those written to files with no name (see journal_io.h).
 //
 // VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
 // VYN_CALC_BENCH_KEEP=folder copies the calculated project there.
@@ -54,6 +56,7 @@
 #include "calc/calcitem.h"
 #include "calc/wholecalc.h"
 #include "calc_bench_support.h"
+#include "journal_io.h"
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
@@ -160,6 +163,7 @@ struct Measured {
     double read = 0, run = 0, readCpu = 0, runCpu = 0;
     IoCalls io;
     double faults = 0, sys = 0;
+    journal_io::Written written{};
     bool ok = false;
 };
 Measured Measure(TProjInfo& project) {
@@ -174,6 +178,7 @@ Measured Measure(TProjInfo& project) {
     const IoCalls io0 = ProcessIoCalls();
     const double faults0 = MinorFaults();
     const double sys0 = SystemSeconds();
+    journal_io::Reset();
     PerfControl("enable");
     m.ok = Calculate(project);
     PerfControl("disable");
@@ -183,6 +188,7 @@ Measured Measure(TProjInfo& project) {
     const IoCalls io1 = ProcessIoCalls();
     m.io = {io1.reads - io0.reads, io1.writes - io0.writes};
     m.faults = MinorFaults() - faults0;
+    m.written = journal_io::Now();
     return m;
 }
 
@@ -304,6 +310,8 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
     state.counters["run_read_calls"] = firstRun.io.reads;
     state.counters["run_write_calls"] = firstRun.io.writes;
     state.counters["run_minor_faults"] = firstRun.faults;
+    state.counters["run_journal_mb"] = firstRun.written.journalMb;
+    state.counters["run_unnamed_mb"] = firstRun.written.unnamedMb;
     state.counters["runs"] = double(all.size());
     state.counters["run_s_min"] = *std::min_element(runTimes.begin(), runTimes.end());
     state.counters["run_s_max"] = *std::max_element(runTimes.begin(), runTimes.end());

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <dirent.h>
@@ -40,7 +41,12 @@ namespace {
 std::string g_bootForTests;
 std::atomic<uint64_t> g_syncs{0};
 std::atomic<int> g_failSyncs{0}, g_syncsBeforeFailing{0};
+std::atomic<int> g_truncatesBeforeFailing{-1};
 } // namespace
+
+int FailTruncateForTests(int after) {
+    return std::max(-1, g_truncatesBeforeFailing.exchange(after, std::memory_order_relaxed));
+}
 
 bool DataSync(int fd) {
     g_syncs.fetch_add(1, std::memory_order_relaxed);
@@ -261,6 +267,46 @@ bool WriteAll(int fd, const void* buf, size_t n, off_t off) {
         p += r;
         n -= size_t(r);
         off += r;
+    }
+    return true;
+}
+
+int OpenUnnamed(const std::string& folder) {
+#ifdef O_TMPFILE
+    const char* tmp = std::getenv("TMPDIR");
+    for (const std::string& at : {folder, std::string(tmp && *tmp ? tmp : P_tmpdir)}) {
+        const int fd = ::open(at.empty() ? "." : at.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+    }
+#else
+    (void)folder;
+#endif
+    return -1;
+}
+
+bool CopyAt(int from, int to, uint64_t offset, uint64_t size, std::vector<char>& buffer) {
+    off_t in = off_t(offset), out = off_t(offset);
+    uint64_t left = size;
+    while (left > 0) {
+        const ssize_t r = ::copy_file_range(from, &in, to, &out, left, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break; // not here (another file system, none such): by hand
+        left -= uint64_t(r);
+    }
+    if (left == 0) return true;
+    buffer.resize(std::min<uint64_t>(left, kWriteChunk));
+    while (left > 0) {
+        const size_t n = size_t(std::min<uint64_t>(left, buffer.size()));
+        if (!ReadAll(from, buffer.data(), n, in)) return false;
+        for (size_t done = 0; done < n;) {
+            const ssize_t w = ::pwrite(to, buffer.data() + done, n - done, out + off_t(done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += size_t(w);
+        }
+        in += off_t(n);
+        out += off_t(n);
+        left -= n;
     }
     return true;
 }
@@ -779,6 +825,11 @@ bool File::Truncate(uint64_t size) {
     sync_ = SyncState::Written;
     ++writes_;
     WriteStep(fd_);
+    if (g_truncatesBeforeFailing.load(std::memory_order_relaxed) >= 0 &&
+        g_truncatesBeforeFailing.fetch_sub(1, std::memory_order_relaxed) == 0) {
+        errno = EIO;
+        return false;
+    }
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 

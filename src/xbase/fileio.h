@@ -39,6 +39,10 @@ uint64_t SyncCount();
 // For tests: after the next `after` syncs, `n` syncs of DataSync fail as a
 // disk that cannot write its pages makes them fail (EIO); each is counted.
 void FailSyncsForTests(int n, int after = 0);
+// For tests: after the next `after` cuts of a file (File::Truncate), the
+// next one fails (EIO) without cutting; -1: none fails. Answers what was
+// left of the one asked before (-1: it failed, or none was asked).
+int FailTruncateForTests(int after);
 
 // The boot the system is running (its boot id): what a run journals is
 // stamped with it, so that the next open tells a process that died (the
@@ -82,6 +86,15 @@ private:
 // error (interrupted calls are retried).
 bool ReadAll(int fd, void* buf, size_t n, off_t off);
 bool WriteAll(int fd, const void* buf, size_t n, off_t off);
+// A file with no name (O_TMPFILE) in `folder`, else in the system's
+// temporary folder, for bytes no power cut needs: never synced, gone with
+// its handle (a kill leaves nothing). -1 when none can be made.
+int OpenUnnamed(const std::string& folder);
+// `size` bytes at `offset` of file `from` copied to the same offset of file
+// `to`, in the kernel where it can (copy_file_range), else through
+// `buffer`; not synced, and no write step (see WriteStep): `to` is none of
+// the files a power cut leaves.
+bool CopyAt(int from, int to, uint64_t offset, uint64_t size, std::vector<char>& buffer);
 // Sets an open-file-description lock of type F_RDLCK, F_WRLCK or F_UNLCK on
 // the single byte at `byte`, retrying while another holder conflicts for at
 // most `timeoutMs` (a stopped or hung holder never blocks for good); false

@@ -358,46 +358,99 @@ bool Journal::AddImage(std::vector<char>& chunk, uint32_t r) {
     const size_t was = chunk.size();
     chunk.resize(was + 4 + RecLen());
     PutLe32(reinterpret_cast<unsigned char*>(chunk.data() + was), r);
-    if (auto k = keptAt_.find(r); k != keptAt_.end()) {
-        std::memcpy(chunk.data() + was + 4, kept_.data() + k->second, RecLen());
-        return true;
-    }
-    return table_.ReadRecordImage(r, chunk.data() + was + 4);
+    char* out = chunk.data() + was + 4;
+    // A record across a page boundary has its found image in the journal
+    // before any store into it (JournalStretch): the first image wins.
+    if (!Straddles(r) && Kept(r)) return KeptImage(r, out);
+    return table_.ReadRecordImage(r, out);
+}
+
+Journal::~Journal() {
+    if (keptFd_ >= 0) ::close(keptFd_);
 }
 
 bool Journal::Keep(uint32_t r, uint32_t count) {
-    if (kept_.size() + RecLen() > kKeptMost && !WriteKept(count)) return false;
-    const size_t at = kept_.size();
-    kept_.resize(at + RecLen());
-    if (!table_.ReadRecordImage(r, kept_.data() + at)) {
-        kept_.resize(at);
-        return false;
+    if (keeps_ == Keeps::Unasked) {
+        // Without memo fields no write of the run journals a stretch after
+        // stores into it (a run to be taken back whole journals before its
+        // first store): nothing to keep.
+        keeps_ = table_.HasMemoFields() ? Keeps::Yes : Keeps::No;
+        if (keeps_ == Keeps::No) return true;
     }
-    keptAt_.emplace(r, at);
+    const uint64_t w = (r - 1) / PerChunk();
+    const uint64_t end = RecordPos((live_ ? start_ : count) + 1);
+    if (kept_.empty()) {
+        keptBlock_ = kDiskPage;
+        while (end / keptBlock_ >= kKeptBlocksMost)
+            keptBlock_ *= 2;
+        if (keptFd_ < 0) {
+            const size_t slash = path_.find_last_of('/');
+            keptFd_ = OpenUnnamed(slash == std::string::npos ? "." : path_.substr(0, slash));
+        }
+        // No file to keep them in: the stretch is journalled now.
+        if (keptFd_ < 0) return JournalRecords(w, count);
+        kept_.assign(end / keptBlock_ / 64 + 1, 0);
+    }
+    const uint64_t b = BlockOf(r);
+    if (b / 64 >= kept_.size()) return JournalRecords(w, count);
+    // A run going up the file has the blocks after this one kept with it,
+    // twice as many each time (up to kKeptSpanMost): a pass over a large
+    // table copies a few times, not once per block. Only blocks not kept
+    // yet are copied (the run has stored into none of them).
+    keptSpan_ = b == keptNext_ ? std::min(keptSpan_ * 2, kKeptSpanMost) : 1;
+    uint64_t n = 1;
+    while (n < keptSpan_ && (b + n) * keptBlock_ < end && (b + n) / 64 < kept_.size() &&
+           (kept_[(b + n) / 64] >> ((b + n) % 64) & 1) == 0)
+        ++n;
+    const uint64_t from = b * keptBlock_;
+    keptBufBlock_ = UINT64_MAX; // the buffer may carry the copy
+    if (!CopyAt(table_.TableFile().Fd(), keptFd_, from,
+                std::min(end, from + n * keptBlock_) - from, keptBuf_))
+        return JournalRecords(w, count); // no room aside: journalled now
+    for (uint64_t k = b; k < b + n; ++k)
+        kept_[k / 64] |= uint64_t(1) << (k % 64);
+    keptNext_ = b + n;
+    keptAny_ = true;
     return true;
 }
 
-// The kept images written as one chunk (their records' first images in the
-// journal: a later chunk's image of them never wins) and let go.
-bool Journal::WriteKept(uint32_t count) {
-    if (keptAt_.empty()) return true;
-    std::vector<char>& chunk = NewChunk(keptAt_.size());
-    for (const auto& [r, at] : keptAt_) {
-        const size_t was = chunk.size();
-        chunk.resize(was + 4 + RecLen());
-        PutLe32(reinterpret_cast<unsigned char*>(chunk.data() + was), r);
-        std::memcpy(chunk.data() + was + 4, kept_.data() + at, RecLen());
+bool Journal::KeptImage(uint32_t r, char* out) {
+    const uint64_t b = BlockOf(r), from = b * keptBlock_, at = RecordPos(r) - from;
+    if (keptBufBlock_ != b) {
+        keptBufBlock_ = UINT64_MAX;
+        keptBuf_.resize(keptBlock_);
+        size_t got = 0;
+        while (got < keptBuf_.size()) {
+            const ssize_t n =
+                ::pread(keptFd_, keptBuf_.data() + got, keptBuf_.size() - got, off_t(from + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        if (got < at + RecLen()) return false;
+        keptBufBlock_ = b;
     }
-    if (!WriteChunk(chunk, uint32_t(keptAt_.size()), kImagesChunk, count)) return false;
-    keptAt_.clear();
-    std::vector<char>().swap(kept_);
+    std::memcpy(out, keptBuf_.data() + at, RecLen());
     return true;
 }
 
 bool Journal::SetWhole(uint32_t count) {
     if (whole_) return true;
     whole_ = true;
-    return WriteKept(count);
+    if (!keptAny_) return true;
+    // The stretches of records stored before (their blocks kept) journalled
+    // with their found images.
+    const uint32_t last = live_ ? start_ : count;
+    const uint64_t per = PerChunk();
+    for (uint64_t w = 0; w * per < last; ++w) {
+        if (wholes_.Has(w)) continue;
+        const uint64_t to = std::min<uint64_t>((w + 1) * per, last);
+        bool stored = false;
+        for (uint64_t b = BlockOf(uint32_t(w * per + 1)); !stored && b <= BlockOf(uint32_t(to)); ++b)
+            stored = b / 64 < kept_.size() && (kept_[b / 64] >> (b % 64) & 1) != 0;
+        if (stored && !JournalRecords(w, count)) return false;
+    }
+    return true;
 }
 
 // Once a stretch of page boundaries a run (see Spans); stretches journalled
@@ -552,18 +605,33 @@ bool Journal::EndRun() {
 bool Journal::SaveRun() {
     if (!whole_) return true;
     saved_.resize(end_);
-    return run_.ReadAt(0, saved_.data(), saved_.size());
+    if (run_.ReadAt(0, saved_.data(), saved_.size())) return true;
+    saved_.clear(); // nothing to put back: the journal is as it was
+    return false;
 }
 
 void Journal::EmptyFailed() {
     failed_ = true;
-    // The journal is put back for the next open, which takes the run back.
-    if (live_ && whole_ && !saved_.empty()) run_.WriteAt(0, saved_.data(), saved_.size());
+    // The journal is put back for the next open, which takes the run back
+    // (its answer changes nothing: the run has failed whatever it is, and a
+    // journal not put back on the disk is one the cut never reached).
+    if (live_ && whole_ && !saved_.empty())
+        (void)(run_.WriteAt(0, saved_.data(), saved_.size()) && run_.Sync());
 }
 
 void Journal::DropRun() {
-    keptAt_.clear();
-    std::vector<char>().swap(kept_);
+    // The kept blocks go (never synced: emptied, their pages are dropped).
+    if (keptAny_ && ::ftruncate(keptFd_, 0) != 0) {
+        ::close(keptFd_);
+        keptFd_ = -1;
+    }
+    kept_.clear();
+    keptAny_ = false;
+    keptNext_ = UINT64_MAX;
+    keptSpan_ = 1;
+    keeps_ = Keeps::Unasked;
+    std::vector<char>().swap(keptBuf_);
+    keptBufBlock_ = UINT64_MAX;
     std::vector<char>().swap(saved_);
     whole_ = failed_ = false;
     if (!live_) return;

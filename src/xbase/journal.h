@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace vyn::xbase {
@@ -42,6 +41,9 @@ public:
     // when this handle wrote it since its last sync (what a journal binds
     // itself to must be what a power cut leaves).
     virtual bool HeaderOnDisk() = 0;
+    // Whether the table has memo fields (a run's write may point one
+    // elsewhere, which journals its stretch after earlier stores into it).
+    virtual bool HasMemoFields() const = 0;
 };
 
 class Journal {
@@ -54,6 +56,7 @@ public:
     static constexpr uint64_t kDiskPage = 4096;
 
     explicit Journal(JournalTable& table) : table_(table) {}
+    ~Journal();
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
@@ -86,13 +89,16 @@ public:
     bool Live() const { return live_; }
     // Live, or keeping found images of records the run stored into (see
     // BeforeInPlace): what a pack or a zap syncs first.
-    bool Busy() const { return live_ || !keptAt_.empty(); }
+    bool Busy() const { return live_ || keptAny_; }
     // Before record r of the file (`count` records now) is written in place
     // in a run (a record appended in the run goes with the run's start
     // instead). An old image in the journal is always the record as the run
-    // found it: the first store into a record keeps its found image in
-    // memory (no write, no sync) until its stretch is journalled, or, once
-    // they add up to kKeptMost, writes the kept images as one chunk. Once a
+    // found it: where a later write could have its stretch journalled (a
+    // table with memo fields), the run's first store into a block of the
+    // file (see kKeptBlocksMost) keeps the block as found in an unnamed
+    // file beside the table, unsynced (a copy in the kernel, no sync, no
+    // memory per record), and a stretch journalled later takes its stored
+    // records' images from there. Once a
     // run for each stretch of the file, journalled and synced at once: a
     // write that points a memo field elsewhere (`memoMoved`), and any write
     // of a run that must be taken back whole (see SetWhole), has the old
@@ -109,15 +115,15 @@ public:
             const uint64_t g = FirstBoundary(r) / PerChunk();
             return stretches_.Has(g) || JournalStretch(g, count);
         }
-        return keptAt_.count(r) != 0 || Keep(r, count);
+        return keeps_ == Keeps::No || Kept(r) || Keep(r, count);
     }
     // The run that starts next (or the live one, from its next stretch on)
     // is one the next open takes back whatever the boot unless it was
     // synced and its journal emptied: a kill takes it back as a power cut
     // does. Every record it stores has its stretch journalled first. Lasts
     // till the run ends (EndRun, DropRun).
-    // Records stored before it (kept images) are journalled now. False: the
-    // journal could not be written.
+    // Stretches of records stored before it (found images kept) are
+    // journalled now. False: the journal could not be written.
     bool SetWhole(uint32_t count);
     bool Whole() const { return whole_; }
     // A run to be taken back whole that could not be written out (a sync
@@ -191,12 +197,23 @@ private:
     [[gnu::cold]] bool JournalRecords(uint64_t w, uint32_t count);
     // The run's chunk buffer made ready for `records` old images.
     std::vector<char>& NewChunk(uint64_t records);
-    // Record r's old image added to `chunk`: the one kept in memory, else
-    // the record as it is now (the run never stored into it).
+    // Record r's old image added to `chunk`: the one kept aside, else the
+    // record as it is now (the run never stored into it).
     bool AddImage(std::vector<char>& chunk, uint32_t r);
-    // Record r's found image kept (see BeforeInPlace).
+    // The block of the file record r lies in (a record within one page lies
+    // within one block).
+    uint64_t BlockOf(uint32_t r) const { return RecordPos(r) / keptBlock_; }
+    // Whether record r's block is kept as the run found it.
+    bool Kept(uint32_t r) const {
+        if (kept_.empty()) return false;
+        const uint64_t b = BlockOf(r);
+        return b / 64 < kept_.size() && (kept_[b / 64] >> (b % 64) & 1) != 0;
+    }
+    // Record r's block kept as found (see BeforeInPlace); where it cannot
+    // be (no unnamed file, no room), r's stretch is journalled instead.
     [[gnu::cold]] bool Keep(uint32_t r, uint32_t count);
-    bool WriteKept(uint32_t count);
+    // Record r's found image read back from the kept blocks.
+    bool KeptImage(uint32_t r, char* out);
     // A run to be taken back whole: its journal's bytes kept before it is
     // emptied (see EmptyFailed).
     bool SaveRun();
@@ -239,11 +256,27 @@ private:
     Spans stretches_;         // of page boundaries (JournalStretch)
     Spans wholes_;            // of whole records (JournalRecords)
     std::vector<char> chunk_; // the buffer the run's chunks are built in
-    // Found images of records the run stored into and the journal does not
-    // hold yet: record -> where its image lies in kept_.
-    static constexpr size_t kKeptMost = size_t(32) << 20;
-    std::unordered_map<uint32_t, size_t> keptAt_;
-    std::vector<char> kept_;
+    // Found images: blocks of the file the run stored into before their
+    // stretch was journalled, copied as found to the same offsets of an
+    // unnamed file (keptFd_, opened at the first and kept for the table's
+    // life, emptied when a run ends). A block is kDiskPage bytes, or a
+    // power of two times that for a table too large for kKeptBlocksMost
+    // of them: what the run keeps in memory is one bit a block (at most
+    // kKeptBlocksMost / 8 bytes, made once a run) and, while a stretch is
+    // journalled, one block read back (keptBuf_), whatever the records.
+    static constexpr uint64_t kKeptBlocksMost = uint64_t(1) << 16;
+    enum class Keeps : uint8_t { Unasked, No, Yes };
+    Keeps keeps_ = Keeps::Unasked; // whether this run keeps found images
+    int keptFd_ = -1;
+    uint64_t keptBlock_ = kDiskPage;
+    std::vector<uint64_t> kept_; // a bit a block
+    bool keptAny_ = false;
+    std::vector<char> keptBuf_;
+    uint64_t keptBufBlock_ = UINT64_MAX;
+    // A run going up the file: the block after the last kept span, and
+    // how many blocks that span had (see Keep).
+    static constexpr uint64_t kKeptSpanMost = 64;
+    uint64_t keptNext_ = UINT64_MAX, keptSpan_ = 1;
     bool whole_ = false, failed_ = false; // see SetWhole, Failed
     std::vector<char> saved_;             // see SaveRun
 };

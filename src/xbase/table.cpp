@@ -692,6 +692,7 @@ struct Table::Impl : JournalTable {
     bool SyncWrittenFiles() override {
         return (!memo.IsOpen() || memo.file().SyncAll()) && dbf.SyncAll();
     }
+    bool HasMemoFields() const override { return hasMemoFields; }
     bool HeaderOnDisk() override {
         // Nothing written since a sync: the header written before it is there.
         if (headerOwed && (!dbf.WrittenSinceSync() || dbf.Sync())) headerOwed = false;
@@ -1165,7 +1166,9 @@ struct Table::Impl : JournalTable {
         // WaitingMemoRound). Till then the text goes to the file's end (a run
         // of memo saves syncs now and then, not at every few saves; the file
         // grows by that much at most).
-        if (it == memoFree.end() && WaitingMemoRound() &&
+        // A run to be taken back whole takes none (the round's sync would
+        // end it): they wait for its release.
+        if (it == memoFree.end() && !journal.Whole() && WaitingMemoRound() &&
             std::any_of(memoFreeAfterSync.begin(), memoFreeAfterSync.end(), fits) && SyncFiles())
             it = std::find_if(memoFree.begin(), memoFree.end(), fits);
         if (it == memoFree.end()) return 0;
@@ -2590,10 +2593,19 @@ Status Table::Zap() {
     if (d.journal.Busy() && !d.SyncFiles()) return Status::IoError;
     d.Unmap();
     d.mappedCount = UINT32_MAX;
+    // The table's count of none is on the disk before the file is cut and
+    // before the memo file is: a power cut leaves the old table with its
+    // memos, or no records.
     unsigned char eofMark = dbf::kEofMark;
-    if (!d.WriteHeaderCount(0) || !d.dbf.Truncate(d.header.headerLength) ||
-        !d.dbf.WriteAt(d.header.headerLength, &eofMark, 1))
+    if (!d.WriteHeaderCount(0) || !d.dbf.Sync()) {
+        d.SyncFailed(d.path);
         return Status::IoError;
+    }
+    if (!d.dbf.Truncate(d.header.headerLength) ||
+        !d.dbf.WriteAt(d.header.headerLength, &eofMark, 1) || !d.dbf.Sync()) {
+        d.SyncFailed(d.path);
+        return Status::IoError;
+    }
     d.count = d.diskCount = 0;
     ++d.seenChanges;
     d.headerDirty = false;
@@ -2818,14 +2830,19 @@ Status Table::Sync() {
         t->d_->Remap();
     // Synced: the runs can no longer be taken back (their journals emptied
     // at the same time).
+    // An emptying that fails (a cut refused, or its sync) is final, as a
+    // failed sync is: every run's journal is put back, a run to be taken
+    // back whole is never written out now, and the failure names the journal
+    // that failed.
     if (result == Status::Ok) {
         std::vector<File*> runs;
+        Table* refused = nullptr;
         for (Table* t : tables)
-            if (t->d_->open && !t->d_->journal.EmptyRun(runs)) result = Status::IoError;
-        if (result == Status::Ok && !SyncTogether(runs)) {
+            if (t->d_->open && !t->d_->journal.EmptyRun(runs) && !refused) refused = t;
+        if (refused || !SyncTogether(runs)) {
             for (Table* t : tables)
                 if (t->d_->open && t->d_->journal.Live()) {
-                    t->d_->SyncFailed(t->d_->journal.Path());
+                    t->d_->SyncFailed((refused ? refused : t)->d_->journal.Path());
                     t->d_->journal.EmptyFailed();
                 }
             result = Status::IoError;

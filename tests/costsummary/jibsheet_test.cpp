@@ -435,6 +435,40 @@ TEST_F(JibRenumberStops, AFailedSyncIsSaidAndTheOldSheetStands) {
     }
 }
 
+// Each cut of a file in the run refused in turn (EIO), the emptying of the
+// run's journal at its release among them: a failure is told naming the
+// file that failed, and what the program shows then is what the open after
+// the project's close finds. A journal that could not be emptied is final:
+// the old sheet, never released again at the close.
+TEST_F(JibRenumberStops, ARefusedCutIsFinalAndNamesItsFile) {
+    int cuts = 0, journal = 0;
+    for (int after = 0;; ++after) {
+        SCOPED_TRACE("cut " + std::to_string(after + 1));
+        Put(before_);
+        ASSERT_TRUE(p.Open(true));
+        const size_t shown = msgs.shown().size();
+        xbase::FailTruncateForTests(after);
+        const bool done = Run();
+        if (xbase::FailTruncateForTests(-1) >= 0) break; // the run made fewer cuts
+        ++cuts;
+        const std::string here = Found();
+        ASSERT_TRUE(p.Open(false));
+        ASSERT_TRUE(p.Open(true));
+        const std::string next = Found();
+        EXPECT_EQ(here, next);
+        if (done) {
+            EXPECT_EQ(here, "new");
+            continue;
+        }
+        ASSERT_EQ(msgs.shown().size(), shown + 1);
+        const std::string& text = msgs.shown().back().text;
+        if (text.find("JCODE1.RJ$") != std::string::npos) ++journal;
+        EXPECT_EQ(here, "old") << text;
+    }
+    std::printf("[ renumbering ] %d cuts refused in turn, %d of the journal\n", cuts, journal);
+    EXPECT_GT(journal, 0);
+}
+
 // Cut by a power loss at every write step, each state opened as after a
 // restart of the system.
 TEST_F(JibRenumberStops, CutAtAnyStepTheNextOpenFindsTheOldSheetOrTheNew) {

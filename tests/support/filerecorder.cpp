@@ -305,6 +305,10 @@ private:
                 flags = 0;
                 if (how.size() == 8) std::memcpy(&flags, how.data(), 8);
             }
+#ifdef O_TMPFILE
+            // A file with no name is nothing a power cut leaves.
+            if ((flags & O_TMPFILE) == O_TMPFILE) return;
+#endif
             FileCall c;
             c.kind = FileCall::Open;
             c.handle = nextHandle_++;

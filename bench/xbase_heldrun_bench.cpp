@@ -1,0 +1,149 @@
+// What a held run costs that stores into every record of a table: bill
+// lines (106 bytes a record, a memo field, no index) opened shared, one
+// held run (Area::Hold ... Release, its syncs included) storing a number
+// into each record in turn.
+//
+// BM_HeldNumberEveryRecord/n: the run over n records, in a child process
+// that opens the table itself, so that its peak memory is the run's:
+// `run_s` (wall), `cpu_s` (user and system), `peak_rss_mb` (the child's
+// ru_maxrss), `minor_faults`, `syncs` (fdatasync calls of the engine),
+// `journal_mb` (bytes written to the run journal, *.RJ$) and `unnamed_mb`
+// (bytes written to files with no name: what the run keeps aside unsynced).
+//
+// The table is made once for each n and copied afresh for each run.
+#include <benchmark/benchmark.h>
+
+#include "journal_io.h"
+#include "xbase/area.h"
+#include "xbase/fileio.h"
+#include "xbase/table.h"
+#include "xbase_bench_support.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+using namespace vyn::xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+using xbase_bench::Clock;
+using xbase_bench::Seconds;
+
+const fs::path& Folder() {
+    static const xbase_bench::ScratchFolder dir("vyn-xbase-heldrun-bench");
+    return dir.path();
+}
+
+// The table of `rows` bill lines, made once; a fresh copy of it.
+std::string Copy(uint32_t rows) {
+    const fs::path made = Folder() / ("MADE" + std::to_string(rows) + ".DBF");
+    if (!fs::exists(made)) {
+        Table::Create(made.string(), xbase_bench::BillLine());
+        Area a;
+        if (a.Open(made.string(), {.exclusive = true}) != Status::Ok) std::abort();
+        char code[13];
+        for (uint32_t i = 0; i < rows; ++i) {
+            std::snprintf(code, sizeof code, "A%07u", unsigned(i));
+            a.table().Append();
+            a.table().PutString(0, code);
+            a.table().PutInteger(1, int64_t(i % 10 + 1));
+            a.table().Commit();
+        }
+        if (a.Close() != Status::Ok) std::abort();
+    }
+    const fs::path run = Folder() / "RUN.DBF";
+    std::error_code ec;
+    fs::remove(Folder() / "RUN.FPT", ec);
+    fs::remove(Folder() / "RUN.RJ$", ec);
+    fs::copy_file(made, run, fs::copy_options::overwrite_existing);
+    fs::path memo = made;
+    memo.replace_extension(".FPT");
+    if (fs::exists(memo)) fs::copy_file(memo, Folder() / "RUN.FPT");
+    ::sync();
+    return run.string();
+}
+
+struct Figures {
+    double run = 0, cpu = 0, rssMb = 0, faults = 0, syncs = 0, journalMb = 0, unnamedMb = 0;
+    int ok = 0;
+};
+
+double CpuOf(const rusage& u) {
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The run in a child, its figures through a pipe.
+Figures RunInChild(const std::string& path, uint32_t rows) {
+    int p[2];
+    if (::pipe(p) != 0) std::abort();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(p[0]);
+        Figures f;
+        rusage before{}, after{};
+        Area a;
+        if (a.Open(path, {}) != Status::Ok) ::_exit(1);
+        ::getrusage(RUSAGE_SELF, &before);
+        journal_io::Reset();
+        const uint64_t syncs = SyncCount();
+        const auto start = Clock::now();
+        bool ok = a.Hold() == Status::Ok;
+        for (uint32_t i = 0; ok && i < rows; ++i)
+            ok = a.table().Go(i + 1) == Status::Ok &&
+                 a.table().PutInteger(1, int64_t(i % 97 + 11)) == Status::Ok &&
+                 a.table().Commit() == Status::Ok;
+        ok = a.Release() == Status::Ok && ok;
+        f.run = Seconds(start);
+        f.syncs = double(SyncCount() - syncs);
+        ::getrusage(RUSAGE_SELF, &after);
+        f.cpu = CpuOf(after) - CpuOf(before);
+        f.faults = double(after.ru_minflt - before.ru_minflt);
+        const journal_io::Written w = journal_io::Now();
+        f.journalMb = w.journalMb;
+        f.unnamedMb = w.unnamedMb;
+        f.ok = ok ? 1 : 0;
+        if (::write(p[1], &f, sizeof f) != ssize_t(sizeof f)) ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(p[1]);
+    Figures f;
+    if (::read(p[0], &f, sizeof f) != ssize_t(sizeof f)) f = {};
+    ::close(p[0]);
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) == pid) f.rssMb = double(usage.ru_maxrss) / 1024.0;
+    return f;
+}
+
+} // namespace
+
+static void BM_HeldNumberEveryRecord(benchmark::State& state) {
+    const uint32_t rows = uint32_t(state.range(0));
+    for (auto _ : state) {
+        const std::string path = Copy(rows);
+        const Figures f = RunInChild(path, rows);
+        state.SetIterationTime(f.run);
+        state.counters["run_s"] = f.run;
+        state.counters["cpu_s"] = f.cpu;
+        state.counters["peak_rss_mb"] = f.rssMb;
+        state.counters["minor_faults"] = f.faults;
+        state.counters["syncs"] = f.syncs;
+        state.counters["journal_mb"] = f.journalMb;
+        state.counters["unnamed_mb"] = f.unnamedMb;
+        state.counters["ok"] = f.ok;
+    }
+}
+BENCHMARK(BM_HeldNumberEveryRecord)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Arg(800000)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
