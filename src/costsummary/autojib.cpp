@@ -619,10 +619,10 @@ bool PutSheet(const TAutoJib& jib, const fs::path& target, std::string* reason,
         (beforeRename && !beforeRename(aside.Path(), failed)) || !aside.Place()) {
         if (failed == target) error = aside.Error();
         if (reason)
-            *reason = !problem.empty() ? problem
-                                       : (failed == target ? std::string()
-                                                           : PathText(failed) + "\r") +
-                                             FileWriteReason(failed, error);
+            *reason = !problem.empty()
+                          ? problem
+                          : (failed == target ? std::string() : PathText(failed) + "\r") +
+                                FileWriteReason(failed, error);
         return false;
     }
     fs::path memo = target;

@@ -386,9 +386,9 @@ bool TBudget::MakeSeededTable(const std::string& dir) {
     TVynTable t;
     t.SetExclusive(true);
     if (!t.OpenTable(dir, file, "CDX"))
-        return fail(file, xbase::StatusText(t.OpenRefusal() == xbase::Status::Ok
-                                                 ? xbase::Status::IoError
-                                                 : t.OpenRefusal()));
+        return fail(file,
+                    xbase::StatusText(t.OpenRefusal() == xbase::Status::Ok ? xbase::Status::IoError
+                                                                           : t.OpenRefusal()));
     int order = 0;
     const xbase::Status s = t.Engine().IndexTag("", "SEQ", "Str(F_SEQ,6)", "", false, true, order);
     if (!xbase::Done(s))
@@ -466,8 +466,8 @@ std::vector<int> TBudget::SetAmount(int i, double value, const std::string& type
         const std::string text = Trim(typed).empty() ? BudgetAmountText(value) : Trim(typed);
         ShowBadInput(text, true,
                      j == i ? std::string()
-                            : "합계 : " + Trim(lines[size_t(j)].item) + "  금액 : " +
-                                  BudgetAmountText(cost));
+                            : "합계 : " + Trim(lines[size_t(j)].item) +
+                                  "  금액 : " + BudgetAmountText(cost));
         return {};
     }
     if (!table_.HoldWhole()) return {};
@@ -594,10 +594,9 @@ bool RptDbCreate(const fs::path& projectFolder, const std::string& reportCode,
             // said, naming the line, never a blank amount.
             if (r.Field(fCost).type == 'N' && r.PutDouble(fCost, cost) != xbase::Status::Ok) {
                 r.Discard();
-                ShowMessage(MsgKind::Error,
-                            "보고서화일 작성 중에 오류가 발생했습니다.\r" +
-                                NumberTooWideText(TrimRight(s.GetString("F_ITEM")), "F_COST",
-                                                  cost));
+                ShowMessage(MsgKind::Error, "보고서화일 작성 중에 오류가 발생했습니다.\r" +
+                                                NumberTooWideText(TrimRight(s.GetString("F_ITEM")),
+                                                                  "F_COST", cost));
                 return false;
             }
             if (r.Field(fCost).type != 'N') r.PutString(fCost, RateText(cost));

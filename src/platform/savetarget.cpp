@@ -189,8 +189,7 @@ bool HasFileStem(const std::filesystem::path& file, std::string_view extension) 
     std::string_view name;
     const std::string text = file.has_filename() ? file.filename().string() : std::string();
     name = text;
-    if (!extension.empty() && EndsWithNoCase(name, extension))
-        name.remove_suffix(extension.size());
+    if (!extension.empty() && EndsWithNoCase(name, extension)) name.remove_suffix(extension.size());
     name = WithoutTrailingDots(name);
     while (!name.empty() && name.front() == ' ')
         name.remove_prefix(1);
@@ -215,11 +214,11 @@ ChooseWritableFile(const std::string& caption, const std::filesystem::path& fold
         *file = WithExtension(*file, extension);
         if (!HasFileStem(*file, extension)) {
             // ".pdf" alone would be a hidden file without a name.
-            ShowMessage(MsgKind::Warning,
-                        "화일 이름이 없습니다.\r" +
-                            (extension.empty() ? std::string()
-                                               : "확장자(" + extension + ") 앞에 ") +
-                            "화일 이름을 입력하십시오.");
+            ShowMessage(
+                MsgKind::Warning,
+                "화일 이름이 없습니다.\r" +
+                    (extension.empty() ? std::string() : "확장자(" + extension + ") 앞에 ") +
+                    "화일 이름을 입력하십시오.");
             at = file->parent_path().empty() ? at : file->parent_path();
             name = fileName;
             continue;

@@ -56,9 +56,9 @@ bool HasFileStem(const std::filesystem::path& file, std::string_view extension);
 // folder of the chosen path that exists, with the chosen name. A chosen name
 // gets `extension` (".TXT"; none when empty) as WithExtension adds it before
 // it is checked, and is given back with it; a name without a stem (".pdf")
-// is refused with "화일 이름이 없습니다." and the chooser opens again, so the file written is one the
-// chooser's filter shows; `nameReserve` is that of the
-// file's writer (see FileWriteProblem). Nothing when the user cancels.
+// is refused with "화일 이름이 없습니다." and the chooser opens again, so the file written is one
+// the chooser's filter shows; `nameReserve` is that of the file's writer (see FileWriteProblem).
+// Nothing when the user cancels.
 std::optional<std::filesystem::path>
 ChooseWritableFile(const std::string& caption, const std::filesystem::path& folder,
                    const std::string& filter, const std::string& fileName, const std::string& kind,

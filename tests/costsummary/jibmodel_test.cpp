@@ -9,11 +9,11 @@
 
 #include "core/codescheme.h"
 #include "core/projservices.h"
-#include "panellayer/rowwindow.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "costsummary/jibmodel.h"
 #include "costsummary/jibsheet.h"
+#include "panellayer/rowwindow.h"
 #include "platform/msgbox.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"

@@ -149,9 +149,14 @@ TEST_F(ProjArchiveTest, PackCopyNamesEndInZip) {
         const char* typed;
         const char* written; // "" refused
     } cases[] = {
-        {"backup", "backup.ZIP"},    {"memo.", "memo.ZIP"},   {"blank ", "blank.ZIP"},
-        {"kept.zip", "kept.zip"},    {"v2.1", "v2.1.ZIP"},    {".ZIP", ""},
-        {".zip", ""},                {" . ", ""},
+        {"backup", "backup.ZIP"},
+        {"memo.", "memo.ZIP"},
+        {"blank ", "blank.ZIP"},
+        {"kept.zip", "kept.zip"},
+        {"v2.1", "v2.1.ZIP"},
+        {".ZIP", ""},
+        {".zip", ""},
+        {" . ", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utils.h"
+#include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "reports/bseries/billmemo.h"
 #include "reports/framework/rptcanvas.h"
@@ -161,16 +163,20 @@ TEST_F(CostStatement, SharesAtTheLimitOfTheirField) {
         const bool built = Build(name, {{"A1", "재료1", c.amount}, {"T", "총원가", 1000}});
         EXPECT_EQ(built, c.share != nullptr);
         if (c.share) {
-            const CaseRows rows = p_.ReadReport("P_RPTB13_" + name, {"F_BIMOK", "F_RATE"});
-            ASSERT_FALSE(rows.empty());
-            EXPECT_EQ(rows[0], (std::vector<std::string>{"재료1", c.share}));
+            TVynTable t; // the field's own text: every digit
+            ASSERT_TRUE(t.OpenTable(p_.ReportDir(), "P_RPTB13_" + name + ".DBF", "CDX"));
+            t.SetOrder(0);
+            ASSERT_TRUE(t.GoTop());
+            const xbase::Table& d = t.Data();
+            EXPECT_EQ(Trim(d.Raw(d.FieldIndex("F_BIMOK"))), "재료1");
+            EXPECT_EQ(Trim(d.Raw(d.FieldIndex("F_RATE"))), c.share);
             EXPECT_EQ(msgs_.texts().size(), before);
             continue;
         }
         ASSERT_EQ(msgs_.texts().size(), before + 1);
         EXPECT_EQ(msgs_.texts().back(), std::string("보고서화일 작성 중에 오류가 발생했습니다.\r"
-                                                     "숫자가 필드 폭을 넘습니다.\r코드 : 재료1  "
-                                                     "필드 : F_RATE  ") +
+                                                    "숫자가 필드 폭을 넘습니다.\r코드 : 재료1  "
+                                                    "필드 : F_RATE  ") +
                                             c.shown);
     }
 }

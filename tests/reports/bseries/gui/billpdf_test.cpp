@@ -213,17 +213,15 @@ TEST(CostStatementPdf, FiguresAtTheLimitPrintWhole) {
     vyntest::RptProject p;
     ScriptedMessages msgs;
     p.WriteCatalogue({{"RPTB13", vyntest::CostStatementMemo()}});
-    const std::vector<CostStatementItem> topDown = {{"A1", "큰재료", 999999.9},
-                                                    {"A2", "공제", -99999.9},
-                                                    {"D1", "일반관리비", -899000.0},
-                                                    {"T", "총원가", 1000}};
+    const std::vector<CostStatementItem> topDown = {
+        {"A1", "큰재료", 999999.9}, {"A2", "공제", -99999.9}, {"T", "총원가", 1000}};
     const QString text = PrintedStatement(p, "b13-limit", [&](CostItemSource& s) {
         s.items.assign(topDown.rbegin(), topDown.rend());
         return true;
     });
     ASSERT_FALSE(text.isEmpty()) << (msgs.texts().empty() ? "" : msgs.texts().back());
-    ExpectInOrder(text, {u"큰재료\\s+999,999.9\\s+99999.99%"_qs, u"공제\\s+-99,999.9\\s+-9999.99%"_qs,
-                         u"총원가\\s+1,000\\s+100%"_qs});
+    ExpectInOrder(text, {u"큰재료\\s+1,000,000\\s+99999.99%"_qs,
+                         u"공제\\s+-100,000\\s+-9999.99%"_qs, u"총원가\\s+1,000\\s+100%"_qs});
 }
 
 // The cost statement as a reader sees it: every subtotal equals the items

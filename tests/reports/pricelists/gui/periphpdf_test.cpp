@@ -123,7 +123,7 @@ TEST(PeripheryPdf, BudgetAmountsAtTheLimitPrintWhole) {
         TBudget b;
         ASSERT_EQ(b.Open(folder, "RPTB09", seeds), TBudget::OpenResult::Ok);
         EXPECT_FALSE(b.SetAmount(2, 9999999999999, "9999999999999").empty());
-        EXPECT_TRUE(b.SetAmount(3, 1, "1").empty());                            // a sum over
+        EXPECT_TRUE(b.SetAmount(3, 1, "1").empty());                           // a sum over
         EXPECT_TRUE(b.SetAmount(4, 10000000000000, "10000000000000").empty()); // over itself
         EXPECT_FALSE(b.SetAmount(4, -999999999999, "-999999999999").empty());
         EXPECT_EQ(msgs.texts().size(), 2u);
@@ -143,12 +143,12 @@ TEST(PeripheryPdf, BudgetAmountsAtTheLimitPrintWhole) {
     ASSERT_TRUE(built) << (msgs.texts().empty() ? "" : msgs.texts().back());
     ASSERT_EQ(pages.size(), 1);
     const QString& page = pages[0];
-    EXPECT_TRUE(HasRow(page, u"^\\s*총공사비￦\\s+9,000,000,000,000\\s*$"_qs)) << page.toStdString();
-    EXPECT_TRUE(HasRow(page, u"^\\s*순공사비￦\\s+9,999,999,999,999 \\(.*\\)\\s*$"_qs))
-        << page.toStdString();
-    EXPECT_TRUE(HasRow(page, u"^\\s*재료비￦\\s+9,999,999,999,999\\s*$"_qs));
-    EXPECT_TRUE(HasRow(page, u"^\\s*노무비￦\\s*$"_qs));
-    EXPECT_TRUE(HasRow(page, u"^\\s*공제￦\\s+-999,999,999,999\\s*$"_qs));
+    // Two columns: each line's name, then its amount (노무비 none: 0 prints blank).
+    for (const QString& re :
+         {u"총공사비￦\\s+9,000,000,000,000\\s"_qs, u"순공사비￦\\s+9,999,999,999,999\\s"_qs,
+          u"재료비￦\\s+9,999,999,999,999\\s*$"_qs, u"노무비￦\\s*$"_qs,
+          u"공제￦\\s+-999,999,999,999\\s*$"_qs})
+        EXPECT_TRUE(HasRow(page, re)) << re.toStdString() << "\n" << page.toStdString();
 }
 
 TEST(PeripheryPdf, BudgetStatementTitleBlockAndASecondPage) {

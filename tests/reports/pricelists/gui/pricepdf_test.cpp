@@ -163,7 +163,8 @@ TEST(PriceListPdf, AppliedPricesAtTheLimitOfTheMaterialField) {
     QStringList pages;
     o.preview = [&](TRptRun& run) {
         pages = vyntest::RptPdfPages(run, QString::fromStdString(p.WorkDir() + "/a03max.pdf"));
-        vyntest::KeepPdf(QString::fromStdString(p.WorkDir() + "/a03max.pdf"), u"rpta03-limit.pdf"_qs);
+        vyntest::KeepPdf(QString::fromStdString(p.WorkDir() + "/a03max.pdf"),
+                         u"rpta03-limit.pdf"_qs);
         return true;
     };
     ASSERT_TRUE(RunRptA03(p.project, p.WorkDir(), "MAX", kRptBuild, o))
@@ -171,7 +172,7 @@ TEST(PriceListPdf, AppliedPricesAtTheLimitOfTheMaterialField) {
     EXPECT_TRUE(msgs.texts().empty()) << msgs.texts().front();
     ASSERT_EQ(pages.size(), 1);
     const QString& page = pages[0];
-    EXPECT_TRUE(HasRow(page, u"^\\s*M0001\\s+변압기\\s+대\\s+100,000,000\\s*$"_qs))
+    EXPECT_TRUE(HasRow(page, u"^\\s*M0001\\s+변압기\\s+대\\s+100,000,000.000\\s*$"_qs))
         << page.toStdString();
     EXPECT_TRUE(HasRow(page, u"^\\s*M0002\\s+플랜트\\s+식\\s+999,999,999,999.999\\s*$"_qs))
         << page.toStdString();
