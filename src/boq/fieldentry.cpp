@@ -122,12 +122,6 @@ const char* ClassCodeRule(int panelClass) {
     return panelClass == 1 ? "H" : panelClass == 2 ? "E" : "A";
 }
 
-void ShowBadInput(const std::string& text, bool tooWide) {
-    std::string message = "입력[" + text + "]이 잘못되어 습니다.";
-    if (tooWide) message.append("\r").append(xbase::StatusText(xbase::Status::Overflow));
-    ShowMessage(MsgKind::Error, message);
-}
-
 // ---- typing ----
 
 TypingResult ApplyTypingRules(const TypingInput& in, const std::string& text, int caret) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "boq/naerows.h"
+#include "core/badinput.h" // ShowBadInput, the refusal of a typed number
 
 namespace vyn {
 
@@ -119,10 +120,6 @@ bool PutMaterialRepair(const CommitJob& job, xbase::Table& line);
 // above (blank when none).
 CommitOutcome CommitEntryRow(const CommitJob& job, BillCol col, const std::string& text,
                              const std::string& itemAbove);
-
-// "입력[" text "]이 잘못되어 습니다." under "오류"; for a number too wide
-// for its field (`tooWide`) followed by the reason on its own line.
-void ShowBadInput(const std::string& text, bool tooWide = false);
 
 // The status notice when the cursor passes over a cell that takes no typing.
 inline constexpr const char* CellRefusedNotice =

@@ -870,6 +870,9 @@ struct BorPass {
             // named in the error list when its pass ends).
             if (!BorNumberFits(run.resultQty, t.raw)) {
                 ++run.numberOverflows;
+                const BorSumEntry& e = keys[t.first];
+                run.overflowText = "수량 : " + std::string(e.text + e.keyAt, e.keyLen) + " " +
+                                   FormatNumMaxDecimals(t.raw, 0, 0);
                 continue;
             }
             // A row the item already had is rewritten in place, every row
@@ -1070,6 +1073,7 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(codeClass, detailIndex, listIndex);
     const uint64_t overflows = BorNumberOverflows(run);
+    run.overflowText.clear();
     BorPass pass{run, project, codeClass, PadCode(code)};
     pass.bow = bow;
     const char* const mode = bow ? "BOW" : "BOR";
@@ -1170,7 +1174,7 @@ bool CalcItem(BorRunContext& run, TProjInfo& project, const std::string& code, i
     // A quantity of the item that did not fit its field: the item is named.
     if (BorNumberOverflows(run) != overflows) {
         BackTo(list, listRec);
-        ReportCalcError(project, codeClass, 37, "");
+        ReportCalcError(project, codeClass, 37, run.overflowText);
     }
     return true;
 }

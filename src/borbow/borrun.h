@@ -200,6 +200,9 @@ struct BorRunContext {
     // Quantities that did not fit BM_QTY, counted where the sums are made
     // (the rows' own images are written beside the tables' puts).
     uint64_t numberOverflows = 0;
+    // The last of them: "수량 : <key> <quantity>", the second line of the
+    // item's error 37.
+    std::string overflowText;
     int resultCodeField = -1, resultCode1Field = -1, resultQtyField = -1;
     // The rows of the item's lines: only the item pass writes and reads
     // them (names a memo statement writes are variable names, never "."

@@ -106,7 +106,9 @@ bool ReportCalcError(TProjInfo& project, int codeClass, int errorNumber, const s
         rowCode = listCode;
         break;
     case 37:
+        // What did not fit, when the caller names it, on a line of its own.
         message = "(" + listCode + ") 금액이 1조원을 초과했음.";
+        if (!text.empty()) message += "\r" + text;
         rowCode = listCode;
         break;
     case 38:

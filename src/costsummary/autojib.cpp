@@ -490,7 +490,7 @@ bool TAutoJib::CreateJibFile(const std::string& path) {
     return xbase::Done(xbase::Table::Create(path, XbaseFieldDefs(JibFileFields())));
 }
 
-bool TAutoJib::WriteJibFile(const std::string& path) const {
+bool TAutoJib::WriteJibFile(const std::string& path, std::string* problem) const {
     // The table is new and ours alone: one exclusive run, stored once at its
     // end; no journal nor sync of its own (the writer that puts the file in
     // place syncs it).
@@ -512,7 +512,15 @@ bool TAutoJib::WriteJibFile(const std::string& path) const {
         d.PutString("F_BIMOK", name);
         d.PutString("F_BIMOK1", bare);
         d.PutString("F_BIMOK2", r.shortName);
-        if (!Trim(r.rate).empty()) d.PutDouble("F_RATE", JibNumber(r.rate));
+        if (!Trim(r.rate).empty()) {
+            const double rate = JibNumber(r.rate);
+            if (d.PutDouble("F_RATE", rate) != xbase::Status::Ok) {
+                if (problem) *problem = NumberTooWideText(name, "F_RATE", rate);
+                d.Discard();
+                ok = false;
+                break;
+            }
+        }
         d.PutString("F_SOS", r.sos);
         d.PutString("F_VAR", var);
         d.PutString("F_F", r.formula);
@@ -606,12 +614,15 @@ bool PutSheet(const TAutoJib& jib, const fs::path& target, std::string* reason,
     fs::path failed = target;
     int error = 0;
     const std::string at = aside.Path().string();
-    if (at.empty() || !TAutoJib::CreateJibFile(at) || !jib.WriteJibFile(at) ||
+    std::string problem;
+    if (at.empty() || !TAutoJib::CreateJibFile(at) || !jib.WriteJibFile(at, &problem) ||
         (beforeRename && !beforeRename(aside.Path(), failed)) || !aside.Place()) {
         if (failed == target) error = aside.Error();
         if (reason)
-            *reason = (failed == target ? std::string() : PathText(failed) + "\r") +
-                      FileWriteReason(failed, error);
+            *reason = !problem.empty()
+                          ? problem
+                          : (failed == target ? std::string() : PathText(failed) + "\r") +
+                                FileWriteReason(failed, error);
         return false;
     }
     fs::path memo = target;

@@ -121,8 +121,10 @@ public:
     // field); a file there is replaced.
     static bool CreateJibFile(const std::string& path);
     // The rows into the empty table at `path`, as one run; not synced (the
-    // file is one written aside, synced as it is put in place).
-    bool WriteJibFile(const std::string& path) const;
+    // file is one written aside, synced as it is put in place). False when a
+    // write failed or a rate does not fit F_Rate N(19,9) (`problem` then
+    // names the row and the rate: never a rate stored as 0).
+    bool WriteJibFile(const std::string& path, std::string* problem = nullptr) const;
     // Saves the sheet as `path` for good, through the writer of whole files
     // (`AsideFile`): written aside under a hidden name of its own in the same
     // folder, synced, renamed over the old file and the folder synced, so

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
+#include "core/badinput.h"
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
+#include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/sysupgrade.h"
 #include "core/transfer.h"
@@ -75,6 +78,10 @@ std::string RateText(double rate) {
 
 } // namespace
 
+std::string BudgetAmountText(double amount) {
+    return FormatNumMaxDecimals(amount, 0, 0);
+}
+
 std::string BudgetWorkName(const std::string& reportCode) {
     return IsKopecBudget(reportCode) ? "RKSBY" : "RKSBY2";
 }
@@ -97,7 +104,7 @@ TableDef BudgetWorkDefinition(const std::string& workName) {
              {"F_LVL", 'N', 1, 0},
              {"F_SUM", 'C', 1, 0},
              {"F_ITEM", 'C', 22, 0},
-             {"F_COST", 'N', 13, 0},
+             {"F_COST", 'N', BudgetCostWidth, 0},
              {"F_PROT", 'L', 1, 0},
              {"F_CS", 'C', BudgetCodeWidth, 0},
              {"F_BIGO", 'C', 40, 0}},
@@ -379,9 +386,9 @@ bool TBudget::MakeSeededTable(const std::string& dir) {
     TVynTable t;
     t.SetExclusive(true);
     if (!t.OpenTable(dir, file, "CDX"))
-        return fail(file, xbase::StatusText(t.OpenRefusal() == xbase::Status::Ok
-                                                 ? xbase::Status::IoError
-                                                 : t.OpenRefusal()));
+        return fail(file,
+                    xbase::StatusText(t.OpenRefusal() == xbase::Status::Ok ? xbase::Status::IoError
+                                                                           : t.OpenRefusal()));
     int order = 0;
     const xbase::Status s = t.Engine().IndexTag("", "SEQ", "Str(F_SEQ,6)", "", false, true, order);
     if (!xbase::Done(s))
@@ -427,31 +434,65 @@ int TBudget::IndexOfSeq(int seq) const {
 bool TBudget::WriteLine(const BudgetLine& l) {
     if (!table_.Active() || !table_.Go(l.rec)) return false;
     xbase::Table& w = table_.Data();
-    w.PutDouble("F_COST", l.cost);
-    w.PutString("F_ITEM", l.item);
-    w.PutString("F_CS", l.code);
-    w.PutString("F_BIGO", l.bigo);
+    const bool put = w.PutDouble("F_COST", l.cost) == xbase::Status::Ok &&
+                     xbase::Done(w.PutString("F_ITEM", l.item)) &&
+                     xbase::Done(w.PutString("F_CS", l.code)) &&
+                     xbase::Done(w.PutString("F_BIGO", l.bigo));
+    if (!put) {
+        w.Discard();
+        return false;
+    }
     return xbase::Done(w.Commit());
 }
 
-std::vector<int> TBudget::SetAmount(int i, double value) {
-    std::vector<int> changed;
-    if (i < 0 || size_t(i) >= lines.size()) return changed;
-    BudgetLine& l = lines[size_t(i)];
+std::vector<int> TBudget::SetAmount(int i, double value, const std::string& typed) {
+    if (i < 0 || size_t(i) >= lines.size()) return {};
+    // The new amounts, line i first, then the level sums it moves: all are
+    // stored or none.
+    std::vector<std::pair<int, double>> next{{i, value}};
+    const BudgetLine& l = lines[size_t(i)];
     const double delta = value - l.cost;
-    l.cost = value;
-    WriteLine(l);
-    changed.push_back(i);
-    if (l.level < 2 || !l.adds || delta == 0) return changed;
-    int level = l.level;
-    for (int j = i - 1; j >= 0; --j) {
-        BudgetLine& up = lines[size_t(j)];
-        if (up.level >= level) continue;
-        up.cost += delta;
-        WriteLine(up);
-        changed.push_back(j);
-        level = up.level;
+    if (l.level >= 2 && l.adds && delta != 0) {
+        int level = l.level;
+        for (int j = i - 1; j >= 0; --j) {
+            const BudgetLine& up = lines[size_t(j)];
+            if (up.level >= level) continue;
+            next.emplace_back(j, up.cost + delta);
+            level = up.level;
+        }
     }
+    for (const auto& [j, cost] : next) {
+        if (NumberFitsField(cost, BudgetCostWidth, 0)) continue;
+        const std::string text = Trim(typed).empty() ? BudgetAmountText(value) : Trim(typed);
+        ShowBadInput(text, true,
+                     j == i ? std::string()
+                            : "합계 : " + Trim(lines[size_t(j)].item) +
+                                  "  금액 : " + BudgetAmountText(cost));
+        return {};
+    }
+    if (!table_.HoldWhole()) return {};
+    size_t written = 0;
+    for (; written < next.size(); ++written) {
+        BudgetLine line = lines[size_t(next[written].first)];
+        line.cost = next[written].second;
+        if (!WriteLine(line)) break;
+    }
+    // A write refused midway: the lines written go back to what they held.
+    const bool whole = written == next.size();
+    if (!whole)
+        for (size_t k = 0; k < written; ++k)
+            if (!WriteLine(lines[size_t(next[k].first)])) break;
+    const bool released = table_.Release();
+    std::vector<int> changed;
+    for (const auto& [j, cost] : next)
+        changed.push_back(j);
+    if (!whole || !released) {
+        if (!whole) ShowMessage(MsgKind::Error, "금액을 저장하지 못했습니다.");
+        Load(); // the window shows what the table holds
+        return changed;
+    }
+    for (const auto& [j, cost] : next)
+        lines[size_t(j)].cost = cost;
     return changed;
 }
 
@@ -548,10 +589,17 @@ bool RptDbCreate(const fs::path& projectFolder, const std::string& reportCode,
         }
         if (fItem >= 0) r.PutString(fItem, TrimRight(s.GetString("F_ITEM")));
         if (fCost >= 0) {
-            if (r.Field(fCost).type == 'N')
-                r.PutDouble(fCost, s.GetDouble("F_COST"));
-            else
-                r.PutString(fCost, RateText(s.GetDouble("F_COST")));
+            const double cost = s.GetDouble("F_COST");
+            // A layout whose amount field is narrower than the statement's:
+            // said, naming the line, never a blank amount.
+            if (r.Field(fCost).type == 'N' && r.PutDouble(fCost, cost) != xbase::Status::Ok) {
+                r.Discard();
+                ShowMessage(MsgKind::Error, "보고서화일 작성 중에 오류가 발생했습니다.\r" +
+                                                NumberTooWideText(TrimRight(s.GetString("F_ITEM")),
+                                                                  "F_COST", cost));
+                return false;
+            }
+            if (r.Field(fCost).type != 'N') r.PutString(fCost, RateText(cost));
         }
         if (fBigo >= 0) r.PutString(fBigo, TrimRight(s.GetString("F_BIGO")));
         if (!xbase::Done(r.Commit())) ok = false;

@@ -20,6 +20,10 @@ class TProjInfo;
 
 inline constexpr const char* BudgetNoneName = "  * 없음 *";
 inline constexpr int BudgetCodeWidth = 17; // F_CS
+inline constexpr int BudgetCostWidth = 13; // F_COST, whole won
+
+// An amount as the statement's messages name it ("10,000,000,000,000").
+std::string BudgetAmountText(double amount);
 
 // "RKSBY" for RPTB09, "RKSBY2" for every other code; the report code in any case.
 std::string BudgetWorkName(const std::string& reportCode);
@@ -118,8 +122,14 @@ public:
     // Stores the amount of line i and applies the level sums: every line of
     // lower level above it (walking up, each found line lowering the level)
     // moves by new - old, unless the line does not add ("*") or is of level
-    // 1. Answers the indices whose amount changed, line i first.
-    std::vector<int> SetAmount(int i, double value);
+    // 1. Answers the indices whose amount changed, line i first. All of them
+    // are stored or none: an amount or a level sum that does not fit F_COST
+    // is refused with the bad-number message (`typed`, else the amount, and
+    // the level sum's line when that is what does not fit), nothing written
+    // and none answered; a write the table refuses takes back the lines
+    // written and reads the lines again, so `lines` holds what the table
+    // holds.
+    std::vector<int> SetAmount(int i, double value, const std::string& typed = {});
     bool SetItem(int i, const std::string& text);
     bool SetBigo(int i, const std::string& text);
     bool SetCode(int i, const std::string& code);

@@ -1,9 +1,12 @@
 #include "costsummary/jibmodel.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "boq/rowrecords.h"
 #include "boq/rowtexts.h"
+#include "core/badinput.h"
 #include "core/catalog.h"
 #include "core/codescheme.h"
 #include "core/numfmt.h"
@@ -30,6 +33,25 @@ std::string Upper(std::string s) {
 
 bool Post(xbase::Table& t) {
     return xbase::Done(t.Commit());
+}
+
+// Puts the numbers typed as `typed` on the current record and posts it. A
+// number too wide for its field drops the whole edit (every field keeps what
+// it held), says so with the typed text, and has the editor reopen with it.
+bool PostNumbers(xbase::Table& t, std::initializer_list<std::pair<const char*, double>> puts,
+                 const std::string& typed, JibCommit& c) {
+    const uint64_t before = t.NumberOverflows();
+    bool put = true;
+    for (const auto& [field, value] : puts)
+        put = xbase::Done(t.PutDouble(field, value)) && put;
+    if (put && t.NumberOverflows() == before) return Post(t);
+    t.Discard();
+    if (t.NumberOverflows() != before) {
+        ShowBadInput(typed, true);
+        c.reopen = true;
+        c.keepTyped = true;
+    }
+    return false;
 }
 
 bool IsMoneyCol(int col) {
@@ -542,7 +564,7 @@ JibCommit TJibModel::CommitJibEdit(int col, int row, const std::string& value,
     if ((col == jcQty || IsMoneyCol(col)) && col != jcTotal) {
         std::string probe = value;
         if (!IsNumber(probe)) {
-            ShowMessage(MsgKind::Error, "입력[" + value + "]이 잘못되어 습니다.");
+            ShowBadInput(value);
             c.reopen = true;
             c.keepTyped = true;
             return c;
@@ -669,8 +691,7 @@ JibCommit TJibModel::CommitLine(int col, int row, const std::string& value,
         d.PutString("F_BIGO", value);
         return written(Post(d));
     case jcQty:
-        d.PutDouble("F_QQTY", StrToFloatDef0(value));
-        return written(Post(d));
+        return written(PostNumbers(d, {{"F_QQTY", StrToFloatDef0(value)}}, value, c));
     case jcTotal:
         return c;
     case jcMa:
@@ -679,9 +700,7 @@ JibCommit TJibModel::CommitLine(int col, int row, const std::string& value,
         const double v = StrToFloatDef0(value);
         const char* ratio = col == jcMa ? "F_TQTY" : col == jcLa ? "F_TMOD" : "F_QVAL";
         const char* unit = col == jcMa ? "F_MA0" : col == jcLa ? "F_LA0" : "F_EQ0";
-        d.PutDouble(ratio, v);
-        d.PutDouble(unit, v);
-        return written(Post(d));
+        return written(PostNumbers(d, {{ratio, v}, {unit, v}}, value, c));
     }
     default:
         c.ok = true;
@@ -709,8 +728,7 @@ JibCommit TJibModel::CommitList(int col, int row, const std::string& value, bool
         field = "F_BIGO";
         break;
     case jcQty:
-        l.PutDouble("F_QQTY", StrToFloatDef0(value));
-        c.ok = Post(l);
+        c.ok = PostNumbers(l, {{"F_QQTY", StrToFloatDef0(value)}}, value, c);
         return c;
     case jcCode:
         c.ok = true;

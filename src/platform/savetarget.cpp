@@ -156,18 +156,44 @@ std::string FileWriteFailure(const std::string& kind, const std::filesystem::pat
            FileWriteReason(file, error);
 }
 
+namespace {
+
+bool EndsWithNoCase(std::string_view name, std::string_view extension) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return name.size() >= extension.size() &&
+           std::equal(extension.begin(), extension.end(),
+                      name.end() - std::ptrdiff_t(extension.size()),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+}
+
+// The name without the blanks and dots at its end (they name no file of
+// their own: "memo." and "memo " are "memo").
+std::string_view WithoutTrailingDots(std::string_view name) {
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.'))
+        name.remove_suffix(1);
+    return name;
+}
+
+} // namespace
+
 std::filesystem::path WithExtension(const std::filesystem::path& file, std::string_view extension) {
     if (extension.empty() || !file.has_filename()) return file;
     const std::string name = file.filename().string();
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (name.size() >= extension.size() &&
-        std::equal(extension.begin(), extension.end(),
-                   name.end() - std::ptrdiff_t(extension.size()),
-                   [&](char a, char b) { return lower(a) == lower(b); }))
-        return file;
-    std::filesystem::path out = file;
-    out += std::string(extension);
-    return out;
+    if (EndsWithNoCase(name, extension)) return file;
+    const std::string_view stem = WithoutTrailingDots(name);
+    if (stem.empty()) return file;
+    return file.parent_path() / (std::string(stem) + std::string(extension));
+}
+
+bool HasFileStem(const std::filesystem::path& file, std::string_view extension) {
+    std::string_view name;
+    const std::string text = file.has_filename() ? file.filename().string() : std::string();
+    name = text;
+    if (!extension.empty() && EndsWithNoCase(name, extension)) name.remove_suffix(extension.size());
+    name = WithoutTrailingDots(name);
+    while (!name.empty() && name.front() == ' ')
+        name.remove_prefix(1);
+    return !name.empty();
 }
 
 std::optional<std::filesystem::path> ChoosePdfFile(const std::string& caption,
@@ -186,6 +212,17 @@ ChooseWritableFile(const std::string& caption, const std::filesystem::path& fold
         std::optional<std::filesystem::path> file = ChooseSaveFile(caption, at, filter, name);
         if (!file) return std::nullopt;
         *file = WithExtension(*file, extension);
+        if (!HasFileStem(*file, extension)) {
+            // ".pdf" alone would be a hidden file without a name.
+            ShowMessage(
+                MsgKind::Warning,
+                "화일 이름이 없습니다.\r" +
+                    (extension.empty() ? std::string() : "확장자(" + extension + ") 앞에 ") +
+                    "화일 이름을 입력하십시오.");
+            at = file->parent_path().empty() ? at : file->parent_path();
+            name = fileName;
+            continue;
+        }
         const std::string problem = FileWriteProblem(*file, nameReserve);
         if (problem.empty()) return file;
         ShowMessage(MsgKind::Error, kind + " 화일을 저장할 수 없습니다.\r" + PathText(*file) +

@@ -43,16 +43,22 @@ std::string FileWriteFailure(const std::string& kind, const std::filesystem::pat
 
 // `file` with `extension` (".pdf") added unless its name already ends in it,
 // in any case of its letters ("보고서.PDF" is kept, "보고서" and "보고서.v2"
-// are not). Without a file name or an extension, `file` as it is.
+// are not); blanks and dots at the end of the name are dropped before it
+// ("memo." and "memo " give "memo.TXT"). Without a file name or an
+// extension, or with a name of blanks and dots alone, `file` as it is.
 std::filesystem::path WithExtension(const std::filesystem::path& file, std::string_view extension);
+// Whether the name of `file` has a stem before `extension` (any case) that
+// is more than blanks and dots: ".pdf" and "." have none.
+bool HasFileStem(const std::filesystem::path& file, std::string_view extension);
 
 // ChooseSaveFile that checks the chosen file: when it cannot be written the
 // user is told (FileWriteFailure) and the chooser opens again, in the nearest
 // folder of the chosen path that exists, with the chosen name. A chosen name
 // gets `extension` (".TXT"; none when empty) as WithExtension adds it before
-// it is checked, and is given back with it, so the file written is one the
-// chooser's filter shows; `nameReserve` is that of the
-// file's writer (see FileWriteProblem). Nothing when the user cancels.
+// it is checked, and is given back with it; a name without a stem (".pdf")
+// is refused with "화일 이름이 없습니다." and the chooser opens again, so the file written is one
+// the chooser's filter shows; `nameReserve` is that of the file's writer (see FileWriteProblem).
+// Nothing when the user cancels.
 std::optional<std::filesystem::path>
 ChooseWritableFile(const std::string& caption, const std::filesystem::path& folder,
                    const std::string& filter, const std::string& fileName, const std::string& kind,

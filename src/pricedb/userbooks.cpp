@@ -1,8 +1,11 @@
 #include "pricedb/userbooks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
+#include "core/badinput.h"
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -20,6 +23,28 @@ std::string Two(int n) {
 }
 
 } // namespace
+
+bool StoreUserBookPrice(TVynTable& prices, const std::string& column, const std::string& text) {
+    if (!prices.Active() || prices.Eof()) return false;
+    const std::string plain = ReplaceAll(Trim(text), ",", "");
+    char* end = nullptr;
+    const double v = std::strtod(plain.c_str(), &end);
+    if (plain.empty() || *end != '\0' || !std::isfinite(v)) {
+        ShowMessage(MsgKind::Warning, "단가란은 숫지만 입력가능합니다.");
+        return false;
+    }
+    xbase::Table& u = prices.Data();
+    const xbase::Status s = u.PutDouble("F_CS" + column, v);
+    if (s != xbase::Status::Ok) {
+        u.Discard();
+        if (s == xbase::Status::Overflow) ShowBadInput(Trim(text), true);
+        return false;
+    }
+    if (xbase::Done(u.Commit())) return true;
+    u.Discard();
+    ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.");
+    return false;
+}
 
 std::string NextFreeBookColumn(TVynTable& books) {
     bool used[kMaxUserBooks + 1] = {};

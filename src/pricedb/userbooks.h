@@ -26,6 +26,13 @@ bool AddUserBook(TVynTable& books);
 // written).
 bool DeleteUserBook(TVynTable& books, TVynTable& prices, bool material);
 
+// Stores a typed price in book `column` ("01".."10", field F_CS<column>)
+// of the current row of `prices` (separators "," ignored). A text that is no
+// number is refused with "단가란은 숫지만 입력가능합니다.", a price too wide
+// for the field with the bad-number message; either way the field keeps
+// what it held and false is answered, as for a refused write.
+bool StoreUserBookPrice(TVynTable& prices, const std::string& column, const std::string& text);
+
 // The books of a register: name and column, in order (blank names deleted
 // when `dropBlank`).
 struct TUserBook {

@@ -160,7 +160,7 @@ bool CompressRun(PackMode mode, const fs::path& dir, const std::string& defaultN
         if (mode == PackMode::Copy) {
             auto chosen =
                 ChooseWritableFile("압축할 화일명 입력", folder, "압축할 확장자(*.ZIP)|*.ZIP", name,
-                                   "압축", {}, kArchiveNameReserve);
+                                   "압축", ".ZIP", kArchiveNameReserve);
             if (!chosen) return false;
             archive = *chosen;
             std::error_code ec;

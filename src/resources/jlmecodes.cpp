@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/badinput.h"
 #include "core/codescheme.h"
 #include "core/memorefs.h"
 #include "core/numfmt.h"
@@ -131,12 +132,6 @@ CommitResult CommitCode(TProjInfo& project, const JLmeKindInfo& k, TVynTable& t,
     return {CommitAction::Written, false, {}};
 }
 
-bool FitsField(double v, int width, int decimals) {
-    char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return std::isfinite(v) && n > 0 && n <= width;
-}
-
 } // namespace
 
 const JLmeKindInfo& JLmeKindOf(JLmeKind kind) {
@@ -226,8 +221,8 @@ CommitResult CommitJLmeField(TProjInfo& project, JLmeKind kind, int col, uint32_
         std::string number = text;
         const bool ok = IsNumber(number);
         const double v = ok ? StrToFloatDef0(number) : 0;
-        if (!ok || !FitsField(v, d.Field(fi).width, d.Field(fi).decimals)) {
-            ShowMessage(MsgKind::Error, "입력[" + text + "]이 잘못되어 습니다.");
+        if (!ok || !NumberFitsField(v, d.Field(fi).width, d.Field(fi).decimals)) {
+            ShowBadInput(text, ok); // a number too wide says so
             CommitResult r = Refuse(true);
             r.keepTyped = true;
             return r;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/badinput.h"
 #include "core/codescheme.h"
 #include "core/memorefs.h"
 #include "core/numfmt.h"
@@ -74,13 +75,6 @@ void RemoveBefore(std::string& text, size_t& caret) {
     const size_t start = CharBoundary(text, caret - 1);
     text.erase(start, caret - start);
     caret = start;
-}
-
-// True when the number fits the field's width with its decimals.
-bool FitsNumeric(double v, int width, int decimals) {
-    char buf[64];
-    const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return std::isfinite(v) && n > 0 && n <= width;
 }
 
 void Warn(const std::string& text) {
@@ -311,8 +305,8 @@ CommitResult CommitResField(TProjInfo& project, ResKind kind, int col, uint32_t 
         const int fi = d.FieldIndex(c->field);
         const bool ok = IsNumber(number) && fi >= 0;
         const double v = ok ? StrToFloatDef0(number) : 0;
-        if (!ok || !FitsNumeric(v, d.Field(fi).width, d.Field(fi).decimals)) {
-            ShowMessage(MsgKind::Error, "입력[" + text + "]이 잘못되어 습니다.");
+        if (!ok || !NumberFitsField(v, d.Field(fi).width, d.Field(fi).decimals)) {
+            ShowBadInput(text, ok); // a number too wide says so
             CommitResult r = Refuse(true);
             r.keepTyped = true;
             return r;

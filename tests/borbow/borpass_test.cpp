@@ -958,8 +958,8 @@ TEST_F(BowRunTest, NestedWorkItemTooLargeIsListed) {
 }
 
 // An item's total that BM_QTY (19 places, 7 of them decimals) cannot hold
-// is named in the error list (37) and not written, never as asterisks that
-// read back as 0; the run ends failed and the other totals stand.
+// is named in the error list (37, with the key and the quantity) and not written, never as
+// asterisks that read back as 0; the run ends failed and the other totals stand.
 TEST_F(BowRunTest, ATotalTooLargeForItsFieldIsNamedNotWritten) {
     const std::vector<Cell> days = {T("F_CODE1", "L001"), N("F_QQTY", 9e9), N("F_QINC", 100),
                                     T("F_TUNIT", "D")};
@@ -971,7 +971,9 @@ TEST_F(BowRunTest, ATotalTooLargeForItsFieldIsNamedNotWritten) {
     BowLine("A030", 200, few);
     EXPECT_FALSE(RunBorBowCalc(p, "BOR", false));
     ASSERT_EQ(CalcErrorList.size(), 1u) << Errors();
-    EXPECT_EQ(CalcErrorList[0].Text, Cp(u8"(A030        ) 금액이 1조원을 초과했음."));
+    // Error 37's own text, and on a second line the quantity that did not fit.
+    EXPECT_EQ(CalcErrorList[0].Text,
+              Cp(u8"(A030        ) 금액이 1조원을 초과했음.\r수량 : L001L=L 108,000,000,000"));
     TVynTable t;
     ASSERT_TRUE(t.OpenTable(p.ProjPath, "PROJBOR.DBF", "CDX"));
     std::string rows;

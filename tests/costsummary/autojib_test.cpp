@@ -334,6 +334,51 @@ TEST(AutoJibProfit, RefusalsOfTheAdjustCommand) {
     EXPECT_EQ(msgs.shown()[1].text, "조정 대상에 이윤이 포함되어 있지 않습니다.");
 }
 
+// A rate at the limit of the sheet file's F_Rate N(19,9): the largest that
+// fits and a large negative that fits are written and read back; one over,
+// or a negative past the field, fails the write naming the row and the rate
+// (it was written as no rate at all).
+TEST(AutoJibFiles, RatesAtTheLimitOfTheirField) {
+    TempDir dir;
+    const struct {
+        const char* rate;
+        bool written;
+        const char* problem;
+    } cases[] = {
+        {"999999999.5", true, ""},
+        {"-99999999.5", true, ""},
+        {"1000000000", false,
+         "숫자가 필드 폭을 넘습니다.\r코드 : 이윤  필드 : F_RATE  금액 : 1,000,000,000"},
+        {"-100000000", false,
+         "숫자가 필드 폭을 넘습니다.\r코드 : 이윤  필드 : F_RATE  금액 : -100,000,000"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        TAutoJib j = Statement();
+        JibRow* profit = nullptr;
+        for (JibRow& r : j.rows)
+            if (Trim(r.name) == "이윤") profit = &r;
+        ASSERT_TRUE(profit);
+        profit->rate = c.rate;
+        const std::string path = (dir.path() / ("r" + std::to_string(++n) + ".Jib")).string();
+        ASSERT_TRUE(TAutoJib::CreateJibFile(path));
+        std::string problem;
+        EXPECT_EQ(j.WriteJibFile(path, &problem), c.written);
+        EXPECT_EQ(problem, c.problem);
+        if (!c.written) continue;
+        TAutoJib back;
+        ASSERT_TRUE(back.LoadJibFile(path, TAutoJib::HeadAmounts{7, 8, 9, ""}));
+        bool found = false;
+        for (const JibRow& r : back.rows)
+            if (Trim(r.name) == "이윤") {
+                EXPECT_EQ(JibNumber(r.rate), JibNumber(c.rate));
+                found = true;
+            }
+        EXPECT_TRUE(found);
+    }
+}
+
 TEST(AutoJibFiles, RoundTripAndNames) {
     TempDir dir;
     const std::string a = (dir.path() / "a.Jib").string(), b = (dir.path() / "b.Jib").string();

@@ -114,6 +114,79 @@ TEST_F(BudgetTest, SeedsAndLevelSums) {
     EXPECT_EQ(k.lines[0].level, 1);
 }
 
+// Amounts at the limit of F_COST N(13,0): the largest that fits and the
+// largest negative are stored with their level sums; one over, or a level
+// sum that would pass the field, is refused with the bad-number message
+// (naming the sum's line), nothing stored, and the lines agree with the table.
+TEST_F(BudgetTest, AmountsAndLevelSumsAtTheLimitOfTheField) {
+    ScriptedMessages msgs;
+    ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+    const std::string bad = "]이 잘못되어 습니다.\r숫자가 필드 폭을 넘습니다.";
+    struct Step {
+        int index;
+        double value;
+        const char* typed;
+        std::vector<double> costs;
+        std::string message; // "" none
+    } steps[] = {
+        {2,
+         9999999999999,
+         "9,999,999,999,999",
+         {9999999999999, 9999999999999, 9999999999999, 0, 0, 0},
+         ""},
+        {3,
+         1,
+         "1",
+         {9999999999999, 9999999999999, 9999999999999, 0, 0, 0},
+         "입력[1" + bad + "\r합계 : NET  금액 : 10,000,000,000,000"},
+        {3,
+         10000000000000,
+         "10000000000000",
+         {9999999999999, 9999999999999, 9999999999999, 0, 0, 0},
+         "입력[10000000000000" + bad},
+        {2,
+         -999999999999,
+         "-999999999999",
+         {-999999999999, -999999999999, -999999999999, 0, 0, 0},
+         ""},
+        {3,
+         -1000000000000,
+         "",
+         {-999999999999, -999999999999, -999999999999, 0, 0, 0},
+         "입력[-1,000,000,000,000" + bad},
+        {3,
+         -1,
+         "-1",
+         {-999999999999, -999999999999, -999999999999, 0, 0, 0},
+         "입력[-1" + bad + "\r합계 : NET  금액 : -1,000,000,000,000"},
+        {4,
+         10000000000000,
+         "10000000000000",
+         {-999999999999, -999999999999, -999999999999, 0, 0, 0},
+         "입력[10000000000000" + bad},
+        {5,
+         9999999999999,
+         "9999999999999",
+         {9000000000000, -999999999999, -999999999999, 0, 0, 9999999999999},
+         ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(s.index) + " " + s.typed);
+        const size_t shown = msgs.shown().size();
+        const std::vector<int> changed = b.SetAmount(s.index, s.value, s.typed);
+        EXPECT_EQ(Costs(), s.costs);
+        EXPECT_EQ(changed.empty(), !s.message.empty());
+        if (s.message.empty()) {
+            EXPECT_EQ(msgs.shown().size(), shown);
+        } else {
+            ASSERT_EQ(msgs.shown().size(), shown + 1);
+            EXPECT_EQ(msgs.shown().back().text, s.message);
+        }
+        ASSERT_TRUE(b.Load()); // the table holds what the window shows
+        EXPECT_EQ(Costs(), s.costs);
+    }
+}
+
 TEST_F(BudgetTest, MissingSeedCreatesNothing) {
     TempDir empty;
     EXPECT_EQ(b.Open(dir.path(), "RPTB09", empty.path()), TBudget::OpenResult::NoSeed);
@@ -219,7 +292,9 @@ TEST_F(BudgetTest, FirstOpenKilledOrCutLeavesNoStatementOrTheWholeOne) {
             return "lines: " + std::to_string(again.lines.size());
         return std::string();
     };
-    const auto open = [&] { return b.Open(folder, "RPTB09", seeds.path()) == TBudget::OpenResult::Ok; };
+    const auto open = [&] {
+        return b.Open(folder, "RPTB09", seeds.path()) == TBudget::OpenResult::Ok;
+    };
     int killed = 0, bad = 0;
     for (const FileCall::Kind kind : {FileCall::Write, FileCall::Rename, FileCall::Sync})
         for (int nth = 1;; ++nth) {

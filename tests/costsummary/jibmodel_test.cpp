@@ -8,10 +8,12 @@
 #include <cstdlib>
 
 #include "core/codescheme.h"
+#include "core/projservices.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "costsummary/jibmodel.h"
 #include "costsummary/jibsheet.h"
+#include "panellayer/rowwindow.h"
 #include "platform/msgbox.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
@@ -208,6 +210,58 @@ TEST_F(JibModelTest, ListRowCommits) {
     EXPECT_EQ(p.Table(TblJCode2).Data().GetTrimmed(p.Table(TblJCode2).Data().FieldIndex("F_SIZE")),
               "SZ");
     EXPECT_EQ(p.Table(TblJCode2).Data().GetDouble("F_QQTY"), 3);
+}
+
+// Numbers typed into the sheet at the limit of their fields: the largest
+// that fits is stored whole; one just over, or a large negative, is refused
+// with the bad-number message, the editor reopens with the typed text and
+// every field keeps what it held.
+TEST_F(JibModelTest, NumbersAtTheLimitOfTheirFields) {
+    const std::string tooWide = "]이 잘못되어 습니다.\r숫자가 필드 폭을 넘습니다.";
+    struct Case {
+        JibCol col;
+        int seq; // 0: the list row
+        const char* value;
+        bool ok;
+        const char* field;
+        double expected;
+    } cases[] = {
+        {jcMa, 20, "999999999999.99", true, "F_TQTY", 999999999999.99},
+        {jcMa, 20, "1000000000000", false, "F_TQTY", 999999999999.99},
+        {jcMa, 20, "1000000000000", false, "F_MA0", 999999999999.99},
+        {jcMa, 20, "-100000000000", false, "F_TQTY", 999999999999.99},
+        {jcLa, 20, "-99999999999.99", true, "F_TMOD", -99999999999.99},
+        {jcLa, 20, "-100000000000", false, "F_LA0", -99999999999.99},
+        {jcEq, 20, "1000000000000", false, "F_QVAL", 0},
+        {jcQty, 30, "99999999999.99", true, "F_QQTY", 99999999999.99},
+        {jcQty, 30, "100000000000", false, "F_QQTY", 99999999999.99},
+        {jcQty, 30, "-10000000000", false, "F_QQTY", 99999999999.99},
+        {jcQty, 0, "99999999999.99", true, "F_QQTY", 99999999999.99},
+        {jcQty, 0, "100000000000", false, "F_QQTY", 99999999999.99},
+        {jcQty, 0, "-10000000000", false, "F_QQTY", 99999999999.99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " -> " + c.field);
+        m.JibReloadAtFirstRow();
+        const int row = c.seq ? RowOf(c.seq) : 1;
+        ASSERT_NE(row, 0);
+        const size_t before = msgs.shown().size();
+        const JibCommit r = m.CommitJibEdit(c.col, row, c.value, m.Cell(c.col, row), false);
+        EXPECT_EQ(r.ok, c.ok);
+        TVynTable& t = p.Table(c.seq ? TblJCode1 : TblJCode2);
+        if (c.seq)
+            ASSERT_TRUE(SeekExact(t, DetailKey("A", c.seq)));
+        else
+            ASSERT_TRUE(t.GoTop());
+        EXPECT_DOUBLE_EQ(t.Data().GetDouble(c.field), c.expected);
+        if (c.ok) {
+            EXPECT_EQ(msgs.shown().size(), before);
+        } else {
+            ASSERT_EQ(msgs.shown().size(), before + 1);
+            EXPECT_EQ(msgs.shown().back().text, "입력[" + std::string(c.value) + tooWide);
+            EXPECT_TRUE(r.reopen && r.keepTyped);
+        }
+    }
 }
 
 TEST_F(JibModelTest, ProposedSeqOnRows) {

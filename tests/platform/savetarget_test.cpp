@@ -88,6 +88,10 @@ TEST(SaveTarget, AChosenNameEndsInItsExtension) {
         {u8"보고서.v2", u8"보고서.v2.pdf"},
         {u8"보고서.pdf.bak", u8"보고서.pdf.bak.pdf"},
         {u8"pdf", u8"pdf.pdf"},
+        {u8"memo.", u8"memo.pdf"},
+        {u8"memo..", u8"memo.pdf"},
+        {u8"보고서 ", u8"보고서.pdf"},
+        {u8"보고서. ", u8"보고서.pdf"},
     };
     for (const auto& c : cases) {
         ScriptedMessages msgs;
@@ -102,6 +106,23 @@ TEST(SaveTarget, AChosenNameEndsInItsExtension) {
     EXPECT_EQ(WithExtension(dir.path() / "memo.txt", ".TXT"), dir.path() / "memo.txt");
     EXPECT_EQ(WithExtension(dir.path() / "memo", ""), dir.path() / "memo");
     EXPECT_EQ(WithExtension(dir.path() / "", ".pdf"), dir.path() / "");
+    EXPECT_EQ(WithExtension(dir.path() / "memo.", ".TXT"), dir.path() / "memo.TXT");
+    // A name that is the extension alone, or blanks and dots, has no stem:
+    // the chooser says so and asks again.
+    for (const char8_t* alone : {u8".pdf", u8".PDF", u8".", u8" .pdf", u8"..pdf"}) {
+        SCOPED_TRACE(reinterpret_cast<const char*>(alone));
+        ScriptedMessages msgs;
+        msgs.QueuePath(dir.path() / alone);
+        msgs.QueuePath(dir.path() / u8"보고서");
+        const auto file = ChoosePdfFile("PDF로 저장", dir.path(), "report.pdf");
+        ASSERT_TRUE(file);
+        EXPECT_EQ(*file, dir.path() / u8"보고서.pdf");
+        ASSERT_EQ(msgs.shown().size(), 1u);
+        EXPECT_EQ(msgs.shown()[0].text,
+                  "화일 이름이 없습니다.\r확장자(.pdf) 앞에 화일 이름을 입력하십시오.");
+        ASSERT_EQ(msgs.chosen().size(), 2u);
+        EXPECT_EQ(msgs.chosen()[1].folder, dir.path());
+    }
 }
 
 TEST(SaveTarget, ChooserAsksAgainFromTheNearestFolderThatExists) {

@@ -86,6 +86,43 @@ TEST_F(BooksTest, DeletingAMaterialBookClearsItsColumnButNotTheDate) {
     EXPECT_EQ(u.GetDouble("F_CS01"), 7);
 }
 
+// A price typed into a book at the limit of F_CSnn N(16,3): the largest that
+// fits is stored whole; one over, a large negative or no number is refused
+// with its message and the old price stays.
+TEST_F(BooksTest, TypedPricesAtTheLimitOfTheBookField) {
+    Add(MdbUserTable, {{"F_CODE", "100001"}, {"F_CS01", "7"}});
+    ASSERT_TRUE(MdbUserTable.Go(1));
+    const std::string tooWide = Cp949(u8"]이 잘못되어 습니다.\r숫자가 필드 폭을 넘습니다.");
+    struct Case {
+        const char* typed;
+        bool stored;
+        double price;
+        std::string message;
+    } cases[] = {
+        {"999,999,999,999.99", true, 999999999999.99, ""},
+        {"1000000000000", false, 999999999999.99, "1000000000000" + tooWide},
+        {"-100,000,000,000", false, 999999999999.99, "-100,000,000,000" + tooWide},
+        {"-99999999999.99", true, -99999999999.99, ""},
+        {"12a", false, -99999999999.99, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const size_t shown = msgs_.texts().size();
+        EXPECT_EQ(StoreUserBookPrice(MdbUserTable, "01", c.typed), c.stored);
+        MdbUserTable.Reopen();
+        ASSERT_TRUE(MdbUserTable.Go(1));
+        EXPECT_DOUBLE_EQ(MdbUserTable.Data().GetDouble("F_CS01"), c.price);
+        if (c.stored) {
+            EXPECT_EQ(msgs_.texts().size(), shown);
+        } else {
+            ASSERT_EQ(msgs_.texts().size(), shown + 1);
+            EXPECT_EQ(msgs_.texts().back(), c.message.empty()
+                                                ? Cp949(u8"단가란은 숫지만 입력가능합니다.")
+                                                : Cp949(u8"입력[") + c.message);
+        }
+    }
+}
+
 TEST_F(BooksTest, ABookWhosePricesAnotherUserLocksStays) {
     Add(LdbUInfoTable, {{"F_DBNAME", "A"}, {"F_DBFLD", "01"}});
     Add(LdbUserTable, {{"F_CODE", "L1"}, {"F_CS01", "100"}});

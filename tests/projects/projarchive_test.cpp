@@ -140,6 +140,49 @@ TEST_F(ProjArchiveTest, PackCopyRefusalsLeaveEverything) {
     EXPECT_EQ(Snapshot(out), want);
 }
 
+// A name typed without ".ZIP" gets it, so the archive is one the *.ZIP
+// chooser lists and the restore reads; a trailing dot or blank is not kept
+// before it, and ".ZIP" alone is refused with a message, nothing written.
+TEST_F(ProjArchiveTest, PackCopyNamesEndInZip) {
+    const fs::path dir = Project("P1");
+    const struct {
+        const char* typed;
+        const char* written; // "" refused
+    } cases[] = {
+        {"backup", "backup.ZIP"},
+        {"memo.", "memo.ZIP"},
+        {"blank ", "blank.ZIP"},
+        {"kept.zip", "kept.zip"},
+        {"v2.1", "v2.1.ZIP"},
+        {".ZIP", ""},
+        {".zip", ""},
+        {" . ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const Files before = Snapshot(home.path(), true);
+        vyn::ScriptedMessages m;
+        m.QueuePath(home.path() / c.typed);
+        const bool made = vyn::CompressRun(vyn::PackMode::Copy, dir, "P1");
+        if (!*c.written) {
+            EXPECT_FALSE(made); // the chooser again, cancelled
+            ASSERT_EQ(m.chosen().size(), 2u);
+            ASSERT_FALSE(m.texts().empty());
+            EXPECT_EQ(m.texts().front(),
+                      "화일 이름이 없습니다.\r확장자(.ZIP) 앞에 화일 이름을 입력하십시오.");
+            EXPECT_EQ(Snapshot(home.path(), true), before);
+            continue;
+        }
+        ASSERT_TRUE(made) << (m.texts().empty() ? "" : m.texts().back());
+        const fs::path archive = home.path() / c.written;
+        ASSERT_TRUE(fs::exists(archive));
+        EXPECT_FALSE(fs::exists(home.path() / c.typed) && std::string(c.typed) != c.written);
+        const fs::path out = home.path() / ("OUT_" + std::string(c.written));
+        fs::create_directories(out);
+        EXPECT_TRUE(vyn::ExtractArchiveTo(archive, out));
+    }
+}
+
 // A copy under a Hangul name in a Hangul folder: a write that fails (the disk
 // full, a broken disk) names the path and the real reason and offers the
 // chooser again, in the same folder; the second try makes the archive.

@@ -80,7 +80,8 @@ TEST_F(ResCommitTest, CommitRules) {
          "입력[1.2.3]이 잘못되어 습니다.", "M001", "F_MA1", "0.000000"},
         // N16.3 holds 12 integer digits: one more is refused, never starred
         {M, "M001", R::Price, 2, "1234567890123", MsgButton::None, A::Refused,
-         "입력[1234567890123]이 잘못되어 습니다.", "M001", "F_MA2", "1234.500000"},
+         "입력[1234567890123]이 잘못되어 습니다.\r숫자가 필드 폭을 넘습니다.", "M001", "F_MA2",
+         "1234.500000"},
         {L, "L001", R::Price, 1, "999999999999.5", MsgButton::None, A::Written, "", "L001", "F_LA1",
          "999999999999.500000"},
         {M, "M001", R::Des, 1, "가나다라마바사아자차카타파하가나다라마바", MsgButton::None,

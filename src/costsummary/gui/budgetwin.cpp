@@ -394,8 +394,8 @@ void TFM_24EKMA::ShowCells(const std::vector<int>& changed) {
         ShowLine(i);
 }
 
-void TFM_24EKMA::SetAmount(int index, double value) {
-    ShowCells(budget_.SetAmount(index, value));
+void TFM_24EKMA::SetAmount(int index, double value, const std::string& typed) {
+    ShowCells(budget_.SetAmount(index, value, typed));
 }
 
 void TFM_24EKMA::ItemChanged(QTableWidgetItem* item) {
@@ -422,7 +422,7 @@ void TFM_24EKMA::ItemChanged(QTableWidgetItem* item) {
             ShowLine(i);
             return;
         }
-        SetAmount(i, v);
+        SetAmount(i, v, Cp949FromQString(item->text()));
         break;
     }
     case kColBigo:
@@ -485,12 +485,14 @@ void TFM_24EKMA::ImportCode() {
                                         ")");
         return;
     }
-    budget_.SetCode(i, code);
     const double amount = part == 1   ? CallNaeMa
                           : part == 2 ? CallNaeLa
                           : part == 3 ? CallNaeEq
                                       : CallNaeMa + CallNaeLa + CallNaeEq;
-    SetAmount(i, amount);
+    // The code goes with its amount: an amount refused keeps the line's code.
+    const std::vector<int> changed = budget_.SetAmount(i, amount);
+    ShowCells(changed);
+    if (!changed.empty()) budget_.SetCode(i, code);
     ShowLine(i);
 }
 

@@ -108,7 +108,7 @@ private:
     void UpdateButtons();
     void ShowInfo(const BudgetInfo& info);
     int LineOfRow(int row) const;
-    void SetAmount(int index, double value);
+    void SetAmount(int index, double value, const std::string& typed = {});
 
     std::function<void(const std::string&)> print_;
     TProjInfo* project_ = nullptr;

@@ -413,15 +413,10 @@ void TFM_MDbUser::CellEdited(int row, int column) {
     if (column == 2) {
         u.PutString("F_UN" + nn, text);
     } else if (column == 3) {
-        std::string plain = ReplaceAll(text, ",", "");
-        char* end = nullptr;
-        double v = std::strtod(plain.c_str(), &end);
-        if (plain.empty() || *end != '\0') {
-            ShowMessage(MsgKind::Warning, "단가란은 숫지만 입력가능합니다.");
-            FillUserGrid();
-            return;
-        }
-        u.PutDouble("F_CS" + nn, v);
+        // Stored whole or refused with a message; the grid shows the table.
+        StoreUserBookPrice(MdbUserTable, nn, text);
+        FillUserGrid();
+        return;
     } else if (column == 4) {
         std::string digits = ReplaceAll(text, "-", "");
         xbase::Date d = digits.empty() ? 0 : xbase::DateFromDToS(digits);

@@ -187,7 +187,7 @@ public:
     // A new row on the current page; `counts` when it is a data row.
     bool Begin(bool counts = true) {
         if (pending_) End();
-        if (t_.Append() != xbase::Status::Ok) return false;
+        RequireRptWrite(t_.Append());
         if (page_ >= 0) t_.PutInteger(page_, page);
         pending_ = true;
         if (counts) ++written;
@@ -197,7 +197,7 @@ public:
     void End() {
         if (!pending_) return;
         pending_ = false;
-        t_.Commit();
+        RequireRptWrite(t_.Commit());
         if (++onPage >= run_.RowsOnPage()) {
             ++page;
             onPage = 0;
@@ -254,7 +254,7 @@ public:
 private:
     void PutField(int f, std::string_view text) {
         if (IsNumberField(t_, f))
-            t_.PutDouble(f, StrToFloatDef0(Trim(text)));
+            PutField(f, StrToFloatDef0(Trim(text)));
         else
             t_.PutString(f, text);
     }
@@ -262,7 +262,7 @@ private:
     // message naming the row (RequireRptNumber).
     void PutField(int f, double value) {
         if (IsNumberField(t_, f))
-            RequireRptNumber(t_.PutDouble(f, value), code_, t_.Field(f).name, value);
+            PutRptNumber(t_, f, value, code_);
         else
             t_.PutString(f, GeneralNumberText(value));
     }

@@ -150,16 +150,16 @@ bool BuildRptB13(BillRun& run, const CostItemSource* source) {
     int written = 0;
     auto row = [&](const std::string& b1, const std::string& b2, const std::string& name,
                    double amount, double total, const std::string* basis) {
-        if (t.Append() != xbase::Status::Ok) return;
+        RequireRptWrite(t.Append());
         if (fB1 >= 0) t.PutString(fB1, b1);
         if (fB2 >= 0) t.PutString(fB2, b2);
         if (fB >= 0) t.PutString(fB, name);
-        if (fPrice >= 0) RequireRptNumber(t.PutDouble(fPrice, amount), name, "F_PRICE", amount);
+        if (fPrice >= 0) PutRptNumber(t, fPrice, amount, name);
         double share = 0;
-        if (fRate >= 0 && CostShare(amount, total, share)) t.PutDouble(fRate, share);
+        if (fRate >= 0 && CostShare(amount, total, share)) PutRptNumber(t, fRate, share, name);
         if (fSangun >= 0 && basis) t.PutString(fSangun, "   " + *basis);
         if (fBigo >= 0) t.PutString(fBigo, "");
-        t.Commit();
+        RequireRptWrite(t.Commit());
         ++written;
     };
 

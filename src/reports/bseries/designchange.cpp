@@ -278,7 +278,7 @@ bool MergeDesignChangeTables(LineTableRun& run, TProjInfo& initialProject, TVynT
              {&Fields::code, &Fields::memo, &Fields::bigo, &Fields::head, &Fields::line})
             out.PutString(fo.*f, b.Raw(fb.*f));
         for (int k = 0; k < 4; ++k)
-            out.PutDouble(fo.amounts[k], b.GetDouble(fb.amounts[k]));
+            PutRptNumber(out, fo.amounts[k], b.GetDouble(fb.amounts[k]), b.Raw(fb.code));
         out.PutInteger(fo.esc, 0);
         if (second) out.PutString(fo.line, "0");
         RequireRptWrite(out.Commit());
@@ -288,7 +288,7 @@ bool MergeDesignChangeTables(LineTableRun& run, TProjInfo& initialProject, TVynT
             out.PutString(fo.memo, SecondLineMemo(initialProject, ref, refersToCode));
             out.PutInteger(fo.esc, 1);
             for (int k = 0; k < 4; ++k)
-                out.PutDouble(fo.amounts[k], a.GetDouble(fa.amounts[k]));
+                PutRptNumber(out, fo.amounts[k], a.GetDouble(fa.amounts[k]), b.Raw(fb.code));
             out.PutString(fo.line, a.Raw(fa.line));
             RequireRptWrite(out.Commit());
         }

@@ -57,8 +57,10 @@ std::vector<std::pair<std::string, std::string>> DeliveredRptLayouts();
 // Report units add their delivered layouts here before the catalogue is
 // written (code, memo).
 void AddDeliveredRptLayout(std::string code, std::string memo);
-// The delivered catalogue's version number.
-inline constexpr int kDeliveredRptVersion = 5;
+// The delivered catalogue's version number: raised with every change of a
+// delivered layout, so an installed catalogue (SYSCOM's RPTINIT and the work
+// folder's RPTUSE) is replaced by it.
+inline constexpr int kDeliveredRptVersion = 6;
 // Writes TitleSet.dbf, then RPTINIT.DBF/.FPT, into the folder (made when
 // missing), each in a private folder beside it and put in place of its
 // files together (TableSetReplacement), so a failure or a cut leaves the old

@@ -98,7 +98,8 @@ std::string MaterialList() {
             m, FSpecKey(4 + 2 * k),
             Spec(position + 1, 4 + k, line, 4, "S", "F_PG" + n, book, "N", "C", 12, 0, 2, "면"));
     }
-    SetRptInfoValue(m, "F15", Spec(11, 15, 1, 10, "D", "F_CSJY", "적용단가", "D", "R", 12, 3));
+    // The applied price is the material's F_MA1..3, N(16,3).
+    SetRptInfoValue(m, "F15", Spec(11, 15, 1, 10, "D", "F_CSJY", "적용단가", "D", "R", 16, 3));
     SetRptInfoValue(m, "F16", Text("F_BIGO", "비고", 12, 10, 14));
     SetRptInfoValue(m, kBigo, "B|1|");
     return m;

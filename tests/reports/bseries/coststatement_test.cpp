@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utils.h"
+#include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "reports/bseries/billmemo.h"
 #include "reports/framework/rptcanvas.h"
@@ -137,6 +139,46 @@ TEST_F(CostStatement, TemplateOrderSubtotalsSharesAndCellPlan) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->rect.bottom - first->rect.top,
               (canvas.FindText("재료1")->rect.bottom - canvas.FindText("재료1")->rect.top));
+}
+
+// A share at the limit of F_RATE N(8,2): the largest that fits and the
+// largest negative print whole; one over, or a negative past the field,
+// stops the statement with the message naming the line, never a blank share.
+TEST_F(CostStatement, SharesAtTheLimitOfTheirField) {
+    const struct {
+        double amount;
+        const char* share; // nullptr: refused
+        const char* shown;
+    } cases[] = {
+        {999999.9, "99999.99", ""},
+        {-99999.9, "-9999.99", ""},
+        {1000000, nullptr, "금액 : 100,000"},
+        {-100000, nullptr, "금액 : -10,000"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        const std::string name = "S" + std::to_string(++n);
+        const size_t before = msgs_.texts().size();
+        const bool built = Build(name, {{"A1", "재료1", c.amount}, {"T", "총원가", 1000}});
+        EXPECT_EQ(built, c.share != nullptr);
+        if (c.share) {
+            TVynTable t; // the field's own text: every digit
+            ASSERT_TRUE(t.OpenTable(p_.ReportDir(), "P_RPTB13_" + name + ".DBF", "CDX"));
+            t.SetOrder(0);
+            ASSERT_TRUE(t.GoTop());
+            const xbase::Table& d = t.Data();
+            EXPECT_EQ(Trim(d.Raw(d.FieldIndex("F_BIMOK"))), "재료1");
+            EXPECT_EQ(Trim(d.Raw(d.FieldIndex("F_RATE"))), c.share);
+            EXPECT_EQ(msgs_.texts().size(), before);
+            continue;
+        }
+        ASSERT_EQ(msgs_.texts().size(), before + 1);
+        EXPECT_EQ(msgs_.texts().back(), std::string("보고서화일 작성 중에 오류가 발생했습니다.\r"
+                                                    "숫자가 필드 폭을 넘습니다.\r코드 : 재료1  "
+                                                    "필드 : F_RATE  ") +
+                                            c.shown);
+    }
 }
 
 // A layout without a comment: the statement names the work and its day

@@ -207,6 +207,23 @@ void ExpectInOrder(const QString& text, const QStringList& want) {
     }
 }
 
+// Shares at the limit of F_RATE N(8,2) print whole: 99,999.99% and
+// -9,999.99% (one past the field stops the statement: coststatement_test).
+TEST(CostStatementPdf, FiguresAtTheLimitPrintWhole) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTB13", vyntest::CostStatementMemo()}});
+    const std::vector<CostStatementItem> topDown = {
+        {"A1", "큰재료", 999999.9}, {"A2", "공제", -99999.9}, {"T", "총원가", 1000}};
+    const QString text = PrintedStatement(p, "b13-limit", [&](CostItemSource& s) {
+        s.items.assign(topDown.rbegin(), topDown.rend());
+        return true;
+    });
+    ASSERT_FALSE(text.isEmpty()) << (msgs.texts().empty() ? "" : msgs.texts().back());
+    ExpectInOrder(text, {u"큰재료\\s+1,000,000\\s+99999.99%"_qs,
+                         u"공제\\s+-100,000\\s+-9999.99%"_qs, u"총원가\\s+1,000\\s+100%"_qs});
+}
+
 // The cost statement as a reader sees it: every subtotal equals the items
 // printed above it, the total is the list's, no field name shows.
 TEST(CostStatementPdf, SubtotalsEqualTheirItemsAndTheTotalIsTheLists) {

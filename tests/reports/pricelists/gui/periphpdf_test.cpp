@@ -7,6 +7,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "core/budgetseeds.h"
+#include "core/catalogcreate.h"
+#include "costsummary/budget.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptoutput.h"
@@ -85,6 +88,67 @@ QStringList PrintBudget(const std::vector<vyntest::BudgetLine>& lines, const QSt
     if (words) *words = vyntest::PdfWords(pdf, 1);
     if (meet) *meet = vyntest::WordsThatMeet(pdf, 1);
     return built ? pages : QStringList();
+}
+
+// The statement of amounts typed at the limit of F_COST N(13,0), through
+// the budget's own work table and report table: the largest amount that
+// fits, its level sums and the largest negative print whole; an amount or a
+// sum over the field was refused as it was typed and the lines print what
+// the table holds.
+TEST(PeripheryPdf, BudgetAmountsAtTheLimitPrintWhole) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTB09", PeripheryLayout("RPTB09")}});
+    const std::filesystem::path seeds = std::filesystem::path(p.WorkDir()) / "seeds";
+    std::filesystem::create_directories(seeds);
+    TableDef def = BudgetSeedDefinition(true);
+    def.seeds.clear();
+    const struct {
+        int level;
+        const char* name;
+    } rows[] = {{1, "총공사비"}, {2, "순공사비"}, {3, "재료비"}, {3, "노무비"}, {2, "공제"}};
+    int seq = 10;
+    for (const auto& r : rows) {
+        def.seeds.push_back({{"F_SEQ", "", double(seq)},
+                             {"F_LVL", "", double(r.level)},
+                             {"F_SUM", "T", 0},
+                             {"F_DES", r.name, 0},
+                             {"F_PROTECT", "F", 0},
+                             {"F_CS", "", 0}});
+        seq += 10;
+    }
+    ASSERT_TRUE(CreateTableFromDef(seeds.string(), "RptB09If", FoxDriver, def));
+    const std::filesystem::path folder(p.project.ProjPath);
+    {
+        TBudget b;
+        ASSERT_EQ(b.Open(folder, "RPTB09", seeds), TBudget::OpenResult::Ok);
+        EXPECT_FALSE(b.SetAmount(2, 9999999999999, "9999999999999").empty());
+        EXPECT_TRUE(b.SetAmount(3, 1, "1").empty());                           // a sum over
+        EXPECT_TRUE(b.SetAmount(4, 10000000000000, "10000000000000").empty()); // over itself
+        EXPECT_FALSE(b.SetAmount(4, -999999999999, "-999999999999").empty());
+        EXPECT_EQ(msgs.texts().size(), 2u);
+    }
+    BudgetReportPort port;
+    port.rptDbCreate = [](const std::string& code, const std::filesystem::path& projectFolder,
+                          const std::string& fileName, std::string& memo) {
+        BudgetInfo info;
+        ReadBudgetInfo(projectFolder, BudgetWorkName(code), info);
+        return RptDbCreate(projectFolder, code, fileName, memo, info);
+    };
+    SetBudgetReportPort(port);
+    QStringList pages;
+    const bool built =
+        RunRptB09(p.project, p.WorkDir(), "MAX", kRptBuild, ToPdf(p, pages, u"rptb09-limit"_qs));
+    SetBudgetReportPort({});
+    ASSERT_TRUE(built) << (msgs.texts().empty() ? "" : msgs.texts().back());
+    ASSERT_EQ(pages.size(), 1);
+    const QString& page = pages[0];
+    // Two columns: each line's name, then its amount (노무비 none: 0 prints blank).
+    for (const QString& re :
+         {u"총공사비￦\\s+9,000,000,000,000\\s"_qs, u"순공사비￦\\s+9,999,999,999,999\\s"_qs,
+          u"재료비￦\\s+9,999,999,999,999\\s*$"_qs, u"노무비￦\\s*$"_qs,
+          u"공제￦\\s+-999,999,999,999\\s*$"_qs})
+        EXPECT_TRUE(HasRow(page, re)) << re.toStdString() << "\n" << page.toStdString();
 }
 
 TEST(PeripheryPdf, BudgetStatementTitleBlockAndASecondPage) {

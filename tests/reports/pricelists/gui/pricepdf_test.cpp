@@ -148,6 +148,38 @@ TEST(PriceListPdf, TheSavedListInThePreview) {
     EXPECT_EQ(pagesShown, 2); // 23 lines a landscape page
 }
 
+// RPTA03 over materials priced at 1억원 and more, up to the largest F_MA1
+// holds and the largest negative: the applied price prints whole (the
+// column was narrower than the price it prints and refused the report).
+TEST(PriceListPdf, AppliedPricesAtTheLimitOfTheMaterialField) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTA03", vyntest::PriceMemo("RPTA03")}});
+    AddRows(p.Table(TblMCode), {"F_CODE", "F_DES", "F_SIZE", "F_QUNIT", "F_MA1"},
+            {{"M0001", "변압기", "", "대", "100000000"},
+             {"M0002", "플랜트", "", "식", "999999999999.999"},
+             {"M0003", "공제", "", "식", "-99999999999.999"}});
+    PriceListOptions o;
+    QStringList pages;
+    o.preview = [&](TRptRun& run) {
+        pages = vyntest::RptPdfPages(run, QString::fromStdString(p.WorkDir() + "/a03max.pdf"));
+        vyntest::KeepPdf(QString::fromStdString(p.WorkDir() + "/a03max.pdf"),
+                         u"rpta03-limit.pdf"_qs);
+        return true;
+    };
+    ASSERT_TRUE(RunRptA03(p.project, p.WorkDir(), "MAX", kRptBuild, o))
+        << (msgs.texts().empty() ? "" : msgs.texts().back());
+    EXPECT_TRUE(msgs.texts().empty()) << msgs.texts().front();
+    ASSERT_EQ(pages.size(), 1);
+    const QString& page = pages[0];
+    EXPECT_TRUE(HasRow(page, u"^\\s*M0001\\s+변압기\\s+대\\s+100,000,000.000\\s*$"_qs))
+        << page.toStdString();
+    EXPECT_TRUE(HasRow(page, u"^\\s*M0002\\s+플랜트\\s+식\\s+999,999,999,999.999\\s*$"_qs))
+        << page.toStdString();
+    EXPECT_TRUE(HasRow(page, u"^\\s*M0003\\s+공제\\s+식\\s+-99,999,999,999.999\\s*$"_qs))
+        << page.toStdString();
+}
+
 // RPTA03 for two projects in turn over the one program-wide catalogue, as
 // the option dialog fits and saves the layout: the pairs left out for the
 // project with one publication come back, in their places, for the next
