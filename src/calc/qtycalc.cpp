@@ -100,7 +100,10 @@ bool WalkQuantities(TProjInfo& project, bool showProgress) {
         ReadRowMemo(q, memo);
         EvalQtyMemo(project, memo, nullptr, false);
         q.Go(qRec);
-        if (!StoreMemoResults(project, "QCODE", ClassQ, 1))
+        const MemoStore stored = StoreMemoResults(project, "QCODE", ClassQ, 1);
+        if (stored == MemoStore::TooWide)
+            ReportMemoTooWide(project, "QCODE", ClassQ);
+        else if (stored != MemoStore::Stored)
             AddCalcError(Trim(code) + "의 계산결과를 기록할 수 없음", ClassQ, code);
         m.ClearVariables();
         w.t.Go(readyRec);
