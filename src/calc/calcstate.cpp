@@ -575,7 +575,7 @@ void ReportMemoTooWide(TProjInfo& project, const std::string& tableName, int cod
     } else if (TVynTable* t = RowTable(project, kind, codeClass); t && !t->Eof()) {
         const std::string code = t->Data().GetString("F_CODE");
         const double qty = ValueNumber(MacroEngine().GetVariable("F_QTY"));
-        AddCalcError("(" + code + ") 수량 " + FormatNumMaxDecimals(qty, 7, 0) + " : " +
+        AddCalcError("(" + code + ") 수량 " + FormatNumMaxDecimals(qty, 0, 0) + " : " +
                          xbase::StatusText(xbase::Status::Overflow),
                      ClassQ, code);
     }
