@@ -274,10 +274,12 @@ int CalcWorkRows::HighestNumber() {
 }
 
 void CalcWorkRows::ReleaseParents(const std::string& code, int& highest,
-                                  const std::function<void()>& step) {
+                                  const std::function<void()>& step,
+                                  const std::function<void(const std::string&)>& parentOf) {
     while (Seek(3, Pad(code))) {
         const uint32_t pairRec = t.RecNo();
         const std::string parent = d.GetString("CC_I");
+        if (parentOf) parentOf(parent);
         bool waits = false;
         if (Seek(2, parent) && t.Skip(1) && !t.Eof()) {
             waits = d.GetString("CC_I") == parent && (!hasD() || d.GetString("CC_D") != "D");

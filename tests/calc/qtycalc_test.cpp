@@ -147,8 +147,18 @@ TEST_F(QtyCalcTest, AQuantityThatDoesNotFitIsAnErrorAndKeepsTheOldOne) {
     };
     for (const Case& c : cases)
         Code(c.code, std::string("QTY = ") + c.qty);
+    // Q6 uses Q2, Q7 uses Q6: neither is computed from Q2's old 99.
+    Code("Q6", "QTY = QTY(\"Q2\") + 1");
+    Code("Q7", "QTY = QTY(\"Q6\") + QTY(\"Q1\")");
     CalcQuantities(p, "");
     const std::string errors = Errors();
+    for (const auto& [code, child] : {std::pair{"Q6", "Q2"}, std::pair{"Q7", "Q6"}}) {
+        EXPECT_DOUBLE_EQ(Qty(code), 99) << code;
+        const std::string error = "(" + PadRight(Variant(std::string(code)), CodeWidth) + ") " +
+                                  child + Cp(u8"이 계산 미완료(FATAL)") + "|" +
+                                  std::to_string(ClassQ) + "\n";
+        EXPECT_NE(errors.find(error), std::string::npos) << error << errors;
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_DOUBLE_EQ(Qty(c.code), c.stored);
