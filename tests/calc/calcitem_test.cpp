@@ -965,6 +965,26 @@ protected:
         }
     }
     bool byMemo = false;
+    // F3 on each case's item: the errors of the runs.
+    std::string RunF3() {
+        QuietItemCalc = true;
+        QuietItemChoice = 1;
+        std::string errors;
+        for (const Case& c : kCases) {
+            CalcErrorList.clear();
+            F3Item(ClassN, c.code);
+            errors += Errors();
+        }
+        return errors;
+    }
+    // The whole-project run, never said to be complete: its errors.
+    std::string RunWhole() {
+        forms.options = Options(true, false, 0);
+        EXPECT_FALSE(CalculateWholeProject(p));
+        for (const auto& m : messages.shown())
+            EXPECT_NE(m.text, Cp(u8"계산이 완료되었습니다."));
+        return Errors();
+    }
     // Each case's item after a run: its total and mark, and its error.
     void Check(const std::string& errors) {
         for (const Case& c : kCases) {
@@ -989,23 +1009,11 @@ protected:
 };
 
 TEST_F(ItemTotalTest, ItemCalculationRefusesASumThatDoesNotFit) {
-    QuietItemCalc = true;
-    QuietItemChoice = 1;
-    std::string errors;
-    for (const Case& c : kCases) {
-        CalcErrorList.clear();
-        F3Item(ClassN, c.code);
-        errors += Errors();
-    }
-    Check(errors);
+    Check(RunF3());
 }
 
 TEST_F(ItemTotalTest, WholeRunRefusesItAndDoesNotComplete) {
-    forms.options = Options(true, false, 0);
-    EXPECT_FALSE(CalculateWholeProject(p));
-    for (const auto& m : messages.shown())
-        EXPECT_NE(m.text, Cp(u8"계산이 완료되었습니다."));
-    Check(Errors());
+    Check(RunWhole());
 }
 
 class ItemMemoTotalTest : public ItemTotalTest {
@@ -1017,20 +1025,8 @@ protected:
 };
 
 TEST_F(ItemMemoTotalTest, ItemMemoRefusesItInTheWholeRunAndF3) {
-    forms.options = Options(true, false, 0);
-    EXPECT_FALSE(CalculateWholeProject(p));
-    for (const auto& m : messages.shown())
-        EXPECT_NE(m.text, Cp(u8"계산이 완료되었습니다."));
-    Check(Errors());
-    QuietItemCalc = true;
-    QuietItemChoice = 1;
-    std::string errors;
-    for (const Case& c : kCases) {
-        CalcErrorList.clear();
-        F3Item(ClassN, c.code);
-        errors += Errors();
-    }
-    Check(errors);
+    Check(RunWhole());
+    Check(RunF3());
 }
 
 // A parent is never built from children the run could not store: bill item
