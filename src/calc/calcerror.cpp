@@ -99,8 +99,8 @@ void ReportFailedChildren(TProjInfo& project, int codeClass,
     bool named = false;
     if (detail.Active() && detailIndex != listIndex) {
         const uint32_t rec = detail.RecNo();
-        for (bool at = detail.Engine().Seek(code, true); at && !detail.Eof() &&
-                                                         detail.Data().GetString("F_CODE") == code;
+        for (bool at = detail.Engine().Seek(code, true);
+             at && !detail.Eof() && detail.Data().GetString("F_CODE") == code;
              at = detail.Skip(1)) {
             if (!failed(detail.Data().GetString("F_CODE1"))) continue;
             ReportCalcError(project, codeClass, 12, "");

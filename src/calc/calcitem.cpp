@@ -268,9 +268,9 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
         // reported (37), and the item keeps what it held, not calculated.
         const auto storeTotals = [&] {
             list.Go(listRec);
-            const bool stored = PutItemTotals(project, codeClass, l, PartSums.LA, PartSums.MA,
-                                              PartSums.EQ) &&
-                                xbase::Done(l.PutString("F_CALC", "Y"));
+            const bool stored =
+                PutItemTotals(project, codeClass, l, PartSums.LA, PartSums.MA, PartSums.EQ) &&
+                xbase::Done(l.PutString("F_CALC", "Y"));
             if (!stored) ok = false;
             if (!xbase::Done(l.Commit())) {
                 l.Discard();

@@ -1020,8 +1020,8 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
             } else if (computeCode(project, code, cls, la, ma, eq)) {
                 // A line or memo figure that did not fit (37, 38) or a child
                 // not calculated (12) leaves the total unknown.
-                failed = LineOverflows(project, cls) != linesBefore ||
-                         ItemFailures() != failuresBefore;
+                failed =
+                    LineOverflows(project, cls) != linesBefore || ItemFailures() != failuresBefore;
                 store = true;
             }
             if ((store || failed) && toRow()) {

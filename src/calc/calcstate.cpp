@@ -502,8 +502,8 @@ MemoStore StoreMemoResults(TProjInfo& project, const std::string& tableName, int
         bool fits = true;
         if (m.VariableType("F_QTY") != "U") {
             const int f = at[RQty];
-            fits = f < 0 ||
-                   xbase::dbf::NumberFits(data.Field(f), ValueNumber(m.GetVariable("F_QTY")));
+            fits =
+                f < 0 || xbase::dbf::NumberFits(data.Field(f), ValueNumber(m.GetVariable("F_QTY")));
         }
         if (!fits) return refused();
         std::string memo;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <optional>
-#include <tuple>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "calc/calcbuildup.h"
@@ -209,11 +209,11 @@ bool CommitRate(TVynTable& lines, TVynTable& items, uint32_t rec, RatePart part,
     if (put == xbase::Status::Overflow) {
         // A rate its field cannot hold: said, and the line keeps its rate.
         d.Discard();
-        ShowMessage(MsgKind::Error,
-                    std::string(xbase::StatusText(put)) + "\r코드 : " + Trim(d.GetString("F_CODE")) +
-                        " " + Trim(d.GetString("F_SEQ")) + "  필드 : " + RatePartField(part) +
-                        "  율 : " + t,
-                    "오류");
+        ShowMessage(
+            MsgKind::Error,
+            std::string(xbase::StatusText(put)) + "\r코드 : " + Trim(d.GetString("F_CODE")) + " " +
+                Trim(d.GetString("F_SEQ")) + "  필드 : " + RatePartField(part) + "  율 : " + t,
+            "오류");
         return false;
     }
     if (!xbase::Done(put) || !xbase::Done(d.Commit())) return false;
@@ -427,9 +427,9 @@ bool TPremium::Calc(const PremiumRates& rates) {
                                  {std::tuple{"F_TMOD", "F_LA0", PremiumFactors.LA},
                                   std::tuple{"F_TQTY", "F_MA0", PremiumFactors.MA},
                                   std::tuple{"F_QVAL", "F_EQ0", PremiumFactors.EQ}})
-                                fits = fits && n.PutDouble(to, std::trunc(n.GetDouble(from) *
-                                                                          factor)) !=
-                                                   xbase::Status::Overflow;
+                                fits = fits &&
+                                       n.PutDouble(to, std::trunc(n.GetDouble(from) * factor)) !=
+                                           xbase::Status::Overflow;
                             if (!fits) {
                                 n.Discard();
                                 ReportCalcError(copy, ClassN, 38, "");

@@ -936,11 +936,11 @@ protected:
         bool fits;
     };
     static constexpr Case kCases[] = {
-        {"A21", 1, 999999999998.0, true},                      // 999,999,999,999
-        {"A22", 600000000000.0, 600000000000.0, false},          // 1,200,000,000,000
-        {"A23", 1, 999999999999.0, false},                       // exactly 10^12
-        {"A24", -50000000000.0, -50000000000.0, false},          // -100,000,000,000
-        {"A25", -49999999999.0, -50000000000.0, true},           // -99,999,999,999
+        {"A21", 1, 999999999998.0, true},               // 999,999,999,999
+        {"A22", 600000000000.0, 600000000000.0, false}, // 1,200,000,000,000
+        {"A23", 1, 999999999999.0, false},              // exactly 10^12
+        {"A24", -50000000000.0, -50000000000.0, false}, // -100,000,000,000
+        {"A25", -49999999999.0, -50000000000.0, true},  // -99,999,999,999
     };
     void SetUp() override {
         AmountOverflowTest::SetUp();
@@ -948,15 +948,13 @@ protected:
             const std::string n(c.code + 1);
             Add(TblLCode, {T("F_CODE", "L" + n), N("F_LA1", c.la)});
             Add(TblMCode, {T("F_CODE", "M" + n), N("F_MA1", c.ma)});
-            Add(TblNCode2, {T("F_CODE", c.code), T("F_AUTO", "Y"), T("F_CALC", "Y"),
-                            N("F_LA", 5)});
+            Add(TblNCode2, {T("F_CODE", c.code), T("F_AUTO", "Y"), T("F_CALC", "Y"), N("F_LA", 5)});
             if (byMemo) {
                 // The same figures from the item's own memo, without lines.
                 char memo[128];
                 std::snprintf(memo, sizeof memo, "LA = %.0f, MA = %.0f", c.la, c.ma);
                 ListRec(TblNCode2, c.code);
-                ASSERT_EQ(p.Table(TblNCode2).Data().WriteMemo("F_MEMO", memo),
-                          xbase::Status::Ok);
+                ASSERT_EQ(p.Table(TblNCode2).Data().WriteMemo("F_MEMO", memo), xbase::Status::Ok);
                 ASSERT_EQ(p.Table(TblNCode2).Data().Commit(), xbase::Status::Ok);
                 continue;
             }
@@ -1048,11 +1046,11 @@ TEST_F(AmountOverflowTest, ParentOfChildrenThatFailedKeepsItsTotal) {
     EXPECT_FALSE(CalculateWholeProject(p));
     const std::string errors = Errors();
     const auto lineText = [&](const char* code, int seq, const char* child) {
-        const int width = p.Table(TblNCode1).Data().Field(
-            p.Table(TblNCode1).Data().FieldIndex("F_CODE1")).width;
+        const int width =
+            p.Table(TblNCode1).Data().Field(p.Table(TblNCode1).Data().FieldIndex("F_CODE1")).width;
         return "(" + PadRight(Variant(code), CodeWidth) + " " + PadRight(Variant(int64_t(seq)), 5) +
-               ") " + PadRight(Variant(std::string(child)), width) +
-               Cp(u8"이 계산 미완료(FATAL)") + "|" + std::to_string(ClassN) + "\n";
+               ") " + PadRight(Variant(std::string(child)), width) + Cp(u8"이 계산 미완료(FATAL)") +
+               "|" + std::to_string(ClassN) + "\n";
     };
     for (const std::string& e : {ItemText("A7"), lineText("A31", 10, "A7"),
                                  lineText("A31", 20, "H7"), lineText("A32", 10, "A31")})

@@ -215,9 +215,11 @@ TEST_F(BulkUpdateTest, APriceThatDoesNotFitIsAnErrorAndKeepsTheRow) {
         const char8_t* error;
     } cases[] = {
         {"M3", "999999999.999", 999999999999.0, u8""},
-        {"M4", "1000000000", 8, u8"M4의 F_MA1 1,000,000,000,000 : 숫자가 필드 폭을 넘습니다. 갱신하지 못했습니다.#3"},
+        {"M4", "1000000000", 8,
+         u8"M4의 F_MA1 1,000,000,000,000 : 숫자가 필드 폭을 넘습니다. 갱신하지 못했습니다.#3"},
         {"M5", "-99999999.999", -99999999999.0, u8""},
-        {"M6", "-1000000000", 8, u8"M6의 F_MA1 -1,000,000,000,000 : 숫자가 필드 폭을 넘습니다. 갱신하지 못했습니다.#3"},
+        {"M6", "-1000000000", 8,
+         u8"M6의 F_MA1 -1,000,000,000,000 : 숫자가 필드 폭을 넘습니다. 갱신하지 못했습니다.#3"},
     };
     TMpsTargets t;
     t.name = true, t.price = {true, false, false};
@@ -236,8 +238,8 @@ TEST_F(BulkUpdateTest, APriceThatDoesNotFitIsAnErrorAndKeepsTheRow) {
         EXPECT_EQ(updated, fits ? 1 : 0);
         EXPECT_DOUBLE_EQ(Num(p, TblMCode, c.code, "F_MA1"), c.stored);
         EXPECT_EQ(Str(p, TblMCode, c.code, "F_DES"), fits ? "NEW" : "OLD");
-        EXPECT_EQ(Errors(), fits ? std::vector<std::string>{}
-                                 : std::vector<std::string>{Cp949(c.error)});
+        EXPECT_EQ(Errors(),
+                  fits ? std::vector<std::string>{} : std::vector<std::string>{Cp949(c.error)});
     }
 }
 

@@ -146,7 +146,7 @@ TEST_F(SanMemoTest, FiguresThatDoNotFitAreErrorsAndTheRowKeepsItsOwn) {
         int table;
         const char* memo;
         const char* field;
-        double stored; // read back after the run
+        double stored;     // read back after the run
         std::string error; // the start of the error listed, "" when stored
     } cases[] = {
         {TblHCode2, "MA = 999999999998\r\nLA = 1", "F_MA", 999999999998.0, ""},
@@ -183,10 +183,12 @@ TEST_F(SanMemoTest, FiguresThatDoNotFitAreErrorsAndTheRowKeepsItsOwn) {
         const char8_t* error;
     } quantities[] = {
         {"QTY = 99999999999", 99999999999.0, u8""},
-        {"QTY = 100000000000", 99999999999.0, u8"(Q1          ) 수량 100,000,000,000 : "
-                                              u8"숫자가 필드 폭을 넘습니다."},
-        {"QTY = -100000000000", 99999999999.0, u8"(Q1          ) 수량 -100,000,000,000 : "
-                                               u8"숫자가 필드 폭을 넘습니다."},
+        {"QTY = 100000000000", 99999999999.0,
+         u8"(Q1          ) 수량 100,000,000,000 : "
+         u8"숫자가 필드 폭을 넘습니다."},
+        {"QTY = -100000000000", 99999999999.0,
+         u8"(Q1          ) 수량 -100,000,000,000 : "
+         u8"숫자가 필드 폭을 넘습니다."},
     };
     for (const QtyCase& c : quantities) {
         SCOPED_TRACE(c.memo);

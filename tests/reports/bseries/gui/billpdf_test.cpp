@@ -131,12 +131,12 @@ TEST(BillPdf, AnItemAtTheLargestAmountPrintsItWhole) {
     p.WriteCatalogue({{"RPTB02", vyntest::BillMemo("RPTB02")}});
     AddRows(p.Table(TblNCode2), {"F_CODE", "F_DES", "F_QQTY", "F_QUNIT", "F_MA", "F_LA"},
             {{"A01", "토공", "1", "식", "999999999998", "1"}});
-    AddRows(p.Table(TblNCode1),
-            {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_QUNIT", "F_QQTY", "F_MA0", "F_MA", "F_LA0",
-             "F_LA", "F_QINC"},
-            {{"A01", "1", "M0001", "자재", "식", "1", "999999999998", "999999999998", "0", "0",
-              "100"},
-             {"A01", "2", "L0001", "인부", "인", "1", "0", "0", "1", "1", "100"}});
+    AddRows(
+        p.Table(TblNCode1),
+        {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_QUNIT", "F_QQTY", "F_MA0", "F_MA", "F_LA0",
+         "F_LA", "F_QINC"},
+        {{"A01", "1", "M0001", "자재", "식", "1", "999999999998", "999999999998", "0", "0", "100"},
+         {"A01", "2", "L0001", "인부", "인", "1", "0", "0", "1", "1", "100"}});
     QStringList pages;
     BillRunOptions o;
     o.preview = [&](TRptRun& run) {

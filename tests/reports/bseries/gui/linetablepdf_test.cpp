@@ -167,8 +167,8 @@ TEST(LineTablePdf, TakeoffQuantitiesAtTheLimit) {
         if (!c.printed.isEmpty()) {
             EXPECT_TRUE(built);
             EXPECT_TRUE(msgs.shown().empty());
-            EXPECT_TRUE(QRegularExpression(u"^A = .*\\s+"_qs + QRegularExpression::escape(c.printed) +
-                                               u"\\s*$"_qs,
+            EXPECT_TRUE(QRegularExpression(u"^A = .*\\s+"_qs +
+                                               QRegularExpression::escape(c.printed) + u"\\s*$"_qs,
                                            QRegularExpression::MultilineOption)
                             .match(page)
                             .hasMatch())
