@@ -278,11 +278,7 @@ bool BorPutNumber(const xbase::FieldInfo& field, double value, char* out) {
 }
 
 bool BorNumberFits(const xbase::FieldInfo& field, double value) {
-    if (double stored; xbase::dbf::ScaledReadBack(value, field.width, field.decimals, stored))
-        return true;
-    char text[256];
-    return field.width <= sizeof text &&
-           xbase::dbf::FormatNumber(value, field.width, field.decimals, text);
+    return xbase::dbf::NumberFits(field, value);
 }
 
 uint64_t BorNumberOverflows(const BorRunContext& run) {

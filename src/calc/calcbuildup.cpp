@@ -112,12 +112,13 @@ const std::string& UpperLetterText(char c) {
 }
 
 // Runs a row's memo as a line or item memo of the build-up (the row's
-// results posted unless `post` is false).
-void RunRowMemo(TProjInfo& project, TVynTable& row, int codeClass, const std::string& source,
-                const std::string& memo, bool keep, int amountMode, bool post = true) {
+// results posted unless `post` is false). A line's number that does not fit
+// is reported by its line (CalcDetailLine counts the overflows).
+MemoStore RunRowMemo(TProjInfo& project, TVynTable& row, int codeClass, const std::string& source,
+                     const std::string& memo, bool keep, int amountMode, bool post = true) {
     LoadCodeFieldVariables(project, source, codeClass);
     EvalCostMemo(project, row, codeClass, memo, nullptr, false, keep, true);
-    StoreMemoResults(project, source, codeClass, amountMode, post);
+    return StoreMemoResults(project, source, codeClass, amountMode, post);
 }
 
 } // namespace
@@ -308,10 +309,13 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
     CopyVariables("M->N");
     if (!Trim(memo).empty()) {
         const uint64_t before = l.NumberOverflows();
-        RunRowMemo(project, list, codeClass, "FILE2", memo, true,
-                   l.Raw(item[itf::AUTO]) == "Y" ? 1 : 2);
+        const MemoStore stored = RunRowMemo(project, list, codeClass, "FILE2", memo, true,
+                                            l.Raw(item[itf::AUTO]) == "Y" ? 1 : 2);
         toListRow();
-        ReportItemOverflow(project, codeClass, before);
+        // A part, or the parts' sum, that does not fit: the item keeps what
+        // it held (37).
+        if (!ReportItemOverflow(project, codeClass, before) && stored == MemoStore::TooWide)
+            ReportMemoTooWide(project, "FILE2", codeClass);
         PartSums = {l.GetDouble(item[itf::LA]), l.GetDouble(item[itf::MA]),
                     l.GetDouble(item[itf::EQ])};
     }

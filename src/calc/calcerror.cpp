@@ -1,14 +1,21 @@
 #include "calc/calcerror.h"
 
+#include <algorithm>
+
+#include "calc/fieldnumbers.h"
+
 #include "core/codescheme.h"
 #include "core/errlist.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "xbase/dbfformat.h"
 
 namespace vyn {
 
 namespace {
+
+thread_local uint64_t itemFailures = 0;
 
 // A field of the current row, blank when the table stands nowhere.
 std::string FieldOf(TVynTable* t, const char* field) {
@@ -49,7 +56,67 @@ bool ReportItemOverflow(TProjInfo& project, int codeClass, uint64_t before) {
     return ReportCalcError(project, codeClass, 37, "");
 }
 
+uint64_t ItemFailures() {
+    return itemFailures;
+}
+
+// The item fields of the totals, by kept number.
+const int* TotalFields(const xbase::Table& list) {
+    thread_local FieldNumbers numbers{"F_LA", "F_MA", "F_EQ", "F_CALC"};
+    return numbers.In(list);
+}
+
+bool ItemTotalFits(const xbase::Table& list, double la, double ma, double eq) {
+    const int f = TotalFields(list)[0];
+    return f < 0 || xbase::dbf::NumberFits(list.Field(f), (la + ma) + eq);
+}
+
+bool PutItemTotals(TProjInfo& project, int codeClass, xbase::Table& l, double la, double ma,
+                   double eq) {
+    const int* at = TotalFields(l);
+    const double parts[3] = {la, ma, eq};
+    bool fits = ItemTotalFits(l, la, ma, eq);
+    for (int i = 0; i < 3 && fits; ++i)
+        fits = at[i] < 0 || l.PutDouble(at[i], parts[i]) != xbase::Status::Overflow;
+    if (fits) return true;
+    l.Discard();
+    if (at[3] >= 0 && l.PutString(at[3], "N") != xbase::Status::Ok) l.Discard();
+    ReportCalcError(project, codeClass, 37, "");
+    return false;
+}
+
+void ReportFailedChildren(TProjInfo& project, int codeClass,
+                          const std::vector<std::string>& children) {
+    int detailIndex = 0, listIndex = 0;
+    if (!TablesOfClass(codeClass, detailIndex, listIndex)) return;
+    TVynTable& list = project.Table(listIndex);
+    TVynTable& detail = project.Table(detailIndex);
+    const std::string code = FieldOf(&list, "F_CODE");
+    const auto failed = [&](const std::string& child) {
+        const std::string key = PadRight(Variant(Trim(child)), CodeWidth);
+        return std::find(children.begin(), children.end(), key) != children.end();
+    };
+    bool named = false;
+    if (detail.Active() && detailIndex != listIndex) {
+        const uint32_t rec = detail.RecNo();
+        for (bool at = detail.Engine().Seek(code, true);
+             at && !detail.Eof() && detail.Data().GetString("F_CODE") == code;
+             at = detail.Skip(1)) {
+            if (!failed(detail.Data().GetString("F_CODE1"))) continue;
+            ReportCalcError(project, codeClass, 12, "");
+            named = true;
+        }
+        detail.Go(rec);
+    }
+    if (named) return;
+    for (const std::string& child : children) {
+        ++itemFailures;
+        AddCalcError("(" + code + ") " + Trim(child) + "이 계산 미완료(FATAL)", codeClass, code);
+    }
+}
+
 bool ReportCalcError(TProjInfo& project, int codeClass, int errorNumber, const std::string& text) {
+    if (errorNumber == 12 || errorNumber == 37 || errorNumber == 38) ++itemFailures;
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(codeClass, detailIndex, listIndex);
     TVynTable* detail = &project.Table(detailIndex);

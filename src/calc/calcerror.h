@@ -4,9 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vyn {
 
+namespace xbase {
+class Table;
+}
 class TProjInfo;
 
 // Builds the message of the error number from the current rows of the
@@ -25,6 +29,29 @@ bool ReportItemOverflow(TProjInfo& project, int codeClass, uint64_t before);
 // list table so far.
 uint64_t LineOverflows(TProjInfo& project, int codeClass);
 uint64_t ItemOverflows(TProjInfo& project, int codeClass);
+
+// The errors that leave an item's amount unknown (a child not calculated,
+// 12; an amount that did not fit, 37 and 38) reported so far: an item whose
+// build-up raised one is not stored.
+uint64_t ItemFailures();
+
+// Whether an item's three totals and their sum, the item's amount that the
+// bill reports print, fit the amount field of its list table (F_LA).
+bool ItemTotalFits(const xbase::Table& list, double la, double ma, double eq);
+
+// Puts an item's three totals into the current row of its list table `l`
+// and answers true; when a part or their sum does not fit, error 37 is
+// reported, the row's edit dropped (the item keeps what it held), the item
+// marked not calculated (F_CALC "N", for the caller to post) and false.
+bool PutItemTotals(TProjInfo& project, int codeClass, xbase::Table& l, double la, double ma,
+                   double eq);
+
+// For an item the walk did not compute because children of it could not be
+// stored (`children`, codes padded to the code width): error 12 for each of
+// its lines with such a child, or one naming the item when none is a line
+// (a child its memo uses). The class's list table stands on the item.
+void ReportFailedChildren(TProjInfo& project, int codeClass,
+                          const std::vector<std::string>& children);
 
 // A bill line (code padded to the code width, Seq as text) whose take-off
 // code is not in QCODE: a record of class Q naming the line.

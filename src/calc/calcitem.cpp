@@ -264,21 +264,20 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
 
     if (!CalcErrorList.empty()) ok = false;
     if (ok && !lineMode) {
-        // The item's totals; one that does not fit its field is reported
-        // (37) and the item keeps what it held.
+        // The item's totals; a part or a sum that does not fit its field is
+        // reported (37), and the item keeps what it held, not calculated.
         const auto storeTotals = [&] {
             list.Go(listRec);
-            const uint64_t before = l.NumberOverflows();
-            l.PutDouble("F_LA", PartSums.LA);
-            l.PutDouble("F_MA", PartSums.MA);
-            l.PutDouble("F_EQ", PartSums.EQ);
-            if (ReportItemOverflow(project, codeClass, before)) {
+            const bool stored =
+                PutItemTotals(project, codeClass, l, PartSums.LA, PartSums.MA, PartSums.EQ) &&
+                xbase::Done(l.PutString("F_CALC", "Y"));
+            if (!stored) ok = false;
+            if (!xbase::Done(l.Commit())) {
                 l.Discard();
                 ok = false;
-                return;
+                AddCalcError(Trim(listCode) + "의 계산결과를 기록할 수 없음", codeClass,
+                             Pad(listCode));
             }
-            l.PutString("F_CALC", "Y");
-            l.Commit();
         };
         list.Go(listRec);
         if (l.GetString("F_AUTO") != "N") {

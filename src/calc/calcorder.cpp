@@ -128,8 +128,12 @@ struct WorkMemory {
         else
             r.deleted = true;
     }
-    void ReleaseParents(const std::string& key, int& highest) {
+    // `failed`: the code could not be stored; each parent is noted in
+    // `failedChildren` with it.
+    void ReleaseParents(const std::string& key, int& highest, bool failed,
+                        std::unordered_map<std::string, std::vector<std::string>>& failedChildren) {
         while (const uint32_t rec = pending.FirstWaitingOn(key)) {
+            if (failed) failedChildren[Pad(rows[rec - 1].i)].push_back(key);
             if (pending.PendingOfParent(rec) >= 2)
                 Finish(rec);
             else
@@ -270,10 +274,12 @@ int CalcWorkRows::HighestNumber() {
 }
 
 void CalcWorkRows::ReleaseParents(const std::string& code, int& highest,
-                                  const std::function<void()>& step) {
+                                  const std::function<void()>& step,
+                                  const std::function<void(const std::string&)>& parentOf) {
     while (Seek(3, Pad(code))) {
         const uint32_t pairRec = t.RecNo();
         const std::string parent = d.GetString("CC_I");
+        if (parentOf) parentOf(parent);
         bool waits = false;
         if (Seek(2, parent) && t.Skip(1) && !t.Eof()) {
             waits = d.GetString("CC_I") == parent && (!hasD() || d.GetString("CC_D") != "D");
@@ -970,6 +976,8 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
     // out once, before anything else can read it.
     WorkMemory m(w);
     int highest = m.kept ? HighestReadyNumber(m.rows) : w.HighestNumber();
+    // Codes waiting on children that could not be stored, with those children.
+    std::unordered_map<std::string, std::vector<std::string>> failedChildren;
     for (;;) {
         const uint32_t readyRec = m.FirstReady();
         if (readyRec == 0) break;
@@ -992,34 +1000,46 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
         }
         int detailIndex = 0, listIndex = 0;
         TablesOfClass(cls, detailIndex, listIndex);
+        // A code that could not be stored keeps what it held, is marked not
+        // calculated and is named; so is every code above it, never built
+        // from what it held.
+        bool failed = false;
         try {
             double la = 0, ma = 0, eq = 0;
             const uint64_t linesBefore = LineOverflows(project, cls);
-            // A line whose amount did not fit (38) would leave the item a
-            // total without it: the item keeps what it held.
-            if (computeCode(project, code, cls, la, ma, eq) &&
-                LineOverflows(project, cls) == linesBefore) {
-                TVynTable& list = project.Table(listIndex);
-                if (found ? list.Go(found->recno) : list.Engine().Seek(Pad(code), false)) {
-                    xbase::Table& d = list.Data();
-                    enum { Calc, Auto, La, Ma, Eq };
-                    thread_local FieldNumbers fields{"F_CALC", "F_AUTO", "F_LA", "F_MA", "F_EQ"};
-                    const int* at = fields.In(d);
-                    d.PutString(at[Calc], "Y");
-                    if (d.Raw(at[Auto]) != "N") {
-                        const uint64_t before = d.NumberOverflows();
-                        d.PutDouble(at[La], la);
-                        d.PutDouble(at[Ma], ma);
-                        d.PutDouble(at[Eq], eq);
-                        // A total that does not fit: reported, and the row
-                        // keeps what it held.
-                        if (ReportItemOverflow(project, cls, before)) d.Discard();
-                    }
-                    if (!xbase::Done(d.Commit()))
-                        AddCalcError(Trim(code) + "의 계산결과를 기록할 수 없음", cls, Pad(code));
+            const uint64_t failuresBefore = ItemFailures();
+            TVynTable& list = project.Table(listIndex);
+            const auto toRow = [&] {
+                return found ? list.Go(found->recno) : list.Engine().Seek(Pad(code), false);
+            };
+            const auto children = failedChildren.find(Pad(code));
+            bool store = false;
+            if (children != failedChildren.end()) {
+                if (toRow()) ReportFailedChildren(project, cls, children->second);
+                failed = true;
+            } else if (computeCode(project, code, cls, la, ma, eq)) {
+                // A line or memo figure that did not fit (37, 38) or a child
+                // not calculated (12) leaves the total unknown.
+                failed =
+                    LineOverflows(project, cls) != linesBefore || ItemFailures() != failuresBefore;
+                store = true;
+            }
+            if ((store || failed) && toRow()) {
+                xbase::Table& d = list.Data();
+                enum { Calc, Auto };
+                thread_local FieldNumbers fields{"F_CALC", "F_AUTO"};
+                const int* at = fields.In(d);
+                if (!failed && d.Raw(at[Auto]) != "N")
+                    failed = !PutItemTotals(project, cls, d, la, ma, eq);
+                const xbase::Status marked = d.PutString(at[Calc], failed ? "N" : "Y");
+                if (!xbase::Done(marked) || !xbase::Done(d.Commit())) {
+                    d.Discard();
+                    failed = true;
+                    AddCalcError(Trim(code) + "의 계산결과를 기록할 수 없음", cls, Pad(code));
                 }
             }
         } catch (...) {
+            failed = true;
             AddCalcError(code + "에서 알 수 없는 에러발생", cls, code);
         }
         StepCalcProgress(1, -1);
@@ -1037,7 +1057,7 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
         // The ready row is done; parents whose last pending pair this was
         // become ready with the next number.
         m.Finish(readyRec);
-        m.ReleaseParents(Pad(code), highest);
+        m.ReleaseParents(Pad(code), highest, failed, failedChildren);
     }
     // Pairs still waiting form or hang on a loop.
     bool answer = true;

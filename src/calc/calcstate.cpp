@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "calc/blankview.h"
+#include "calc/calcerror.h"
 #include "calc/calclines.h"
 #include "calc/fieldnumbers.h"
 #include "calc/funcsets.h"
@@ -28,6 +29,7 @@
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "xbase/dbfformat.h"
 
 namespace vyn {
 
@@ -103,33 +105,40 @@ std::string_view TrimStoredRight(std::string_view s) {
 // Writes the variable of the same name into field `f` (the field of that
 // name, -1 when absent) when it is defined and differs from the stored
 // value (always when `always`).
-void StoreField(TVqMacro& m, xbase::Table& data, TVqMacro::Slot& var, int f, bool always = false) {
-    if (f < 0) return;
+// False when a number did not fit its field (the field keeps what it held).
+bool StoreField(TVqMacro& m, xbase::Table& data, TVqMacro::Slot& var, int f, bool always = false) {
+    if (f < 0) return true;
     const MacroValue* found = m.FindVariable(var);
-    if (found == nullptr) return;
+    if (found == nullptr) return true;
     const MacroValue& v = *found;
     const char type = data.Field(f).type;
+    xbase::Status put = xbase::Status::Ok;
     if (type == 'N' || type == 'F') {
         const double d = ValueNumber(v);
-        if (always || d != data.GetDouble(f)) data.PutDouble(f, d);
+        if (always || d != data.GetDouble(f)) put = data.PutDouble(f, d);
     } else if (v.IsText()) {
         // The same comparison as below, on views of the text and the field.
         if (always || TrimBlanksRight(v.text) != TrimStoredRight(data.Raw(f)))
-            data.PutString(f, v.text);
+            put = data.PutString(f, v.text);
     } else {
         const std::string t = MacroValueText(v);
-        if (always || TrimRight(t) != data.GetTrimmed(f)) data.PutString(f, t);
+        if (always || TrimRight(t) != data.GetTrimmed(f)) put = data.PutString(f, t);
     }
+    return put != xbase::Status::Overflow;
 }
 
-void StoreNumber(xbase::Table& data, int f, double v, bool always) {
-    if (f >= 0 && (always || v != data.GetDouble(f))) data.PutDouble(f, v);
+// False when the number did not fit its field (the field keeps what it held).
+bool StoreNumber(xbase::Table& data, int f, double v, bool always) {
+    if (f < 0 || !(always || v != data.GetDouble(f))) return true;
+    return data.PutDouble(f, v) != xbase::Status::Overflow;
 }
 
 // The three parts of a row with the posting override ("L", "M", "E": the
 // sum goes to that part alone); `at` holds the fields of the three names.
-void StoreParts(TVqMacro& m, xbase::Table& data, const std::string& override,
-                TVqMacro::Slot vars[3], const int at[3], bool always) {
+// False when a part, or with `wholeSum` their sum (an item's amount), does
+// not fit (then nothing is stored).
+bool StoreParts(TVqMacro& m, xbase::Table& data, const std::string& override,
+                TVqMacro::Slot vars[3], const int at[3], bool always, bool wholeSum = false) {
     auto value = [&](int i) {
         const MacroValue* v = m.FindVariable(vars[i]);
         return v == nullptr ? data.GetDouble(at[i]) : ValueNumber(*v);
@@ -142,9 +151,10 @@ void StoreParts(TVqMacro& m, xbase::Table& data, const std::string& override,
         ma = sum, la = 0, eq = 0;
     else if (override == "E")
         ma = 0, la = 0, eq = sum;
-    StoreNumber(data, at[0], ma, always);
-    StoreNumber(data, at[1], la, always);
-    StoreNumber(data, at[2], eq, always);
+    if (wholeSum && !ItemTotalFits(data, la, ma, eq)) return false;
+    bool fits = StoreNumber(data, at[0], ma, always);
+    fits = StoreNumber(data, at[1], la, always) && fits;
+    return StoreNumber(data, at[2], eq, always) && fits;
 }
 
 double SumPart(TProjInfo& project, int codeClass, int fromSeq, int excludeMode, int toSeq,
@@ -472,16 +482,30 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
     text(RForm);
 }
 
-bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,
-                      int amountMode, bool post) {
+MemoStore StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,
+                           int amountMode, bool post) {
     const RowKind kind = KindOfRow(tableName);
     TVynTable* t = RowTable(project, kind, codeClass);
-    if (t == nullptr || t->Eof()) return false;
+    if (t == nullptr || t->Eof()) return MemoStore::NotWritten;
     TVqMacro& m = MacroEngine();
     xbase::Table& data = t->Data();
     const int* at = RowFields(data);
     TVqMacro::Slot* vars = RowVariables();
+    // A row with a number too wide for its field: a take-off or an item
+    // keeps all it held; a line (written with the line's other results by
+    // the caller) the field alone.
+    const auto refused = [&] {
+        if (post && kind != RowKind::Detail) data.Discard();
+        return MemoStore::TooWide;
+    };
     if (kind == RowKind::QCode) {
+        bool fits = true;
+        if (m.VariableType("F_QTY") != "U") {
+            const int f = at[RQty];
+            fits =
+                f < 0 || xbase::dbf::NumberFits(data.Field(f), ValueNumber(m.GetVariable("F_QTY")));
+        }
+        if (!fits) return refused();
         std::string memo;
         for (const TVqMacro::VariableEntry& v : m.ListVariables("QTY")) {
             if (v.name == "QTY" || v.letter != "F") continue;
@@ -493,13 +517,14 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
         if (!xbase::Done(data.ReadMemo("F_QTYMEMO", stored)) || stored != memo) {
             const xbase::Status written = data.WriteMemo("F_QTYMEMO", memo);
             ForgetReadMemos();
-            if (!xbase::Done(written)) return false;
+            if (!xbase::Done(written)) return MemoStore::NotWritten;
         }
-        StoreField(m, data, vars[RDes], at[RDes]);
+        fits = StoreField(m, data, vars[RDes], at[RDes]);
         if (m.VariableType("F_QTY") != "U")
-            StoreNumber(data, at[RQty], ValueNumber(m.GetVariable("F_QTY")), false);
-        StoreField(m, data, vars[RSize], at[RSize]);
-        return xbase::Done(data.Commit());
+            fits = StoreNumber(data, at[RQty], ValueNumber(m.GetVariable("F_QTY")), false) && fits;
+        fits = StoreField(m, data, vars[RSize], at[RSize]) && fits;
+        if (!fits) return refused();
+        return xbase::Done(data.Commit()) ? MemoStore::Stored : MemoStore::NotWritten;
     }
     const bool detail = kind == RowKind::Detail;
     const std::string override =
@@ -510,10 +535,13 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
     const auto kept = [&](RowField r) {
         return (same >> r & 1u) != 0 && !m.ChangedSince(vars[r], loadedRow.mark);
     };
+    bool fits = true;
     const auto store = [&](RowField r) {
-        if (!kept(r)) StoreField(m, data, vars[r], at[r]);
+        if (!kept(r)) fits = StoreField(m, data, vars[r], at[r]) && fits;
     };
-    if (amountMode != 2) StoreParts(m, data, override, vars + RMa, at + RMa, true);
+    // An item's amount is the sum of its parts.
+    if (amountMode != 2 && !StoreParts(m, data, override, vars + RMa, at + RMa, true, !detail))
+        fits = false;
     store(RDes);
     store(RSize);
     store(RQUnit);
@@ -524,8 +552,9 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
         // With a posting override the sum moves to one part, so the parts
         // are stored even as loaded.
         const bool moves = override == "L" || override == "M" || override == "E";
-        if (moves || !kept(RMa0) || !kept(RLa0) || !kept(REq0))
-            StoreParts(m, data, override, vars + RMa0, at + RMa0, false);
+        if ((moves || !kept(RMa0) || !kept(RLa0) || !kept(REq0)) &&
+            !StoreParts(m, data, override, vars + RMa0, at + RMa0, false))
+            fits = false;
         store(RQMod);
         store(RQInc);
         store(RTUnit);
@@ -533,7 +562,23 @@ bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int code
     } else {
         store(RTf);
     }
-    return !post || xbase::Done(data.Commit());
+    if (!fits) return refused();
+    return !post || xbase::Done(data.Commit()) ? MemoStore::Stored : MemoStore::NotWritten;
+}
+
+void ReportMemoTooWide(TProjInfo& project, const std::string& tableName, int codeClass) {
+    const RowKind kind = KindOfRow(tableName);
+    if (kind == RowKind::List) {
+        ReportCalcError(project, codeClass, 37, "");
+    } else if (kind == RowKind::Detail) {
+        ReportCalcError(project, codeClass, 38, "");
+    } else if (TVynTable* t = RowTable(project, kind, codeClass); t && !t->Eof()) {
+        const std::string code = t->Data().GetString("F_CODE");
+        const double qty = ValueNumber(MacroEngine().GetVariable("F_QTY"));
+        AddCalcError("(" + code + ") 수량 " + FormatNumMaxDecimals(qty, 0, 0) + " : " +
+                         xbase::StatusText(xbase::Status::Overflow),
+                     ClassQ, code);
+    }
 }
 
 void GetAmountDecimals(const TProjInfo& project, const std::string& code, int& priceDec,

@@ -65,10 +65,21 @@ bool LoadJungVariables(TProjInfo& project);
 void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, int codeClass);
 // Writes the evaluator's field variables back into the current row of that
 // table (one edit, posted at the end unless `post` is false: the caller
-// then posts it). amountMode 2 leaves F_MA, F_LA and F_EQ alone. False when
-// the row cannot be written.
-bool StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,
-                      int amountMode, bool post = true);
+// then posts it). amountMode 2 leaves F_MA, F_LA and F_EQ alone.
+enum class MemoStore {
+    Stored,
+    // A number did not fit its field, or an item's parts add up to more
+    // than its amount field holds: a take-off or list row keeps all it held
+    // (its edit dropped when posted here), a line the field alone. Nothing
+    // is reported: the caller names the row (ReportMemoTooWide).
+    TooWide,
+    NotWritten, // the row or its memo could not be written
+};
+MemoStore StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,
+                           int amountMode, bool post = true);
+// The error of a row StoreMemoResults answered TooWide for: 37 for an
+// item, 38 for a line, a take-off named with its quantity.
+void ReportMemoTooWide(TProjInfo& project, const std::string& tableName, int codeClass);
 
 // Unit-price, amount and list decimals of a code: 0 for a bill item unless
 // the project keeps decimals (Status "N"), else the project's.

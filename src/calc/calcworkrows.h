@@ -36,8 +36,10 @@ struct CalcWorkRows {
     // After code was computed: a parent whose last pending pair this was
     // becomes ready with the next number; its other pairs on the code are
     // finished. step runs once per pair.
+    // `parentOf` hears each parent released (its CC_I).
     void ReleaseParents(const std::string& code, int& highest,
-                        const std::function<void()>& step = {});
+                        const std::function<void()>& step = {},
+                        const std::function<void(const std::string&)>& parentOf = {});
 };
 
 // Keeps deleted rows hidden while a walk that deletes its rows runs (the

@@ -1,5 +1,8 @@
 #include "calc/qtycalc.h"
 
+#include <map>
+#include <vector>
+
 #include "calc/calcerror.h"
 #include "calc/calcorder.h"
 #include "calc/calcstate.h"
@@ -79,6 +82,8 @@ bool WalkQuantities(TProjInfo& project, bool showProgress) {
     TVynTable& q = project.Table(TblQCode);
     TVqMacro& m = MacroEngine();
     int highest = w.HighestNumber();
+    // Codes waiting on take-offs that could not be stored, with those.
+    std::map<std::string, std::vector<std::string>> failedChildren;
     if (showProgress) ProgressStart(int(w.d.Count()), "....수량산출 계산 중입니다....");
     for (;;) {
         w.t.SetOrder(3);
@@ -94,21 +99,40 @@ bool WalkQuantities(TProjInfo& project, bool showProgress) {
             return false;
         }
         const uint32_t qRec = q.RecNo();
-        CopyVariables("G->N");
-        LoadCodeFieldVariables(project, "QCODE", ClassQ);
-        std::string memo;
-        ReadRowMemo(q, memo);
-        EvalQtyMemo(project, memo, nullptr, false);
-        q.Go(qRec);
-        if (!StoreMemoResults(project, "QCODE", ClassQ, 1))
-            AddCalcError(Trim(code) + "의 계산결과를 기록할 수 없음", ClassQ, code);
+        // A code that uses one the run could not store keeps its own
+        // quantity and is named; so, in turn, are its users.
+        bool failed = false;
+        if (const auto children = failedChildren.find(code); children != failedChildren.end()) {
+            for (const std::string& child : children->second)
+                AddCalcError("(" + code + ") " + Trim(child) + "이 계산 미완료(FATAL)", ClassQ,
+                             code);
+            failed = true;
+        } else {
+            CopyVariables("G->N");
+            LoadCodeFieldVariables(project, "QCODE", ClassQ);
+            std::string memo;
+            ReadRowMemo(q, memo);
+            EvalQtyMemo(project, memo, nullptr, false);
+            q.Go(qRec);
+            const MemoStore stored = StoreMemoResults(project, "QCODE", ClassQ, 1);
+            if (stored == MemoStore::TooWide)
+                ReportMemoTooWide(project, "QCODE", ClassQ);
+            else if (stored != MemoStore::Stored)
+                AddCalcError(Trim(code) + "의 계산결과를 기록할 수 없음", ClassQ, code);
+            failed = stored != MemoStore::Stored;
+        }
         m.ClearVariables();
         w.t.Go(readyRec);
         w.Finish();
         if (showProgress) ProgressStep(1, Trim(code) + "를 계산중입니다...");
-        w.ReleaseParents(code, highest, [&] {
-            if (showProgress) ProgressStep(1);
-        });
+        w.ReleaseParents(
+            code, highest,
+            [&] {
+                if (showProgress) ProgressStep(1);
+            },
+            [&](const std::string& parent) {
+                if (failed) failedChildren[parent].push_back(code);
+            });
     }
     w.t.SetOrder(1);
     for (w.t.GoTop(); !w.t.Eof(); w.t.Skip(1)) {

@@ -439,18 +439,16 @@ JibTotals CalcJibTotals(TProjInfo& project) {
     ResetCalcErrors();
     detail.GoTop();
     double la = 0, ma = 0, eq = 0;
+    const uint64_t failures = ItemFailures();
     if (CalcCodeCost(JibRootCode(), project, JibClass, la, ma, eq, CalcModeSummary, "")) {
         list.GoTop();
         xbase::Table& l = list.Data();
-        const uint64_t before = l.NumberOverflows();
-        l.PutDouble("F_LA", la);
-        l.PutDouble("F_MA", ma);
-        l.PutDouble("F_EQ", eq);
-        // A total that does not fit: reported (37), the row keeps its own.
-        if (ReportItemOverflow(project, JibClass, before))
-            l.Discard();
-        else
+        // A part or a sum that does not fit (37), or a line that did not
+        // (38): reported, and the row keeps its own.
+        if (ItemFailures() == failures && PutItemTotals(project, JibClass, l, la, ma, eq))
             Post(l);
+        else
+            l.Discard();
         r.built = true;
         r.la = la;
         r.ma = ma;

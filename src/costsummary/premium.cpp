@@ -3,9 +3,11 @@
 #include <cmath>
 #include <optional>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "calc/calcbuildup.h"
+#include "calc/calcerror.h"
 #include "calc/calcitem.h"
 #include "calc/calcorder.h"
 #include "calc/calcprogress.h"
@@ -202,8 +204,19 @@ bool CommitRate(TVynTable& lines, TVynTable& items, uint32_t rec, RatePart part,
         return false;
     }
     xbase::Table& d = lines.Data();
-    d.PutDouble(RatePartField(part), std::strtod(t.c_str(), nullptr));
-    if (!xbase::Done(d.Commit())) return false;
+    const double rate = std::strtod(t.c_str(), nullptr);
+    const xbase::Status put = d.PutDouble(RatePartField(part), rate);
+    if (put == xbase::Status::Overflow) {
+        // A rate its field cannot hold: said, and the line keeps its rate.
+        d.Discard();
+        ShowMessage(
+            MsgKind::Error,
+            std::string(xbase::StatusText(put)) + "\r코드 : " + Trim(d.GetString("F_CODE")) + " " +
+                Trim(d.GetString("F_SEQ")) + "  필드 : " + RatePartField(part) + "  율 : " + t,
+            "오류");
+        return false;
+    }
+    if (!xbase::Done(put) || !xbase::Done(d.Commit())) return false;
     if (d.GetDouble("F_LA") == 100 && d.GetDouble("F_MA") == 100 && d.GetDouble("F_EQ") == 100)
         return true;
     const std::string code = d.GetString("F_CODE");
@@ -406,13 +419,26 @@ bool TPremium::Calc(const PremiumRates& rates) {
                         PremiumFactors.MA = fMa * 0.01 * rates.ma * 0.01;
                         PremiumFactors.EQ = fEq * 0.01 * rates.eq * 0.01;
                         if (c == 'G') {
-                            n.PutDouble("F_TMOD",
-                                        std::trunc(n.GetDouble("F_LA0") * PremiumFactors.LA));
-                            n.PutDouble("F_TQTY",
-                                        std::trunc(n.GetDouble("F_MA0") * PremiumFactors.MA));
-                            n.PutDouble("F_QVAL",
-                                        std::trunc(n.GetDouble("F_EQ0") * PremiumFactors.EQ));
-                            n.Commit();
+                            // A lump sum its field cannot hold: the line
+                            // keeps its prices and is named (38); the run
+                            // ends with its errors.
+                            bool fits = true;
+                            for (const auto& [to, from, factor] :
+                                 {std::tuple{"F_TMOD", "F_LA0", PremiumFactors.LA},
+                                  std::tuple{"F_TQTY", "F_MA0", PremiumFactors.MA},
+                                  std::tuple{"F_QVAL", "F_EQ0", PremiumFactors.EQ}})
+                                fits = fits &&
+                                       n.PutDouble(to, std::trunc(n.GetDouble(from) * factor)) !=
+                                           xbase::Status::Overflow;
+                            if (!fits) {
+                                n.Discard();
+                                ReportCalcError(copy, ClassN, 38, "");
+                            } else if (!xbase::Done(n.Commit())) {
+                                n.Discard();
+                                AddCalcError(Trim(code) + " " + std::to_string(seq) +
+                                                 "의 계산결과를 기록할 수 없음",
+                                             ClassN, code);
+                            }
                         } else {
                             const uint32_t at = nae.RecNo();
                             MakeCalcOrder(copy, Trim(child), "3", false, false, "99");
@@ -425,7 +451,10 @@ bool TPremium::Calc(const PremiumRates& rates) {
                 more = RateLines.Skip(1);
             }
             if (anyRate) {
+                // The lump sums' errors stay the run's.
+                const auto lumpErrors = CalcErrorList;
                 BeginCalc(copy);
+                CalcErrorList.insert(CalcErrorList.begin(), lumpErrors.begin(), lumpErrors.end());
                 CalcBill = true;
                 CalcUnitPrice = false;
                 CalcEquipment = false;

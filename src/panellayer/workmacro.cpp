@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "calc/calcerror.h"
 #include "calc/calcvars.h"
 #include "calc/funcsets.h"
 #include "calc/macronode.h"
@@ -45,6 +46,7 @@ struct RunState {
     int cstDec = 0;
     int done = 0;
     int line = 0; // the line MacroErrorText names
+    std::string tooWide; // the row and field of a number that did not fit
 } R;
 
 // The name the braces' statements assign; a typed target begins with a
@@ -539,21 +541,37 @@ void WriteRow(MacroArgs& args, int n) {
     }
     std::string field = FieldOf(R.kind, n, t);
     int fi = FieldIndexOrThrow(t, field);
+    xbase::Status put = xbase::Status::Ok;
     if (R.kind == RowKind::Detail && (n == 2 || n == 7 || n == 12) && ExpenseChild(t)) {
         const char* rate = n == 2 ? "F_TMOD" : n == 7 ? "F_TQTY" : "F_QVAL";
         double v = CutDecimals(number, R.prcDec);
-        t.PutDouble(FieldIndexOrThrow(t, rate), v);
-        t.PutDouble(fi, v);
+        put = t.PutDouble(FieldIndexOrThrow(t, rate), v);
+        if (put != xbase::Status::Overflow) put = t.PutDouble(fi, v);
     } else if (n == 1 || n == 6 || n == 11) {
-        t.PutDouble(fi, CutDecimals(number, R.prcDec));
+        put = t.PutDouble(fi, CutDecimals(number, R.prcDec));
     } else if (n == 2 || n == 7 || n == 12) {
-        t.PutDouble(fi, CutDecimals(number, R.cstDec));
+        put = t.PutDouble(fi, CutDecimals(number, R.cstDec));
     } else if (IsNumericVar(n)) {
-        t.PutDouble(fi, number);
+        put = t.PutDouble(fi, number);
     } else {
-        t.PutString(fi, text);
+        put = t.PutString(fi, text);
     }
-    if (!xbase::Done(t.Commit())) {
+    // An item's amount is the sum of its parts: it must fit as a part does.
+    if (put != xbase::Status::Overflow && R.kind == RowKind::List &&
+        (field == "F_LA" || field == "F_MA" || field == "F_EQ") &&
+        !ItemTotalFits(t, t.GetDouble("F_LA"), t.GetDouble("F_MA"), t.GetDouble("F_EQ")))
+        put = xbase::Status::Overflow;
+    // A number its field cannot hold: the row stays as it was and the run
+    // ends with the error (numeric overflow), never as done.
+    if (put == xbase::Status::Overflow) {
+        t.Discard();
+        if (MemoErrorCode == 0) MemoErrorCode = 94;
+        R.tooWide = Trim(t.GetString("F_CODE"));
+        if (R.kind == RowKind::Detail) R.tooWide += " " + Trim(t.GetString("F_SEQ"));
+        R.tooWide += " " + field;
+        return;
+    }
+    if (!xbase::Done(put) || !xbase::Done(t.Commit())) {
         t.Discard();
         throw MacroError{2};
     }
@@ -745,7 +763,9 @@ int RunWorkMacro(TProjInfo& project, TVynTable& table, int codeClass,
         }
         if (!stop && failed) {
             R.line = failed->line;
-            MacroErrorText("[" + failed->target + "=" + failed->expression + "]");
+            // A figure that did not fit names the row and the field.
+            MacroErrorText("[" + failed->target + "=" + failed->expression + "]" +
+                           (R.tooWide.empty() ? "" : " (" + R.tooWide + ")"));
         }
         break;
     }

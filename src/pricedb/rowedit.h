@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "core/errlist.h"
+#include "core/numfmt.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "xbase/status.h"
 
 namespace vyn {
 
@@ -16,6 +18,9 @@ struct RowEdit {
     xbase::Table& row;
     xbase::Status status = xbase::Status::Ok;
     bool appended = false;
+    // The first number its field could not hold ("F_MA1 1,200,000,000,000"):
+    // the row is then not written.
+    std::string tooWide;
 
     // A new row at the end of the table.
     static RowEdit Append(TVynTable& t) {
@@ -25,10 +30,12 @@ struct RowEdit {
         return e;
     }
     void Str(std::string_view field, const std::string& value) {
-        if (xbase::Done(status) && row.FieldIndex(field) >= 0) status = row.PutString(field, value);
+        if (xbase::Done(status) && row.FieldIndex(field) >= 0)
+            Took(row.PutString(field, value), field, value);
     }
     void Num(std::string_view field, double value) {
-        if (xbase::Done(status) && row.FieldIndex(field) >= 0) status = row.PutDouble(field, value);
+        if (xbase::Done(status) && row.FieldIndex(field) >= 0)
+            Took(row.PutDouble(field, value), field, FormatNumMaxDecimals(value, 0, 0));
     }
     // Drops the edits (an appended row is removed again).
     void Drop() {
@@ -41,6 +48,15 @@ struct RowEdit {
     // Posts the row and counts it; otherwise an error entry (copy runs say
     // 복사, the others 갱신).
     bool Post(const std::string& key, int errorClass, int& counter, bool copy = false) {
+        const std::string verb = copy ? "복사" : "갱신";
+        if (!tooWide.empty()) {
+            Drop();
+            AddCalcError(TrimRight(key) + "의 " + tooWide + " : " +
+                             xbase::StatusText(xbase::Status::Overflow) + " " + verb +
+                             "하지 못했습니다.",
+                         errorClass, key);
+            return false;
+        }
         if (xbase::Done(status)) status = row.Commit();
         if (xbase::Done(status)) {
             ++counter;
@@ -49,12 +65,22 @@ struct RowEdit {
         const xbase::Status failed = status;
         Drop();
         const bool held = failed == xbase::Status::LockFailed || failed == xbase::Status::InUse;
-        const std::string verb = copy ? "복사" : "갱신";
         AddCalcError(TrimRight(key) +
                          (held ? "는 다른 사용자가 사용하고 있어 " + verb + "할 수 없습니다."
                                : "는 자료를 기록할 수 없어 " + verb + "하지 못했습니다."),
                      errorClass, key);
         return false;
+    }
+
+private:
+    // An Overflow leaves the field as it was and marks the row not to be
+    // written; any other answer is the edit's status.
+    void Took(xbase::Status s, std::string_view field, const std::string& value) {
+        if (s != xbase::Status::Overflow) {
+            status = s;
+        } else if (tooWide.empty()) {
+            tooWide = std::string(field) + " " + value;
+        }
     }
 };
 

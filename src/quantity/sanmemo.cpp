@@ -229,10 +229,18 @@ SanCalcOutcome CalcSanMemo(SanMemoRow& row, const std::string& text) {
         EvalCostMemo(p, detail, row.codeClass, text, &out.listing, true, false, false);
     }
     out.errors = !CalcErrorList.empty();
-    // A memo with errors leaves the row as it was.
+    // A memo with errors leaves the row as it was; so does one whose figure
+    // does not fit (an error of its own).
     if (!out.errors) {
         (detailLine ? detail : list).Go(row.recNo);
-        out.stored = StoreMemoResults(p, detailLine ? "FILE1" : "FILE2", row.codeClass, 1);
+        const std::string source = detailLine ? "FILE1" : "FILE2";
+        const MemoStore stored = StoreMemoResults(p, source, row.codeClass, 1);
+        out.stored = stored == MemoStore::Stored;
+        if (stored == MemoStore::TooWide) {
+            if (detailLine) detail.Data().Discard();
+            ReportMemoTooWide(p, source, row.codeClass);
+            out.errors = true;
+        }
     }
     if (out.errors) {
         out.listing.clear();
@@ -277,8 +285,16 @@ SanCalcOutcome CalcTakeOffMemo(SanMemoRow& row, const std::string& text) {
     EvalQtyMemo(p, text, &out.listing, true);
     out.errors = !CalcErrorList.empty();
     q.Go(row.recNo);
-    // A memo with errors leaves the row as it was.
-    if (!out.errors) out.stored = StoreMemoResults(p, "QCODE", ClassQ, 1);
+    // A memo with errors leaves the row as it was; so does a quantity that
+    // does not fit (an error of its own).
+    if (!out.errors) {
+        const MemoStore stored = StoreMemoResults(p, "QCODE", ClassQ, 1);
+        out.stored = stored == MemoStore::Stored;
+        if (stored == MemoStore::TooWide) {
+            ReportMemoTooWide(p, "QCODE", ClassQ);
+            out.errors = true;
+        }
+    }
     if (out.errors) {
         out.listing.clear();
         for (const TVynError& e : CalcErrorList)

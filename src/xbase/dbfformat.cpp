@@ -453,4 +453,10 @@ double ParseNumber(std::string_view text) {
     return negative ? -v : v;
 }
 
+bool NumberFits(const FieldInfo& f, double value) {
+    if (double stored; ScaledReadBack(value, f.width, f.decimals, stored)) return true;
+    char text[256];
+    return f.width <= sizeof text && FormatNumber(value, f.width, f.decimals, text);
+}
+
 } // namespace vyn::xbase::dbf

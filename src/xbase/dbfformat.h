@@ -80,6 +80,10 @@ double ScaledValue(const ScaledNumber& s, int decimals);
 bool ScaledReadBack(double value, int width, int decimals, double& out);
 bool FormatInteger(int64_t value, int width, int decimals, char* out);
 
+// Whether `value` fits number field `f` as a put would write it (a put of a
+// value that does not answers Overflow).
+bool NumberFits(const FieldInfo& f, double value);
+
 // A value written into field `f` of a record image by the field's rules, as
 // Table's puts write it. Text: a C field takes it cut at a whole CP949
 // character (Truncated when cut), blanks after; an N or F field reads it as a

@@ -921,3 +921,150 @@ TEST_F(AmountOverflowTest, WholeProjectRunReportsThemAndDoesNotComplete) {
     EXPECT_DOUBLE_EQ(ListLA(TblNCode2, "A9"), 9);
     NoStars();
 }
+
+namespace {
+
+// An item's amount is the sum of its parts: parts that each fit and add up
+// to more than the amount field holds are refused like a part (37), in F3,
+// the whole run and the item's own memo. The item keeps its total and is
+// not marked calculated; the largest amount that fits is stored whole.
+class ItemTotalTest : public AmountOverflowTest {
+protected:
+    struct Case {
+        const char* code;
+        double la, ma; // the prices of the item's two lines (quantity 1)
+        bool fits;
+    };
+    static constexpr Case kCases[] = {
+        {"A21", 1, 999999999998.0, true},               // 999,999,999,999
+        {"A22", 600000000000.0, 600000000000.0, false}, // 1,200,000,000,000
+        {"A23", 1, 999999999999.0, false},              // exactly 10^12
+        {"A24", -50000000000.0, -50000000000.0, false}, // -100,000,000,000
+        {"A25", -49999999999.0, -50000000000.0, true},  // -99,999,999,999
+    };
+    void SetUp() override {
+        AmountOverflowTest::SetUp();
+        for (const Case& c : kCases) {
+            const std::string n(c.code + 1);
+            Add(TblLCode, {T("F_CODE", "L" + n), N("F_LA1", c.la)});
+            Add(TblMCode, {T("F_CODE", "M" + n), N("F_MA1", c.ma)});
+            Add(TblNCode2, {T("F_CODE", c.code), T("F_AUTO", "Y"), T("F_CALC", "Y"), N("F_LA", 5)});
+            if (byMemo) {
+                // The same figures from the item's own memo, without lines.
+                char memo[128];
+                std::snprintf(memo, sizeof memo, "LA = %.0f, MA = %.0f", c.la, c.ma);
+                ListRec(TblNCode2, c.code);
+                ASSERT_EQ(p.Table(TblNCode2).Data().WriteMemo("F_MEMO", memo), xbase::Status::Ok);
+                ASSERT_EQ(p.Table(TblNCode2).Data().Commit(), xbase::Status::Ok);
+                continue;
+            }
+            Line(TblNCode1, c.code, 10, "L" + n, 1);
+            Line(TblNCode1, c.code, 20, "M" + n, 1);
+        }
+    }
+    bool byMemo = false;
+    // F3 on each case's item: the errors of the runs.
+    std::string RunF3() {
+        QuietItemCalc = true;
+        QuietItemChoice = 1;
+        std::string errors;
+        for (const Case& c : kCases) {
+            CalcErrorList.clear();
+            F3Item(ClassN, c.code);
+            errors += Errors();
+        }
+        return errors;
+    }
+    // The whole-project run, never said to be complete: its errors.
+    std::string RunWhole() {
+        forms.options = Options(true, false, 0);
+        EXPECT_FALSE(CalculateWholeProject(p));
+        for (const auto& m : messages.shown())
+            EXPECT_NE(m.text, Cp(u8"계산이 완료되었습니다."));
+        return Errors();
+    }
+    // Each case's item after a run: its total and mark, and its error.
+    void Check(const std::string& errors) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.code);
+            ListRec(TblNCode2, c.code);
+            const xbase::Table& l = p.Table(TblNCode2).Data();
+            const bool named = errors.find(ItemText(c.code)) != std::string::npos;
+            if (c.fits) {
+                EXPECT_DOUBLE_EQ(l.GetDouble("F_LA"), c.la);
+                EXPECT_DOUBLE_EQ(l.GetDouble("F_MA"), c.ma);
+                EXPECT_EQ(l.GetString("F_CALC"), "Y");
+                EXPECT_FALSE(named) << errors;
+            } else {
+                EXPECT_DOUBLE_EQ(l.GetDouble("F_LA"), 5);
+                EXPECT_DOUBLE_EQ(l.GetDouble("F_MA"), 0);
+                EXPECT_EQ(l.GetString("F_CALC"), "N");
+                EXPECT_TRUE(named) << errors;
+            }
+        }
+        NoStars();
+    }
+};
+
+TEST_F(ItemTotalTest, ItemCalculationRefusesASumThatDoesNotFit) {
+    Check(RunF3());
+}
+
+TEST_F(ItemTotalTest, WholeRunRefusesItAndDoesNotComplete) {
+    Check(RunWhole());
+}
+
+class ItemMemoTotalTest : public ItemTotalTest {
+protected:
+    void SetUp() override {
+        byMemo = true;
+        ItemTotalTest::SetUp();
+    }
+};
+
+TEST_F(ItemMemoTotalTest, ItemMemoRefusesItInTheWholeRunAndF3) {
+    Check(RunWhole());
+    Check(RunF3());
+}
+
+// A parent is never built from children the run could not store: bill item
+// A31 uses item A7 (1,200,000,000,000: refused) and analysis H7 (refused the
+// same way), and L002. A31 keeps its total, is not marked calculated, and an
+// error names it with each such line; A32 above A31 is named too.
+TEST_F(AmountOverflowTest, ParentOfChildrenThatFailedKeepsItsTotal) {
+    Add(TblMCode, {T("F_CODE", "M900"), N("F_MA1", 600000000000.0)});
+    Item(TblHCode2, "H7", 5);
+    Line(TblHCode1, "H7", 10, "L900", 1);
+    Line(TblHCode1, "H7", 20, "M900", 1);
+    Add(TblNCode2, {T("F_CODE", "A31"), T("F_AUTO", "Y"), T("F_CALC", "Y"), N("F_LA", 3017)});
+    Line(TblNCode1, "A31", 10, "A7", 1);
+    Line(TblNCode1, "A31", 20, "H7", 2);
+    Line(TblNCode1, "A31", 30, "L002", 3);
+    Add(TblNCode2, {T("F_CODE", "A32"), T("F_AUTO", "Y"), T("F_CALC", "Y"), N("F_LA", 11)});
+    Line(TblNCode1, "A32", 10, "A31", 1);
+    forms.options = Options(true, false, 0);
+    EXPECT_FALSE(CalculateWholeProject(p));
+    const std::string errors = Errors();
+    const auto lineText = [&](const char* code, int seq, const char* child) {
+        const int width =
+            p.Table(TblNCode1).Data().Field(p.Table(TblNCode1).Data().FieldIndex("F_CODE1")).width;
+        return "(" + PadRight(Variant(code), CodeWidth) + " " + PadRight(Variant(int64_t(seq)), 5) +
+               ") " + PadRight(Variant(std::string(child)), width) + Cp(u8"이 계산 미완료(FATAL)") +
+               "|" + std::to_string(ClassN) + "\n";
+    };
+    for (const std::string& e : {ItemText("A7"), lineText("A31", 10, "A7"),
+                                 lineText("A31", 20, "H7"), lineText("A32", 10, "A31")})
+        EXPECT_NE(errors.find(e), std::string::npos) << e << " in\n" << errors;
+    EXPECT_EQ(errors.find(lineText("A31", 30, "L002")), std::string::npos);
+    EXPECT_DOUBLE_EQ(ListLA(TblHCode2, "H7"), 5);
+    for (const auto& [code, total] : {std::pair{"A31", 3017.0}, std::pair{"A32", 11.0}}) {
+        SCOPED_TRACE(code);
+        EXPECT_DOUBLE_EQ(ListLA(TblNCode2, code), total);
+        EXPECT_EQ(p.Table(TblNCode2).Data().GetString("F_CALC"), "N");
+    }
+    // A1 uses none of them: computed and stored.
+    EXPECT_EQ(Field(TblNCode2, "A1", "F_CALC"), "Y");
+    NoStars();
+}
+
+} // namespace

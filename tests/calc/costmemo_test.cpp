@@ -517,7 +517,7 @@ TEST_F(CostMemoTest, StoreTakeoffResults) {
     m.SetVariable("QTY", MacroValue::Number(9), "F");
     m.SetVariable("F_QTY", MacroValue::Number(4.25), "F");
     m.SetVariable("F_DES", MacroValue::Text(Cp(u8"터파기")), "S");
-    ASSERT_TRUE(StoreMemoResults(p, "QCODE", ClassQ, 0));
+    ASSERT_EQ(StoreMemoResults(p, "QCODE", ClassQ, 0), MemoStore::Stored);
     xbase::Table& d = p.Table(TblQCode).Data();
     std::string memo;
     d.ReadMemo("F_QTYMEMO", memo);
@@ -527,10 +527,10 @@ TEST_F(CostMemoTest, StoreTakeoffResults) {
     // The same results again leave the memo where it is (nothing to write
     // and sync); changed ones are stored.
     const uint32_t block = d.MemoBlock(d.FieldIndex("F_QTYMEMO"));
-    ASSERT_TRUE(StoreMemoResults(p, "QCODE", ClassQ, 0));
+    ASSERT_EQ(StoreMemoResults(p, "QCODE", ClassQ, 0), MemoStore::Stored);
     EXPECT_EQ(d.MemoBlock(d.FieldIndex("F_QTYMEMO")), block);
     m.SetVariable("QTYC", MacroValue::Number(3), "F");
-    ASSERT_TRUE(StoreMemoResults(p, "QCODE", ClassQ, 0));
+    ASSERT_EQ(StoreMemoResults(p, "QCODE", ClassQ, 0), MemoStore::Stored);
     d.ReadMemo("F_QTYMEMO", memo);
     EXPECT_EQ(memo, "QTYA:12.5\r\nQTYC:3\r\n");
 }
@@ -559,7 +559,7 @@ TEST_F(CostMemoTest, StoreMemoResultsWithPostingOverride) {
         for (int i = 0; i < 6; ++i)
             m.SetVariable(names[i], MacroValue::Number(i + 1), "F");
         m.SetVariable("F_QQTY", MacroValue::Text("2.5"), "S"); // QTY = ... keeps a text
-        ASSERT_TRUE(StoreMemoResults(p, "FILE1", ClassH, c.amountMode));
+        ASSERT_EQ(StoreMemoResults(p, "FILE1", ClassH, c.amountMode), MemoStore::Stored);
         xbase::Table& d = Row(30).Data();
         const double expect[] = {c.ma, c.la, c.eq, c.ma0, c.la0, c.eq0};
         for (int i = 0; i < 6; ++i)
@@ -619,7 +619,7 @@ TEST_F(CostMemoTest, StoreMemoResultsAfterChanges) {
         RegisterFormulaFunctions(1);
         LoadCodeFieldVariables(p, "FILE1", ClassH);
         c.between(MacroEngine(), loaded);
-        ASSERT_TRUE(StoreMemoResults(p, "FILE1", ClassH, 2));
+        ASSERT_EQ(StoreMemoResults(p, "FILE1", ClassH, 2), MemoStore::Stored);
         xbase::Table& stored = Row(c.storedSeq).Data();
         EXPECT_EQ(TrimRight(std::string(stored.Raw("F_SIZE"))), c.expectSize);
         EXPECT_DOUBLE_EQ(stored.GetDouble("F_QQTY"), c.expectQty);
@@ -673,7 +673,7 @@ TEST_F(CostMemoTest, FieldVariablesFollowTheOpenFile) {
                   i == 2 ? "" : "bigo" + std::to_string(i));
         m.SetVariable("F_DES", MacroValue::Text("new" + std::to_string(i)), "S");
         m.SetVariable("F_QTY", MacroValue::Number(double(i) + 0.5), "F");
-        ASSERT_TRUE(StoreMemoResults(p, "QCODE", ClassQ, 0));
+        ASSERT_EQ(StoreMemoResults(p, "QCODE", ClassQ, 0), MemoStore::Stored);
         EXPECT_EQ(TrimRight(d.GetString("F_DES")), "new" + std::to_string(i));
         EXPECT_EQ(TrimRight(d.GetString("F_SIZE")), "size" + std::to_string(i));
         EXPECT_DOUBLE_EQ(d.GetDouble("F_QTY"), double(i) + 0.5);

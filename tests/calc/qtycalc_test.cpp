@@ -128,6 +128,49 @@ TEST_F(QtyCalcTest, ARunWhoseTablesCannotBeWrittenOutAnnouncesNoFinish) {
     EXPECT_GT(failuresSaid, 0);
 }
 
+// Quantities at the limit of F_QTY (19 places, 7 of them decimals): the
+// largest that fits is stored whole; one over, or a negative below
+// -9,999,999,999.9999999, is an error naming the code and the quantity, the
+// code keeps its 99, and the run is not announced as finished.
+TEST_F(QtyCalcTest, AQuantityThatDoesNotFitIsAnErrorAndKeepsTheOldOne) {
+    struct Case {
+        const char* code;
+        const char* qty;
+        double stored;
+        const char* shown; // the quantity in the error, "" when stored
+    } cases[] = {
+        {"Q1", "99999999999", 99999999999.0, ""},
+        {"Q2", "100000000000", 99, "100,000,000,000"},
+        {"Q3", "-9999999999", -9999999999.0, ""},
+        {"Q4", "-10000000000", 99, "-10,000,000,000"},
+        {"Q5", "-100000000000", 99, "-100,000,000,000"},
+    };
+    for (const Case& c : cases)
+        Code(c.code, std::string("QTY = ") + c.qty);
+    // Q6 uses Q2, Q7 uses Q6: neither is computed from Q2's old 99.
+    Code("Q6", "QTY = QTY(\"Q2\") + 1");
+    Code("Q7", "QTY = QTY(\"Q6\") + QTY(\"Q1\")");
+    CalcQuantities(p, "");
+    const std::string errors = Errors();
+    for (const auto& [code, child] : {std::pair{"Q6", "Q2"}, std::pair{"Q7", "Q6"}}) {
+        EXPECT_DOUBLE_EQ(Qty(code), 99) << code;
+        const std::string error = "(" + PadRight(Variant(std::string(code)), CodeWidth) + ") " +
+                                  child + Cp(u8"이 계산 미완료(FATAL)") + "|" +
+                                  std::to_string(ClassQ) + "\n";
+        EXPECT_NE(errors.find(error), std::string::npos) << error << errors;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_DOUBLE_EQ(Qty(c.code), c.stored);
+        const std::string error = "(" + PadRight(Variant(c.code), CodeWidth) + Cp(u8") 수량 ") +
+                                  c.shown + Cp(u8" : 숫자가 필드 폭을 넘습니다.") + "|" +
+                                  std::to_string(ClassQ) + "\n";
+        EXPECT_EQ(errors.find(error) != std::string::npos, *c.shown != 0) << errors;
+    }
+    for (const auto& m : messages.shown())
+        EXPECT_NE(m.text, Cp(u8"계산이 완료되었습니다."));
+}
+
 TEST_F(QtyCalcTest, OneCodeComputesWhatItUsesButNotItsUsers) {
     Code("Q1", "QTY = QTY(\"Q2\") + 1");
     Code("Q2", "QTY = 3");

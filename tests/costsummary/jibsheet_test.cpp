@@ -618,4 +618,42 @@ TEST_F(JibCalcTest, ATotalAboveTheFieldIsReportedAndNotStored) {
     EXPECT_DOUBLE_EQ(Root("F_MA"), 77);
 }
 
+// The sheet's amount is the sum of its parts: parts that each fit and add
+// up to more than the field holds are reported (37) like a part; the
+// largest sum that fits is stored whole.
+TEST_F(JibCalcTest, PartsAddingUpToMoreThanTheFieldAreReported) {
+    struct Case {
+        double ma, la;
+        bool fits;
+    } cases[] = {
+        {999999999998.0, 1, true},
+        {600000000000.0, 600000000000.0, false},
+        {999999999999.0, 1, false},
+        {-50000000000.0, -50000000000.0, false},
+    };
+    Add(TblNCode2, {T("F_CODE", "A005")});
+    AddLine({"A", 10, "one", "A005", "A005"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ma);
+        ASSERT_TRUE(p.Table(TblNCode2).Engine().Seek(PadRight(Variant("A005"), 12), false));
+        p.Table(TblNCode2).Data().PutDouble("F_MA", c.ma);
+        p.Table(TblNCode2).Data().PutDouble("F_LA", c.la);
+        ASSERT_EQ(p.Table(TblNCode2).Data().Commit(), xbase::Status::Ok);
+        List().GoTop();
+        List().Data().PutDouble("F_MA", 77);
+        List().Data().PutDouble("F_LA", 0);
+        ASSERT_EQ(List().Data().Commit(), xbase::Status::Ok);
+        const size_t shown = msgs.shown().size();
+        const JibTotals r = RunJibCalculation(p);
+        EXPECT_EQ(r.errors, c.fits ? 0 : 1);
+        EXPECT_DOUBLE_EQ(Root("F_MA"), c.fits ? c.ma : 77);
+        EXPECT_DOUBLE_EQ(Root("F_LA"), c.fits ? c.la : 0);
+        if (!c.fits)
+            EXPECT_EQ(CalcErrorList.at(0).Text, "(" + PadRight(Variant(JibRootCode()), 12) +
+                                                    Cp(u8") 금액이 1조원을 초과했음."));
+        for (size_t i = shown; i < msgs.shown().size(); ++i)
+            EXPECT_EQ(msgs.shown()[i].text == CalcDoneText, c.fits);
+    }
+}
+
 } // namespace

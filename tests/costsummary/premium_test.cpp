@@ -11,6 +11,7 @@
 #include "calc/projectrows.h"
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
+#include "core/errlist.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "costsummary/premium.h"
@@ -217,6 +218,51 @@ TEST_F(PremiumTest, CommitRefusesWordsAndStopsAtTheItem) {
     // The nested levels of A001 went; B001's line stays.
     EXPECT_EQ(l.Data().Count(), 2u);
     EXPECT_GE(Work(l, "B001", 10, "F_EQ"), 100);
+}
+
+// Rates and lump sums at the limit of their fields (19 places, 6 of them
+// decimals): the largest that fits is stored whole; one over, or a large
+// negative, is refused with a message naming the line, which keeps what it
+// held.
+TEST_F(PremiumTest, FiguresThatDoNotFitAreRefusedAndNamed) {
+    AddBill();
+    ASSERT_TRUE(pr.Open(p, dir.path(), work.path()));
+    TVynTable& l = pr.RateLines;
+    ASSERT_TRUE(l.Engine().Seek("A001           20", false));
+    const uint32_t g = l.RecNo();
+    struct Case {
+        const char* text;
+        double stored;
+        std::string message; // "" when stored
+    } cases[] = {
+        {"999999999999", 999999999999.0, ""},
+        {"1000000000000", 999999999999.0,
+         "숫자가 필드 폭을 넘습니다.\r코드 : A001 20  필드 : F_LA  율 : 1000000000000"},
+        {"-99999999999", -99999999999.0, ""},
+        {"-100000000000", -99999999999.0,
+         "숫자가 필드 폭을 넘습니다.\r코드 : A001 20  필드 : F_LA  율 : -100000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const size_t shown = msgs.shown().size();
+        EXPECT_EQ(CommitRate(l, pr.RateItems, g, RatePart::La, c.text), c.message.empty());
+        l.Go(g);
+        EXPECT_DOUBLE_EQ(l.Data().GetDouble("F_LA"), c.stored);
+        ASSERT_EQ(msgs.shown().size(), shown + (c.message.empty() ? 0 : 1));
+        if (!c.message.empty()) EXPECT_EQ(msgs.shown().back().text, c.message);
+    }
+    // The lump sum G of A001/20 (labour 50) at 999,999,999,999 % of the
+    // labour at 300 %: 1,499,999,999,998.5, more than its field holds. The
+    // run ends with the line named; the line keeps its price.
+    ASSERT_TRUE(CommitRate(l, pr.RateItems, g, RatePart::La, "999999999999"));
+    CalcErrorList.clear();
+    EXPECT_FALSE(pr.Calc({100, 300, 100}));
+    bool named = false;
+    for (const TVynError& e : CalcErrorList)
+        named = named || e.Text.find("(A001         20   ) G") == 0;
+    EXPECT_TRUE(named);
+    EXPECT_DOUBLE_EQ(Work(pr.WorkLines, "A001", 20, "F_TMOD"), 50);
+    CalcErrorList.clear();
 }
 
 TEST_F(PremiumTest, ValuesOfOneHundredDeleteNothing) {

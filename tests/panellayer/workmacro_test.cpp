@@ -150,6 +150,46 @@ TEST_F(WorkMacroTest, AFailingStatementEndsTheRunAndRestoresItsRow) {
     }
 }
 
+// Figures at the limit of their fields (amounts 19 places with 6 decimals,
+// quantities 19 with 7; an item's amount is the sum of its parts): the
+// largest that fits is stored whole; one over, or a large negative, ends the
+// run with the numeric overflow naming the row, the row unchanged and no
+// "done".
+TEST_F(WorkMacroTest, AFigureThatDoesNotFitEndsTheRunAndKeepsTheRow) {
+    struct Case {
+        int table;
+        std::string key, text;
+        const char* field;
+        double stored;
+        std::string error; // "" when stored
+    } cases[] = {
+        {TblNCode2, Key("A3"), "LA = 999999999979", "F_LA", 999999999979.0, ""},
+        {TblNCode2, Key("A3"), "LA = 999999999980", "F_LA", 10,
+         "Line 0 숫자 OverFlow->[LA=999999999980] (A3 F_LA)\n"},
+        {TblNCode2, Key("A3"), "LA = -99999999999", "F_LA", -99999999999.0, ""},
+        {TblNCode2, Key("A3"), "LA = -150000000000", "F_LA", 10,
+         "Line 0 숫자 OverFlow->[LA=-150000000000] (A3 F_LA)\n"},
+        {TblNCode2, Key("A3"), "QTY = 99999999999", "F_QQTY", 99999999999.0, ""},
+        {TblNCode2, Key("A3"), "QTY = 100000000000", "F_QQTY", 0,
+         "Line 0 숫자 OverFlow->[QTY=100000000000] (A3 F_QQTY)\n"},
+        {TblNCode1, DetailKey("A1", 2), "QTY = 100000000000", "F_QQTY", 0,
+         "Line 0 숫자 OverFlow->[QTY=100000000000] (A1 2 F_QQTY)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScriptedMessages local;
+        EXPECT_EQ(Run(c.table, {c.key}, c.text), c.error.empty() ? 1 : 0);
+        EXPECT_EQ(Errors(), c.error);
+        EXPECT_DOUBLE_EQ(Num(At(c.table, c.key), c.field), c.stored);
+        EXPECT_EQ(local.texts(), c.error.empty()
+                                     ? std::vector<std::string>{"완료되었습니다. 총실행갯수...1"}
+                                     : std::vector<std::string>{});
+        At(TblNCode2, Key("A3")).Data().PutDouble("F_LA", 10);
+        At(TblNCode2, Key("A3")).Data().PutDouble("F_QQTY", 0);
+        ASSERT_TRUE(xbase::Done(p_->Table(TblNCode2).Data().Commit()));
+    }
+}
+
 TEST_F(WorkMacroTest, RowVariablesByRowKind) {
     // List rows.
     Run(TblNCode2, {Key("A1")}, "AUTO = \"y\", D = DES(), T = TID()");

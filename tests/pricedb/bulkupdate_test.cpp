@@ -203,6 +203,46 @@ TEST_F(BulkUpdateTest, CopyFromAnotherProjectByKind) {
     EXPECT_EQ(ErrListClassCaption, Cp949(u8"일괄갱신"));
 }
 
+// Prices at the limit of F_MA1 (16 places, 3 decimals), here through a
+// unit conversion (1 ton = 1000 kg): the largest that fits is stored whole;
+// one over, or a large negative, leaves the whole row as it was, is not
+// counted, and an error entry names the code, the field and the price.
+TEST_F(BulkUpdateTest, APriceThatDoesNotFitIsAnErrorAndKeepsTheRow) {
+    struct Case {
+        const char* code;
+        const char* price; // per kg
+        double stored;     // F_MA1 per ton afterwards
+        const char8_t* error;
+    } cases[] = {
+        {"M3", "999999999.999", 999999999999.0, u8""},
+        {"M4", "1000000000", 8,
+         u8"M4의 F_MA1 1,000,000,000,000 : 숫자가 필드 폭을 넘습니다. 갱신하지 못했습니다.#3"},
+        {"M5", "-99999999.999", -99999999999.0, u8""},
+        {"M6", "-1000000000", 8,
+         u8"M6의 F_MA1 -1,000,000,000,000 : 숫자가 필드 폭을 넘습니다. 갱신하지 못했습니다.#3"},
+    };
+    TMpsTargets t;
+    t.name = true, t.price = {true, false, false};
+    units.answer = std::pair{1.0, 1000.0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        AddRow(q.Table(TblMCode),
+               {{"F_CODE", c.code}, {"F_DES", "NEW"}, {"F_QUNIT", "KG"}, {"F_MA2", c.price}});
+        AddRow(p.Table(TblMCode),
+               {{"F_CODE", c.code}, {"F_DES", "OLD"}, {"F_QUNIT", "TON"}, {"F_MA1", "8"}});
+        CalcErrorList.clear();
+        int updated = 0;
+        CopyFromProject(p.Table(TblMCode), q.Table(TblMCode), "QQ", TBulkKind::Material, 2,
+                        {c.code}, t, noTable, noTable, updated);
+        const bool fits = *c.error == 0;
+        EXPECT_EQ(updated, fits ? 1 : 0);
+        EXPECT_DOUBLE_EQ(Num(p, TblMCode, c.code, "F_MA1"), c.stored);
+        EXPECT_EQ(Str(p, TblMCode, c.code, "F_DES"), fits ? "NEW" : "OLD");
+        EXPECT_EQ(Errors(),
+                  fits ? std::vector<std::string>{} : std::vector<std::string>{Cp949(c.error)});
+    }
+}
+
 class BulkUpdateDialog : public vyntest::CommonFixture {};
 
 TEST_F(BulkUpdateDialog, SourceChoiceAndProjectRun) {

@@ -135,6 +135,78 @@ TEST_F(SanMemoTest, CalculationStoresOnlyWithoutErrors) {
     EXPECT_EQ(s.p.Table(TblHCode1).RecNo(), s.line20);
 }
 
+// Figures at the limit of their fields (amounts 19 places with 6 decimals,
+// take-off quantities 19 with 7): the largest that fits is stored whole;
+// one over, a sum of parts over the item's amount field, or a large
+// negative is an error naming the row, and the row keeps what it held.
+TEST_F(SanMemoTest, FiguresThatDoNotFitAreErrorsAndTheRowKeepsItsOwn) {
+    const std::string item = "(H001" + std::string(8, ' ') + ") ";
+    const std::string line = "(H001" + std::string(9, ' ') + "30   ) M001";
+    struct Case {
+        int table;
+        const char* memo;
+        const char* field;
+        double stored;     // read back after the run
+        std::string error; // the start of the error listed, "" when stored
+    } cases[] = {
+        {TblHCode2, "MA = 999999999998\r\nLA = 1", "F_MA", 999999999998.0, ""},
+        {TblHCode2, "MA = 600000000000\r\nLA = 600000000000", "F_MA", 12,
+         item + Cp(u8"금액이 1조원을 초과했음.")},
+        {TblHCode2, "MA = 999999999999\r\nLA = 1", "F_MA", 12,
+         item + Cp(u8"금액이 1조원을 초과했음.")},
+        {TblHCode2, "LA = -150000000000", "F_LA", 3, item + Cp(u8"금액이 1조원을 초과했음.")},
+        {TblHCode1, "LA = -99999999999", "F_LA", -99999999999.0, ""},
+        {TblHCode1, "LA = -150000000000", "F_LA", 7, line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memo);
+        const uint32_t rec = c.table == TblHCode2 ? s.itemRec : s.line30;
+        // The row as the test left it before: MA 12 and LA 3, or LA 7.
+        SanMemoRow before = Load(c.table, rec);
+        CalcSanMemo(before, c.table == TblHCode2 ? "MA = 12\r\nLA = 3" : "LA = 7");
+        CalcErrorList.clear();
+        SanMemoRow row = Load(c.table, rec);
+        const SanCalcOutcome out = CalcSanMemo(row, c.memo);
+        EXPECT_DOUBLE_EQ(s.Field(c.table, rec, c.field), c.stored);
+        EXPECT_EQ(out.errors, !c.error.empty());
+        EXPECT_EQ(out.stored, c.error.empty());
+        if (!c.error.empty()) {
+            ASSERT_EQ(out.listing.size(), 1u);
+            EXPECT_EQ(out.listing[0].substr(0, c.error.size()), c.error);
+        }
+    }
+    // A take-off quantity.
+    const uint32_t q = s.Add(TblQCode, {{"F_CODE", "Q1"}, {"F_QTY", "5"}}, "");
+    struct QtyCase {
+        const char* memo;
+        double stored;
+        const char8_t* error;
+    } quantities[] = {
+        {"QTY = 99999999999", 99999999999.0, u8""},
+        {"QTY = 100000000000", 99999999999.0,
+         u8"(Q1          ) 수량 100,000,000,000 : "
+         u8"숫자가 필드 폭을 넘습니다."},
+        {"QTY = -100000000000", 99999999999.0,
+         u8"(Q1          ) 수량 -100,000,000,000 : "
+         u8"숫자가 필드 폭을 넘습니다."},
+    };
+    for (const QtyCase& c : quantities) {
+        SCOPED_TRACE(c.memo);
+        CalcErrorList.clear();
+        SanMemoRow row; // as the take-off panel loads it
+        row.project = &s.p;
+        row.tableIndex = TblQCode;
+        row.recNo = q;
+        const SanCalcOutcome out = CalcTakeOffMemo(row, c.memo);
+        EXPECT_DOUBLE_EQ(s.Field(TblQCode, q, "F_QTY"), c.stored);
+        EXPECT_EQ(out.errors, *c.error != 0);
+        if (*c.error != 0) {
+            ASSERT_EQ(out.listing.size(), 1u);
+            EXPECT_EQ(out.listing[0], Cp(c.error));
+        }
+    }
+}
+
 TEST_F(SanMemoTest, DetailLineRunsTheItemMemoFirst) {
     // The item's stored memo sets a variable the line reads.
     SanMemoRow item = Load(TblHCode2, s.itemRec);

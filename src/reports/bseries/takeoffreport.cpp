@@ -68,7 +68,7 @@ public:
         const bool held = q_.Active() && q_.Hold();
         const std::vector<uint32_t> walk = WalkOrder();
         StartRptProgress(static_cast<int>(walk.size()), "수량산출 보고서를 작성중입니다.");
-        for (size_t i = 0; i < walk.size(); ++i) {
+        for (size_t i = 0; i < walk.size() && tooWide_.empty(); ++i) {
             q_.Go(walk[i]);
             if (!Item(walk[i], i + 1 == walk.size())) break;
         }
@@ -78,6 +78,7 @@ public:
             q_.SetOrder(1);
             if (startRec > 0) q_.Go(startRec);
         }
+        if (!tooWide_.empty()) throw RptWriteFailure(xbase::Status::Overflow, tooWide_);
     }
 
 private:
@@ -134,7 +135,11 @@ private:
             EvalQtyMemo(p_, memo, &texts, true);
             q_.Go(recNo);
             if (!CalcErrorList.empty()) return Fault();
-            StoreMemoResults(p_, "QCODE", ClassQ, 1);
+            // A quantity its field cannot hold is an error of the take-off.
+            if (StoreMemoResults(p_, "QCODE", ClassQ, 1) == MemoStore::TooWide) {
+                ReportMemoTooWide(p_, "QCODE", ClassQ);
+                return Fault();
+            }
             TextList values, refs, kinds;
             RenderQtyMemoTemplate(texts, values, refs, kinds);
             MacroEngine().ClearVariables();
@@ -217,7 +222,10 @@ private:
         text(1, r.memo, 100);
         text(3, r.bigo, 12);
         text(4, r.line, 1);
-        if (f_[2] >= 0 && r.qty != 0) t_.PutDouble(f_[2], r.qty);
+        // A quantity the column cannot hold ends the build with its message.
+        if (f_[2] >= 0 && r.qty != 0 && t_.PutDouble(f_[2], r.qty) == xbase::Status::Overflow &&
+            tooWide_.empty())
+            tooWide_ = NumberTooWideText(r.code, "F_QQTY", r.qty);
         if (f_[5] >= 0) t_.PutInteger(f_[5], paging_.page);
         if (f_[6] >= 0 && r.marks) t_.PutInteger(f_[6], r.esc ? 1 : 0);
         t_.Commit();
@@ -236,6 +244,7 @@ private:
     std::string code_;
     bool functionsReady_ = false;
     int storedPage_ = 0; // the page of the last row stored
+    std::string tooWide_; // the message of a quantity the report cannot hold
 };
 
 } // namespace

@@ -122,6 +122,38 @@ TEST(BillPdf, LongestValuesStayInTheirCells) {
         << page.toStdString();
 }
 
+// An item whose parts add up to the largest amount its field holds (the
+// most the calculation stores: material 999,999,999,998 and labour 1) prints
+// its amount whole, beside its parts.
+TEST(BillPdf, AnItemAtTheLargestAmountPrintsItWhole) {
+    vyntest::RptProject p;
+    ScriptedMessages msgs;
+    p.WriteCatalogue({{"RPTB02", vyntest::BillMemo("RPTB02")}});
+    AddRows(p.Table(TblNCode2), {"F_CODE", "F_DES", "F_QQTY", "F_QUNIT", "F_MA", "F_LA"},
+            {{"A01", "토공", "1", "식", "999999999998", "1"}});
+    AddRows(
+        p.Table(TblNCode1),
+        {"F_CODE", "F_SEQ", "F_CODE1", "F_DES", "F_QUNIT", "F_QQTY", "F_MA0", "F_MA", "F_LA0",
+         "F_LA", "F_QINC"},
+        {{"A01", "1", "M0001", "자재", "식", "1", "999999999998", "999999999998", "0", "0", "100"},
+         {"A01", "2", "L0001", "인부", "인", "1", "0", "0", "1", "1", "100"}});
+    QStringList pages;
+    BillRunOptions o;
+    o.preview = [&](TRptRun& run) {
+        pages = vyntest::RptPdfPages(run, QString::fromStdString(p.WorkDir() + "/limit.pdf"));
+        return true;
+    };
+    ASSERT_TRUE(RunRptB02(p.project, p.WorkDir(), "PDF", kBillBuild, o));
+    EXPECT_TRUE(msgs.shown().empty());
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(QRegularExpression(u"^\\s*토공\\s+식\\s+1\\s+999,999,999,998\\s+"
+                                   "999,999,999,999\\s*$"_qs,
+                                   QRegularExpression::MultilineOption)
+                    .match(pages[0])
+                    .hasMatch())
+        << pages[0].toStdString();
+}
+
 // With three price decimals every unit price prints its three, on a layout
 // whose unit-price fields say two (the test layout, a working copy from an
 // older catalogue) as on the delivered one, in the bill and the premium

@@ -127,6 +127,62 @@ TEST(LineTablePdf, TakeoffQuantities) {
     CalcErrorList.clear();
 }
 
+// Take-off quantities at the limit of the report's quantity column (19
+// places, 6 of them decimals) and of the take-off's own (19, 7): the largest
+// that fits prints whole; a figure below -99,999,999,999.999999 stops the
+// build with the message naming the code, field and figure, and a quantity
+// the take-off cannot hold with the take-off's error.
+TEST(LineTablePdf, TakeoffQuantitiesAtTheLimit) {
+    CreateMacroEngine();
+    struct Case {
+        const char* memo;
+        QString printed;     // the first line's quantity as printed, "" when refused
+        std::string message; // the message of a refused build
+    } cases[] = {
+        {"A = 99999999999 =? QTY+\r\n", u"99,999,999,999"_qs, ""},
+        {"A = -9999999999 =? QTY+\r\n", u"-9,999,999,999"_qs, ""},
+        {"A = -99999999999 =? QTY+\r\nB = 99999999998 =? QTY+\r\n", u"-99,999,999,999"_qs, ""},
+        {"A = -100000000000 =? QTY+\r\nB = 99999999999 =? QTY+\r\n", u""_qs,
+         "보고서화일 작성 중에 오류가 발생했습니다.\r숫자가 필드 폭을 넘습니다.\r코드 : Q-01  "
+         "필드 : F_QQTY  금액 : -100,000,000,000"},
+        // The take-off's own quantity: its error, printed in the report.
+        {"A = 100000000000 =? QTY+\r\n", u""_qs,
+         "수량산출 보고서 작성 중 오류가 발생했습니다. 더이상 진행하지 않습니다."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memo);
+        vyntest::RptProject p;
+        ScriptedMessages msgs;
+        p.WriteCatalogue({{"RPTB05", LineTableB05Layout()}});
+        AddRows(p.Table(TblQCode), {"F_CODE", "F_DES"}, {{"Q-01", "벽체"}});
+        SetLastMemo(p.Table(TblQCode), c.memo);
+        QStringList pages;
+        LineTableOptions o;
+        o.preview = [&](TRptRun& run) {
+            pages = vyntest::RptPdfPages(run, QString::fromStdString(p.WorkDir() + "/b05.pdf"));
+            return true;
+        };
+        const bool built = RunRptB05(p.project, p.WorkDir(), "PDF", 1, o);
+        const QString page = pages.isEmpty() ? QString() : pages[0];
+        if (!c.printed.isEmpty()) {
+            EXPECT_TRUE(built);
+            EXPECT_TRUE(msgs.shown().empty());
+            EXPECT_TRUE(QRegularExpression(u"^A = .*\\s+"_qs +
+                                               QRegularExpression::escape(c.printed) + u"\\s*$"_qs,
+                                           QRegularExpression::MultilineOption)
+                            .match(page)
+                            .hasMatch())
+                << page.toStdString();
+        } else {
+            EXPECT_FALSE(built);
+            ASSERT_EQ(msgs.shown().size(), 1u);
+            EXPECT_EQ(msgs.shown()[0].text.substr(0, c.message.size()), c.message);
+        }
+        MacroEngine().ClearVariables();
+        CalcErrorList.clear();
+    }
+}
+
 // A new page per item, the first item's memo filling its page: page 2 opens
 // with the next item's heading; no page is printed with nothing on it.
 TEST(LineTablePdf, TakeoffPageFilledByAnItem) {
