@@ -318,6 +318,16 @@ void KeyPoster::TypeMapped(const std::u32string& text, int gapMs) {
     });
 }
 
+void KeyPoster::ToScreen(uint32_t window, int& x, int& y) {
+    xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+        c_, xcb_translate_coordinates(c_, window, root_, int16_t(x), int16_t(y)), nullptr);
+    if (r) {
+        x = r->dst_x;
+        y = r->dst_y;
+    }
+    free(r);
+}
+
 uint32_t KeyPoster::KeyboardWindow() {
     xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
     const uint32_t w = r ? r->focus : 0;

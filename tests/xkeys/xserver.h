@@ -84,6 +84,8 @@ public:
     // spare key code mapped to the character just before its press, and
     // back to nothing right after; `gapMs` between two characters.
     void TypeMapped(const std::u32string& text, int gapMs);
+    // The point (x, y) of `window` on the screen, as the X server places it.
+    void ToScreen(uint32_t window, int& x, int& y);
     // The window that has the keyboard, as the X server says.
     uint32_t KeyboardWindow();
     // The window manager's close request to `window` (WM_DELETE_WINDOW).
