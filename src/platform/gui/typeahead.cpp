@@ -398,10 +398,17 @@ private:
     // nowhere. (The toolkit unblocks the windows before it takes the modal
     // window from the screen, and both requests go to the server in order.)
     void KeyboardBackTo(QWindow* w) {
+        // The window with the keyboard is the closing one, or one above it
+        // that closed just before (a message box it asked); when the
+        // toolkit has not yet heard where the keyboard went since, it is
+        // the window this filter handed it to.
         QWindow* closing = QGuiApplication::focusWindow();
-        if (!closing || closing == w || !closing->isModal() || closing->transientParent() != w ||
-            !w->isVisible() || !w->handle())
-            return;
+        if (!closing) closing = handedTo_;
+        bool above = false;
+        for (QWindow* t = closing ? closing->transientParent() : nullptr; t && !above;
+             t = t->transientParent())
+            above = t == w;
+        if (!above || !closing->isModal() || !w->isVisible() || !w->handle()) return;
         // Stamped with the server's time now: whatever closes the window (a
         // key, a click, the program itself, the window manager's close
         // request), the server takes it over the focus changes before, the
@@ -410,6 +417,7 @@ private:
         const xcb_window_t to = xcb_window_t(w->winId());
         xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, to, ServerTime(to));
         xcb_flush(c_);
+        handedTo_ = w;
     }
 
     // The first event waiting goes on, once the one before it is handled
@@ -442,6 +450,7 @@ private:
     xcb_keysym_t sentKeysym_ = 0; // the symbol of the key sent on
     xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME; // the newest event time seen
     std::vector<QPointer<QWindow>> blocked_; // windows a modal window blocks
+    QPointer<QWindow> handedTo_; // the window last given the keyboard back
     uint8_t minKeycode_ = 0;
     int perCode_ = 0;
     std::vector<xcb_keysym_t> keymap_; // the keyboard map read last
