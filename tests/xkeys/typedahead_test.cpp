@@ -414,25 +414,6 @@ TEST_P(TypedAheadBare, KeysTypedBehindTheClickThatOpensADialogReachIt) {
     }
 }
 
-// Hangul typed as tools type characters the keyboard map lacks (a spare key
-// code mapped just before each press and back right after), 50 ms a
-// character, into the entry's name: every character as typed.
-TEST_P(TypedAhead, CharactersOfAMappedKeyComeOutAsTyped) {
-    const QString text = QStringLiteral("가나다라마바사아");
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        BillCursorOn("A0001");
-        EXPECT_TRUE(InItemEntry([&](TCodeEntryDialog& d) {
-            d.C_Edt_Des->setFocus();
-            d.C_Edt_Des->selectAll();
-            keys_.TypeMapped(text.toStdU32String(), 50);
-            EXPECT_TRUE(WaitUntil([&] { return d.C_Edt_Des->text() == text; }))
-                << "the name holds " << d.C_Edt_Des->text().toStdString();
-        }));
-        ASSERT_TRUE(KeyboardBack());
-    }
-}
-
 // F4's find window closed by the program itself, or by the window
 // manager's close request, and Down typed right behind: the main window has
 // the keyboard back and its cursor moves.

@@ -287,37 +287,6 @@ int RunStoppedPoster(int argc, char** argv) {
     return 0;
 }
 
-void KeyPoster::TypeMapped(const std::u32string& text, int gapMs) {
-    Join();
-    // The spare key code: the highest one the map leaves empty.
-    uint8_t spare = 0;
-    for (size_t code = keysyms_.size() / size_t(perCode_); code-- > 0 && !spare;) {
-        bool empty = true;
-        for (int column = 0; column < perCode_; ++column)
-            empty = empty && keysyms_[code * size_t(perCode_) + size_t(column)] == 0;
-        if (empty) spare = uint8_t(minKeycode_ + code);
-    }
-    done_ = false;
-    worker_ = std::thread([this, text, gapMs, spare] {
-        auto map = [&](xcb_keysym_t sym) {
-            xcb_change_keyboard_mapping(c_, 1, spare, 1, &sym);
-            free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-        };
-        for (char32_t ch : text) {
-            map(0x01000000 | ch);
-            Fake(XCB_KEY_PRESS, spare);
-            xcb_flush(c_);
-            map(0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(gapMs / 2));
-            Fake(XCB_KEY_RELEASE, spare);
-            xcb_flush(c_);
-            std::this_thread::sleep_for(std::chrono::milliseconds(gapMs / 2));
-        }
-        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-        done_ = true;
-    });
-}
-
 void KeyPoster::ToScreen(uint32_t window, int& x, int& y) {
     xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
         c_, xcb_translate_coordinates(c_, window, root_, int16_t(x), int16_t(y)), nullptr);

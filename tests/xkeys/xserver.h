@@ -80,10 +80,6 @@ public:
     // continued (SIGCONT) then, as a program that is busy meanwhile reads
     // them. Done() tells when that process has ended.
     void PostStopped(const std::vector<Input>& inputs, int gapMs);
-    // Types `text` as tools do for characters the keyboard map lacks: a
-    // spare key code mapped to the character just before its press, and
-    // back to nothing right after; `gapMs` between two characters.
-    void TypeMapped(const std::u32string& text, int gapMs);
     // The point (x, y) of `window` on the screen, as the X server places it.
     void ToScreen(uint32_t window, int& x, int& y);
     // The window that has the keyboard, as the X server says.

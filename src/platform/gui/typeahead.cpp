@@ -58,7 +58,6 @@ static_assert(sizeof(xcb_key_press_event_t) == 32 && sizeof(xcb_button_press_eve
 
 struct Input {
     Raw raw;
-    xcb_keysym_t keysym = 0; // a key's symbol when it arrived
     uint8_t Kind() const { return raw[0] & 0x7f; }
     bool IsKey() const { return Kind() == XCB_KEY_PRESS || Kind() == XCB_KEY_RELEASE; }
     bool IsMotion() const { return Kind() == XCB_MOTION_NOTIFY; }
@@ -67,22 +66,6 @@ struct Input {
     xcb_key_press_event_t* Key() { return reinterpret_cast<xcb_key_press_event_t*>(raw.data()); }
 };
 
-// The character a key symbol types: Latin-1 and the symbols of Unicode
-// characters (the ones tools map on a spare key); 0 for others.
-char32_t CharOf(xcb_keysym_t sym) {
-    if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff)) return sym;
-    if ((sym & 0xff000000) == 0x01000000) return sym & 0x00ffffff;
-    return 0;
-}
-
-Qt::KeyboardModifiers ModifiersOf(uint16_t state) {
-    Qt::KeyboardModifiers m;
-    if (state & XCB_MOD_MASK_SHIFT) m |= Qt::ShiftModifier;
-    if (state & XCB_MOD_MASK_CONTROL) m |= Qt::ControlModifier;
-    if (state & XCB_MOD_MASK_1) m |= Qt::AltModifier;
-    if (state & XCB_MOD_MASK_4) m |= Qt::MetaModifier;
-    return m;
-}
 
 uint8_t FirstEventOf(xcb_connection_t* c, const char* name, uint8_t* opcode) {
     xcb_query_extension_reply_t* r =
@@ -107,9 +90,7 @@ public:
         xcb_create_window(c_, 0, relay_, screen->root, -1, -1, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         xcb_flush(c_);
-        xkbEvent_ = FirstEventOf(c_, "XKEYBOARD", nullptr);
         FirstEventOf(c_, "XInputExtension", &xiOpcode_);
-        ReadKeymap();
         app.installNativeEventFilter(this);
         app.installEventFilter(this);
         connect(&app, &QGuiApplication::focusWindowChanged, this, [this] { SendOn(); });
@@ -131,14 +112,6 @@ public:
         if (type != "xcb_generic_event_t") return false;
         auto* e = static_cast<xcb_generic_event_t*>(message);
         NoteTime(e);
-        const uint8_t kind = e->response_type & 0x7f;
-        if (kind == XCB_MAPPING_NOTIFY ||
-            (xkbEvent_ && kind == xkbEvent_ && reinterpret_cast<uint8_t*>(e)[1] <= 1)) {
-            // The keyboard map changed (a new keyboard, or a map notice):
-            // the keys that arrive from now on are read with the new one.
-            ReadKeymap();
-            return false;
-        }
         Input in;
         if (!AsInput(e, in)) return false;
         const bool ours = (e->response_type & 0x80) && in.Mark() == kSentOn;
@@ -160,22 +133,11 @@ public:
         auto* k = reinterpret_cast<xcb_key_press_event_t*>(e);
         QWindow* to = KeyWindow(k->event);
         if (!to) { // it would be dropped: it waits for a window that takes it
-            if (ours) in.keysym = sentKeysym_;
             Hold(in, ours);
             return true;
         }
         onItsWay_ = true;
-        if (ours) {
-            k->event = xcb_window_t(to->winId());
-            // A key read with another map than the one it arrived with (a
-            // tool mapped a spare key for it and has mapped it again since)
-            // is given as it was typed.
-            if (KeysymOf(k->detail, k->state) != sentKeysym_ && CharOf(sentKeysym_) &&
-                !(k->state & XCB_MOD_MASK_CONTROL)) {
-                Deliver(*k, sentKeysym_, to);
-                return true;
-            }
-        }
+        if (ours) k->event = xcb_window_t(to->winId());
         return false;
     }
 
@@ -232,7 +194,6 @@ private:
         const uint8_t kind = e->response_type & 0x7f;
         if (kind >= XCB_KEY_PRESS && kind <= XCB_MOTION_NOTIFY) {
             std::memcpy(in.raw.data(), e, in.raw.size());
-            if (in.IsKey()) in.keysym = KeysymOf(in.Key()->detail, in.Key()->state);
             return true;
         }
         if (kind != XCB_GE_GENERIC || !xiOpcode_ || reinterpret_cast<const uint8_t*>(e)[1] != xiOpcode_)
@@ -280,48 +241,6 @@ private:
             held_.push_back(in);
     }
 
-    // The keyboard map as the X server has it now.
-    void ReadKeymap() {
-        const xcb_setup_t* setup = xcb_get_setup(c_);
-        xcb_get_keyboard_mapping_reply_t* map = xcb_get_keyboard_mapping_reply(
-            c_,
-            xcb_get_keyboard_mapping(c_, setup->min_keycode,
-                                     uint8_t(setup->max_keycode - setup->min_keycode + 1)),
-            nullptr);
-        if (!map) return;
-        minKeycode_ = setup->min_keycode;
-        perCode_ = map->keysyms_per_keycode;
-        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
-        keymap_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(map));
-        free(map);
-    }
-
-    // The symbol of a key code with the modifiers and group of `state`, by
-    // the map read last.
-    xcb_keysym_t KeysymOf(uint8_t code, uint16_t state) const {
-        if (code < minKeycode_ || perCode_ == 0) return 0;
-        const size_t at = size_t(code - minKeycode_) * size_t(perCode_);
-        if (at + size_t(perCode_) > keymap_.size()) return 0;
-        auto sym = [&](int column) { return column < perCode_ ? keymap_[at + size_t(column)] : 0; };
-        const int group = (state >> 13) & 3 ? 2 : 0;
-        const int shift = state & XCB_MOD_MASK_SHIFT ? 1 : 0;
-        xcb_keysym_t s = sym(group + shift);
-        if (!s && shift) s = sym(group);
-        if (!s && group) s = sym(shift) ? sym(shift) : sym(0);
-        return s;
-    }
-
-    // The key as the character it was typed as, to the window that has the
-    // keyboard, behind what the toolkit has queued.
-    void Deliver(const xcb_key_press_event_t& k, xcb_keysym_t sym, QWindow* to) {
-        const char32_t ch = CharOf(sym);
-        const QString text = QString::fromUcs4(&ch, 1);
-        const int key = ch < 0x10000 ? int(QChar(char16_t(ch)).toUpper().unicode()) : int(ch);
-        const bool press = (k.response_type & 0x7f) == XCB_KEY_PRESS;
-        QCoreApplication::postEvent(to, new QKeyEvent(press ? QEvent::KeyPress : QEvent::KeyRelease,
-                                                      key, ModifiersOf(k.state), k.detail, sym,
-                                                      k.state, text));
-    }
 
     bool Blocked(QWindow* w) const {
         return std::any_of(blocked_.begin(), blocked_.end(),
@@ -430,7 +349,6 @@ private:
             if (!to) return;
             in.Key()->event = xcb_window_t(to->winId());
             in.Key()->child = XCB_NONE;
-            sentKeysym_ = in.keysym;
         }
         in.Mark() = kSentOn;
         xcb_send_event(c_, 0, relay_, XCB_EVENT_MASK_NO_EVENT,
@@ -442,18 +360,13 @@ private:
 
     xcb_connection_t* c_;
     xcb_window_t relay_ = 0;
-    uint8_t xkbEvent_ = 0;  // the keyboard extension's event code
     uint8_t xiOpcode_ = 0;  // XInput's request code, which its events carry
     std::deque<Input> held_; // waiting, in the order the X server gave them
     bool onItsWay_ = false;  // a key or click let through, not yet handled
     bool sent_ = false;      // the first event waiting sent on, not yet back
-    xcb_keysym_t sentKeysym_ = 0; // the symbol of the key sent on
     xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME; // the newest event time seen
     std::vector<QPointer<QWindow>> blocked_; // windows a modal window blocks
     QPointer<QWindow> handedTo_; // the window last given the keyboard back
-    uint8_t minKeycode_ = 0;
-    int perCode_ = 0;
-    std::vector<xcb_keysym_t> keymap_; // the keyboard map read last
     xcb_connection_t* own_ = nullptr;   // the filter's own, for the server's time
     xcb_atom_t timeAtom_ = XCB_ATOM_NONE;
 };

@@ -15,8 +15,7 @@
 // waiting event is sent on through the X server once the one before it is
 // handled (when the program's event loop turns or the keyboard moves to
 // another window): a key to the window that has the keyboard then, through
-// the toolkit's keyboard handling (and the input method) as typed, keeping
-// the character it was typed as; a click to the window it was made on, which
+// the toolkit's keyboard handling (and the input method) as typed; a click to the window it was made on, which
 // the toolkit drops when a modal window blocks it. So a click never passes a
 // key typed before it, nor a key a click made before it, and every key
 // reaches the window that has the keyboard when it is handled. A menu or a
