@@ -7,11 +7,13 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <unistd.h>
 
 #include "support/testutil.h"
 #include "xserver.h"
 
 int main(int argc, char** argv) {
+    if (const int posted = vyntest::RunStoppedPoster(argc, argv); posted >= 0) _exit(posted);
     vyntest::InitTestEnvironment();
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();

@@ -14,8 +14,11 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QPushButton>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,6 +29,7 @@
 #include "auxwindows/gui/subwin.h"
 #include "boq/subwinport.h"
 #include "calc/projectrows.h"
+#include "controls/bytelimitedit.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
 #include "core/openproject.h"
@@ -36,6 +40,7 @@
 #include "costsummary/gui/jibgae.h"
 #include "costsummary/gui/jibpanel.h"
 #include "mainwindow/wrkmain.h"
+#include "panellayer/gui/codeentrydlg.h"
 #include "panellayer/gui/vynpanel.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/rowwindow.h"
@@ -106,6 +111,29 @@ bool Until(const std::function<bool()>& done, const std::function<void()>& then 
     return held;
 }
 
+// Counts the modal windows shown, however briefly.
+class ModalShows : public QObject {
+public:
+    ModalShows() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->isWindow() && w->isModal()) ++count;
+        }
+        return false;
+    }
+};
+
+// The requests the program made have reached the X server.
+void ProgramRequestsTaken() {
+    xcb_connection_t* c =
+        qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 // The main window over the demo program folder with its priced projects,
 // put together as main() does; its bill has the items A301, A305, A310 and
 // A320 besides the demo's own, and its cost summary an item A with empty lines.
@@ -145,15 +173,28 @@ protected:
         if (QGuiApplication::focusWindow() != w->windowHandle()) w->activateWindow();
         return Until([w] { return QGuiApplication::focusWindow() == w->windowHandle(); });
     }
+    // The main window has the keyboard back, in the program and at the X
+    // server, without being given it.
+    bool KeyboardBack() {
+        const bool back = Until([this] {
+            return QGuiApplication::focusWindow() == main->windowHandle() &&
+                   keys_.KeyboardWindow() == uint32_t(main->winId());
+        });
+        if (!back)
+            ADD_FAILURE() << "the main window has not got the keyboard back (X server: window "
+                          << keys_.KeyboardWindow() << ", main " << main->winId() << ")";
+        return back;
+    }
 
     TWorkPanel& Bill() { return *main->CurrentWindow->NaePanel; }
     // The bill's cursor on the list item `code`.
+    // An empty code: the first item.
     void BillCursorOn(const std::string& code) {
         TVynGrid* grid = Bill().XGrid();
         for (int row = 1; row < grid->RowCount(); ++row) {
             PanelRow entry;
             if (Bill().RowEntry(row, entry) && entry.SourceMark == "FILE2" &&
-                Trim(entry.Code) == code) {
+                (code.empty() || Trim(entry.Code) == code)) {
                 grid->SetRow(row);
                 grid->setFocus();
                 return;
@@ -161,12 +202,14 @@ protected:
         }
         ADD_FAILURE() << "no item " << code << " in the bill";
     }
-    bool BillHas(const std::string& code) {
+    bool BillHas(const std::string& code) { return BillName(code).has_value(); }
+    // The name of the bill's list item `code`, none when there is none.
+    std::optional<std::string> BillName(const std::string& code) {
         TVynTable& list = ProjSlot(1)->Table(TblNCode2);
         for (list.GoTop(); !list.Eof(); list.Skip(1))
             if (Trim(list.Data().GetString("F_CODE")) == code && !list.Data().Deleted())
-                return true;
-        return false;
+                return Trim(list.Data().GetString("F_DES"));
+        return std::nullopt;
     }
 
     // Types the strokes and waits until the server has taken them all, the
@@ -174,6 +217,19 @@ protected:
     bool TypeUntil(std::vector<Stroke> keys, int gap, const std::function<bool()>& done,
                    const std::function<void()>& then = {}) {
         keys_.Type(std::move(keys), gap);
+        return WaitUntil(done, then);
+    }
+    // The same for keys and clicks, posted while the program runs or with
+    // the program stopped meanwhile.
+    bool PostUntil(std::vector<Input> inputs, int gap, bool stopped,
+                   const std::function<bool()>& done, const std::function<void()>& then = {}) {
+        if (stopped)
+            keys_.PostStopped(inputs, gap);
+        else
+            keys_.Post(std::move(inputs), gap);
+        return WaitUntil(done, then);
+    }
+    bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& then = {}) {
         return Until(
             [&] {
                 const bool held = done(); // every turn: it may watch a window come and go
@@ -182,7 +238,28 @@ protected:
             then);
     }
 
+    // A left click on the middle of `w`, where the X server shows it.
+    Input ClickOn(QWidget* w) {
+        QPoint at = w->mapTo(w->window(), w->rect().center());
+        int x = at.x(), y = at.y();
+        keys_.ToScreen(uint32_t(w->window()->winId()), x, y);
+        return ClickAt(x, y);
+    }
+
+    // The list item entry of the bill (F6 on an item, then Return: 목록),
+    // with the keyboard; `then` runs inside it (Until), and it closes after.
+    bool InItemEntry(const std::function<void(TCodeEntryDialog&)>& then) {
+        return TypeUntil(
+            {{XK_F6}, {XK_Return}}, 0,
+            [] {
+                return dynamic_cast<TCodeEntryDialog*>(Modal()) &&
+                       QGuiApplication::focusWindow() == Modal()->windowHandle();
+            },
+            [&] { then(*dynamic_cast<TCodeEntryDialog*>(Modal())); });
+    }
+
     std::optional<WindowManager> wm;
+    ModalShows shows_;
     TempHome home;
     std::unique_ptr<TFM_WrkMain> main;
     KeyPoster keys_;
@@ -204,7 +281,7 @@ TEST_P(TypedAhead, FindFieldHoldsTheCodeTypedBehindF4) {
             return field == QStringLiteral("A310");
         });
         EXPECT_EQ(field.toStdString(), "A310");
-        ASSERT_TRUE(HasKeys(main.get()));
+        ASSERT_TRUE(KeyboardBack());
     }
 }
 
@@ -218,13 +295,12 @@ TEST_P(TypedAhead, MessageBoxAnsweredByTheKeyTypedBehind) {
         for (uint32_t answer : {uint32_t(XK_Escape), uint32_t(XK_Return)}) {
             SCOPED_TRACE(answer == XK_Escape ? "Esc" : "Enter");
             BillCursorOn(code);
-            bool asked = false;
+            const int before = shows_.count;
             EXPECT_TRUE(TypeUntil({{'d', false, true}, {answer}}, gap, [&] {
-                asked = asked || Modal();
-                return asked && !Modal();
-            })) << "the box was " << (asked ? "left open" : "never shown");
+                return shows_.count > before && !Modal();
+            })) << "the box was " << (shows_.count > before ? "left open" : "never shown");
             EXPECT_EQ(BillHas(code), answer == XK_Escape);
-            ASSERT_TRUE(HasKeys(main.get()));
+            ASSERT_TRUE(KeyboardBack());
         }
     }
 }
@@ -241,12 +317,11 @@ TEST_P(TypedAhead, WindowOpenedByAKeyClosesOnTheEscTypedBehind) {
         for (const auto& [name, keys] : cases) {
             SCOPED_TRACE(std::to_string(gap) + " ms, " + name);
             BillCursorOn("A0001");
-            bool opened = false;
+            const int before = shows_.count;
             EXPECT_TRUE(TypeUntil(keys, gap, [&] {
-                opened = opened || Modal();
-                return opened && !Modal();
-            })) << "the window was " << (opened ? "left open" : "never shown");
-            ASSERT_TRUE(HasKeys(main.get()));
+                return shows_.count > before && !Modal();
+            })) << "the window was " << (shows_.count > before ? "left open" : "never shown");
+            ASSERT_TRUE(KeyboardBack());
         }
 }
 
@@ -267,8 +342,108 @@ TEST_P(TypedAhead, DownTypedBehindTheEscThatClosesADialogMovesTheCursor) {
                     << Bill().XGrid()->Row() << " (was " << row << ")";
             }))
             << "F6 opened no dialog";
-        ASSERT_TRUE(HasKeys(main.get()));
+        ASSERT_TRUE(KeyboardBack());
     }
+}
+
+// Keys typed into the list item entry's name and 확인 clicked behind them,
+// in one burst, at once and 12 ms apart, the program running or stopped
+// while the input is posted: the item is stored with the name typed, and
+// the main window has the keyboard back.
+TEST_P(TypedAhead, NameTypedThenOkClickedIsStored) {
+    int n = 0;
+    for (bool stopped : {false, true})
+        for (int gap : {0, 12}) {
+            const std::string code = "A40" + std::to_string(n++);
+            SCOPED_TRACE(code + (stopped ? ", stopped, " : ", ") + std::to_string(gap) + " ms");
+            Bill().RefreshRows(); // with the item added before
+            BillCursorOn("");
+            EXPECT_TRUE(InItemEntry([&](TCodeEntryDialog& d) {
+                d.C_Edt_Code->setText(QString::fromStdString(code));
+                d.C_Edt_Des->setFocus();
+                d.C_Edt_Des->selectAll();
+                std::vector<Input> input = Inputs(Typed("XYZW"));
+                input.push_back(ClickOn(d.C_Bbt_Ok));
+                EXPECT_TRUE(PostUntil(input, gap, stopped, [&] { return !Modal() && BillHas(code); }))
+                    << "entry " << (Modal() ? "open" : "closed") << ", name field holds "
+                    << d.C_Edt_Des->text().toStdString();
+            }));
+            EXPECT_EQ(BillName(code).value_or("(none)"), "XYZW");
+            ASSERT_TRUE(KeyboardBack());
+        }
+}
+
+// Without a window manager (with openbox the click on the add choice, a
+// tool window, is not yet followed here).
+class TypedAheadBare : public TypedAhead {};
+
+// A click on 목록 in the add choice opens the list item entry: the keys
+// typed behind the click go to its field, running or stopped.
+TEST_P(TypedAheadBare, KeysTypedBehindTheClickThatOpensADialogReachIt) {
+    for (bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "running");
+        BillCursorOn("A0001");
+        QString field;
+        bool posted = false;
+        // The click and the keys are posted from the wait itself, once the
+        // add choice has the keyboard, so that the entry opens below it.
+        EXPECT_TRUE(TypeUntil({{XK_F6}}, 0, [&] {
+            QWidget* m = Modal();
+            if (!posted) {
+                if (!m || QGuiApplication::focusWindow() != m->windowHandle()) return false;
+                QPushButton* list = nullptr;
+                for (QPushButton* b : m->findChildren<QPushButton*>())
+                    if (b->text().remove(' ') == QStringLiteral("목록")) list = b;
+                if (!list) return false;
+                std::vector<Input> input{ClickOn(list)};
+                for (const Input& key : Inputs(Typed("XYZW")))
+                    input.push_back(key);
+                if (stopped)
+                    keys_.PostStopped(input, 0);
+                else
+                    keys_.Post(input, 0);
+                posted = true;
+                return false;
+            }
+            auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            if (!dynamic_cast<TCodeEntryDialog*>(m) || !edit || edit->window() != m) return false;
+            field = edit->text();
+            return field.contains(QStringLiteral("XYZW"));
+        })) << "the entry's field holds " << field.toStdString();
+        ASSERT_TRUE(KeyboardBack());
+    }
+}
+
+// F4's find window closed by the program itself, or by the window
+// manager's close request, and Down typed right behind: the main window has
+// the keyboard back and its cursor moves.
+TEST_P(TypedAhead, DownTypedAsTheProgramClosesAWindowMovesTheCursor) {
+    for (bool byRequest : {false, true})
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(std::string(byRequest ? "close request, " : "reject, ") +
+                         std::to_string(round));
+            BillCursorOn("A0001");
+            const int row = Bill().XGrid()->Row();
+            EXPECT_TRUE(TypeUntil(
+                {{XK_F4}}, 0,
+                [] { return Modal() && QGuiApplication::focusWindow() == Modal()->windowHandle(); },
+                [&] {
+                    QWidget* find = Modal();
+                    if (byRequest) {
+                        keys_.AskToClose(uint32_t(find->winId()));
+                        EXPECT_TRUE(WaitUntil([] { return !Modal(); })) << "not closed";
+                    } else {
+                        ASSERT_NE(qobject_cast<QDialog*>(find), nullptr);
+                        qobject_cast<QDialog*>(find)->reject();
+                        ProgramRequestsTaken();
+                    }
+                    keys_.Type({{XK_Down}}, 0);
+                }))
+                << "F4 opened no window";
+            EXPECT_TRUE(WaitUntil([&] { return !Modal() && Bill().XGrid()->Row() == row + 1; }))
+                << "cursor on row " << Bill().XGrid()->Row() << " (was " << row << ")";
+            ASSERT_TRUE(KeyboardBack());
+        }
 }
 
 // The cost summary of item A, open in cell editing; `run` runs inside it,
@@ -384,6 +559,8 @@ TEST_P(TypedAheadSheet, MenuInsideThePickTakesItsKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Display, TypedAhead, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
+INSTANTIATE_TEST_SUITE_P(Display, TypedAheadBare, ::testing::Values(false),
+                         [](const auto&) { return "Bare"; });
 INSTANTIATE_TEST_SUITE_P(Display, TypedAheadSheet, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 

@@ -5,6 +5,8 @@
 #include <xcb/xtest.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -145,6 +147,17 @@ KeyPoster::KeyPoster() {
     free(map);
 }
 
+std::vector<Input> Inputs(const std::vector<Stroke>& strokes) {
+    std::vector<Input> out;
+    for (const Stroke& s : strokes)
+        out.push_back({s});
+    return out;
+}
+
+Input ClickAt(int x, int y, int button) {
+    return {{}, button, x, y};
+}
+
 KeyPoster::~KeyPoster() {
     Join();
     xcb_disconnect(c_);
@@ -152,9 +165,15 @@ KeyPoster::~KeyPoster() {
 
 void KeyPoster::Join() {
     if (worker_.joinable()) worker_.join();
+    if (child_ > 0) waitpid(child_, nullptr, 0);
+    child_ = -1;
 }
 
 bool KeyPoster::Done() const {
+    if (child_ > 0) {
+        if (waitpid(child_, nullptr, WNOHANG) != child_) return false;
+        child_ = -1;
+    }
     return done_;
 }
 
@@ -180,29 +199,127 @@ void KeyPoster::Send(const Stroke& s) {
         if (m) Fake(XCB_KEY_RELEASE, Keycode(m));
 }
 
-void KeyPoster::Type(std::vector<Stroke> strokes, int gapMs) {
+void KeyPoster::Send(const Input& in) {
+    if (!in.button) {
+        Send(in.stroke);
+        return;
+    }
+    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(in.x),
+                        int16_t(in.y), 0);
+    Fake(XCB_BUTTON_PRESS, uint8_t(in.button));
+    Fake(XCB_BUTTON_RELEASE, uint8_t(in.button));
+}
+
+namespace {
+
+// Posts the input, `gapMs` between two, and makes a round trip: the server
+// has taken it all.
+template <class Poster>
+void PostAll(xcb_connection_t* c, const std::vector<Input>& inputs, int gapMs, Poster send) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (i > 0 && gapMs > 0) {
+            xcb_flush(c);
+            std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+        }
+        send(inputs[i]);
+    }
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+} // namespace
+
+void KeyPoster::Post(std::vector<Input> inputs, int gapMs) {
     Join();
     done_ = false;
-    worker_ = std::thread([this, strokes = std::move(strokes), gapMs] {
-        for (size_t i = 0; i < strokes.size(); ++i) {
-            if (i > 0 && gapMs > 0) {
-                xcb_flush(c_);
-                std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
-            }
-            Send(strokes[i]);
-        }
-        // A round trip: the server has taken every key.
-        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    worker_ = std::thread([this, inputs = std::move(inputs), gapMs] {
+        PostAll(c_, inputs, gapMs, [this](const Input& in) { Send(in); });
         done_ = true;
     });
 }
 
+void KeyPoster::Type(std::vector<Stroke> strokes, int gapMs) {
+    Post(Inputs(strokes), gapMs);
+}
+
 void KeyPoster::Click(int x, int y, int button) {
     Join();
-    xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(x), int16_t(y),
-                        0);
-    Fake(XCB_BUTTON_PRESS, uint8_t(button));
-    Fake(XCB_BUTTON_RELEASE, uint8_t(button));
+    Send(ClickAt(x, y, button));
+    xcb_flush(c_);
+}
+
+// The stopped poster's arguments: the parent's process id, the gap, then
+// one word an input: "k<keysym>,<shift><ctrl><alt>" or "c<button>,<x>,<y>".
+void KeyPoster::PostStopped(const std::vector<Input>& inputs, int gapMs) {
+    Join();
+    std::vector<std::string> argv{"/proc/self/exe", "--post-stopped", std::to_string(getpid()),
+                                  std::to_string(gapMs)};
+    for (const Input& in : inputs)
+        argv.push_back(in.button ? "c" + std::to_string(in.button) + "," + std::to_string(in.x) +
+                                       "," + std::to_string(in.y)
+                                 : "k" + std::to_string(in.stroke.keysym) + "," +
+                                       char('0' + in.stroke.shift) + char('0' + in.stroke.ctrl) +
+                                       char('0' + in.stroke.alt));
+    child_ = Spawn(argv, -1, true);
+}
+
+int RunStoppedPoster(int argc, char** argv) {
+    if (argc < 4 || std::string(argv[1]) != "--post-stopped") return -1;
+    const pid_t parent = pid_t(std::atoi(argv[2]));
+    const int gap = std::atoi(argv[3]);
+    std::vector<Input> inputs;
+    for (int i = 4; i < argc; ++i) {
+        Input in;
+        if (argv[i][0] == 'c') {
+            std::sscanf(argv[i] + 1, "%d,%d,%d", &in.button, &in.x, &in.y);
+        } else {
+            char mods[4] = "000";
+            unsigned sym = 0;
+            std::sscanf(argv[i] + 1, "%u,%3s", &sym, mods);
+            in.stroke = {sym, mods[0] == '1', mods[1] == '1', mods[2] == '1'};
+        }
+        inputs.push_back(in);
+    }
+    KeyPoster poster;
+    kill(parent, SIGSTOP);
+    PostAll(poster.c_, inputs, gap, [&](const Input& in) { poster.Send(in); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // busy a moment more
+    kill(parent, SIGCONT);
+    return 0;
+}
+
+void KeyPoster::ToScreen(uint32_t window, int& x, int& y) {
+    xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+        c_, xcb_translate_coordinates(c_, window, root_, int16_t(x), int16_t(y)), nullptr);
+    if (r) {
+        x = r->dst_x;
+        y = r->dst_y;
+    }
+    free(r);
+}
+
+uint32_t KeyPoster::KeyboardWindow() {
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+    const uint32_t w = r ? r->focus : 0;
+    free(r);
+    return w;
+}
+
+void KeyPoster::AskToClose(uint32_t window) {
+    auto atom = [this](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+        return a;
+    };
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = window;
+    m.type = atom("WM_PROTOCOLS");
+    m.data.data32[0] = atom("WM_DELETE_WINDOW");
+    m.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
     xcb_flush(c_);
 }
 

@@ -45,6 +45,20 @@ struct Stroke {
 // Strokes typing `text` ('\r' is Enter; capitals with Shift).
 std::vector<Stroke> Typed(const std::string& text);
 
+// A key stroke or a click (`button` at the point `x`, `y` of the screen:
+// the pointer moves there, the button goes down and up).
+struct Input {
+    Stroke stroke{};
+    int button = 0, x = 0, y = 0;
+};
+std::vector<Input> Inputs(const std::vector<Stroke>& strokes);
+Input ClickAt(int x, int y, int button = 1);
+
+// The test program run as `argv[0] --post-stopped ...` (by
+// KeyPoster::PostStopped): it stops its parent, posts the input, lets it
+// go on and returns 0; -1 when the arguments are not that.
+int RunStoppedPoster(int argc, char** argv);
+
 // Posts keys and clicks through XTest, from a thread of its own.
 class KeyPoster {
 public:
@@ -59,10 +73,25 @@ public:
     bool Done() const;
     // Moves the pointer to (x, y) of the screen and clicks `button` there.
     void Click(int x, int y, int button);
+    // Posts keys and clicks as Type does.
+    void Post(std::vector<Input> inputs, int gapMs);
+    // Posts them from a process of its own, this one stopped (SIGSTOP)
+    // from before the first until after the server has taken the last and
+    // continued (SIGCONT) then, as a program that is busy meanwhile reads
+    // them. Done() tells when that process has ended.
+    void PostStopped(const std::vector<Input>& inputs, int gapMs);
+    // The point (x, y) of `window` on the screen, as the X server places it.
+    void ToScreen(uint32_t window, int& x, int& y);
+    // The window that has the keyboard, as the X server says.
+    uint32_t KeyboardWindow();
+    // The window manager's close request to `window` (WM_DELETE_WINDOW).
+    void AskToClose(uint32_t window);
 
 private:
+    friend int RunStoppedPoster(int argc, char** argv);
     void Join();
     void Send(const Stroke& s);
+    void Send(const Input& in);
     void Fake(uint8_t type, uint8_t detail);
     uint8_t Keycode(uint32_t keysym) const;
 
@@ -73,6 +102,7 @@ private:
     std::vector<uint32_t> keysyms_;
     std::thread worker_;
     std::atomic<bool> done_{true};
+    mutable int child_ = -1; // the stopped poster's process
 };
 
 } // namespace vyntest

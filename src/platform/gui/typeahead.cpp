@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <poll.h>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -21,31 +23,87 @@ namespace vyn {
 
 namespace {
 
-// Marks a key this filter sent on (in the event's last, unused byte), so it
-// is known when the X server hands it back.
+// Marks an event this filter sent on (in its last, unused byte), so it is
+// known when the X server hands it back.
 constexpr uint8_t kSentOn = 0x56;
+
+// The XInput 2 device events the toolkit reads the mouse from, as libxcb
+// hands them over (the extension's layout; the headers are not needed for
+// these few fields).
+constexpr uint16_t kXiButtonPress = 4, kXiButtonRelease = 5, kXiMotion = 6;
+constexpr uint32_t kXiPointerEmulated = 1u << 16;
+#pragma pack(push, 1)
+struct XiDeviceEvent {
+    uint8_t response_type, extension;
+    uint16_t sequence;
+    uint32_t length;
+    uint16_t event_type, deviceid;
+    uint32_t time, detail;
+    uint32_t root, event, child, full_sequence;
+    int32_t root_x, root_y, event_x, event_y; // 16.16 fixed point
+    uint16_t buttons_len, valuators_len, sourceid, pad;
+    uint32_t flags;
+    uint32_t mods_base, mods_latched, mods_locked, mods_effective;
+    uint8_t group_base, group_latched, group_locked, group_effective;
+    // buttons_len words of the buttons held, valuators_len words of the
+    // valuators given, their values
+};
+#pragma pack(pop)
+static_assert(sizeof(XiDeviceEvent) == 84);
+
+// One key, button or motion, as a core event of the X server (32 bytes).
+using Raw = std::array<uint8_t, 32>;
+static_assert(sizeof(xcb_key_press_event_t) == 32 && sizeof(xcb_button_press_event_t) == 32 &&
+              sizeof(xcb_motion_notify_event_t) == 32);
+
+struct Input {
+    Raw raw;
+    uint8_t Kind() const { return raw[0] & 0x7f; }
+    bool IsKey() const { return Kind() == XCB_KEY_PRESS || Kind() == XCB_KEY_RELEASE; }
+    bool IsMotion() const { return Kind() == XCB_MOTION_NOTIFY; }
+    // The last byte, unused by these events.
+    uint8_t& Mark() { return raw[31]; }
+    xcb_key_press_event_t* Key() { return reinterpret_cast<xcb_key_press_event_t*>(raw.data()); }
+};
+
+
+uint8_t FirstEventOf(xcb_connection_t* c, const char* name, uint8_t* opcode) {
+    xcb_query_extension_reply_t* r =
+        xcb_query_extension_reply(c, xcb_query_extension(c, uint16_t(strlen(name)), name), nullptr);
+    uint8_t first = 0;
+    if (r && r->present) {
+        first = r->first_event;
+        if (opcode) *opcode = r->major_opcode;
+    }
+    free(r);
+    return first;
+}
 
 class TypeAheadKeys : public QObject, public QAbstractNativeEventFilter {
 public:
     TypeAheadKeys(QApplication& app, xcb_connection_t* c) : QObject(&app), c_(c) {
-        // Keys are sent on through a window of the filter's own, which lives
-        // as long as the filter: a key sent on always comes back, even when
-        // the window it is meant for went in the meantime.
+        // Events are sent on through a window of the filter's own, which
+        // lives as long as the filter: an event sent on always comes back,
+        // even when the window it is meant for went in the meantime.
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         relay_ = xcb_generate_id(c_);
         xcb_create_window(c_, 0, relay_, screen->root, -1, -1, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
         xcb_flush(c_);
+        FirstEventOf(c_, "XInputExtension", &xiOpcode_);
         app.installNativeEventFilter(this);
         app.installEventFilter(this);
         connect(&app, &QGuiApplication::focusWindowChanged, this, [this] { SendOn(); });
         if (auto* loop = QAbstractEventDispatcher::instance())
             connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-                // The event loop turns: the key let through has been handled,
-                // delivered or dropped; the next may follow.
+                // The event loop turns: the event let through has been
+                // handled, delivered or dropped; the next may follow.
                 onItsWay_ = false;
                 SendOn();
             });
+    }
+    ~TypeAheadKeys() override {
+        if (own_) xcb_disconnect(own_);
     }
     // The relay window goes with the connection, which the application
     // closes before its children go.
@@ -53,29 +111,33 @@ public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
         auto* e = static_cast<xcb_generic_event_t*>(message);
-        const uint8_t kind = e->response_type & 0x7f;
-        if (kind == XCB_BUTTON_PRESS || kind == XCB_BUTTON_RELEASE)
-            userTime_ = reinterpret_cast<xcb_button_press_event_t*>(e)->time;
-        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
-        auto* k = reinterpret_cast<xcb_key_press_event_t*>(e);
-        userTime_ = k->time;
-        const bool ours = (e->response_type & 0x80) && k->pad0 == kSentOn;
+        NoteTime(e);
+        Input in;
+        if (!AsInput(e, in)) return false;
+        const bool ours = (e->response_type & 0x80) && in.Mark() == kSentOn;
         if (ours) {
             sent_ = false;
+            reinterpret_cast<uint8_t*>(e)[31] = 0;
         } else if (sent_ || onItsWay_ || !held_.empty()) {
-            Hold(*k, false);
+            Hold(in, false);
             return true;
         }
+        if (in.IsMotion()) { // it places the clicks after it; it waits for nothing
+            if (ours) SendOn();
+            return false;
+        }
+        if (!in.IsKey()) { // a button, to the window it was made on
+            onItsWay_ = true;
+            return false;
+        }
+        auto* k = reinterpret_cast<xcb_key_press_event_t*>(e);
         QWindow* to = KeyWindow(k->event);
         if (!to) { // it would be dropped: it waits for a window that takes it
-            Hold(*k, ours);
+            Hold(in, ours);
             return true;
         }
-        if (ours) {
-            k->pad0 = 0;
-            k->event = xcb_window_t(to->winId());
-        }
         onItsWay_ = true;
+        if (ours) k->event = xcb_window_t(to->winId());
         return false;
     }
 
@@ -96,7 +158,10 @@ protected:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
-            // The key let through has reached its window.
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            // The key or click let through has reached its window.
             if (o->isWindowType() && e->spontaneous()) onItsWay_ = false;
             break;
         default:
@@ -106,16 +171,76 @@ protected:
     }
 
 private:
-    using Key = std::array<char, sizeof(xcb_key_press_event_t)>;
-
-    void Hold(const xcb_key_press_event_t& k, bool first) {
-        Key copy;
-        std::memcpy(copy.data(), &k, copy.size());
-        if (first)
-            held_.push_front(copy);
-        else
-            held_.push_back(copy);
+    // The newest time the X server stamped an event with.
+    void NoteTime(const xcb_generic_event_t* e) {
+        const uint8_t kind = e->response_type & 0x7f;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(e);
+        uint32_t t = XCB_CURRENT_TIME;
+        if (kind >= XCB_KEY_PRESS && kind <= XCB_LEAVE_NOTIFY)
+            std::memcpy(&t, bytes + 4, 4);
+        else if (kind == XCB_PROPERTY_NOTIFY)
+            std::memcpy(&t, bytes + 8, 4);
+        else if (kind == XCB_GE_GENERIC && xiOpcode_ && bytes[1] == xiOpcode_)
+            std::memcpy(&t, bytes + 12, 4);
+        if (t != XCB_CURRENT_TIME && (lastTime_ == XCB_CURRENT_TIME || int32_t(t - lastTime_) > 0))
+            lastTime_ = t;
     }
+
+    // The event as a core key, button or motion event; false for others.
+    // The toolkit reads the mouse through XInput 2 when the server has it:
+    // its button and motion events (a wheel's excepted) are taken as the
+    // core events they stand for.
+    bool AsInput(const xcb_generic_event_t* e, Input& in) const {
+        const uint8_t kind = e->response_type & 0x7f;
+        if (kind >= XCB_KEY_PRESS && kind <= XCB_MOTION_NOTIFY) {
+            std::memcpy(in.raw.data(), e, in.raw.size());
+            return true;
+        }
+        if (kind != XCB_GE_GENERIC || !xiOpcode_ || reinterpret_cast<const uint8_t*>(e)[1] != xiOpcode_)
+            return false;
+        const auto* x = reinterpret_cast<const XiDeviceEvent*>(e);
+        if (x->event_type != kXiButtonPress && x->event_type != kXiButtonRelease &&
+            x->event_type != kXiMotion)
+            return false;
+        if (x->flags & kXiPointerEmulated) return false; // a wheel's buttons: not read
+        const auto* words = reinterpret_cast<const uint32_t*>(x + 1);
+        const uint32_t buttons = x->buttons_len ? words[0] : 0;
+        if (x->event_type == kXiMotion)
+            for (int i = 0; i < x->valuators_len; ++i)
+                if (words[x->buttons_len + i] & (i == 0 ? ~3u : ~0u)) return false; // a wheel
+        xcb_button_press_event_t core{};
+        core.response_type = x->event_type == kXiButtonPress     ? XCB_BUTTON_PRESS
+                             : x->event_type == kXiButtonRelease ? XCB_BUTTON_RELEASE
+                                                                 : XCB_MOTION_NOTIFY;
+        core.detail = x->event_type == kXiMotion ? 0 : uint8_t(x->detail);
+        core.sequence = x->sequence;
+        core.time = x->time;
+        core.root = x->root;
+        core.event = x->event;
+        core.child = x->child;
+        core.root_x = int16_t(x->root_x >> 16);
+        core.root_y = int16_t(x->root_y >> 16);
+        core.event_x = int16_t(x->event_x >> 16);
+        core.event_y = int16_t(x->event_y >> 16);
+        core.state = uint16_t((x->mods_effective & 0xff) | ((buttons & 0x3e) << 7) |
+                              ((x->group_effective & 3) << 13));
+        core.same_screen = 1;
+        std::memcpy(in.raw.data(), &core, in.raw.size());
+        return true;
+    }
+
+    void Hold(const Input& in, bool first) {
+        if (first) {
+            held_.push_front(in);
+            return;
+        }
+        // Of the motions in a row only the last counts.
+        if (in.IsMotion() && !held_.empty() && held_.back().IsMotion())
+            held_.back() = in;
+        else
+            held_.push_back(in);
+    }
+
 
     bool Blocked(QWindow* w) const {
         return std::any_of(blocked_.begin(), blocked_.end(),
@@ -135,6 +260,55 @@ private:
         return w && w->isVisible() && !Blocked(w) ? w : nullptr;
     }
 
+    // The X server's time now: the time of a property change on `w`, read
+    // through a connection of the filter's own (the toolkit reads the same
+    // change and takes the time too); the newest event time seen when it
+    // cannot be had.
+    xcb_timestamp_t ServerTime(xcb_window_t w) {
+        if (!own_) {
+            own_ = xcb_connect(nullptr, nullptr);
+            if (xcb_connection_has_error(own_)) {
+                xcb_disconnect(own_);
+                own_ = nullptr;
+                return lastTime_;
+            }
+            const char name[] = "_VYN_TIMESTAMP";
+            xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+                own_, xcb_intern_atom(own_, 0, sizeof name - 1, name), nullptr);
+            timeAtom_ = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+            free(atom);
+        }
+        if (timeAtom_ == XCB_ATOM_NONE) return lastTime_;
+        const uint32_t watch = XCB_EVENT_MASK_PROPERTY_CHANGE, none = 0;
+        xcb_change_window_attributes(own_, w, XCB_CW_EVENT_MASK, &watch);
+        xcb_change_property(own_, XCB_PROP_MODE_APPEND, w, timeAtom_, XCB_ATOM_INTEGER, 32, 0,
+                            nullptr);
+        xcb_change_window_attributes(own_, w, XCB_CW_EVENT_MASK, &none);
+        xcb_flush(own_);
+        xcb_timestamp_t now = lastTime_;
+        QDeadlineTimer deadline(500);
+        for (bool found = false; !found && !deadline.hasExpired();) {
+            xcb_generic_event_t* e = xcb_poll_for_event(own_);
+            if (!e) {
+                if (xcb_connection_has_error(own_)) break;
+                pollfd p{xcb_get_file_descriptor(own_), POLLIN, 0};
+                poll(&p, 1, 20);
+                continue;
+            }
+            if (e->response_type == 0) { // the window went
+                found = true;
+            } else if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                if (n->window == w && n->atom == timeAtom_) {
+                    found = true;
+                    if (lastTime_ == XCB_CURRENT_TIME || int32_t(n->time - lastTime_) > 0) now = n->time;
+                }
+            }
+            free(e);
+        }
+        return now;
+    }
+
     // A modal window that has the keyboard is closing and unblocks the
     // window it belongs to: that window takes the keyboard back now, before
     // the closing window goes from the screen. Otherwise the X server would
@@ -143,28 +317,42 @@ private:
     // nowhere. (The toolkit unblocks the windows before it takes the modal
     // window from the screen, and both requests go to the server in order.)
     void KeyboardBackTo(QWindow* w) {
+        // The window with the keyboard is the closing one, or one above it
+        // that closed just before (a message box it asked); when the
+        // toolkit has not yet heard where the keyboard went since, it is
+        // the window this filter handed it to.
         QWindow* closing = QGuiApplication::focusWindow();
-        if (!closing || closing == w || !closing->isModal() || closing->transientParent() != w ||
-            !w->isVisible() || !w->handle() || userTime_ == XCB_CURRENT_TIME)
-            return;
-        // Stamped with the time of the key or click that closes it, never
-        // "now": a later request of the toolkit's own, stamped with that
-        // event's time, must not be taken for an older one and ignored.
-        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, xcb_window_t(w->winId()), userTime_);
+        if (!closing) closing = handedTo_;
+        bool above = false;
+        for (QWindow* t = closing ? closing->transientParent() : nullptr; t && !above;
+             t = t->transientParent())
+            above = t == w;
+        if (!above || !closing->isModal() || !w->isVisible() || !w->handle()) return;
+        // Stamped with the server's time now: whatever closes the window (a
+        // key, a click, the program itself, the window manager's close
+        // request), the server takes it over the focus changes before, the
+        // window manager's included. The toolkit reads the same time from
+        // the property change before it asks for the keyboard again.
+        const xcb_window_t to = xcb_window_t(w->winId());
+        xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, to, ServerTime(to));
         xcb_flush(c_);
+        handedTo_ = w;
     }
 
-    // The first key waiting goes on, once the key before it is handled and a
-    // window takes it.
+    // The first event waiting goes on, once the one before it is handled
+    // and, for a key, a window takes it.
     void SendOn() {
         if (sent_ || onItsWay_ || held_.empty()) return;
-        auto* k = reinterpret_cast<xcb_key_press_event_t*>(held_.front().data());
-        QWindow* to = KeyWindow(k->event);
-        if (!to) return;
-        k->event = xcb_window_t(to->winId());
-        k->child = XCB_NONE;
-        k->pad0 = kSentOn;
-        xcb_send_event(c_, 0, relay_, XCB_EVENT_MASK_NO_EVENT, held_.front().data());
+        Input& in = held_.front();
+        if (in.IsKey()) {
+            QWindow* to = KeyWindow(in.Key()->event);
+            if (!to) return;
+            in.Key()->event = xcb_window_t(to->winId());
+            in.Key()->child = XCB_NONE;
+        }
+        in.Mark() = kSentOn;
+        xcb_send_event(c_, 0, relay_, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(in.raw.data()));
         xcb_flush(c_);
         held_.pop_front();
         sent_ = true;
@@ -172,11 +360,15 @@ private:
 
     xcb_connection_t* c_;
     xcb_window_t relay_ = 0;
-    std::deque<Key> held_;   // keys waiting, in the order typed, as the X server gave them
-    bool onItsWay_ = false;  // a key let through, not yet handled
-    bool sent_ = false;      // the first key waiting sent on, not yet back
-    xcb_timestamp_t userTime_ = XCB_CURRENT_TIME; // of the last key or click seen
+    uint8_t xiOpcode_ = 0;  // XInput's request code, which its events carry
+    std::deque<Input> held_; // waiting, in the order the X server gave them
+    bool onItsWay_ = false;  // a key or click let through, not yet handled
+    bool sent_ = false;      // the first event waiting sent on, not yet back
+    xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME; // the newest event time seen
     std::vector<QPointer<QWindow>> blocked_; // windows a modal window blocks
+    QPointer<QWindow> handedTo_; // the window last given the keyboard back
+    xcb_connection_t* own_ = nullptr;   // the filter's own, for the server's time
+    xcb_atom_t timeAtom_ = XCB_ATOM_NONE;
 };
 
 QPointer<TypeAheadKeys> installed;
