@@ -37,8 +37,9 @@ bool SyncFolderOf(const std::string& path);
 bool DataSync(int fd);
 uint64_t SyncCount();
 // For tests: after the next `after` syncs, `n` syncs of DataSync fail as a
-// disk that cannot write its pages makes them fail (EIO); each is counted.
-void FailSyncsForTests(int n, int after = 0);
+// disk that cannot write its pages makes them fail (`error`: EIO, or ENOSPC
+// as a full thin-provisioned disk does); each is counted.
+void FailSyncsForTests(int n, int after = 0, int error = 5 /* EIO */);
 
 // The boot the system is running (its boot id): what a run journals is
 // stamped with it, so that the next open tells a process that died (the

@@ -422,4 +422,43 @@ TEST_F(XbaseHold, RecordsStoredInARunAreSyncedAtTheRelease) {
     }
 }
 
+// The system reports a page it could not write back once: a sync of the
+// table that failed is never followed by one that answers Ok, in a held run
+// or out of one, until the table is closed (the next open starts again).
+TEST_F(XbaseHold, ASyncThatFailedIsNeverRetriedIntoASuccess) {
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "not held");
+        Area a;
+        if (held) {
+            Run(a);
+        } else {
+            ASSERT_EQ(a.Open(path_, kShared), Status::Ok);
+            ASSERT_EQ(a.Go(2), Status::Ok);
+            ASSERT_EQ(a.table().PutString(0, "YY"), Status::Ok);
+            ASSERT_EQ(a.table().Commit(), Status::Ok);
+        }
+        Table& t = a.table();
+        FailSyncsForTests(1);
+        EXPECT_EQ(held ? a.Release() : t.Sync(), Status::IoError);
+        FailSyncsForTests(0);
+        EXPECT_TRUE(t.SyncLost());
+        const std::string failed = std::filesystem::path(t.FailedFile()).filename().string();
+        EXPECT_TRUE(failed == "HOLD.DBF" || failed == "HOLD.FPT") << failed;
+        // Every later write-out fails, and no new run begins.
+        EXPECT_EQ(held ? a.Release() : t.Sync(), Status::IoError);
+        EXPECT_EQ(t.Sync(), Status::IoError);
+        EXPECT_EQ(t.Flush(), Status::IoError);
+        Table* both[] = {&t};
+        EXPECT_EQ(Table::SyncEach(both), Status::IoError);
+        EXPECT_EQ(a.Hold(), Status::IoError);
+        Ignore(a.Close()); // the failure was answered above
+        // Opened again, the table is synced as usual.
+        ASSERT_EQ(a.Open(path_, kShared), Status::Ok);
+        EXPECT_FALSE(a.table().SyncLost());
+        ASSERT_EQ(a.Hold(), Status::Ok);
+        EXPECT_EQ(a.Release(), Status::Ok);
+        ASSERT_EQ(a.Close(), Status::Ok);
+    }
+}
+
 } // namespace
