@@ -84,11 +84,11 @@ bool MakeCalcOrder(TProjInfo& project, const std::string& code, const std::strin
             return true;
     }
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", true)) {
-        ShowMessage(MsgKind::Error, "계산관련 화일이 다른곳에서 사용중입니다.");
+        ShowCalcWorkTableFault();
         return false;
     }
     if (!BuildCostRelations(code, project, false, false, "CALC", itemAlone)) {
-        FreeCalcWorkTable();
+        FreeCalcWork(cls);
         return false;
     }
     ProgressStart(int(CalcWorkTable->Data().Count()) + 1, "....금액계산 중입니다....");
@@ -105,8 +105,8 @@ bool MakeCalcOrder(TProjInfo& project, const std::string& code, const std::strin
         },
         isJ ? ClassJ : -1);
     ProgressEnd();
-    FreeCalcWorkTable();
-    return ok;
+    const bool freed = FreeCalcWork(cls);
+    return ok && freed;
 }
 
 bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const std::string& pass) {
@@ -188,9 +188,10 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
             if (GetTakeoffQuantity(project, qcode, q)) {
                 detail.Go(lineRec);
                 const uint64_t before = d.NumberOverflows();
-                d.PutDouble("F_QQTY", q);
+                // Counted (error 37 or 38); a refused put answers at the Commit.
+                xbase::Ignore(d.PutDouble("F_QQTY", q));
                 ReportLineOverflow(project, codeClass, before);
-                d.Commit();
+                CommitCalcRow(detail, codeClass); // a refusal is reported: the run fails
             } else {
                 AddMissingTakeoffError(Pad(lineCode), Trim(d.GetString("F_SEQ")), qcode);
             }
@@ -269,16 +270,18 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
         const auto storeTotals = [&] {
             list.Go(listRec);
             const uint64_t before = l.NumberOverflows();
-            l.PutDouble("F_LA", PartSums.LA);
-            l.PutDouble("F_MA", PartSums.MA);
-            l.PutDouble("F_EQ", PartSums.EQ);
+            // Counted (error 37 or 38); a refused put answers at the Commit.
+            xbase::Ignore(l.PutDouble("F_LA", PartSums.LA));
+            xbase::Ignore(l.PutDouble("F_MA", PartSums.MA));
+            xbase::Ignore(l.PutDouble("F_EQ", PartSums.EQ));
             if (ReportItemOverflow(project, codeClass, before)) {
                 l.Discard();
                 ok = false;
                 return;
             }
-            l.PutString("F_CALC", "Y");
-            l.Commit();
+            // A refused put answers at the Commit.
+            xbase::Ignore(l.PutString("F_CALC", "Y"));
+            if (!CommitCalcRow(list, codeClass)) ok = false;
         };
         list.Go(listRec);
         if (l.GetString("F_AUTO") != "N") {

@@ -89,9 +89,11 @@ bool IsDoneRow(const Work& w, const CalcWorkRow& r) {
 }
 
 // Makes the work table afresh with rows (the table object stays the same).
+// A table that cannot be made is an error of the run.
 void WriteWorkRows(Work& w, const std::vector<CalcWorkRow>& rows) {
     const std::filesystem::path path = w.d.Path();
-    OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), w.hasD(), rows);
+    if (!OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), w.hasD(), rows))
+        AddWorkTableFault(ClassN);
 }
 
 // The last write of a walk, waiting (DeferFinalWorkRows).
@@ -244,18 +246,17 @@ bool CalcWorkRows::HasRow(const std::string& code) {
 
 bool CalcWorkRows::Append(const std::string& i, const std::string& j) {
     if (!xbase::Done(d.Append())) return false;
-    if (hasD()) d.PutString("CC_D", " ");
-    d.PutString("CC_I", i);
-    d.PutString("CC_J", j);
+    // A refused put answers at the Commit.
+    if (hasD()) xbase::Ignore(d.PutString("CC_D", " "));
+    xbase::Ignore(d.PutString("CC_I", i));
+    xbase::Ignore(d.PutString("CC_J", j));
     return xbase::Done(d.Commit());
 }
 
-void CalcWorkRows::Finish() {
-    if (hasD())
-        d.PutString("CC_D", "D");
-    else
-        d.Delete();
-    d.Commit();
+xbase::Status CalcWorkRows::Finish() {
+    if (!hasD()) return d.Delete();
+    xbase::Ignore(d.PutString("CC_D", "D")); // a refused put answers at the Commit
+    return d.Commit();
 }
 
 int CalcWorkRows::HighestNumber() {
@@ -269,8 +270,8 @@ int CalcWorkRows::HighestNumber() {
     return highest;
 }
 
-void CalcWorkRows::ReleaseParents(const std::string& code, int& highest,
-                                  const std::function<void()>& step) {
+xbase::Status CalcWorkRows::ReleaseParents(const std::string& code, int& highest,
+                                           const std::function<void()>& step) {
     while (Seek(3, Pad(code))) {
         const uint32_t pairRec = t.RecNo();
         const std::string parent = d.GetString("CC_I");
@@ -279,14 +280,17 @@ void CalcWorkRows::ReleaseParents(const std::string& code, int& highest,
             waits = d.GetString("CC_I") == parent && (!hasD() || d.GetString("CC_D") != "D");
         }
         t.Go(pairRec);
+        xbase::Status s = xbase::Status::Ok;
         if (waits) {
-            Finish();
+            s = Finish();
         } else {
-            d.PutString("CC_J", NumberKey(++highest));
-            d.Commit();
+            xbase::Ignore(d.PutString("CC_J", NumberKey(++highest))); // answered at the Commit
+            s = d.Commit();
         }
+        if (!xbase::Done(s)) return s;
         if (step) step();
     }
+    return xbase::Status::Ok;
 }
 
 bool IsCodeIncluded(const std::string& mode, const std::string& code) {
@@ -936,13 +940,13 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
 
 bool OpenCalcOrder(TProjInfo& project, RelationLines* lines) {
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", true)) {
-        ShowMessage(MsgKind::Error, "계산관련 화일이 다른곳에서 사용중입니다.");
+        ShowCalcWorkTableFault();
         return false;
     }
     // The walk takes the rows from memory and writes the table at its end.
     if (!BuildRelations("", project, true, true, "CALC", false, lines, true)) {
         StopReadingMemosAhead();
-        FreeCalcWorkTable();
+        FreeCalcWork(ClassN);
         return false;
     }
     return true;
@@ -987,7 +991,7 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
         if (cls < 0) {
             m.WriteOut();
             ReportCalcError(project, ClassOfCodeEx(project, code), 31, code);
-            FreeCalcWorkTable();
+            FreeCalcWork(ClassN);
             return false;
         }
         int detailIndex = 0, listIndex = 0;
@@ -995,28 +999,30 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
         try {
             double la = 0, ma = 0, eq = 0;
             const uint64_t linesBefore = LineOverflows(project, cls);
-            // A line whose amount did not fit (38) would leave the item a
-            // total without it: the item keeps what it held.
+            const uint64_t refusedBefore = RefusedWrites();
+            // A line whose amount did not fit (38), or whose write was
+            // refused, would leave the item a total without it: the item
+            // keeps what it held.
             if (computeCode(project, code, cls, la, ma, eq) &&
-                LineOverflows(project, cls) == linesBefore) {
+                LineOverflows(project, cls) == linesBefore && RefusedWrites() == refusedBefore) {
                 TVynTable& list = project.Table(listIndex);
                 if (found ? list.Go(found->recno) : list.Engine().Seek(Pad(code), false)) {
                     xbase::Table& d = list.Data();
                     enum { Calc, Auto, La, Ma, Eq };
                     thread_local FieldNumbers fields{"F_CALC", "F_AUTO", "F_LA", "F_MA", "F_EQ"};
                     const int* at = fields.In(d);
-                    d.PutString(at[Calc], "Y");
+                    // A refused put answers at the Commit; an overflow is counted.
+                    xbase::Ignore(d.PutString(at[Calc], "Y"));
                     if (d.Raw(at[Auto]) != "N") {
                         const uint64_t before = d.NumberOverflows();
-                        d.PutDouble(at[La], la);
-                        d.PutDouble(at[Ma], ma);
-                        d.PutDouble(at[Eq], eq);
+                        xbase::Ignore(d.PutDouble(at[La], la));
+                        xbase::Ignore(d.PutDouble(at[Ma], ma));
+                        xbase::Ignore(d.PutDouble(at[Eq], eq));
                         // A total that does not fit: reported, and the row
                         // keeps what it held.
                         if (ReportItemOverflow(project, cls, before)) d.Discard();
                     }
-                    if (!xbase::Done(d.Commit()))
-                        AddCalcError(Trim(code) + "의 계산결과를 기록할 수 없음", cls, Pad(code));
+                    CommitCalcRow(list, cls); // a refusal is reported: the run fails
                 }
             }
         } catch (...) {
@@ -1028,7 +1034,7 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
                 MsgButton::Yes) {
                 m.WriteOut();
                 AddStopRecord(code, cls);
-                FreeCalcWorkTable();
+                FreeCalcWork(cls);
                 return false;
             }
             ReshowCalcProgress();
@@ -1051,7 +1057,7 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
         Deferred = DeferredWrite{w.d.Path(), w.hasD(), std::move(m.rows)};
     else
         m.WriteOut();
-    FreeCalcWorkTable();
+    if (!FreeCalcWork(ClassN)) answer = false;
     return answer;
 }
 
@@ -1076,12 +1082,16 @@ std::vector<CalcWorkRow> DropDeferredWorkRows(const std::string& folder, const s
     return storage;
 }
 
-void WriteDeferredWorkRows() {
-    if (!Deferred) return;
+bool WriteDeferredWorkRows() {
+    if (!Deferred) return true;
     const DeferredWrite d = std::move(*Deferred);
     Deferred.reset();
-    OpenCalcWorkTable(d.path.parent_path().string(), d.path.stem().string(), d.withD, d.rows);
-    FreeCalcWorkTable();
+    if (!OpenCalcWorkTable(d.path.parent_path().string(), d.path.stem().string(), d.withD,
+                           d.rows)) {
+        AddWorkTableFault(ClassN);
+        return false;
+    }
+    return FreeCalcWork(ClassN);
 }
 
 bool RunCalcOrder(TProjInfo& project, const RelationLines* lines) {

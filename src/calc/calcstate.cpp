@@ -111,19 +111,23 @@ void StoreField(TVqMacro& m, xbase::Table& data, TVqMacro::Slot& var, int f, boo
     const char type = data.Field(f).type;
     if (type == 'N' || type == 'F') {
         const double d = ValueNumber(v);
-        if (always || d != data.GetDouble(f)) data.PutDouble(f, d);
+        // Checked by the overflow count of the run; a refused put answers at the Commit.
+        if (always || d != data.GetDouble(f)) xbase::Ignore(data.PutDouble(f, d));
     } else if (v.IsText()) {
         // The same comparison as below, on views of the text and the field.
         if (always || TrimBlanksRight(v.text) != TrimStoredRight(data.Raw(f)))
-            data.PutString(f, v.text);
+            // Checked by the overflow count of the run; a refused put answers at the Commit.
+            xbase::Ignore(data.PutString(f, v.text));
     } else {
         const std::string t = MacroValueText(v);
-        if (always || TrimRight(t) != data.GetTrimmed(f)) data.PutString(f, t);
+        // Checked by the overflow count of the run; a refused put answers at the Commit.
+        if (always || TrimRight(t) != data.GetTrimmed(f)) xbase::Ignore(data.PutString(f, t));
     }
 }
 
 void StoreNumber(xbase::Table& data, int f, double v, bool always) {
-    if (f >= 0 && (always || v != data.GetDouble(f))) data.PutDouble(f, v);
+    // Checked by the overflow count of the run; a refused put answers at the Commit.
+    if (f >= 0 && (always || v != data.GetDouble(f))) xbase::Ignore(data.PutDouble(f, v));
 }
 
 // The three parts of a row with the posting override ("L", "M", "E": the
