@@ -1578,7 +1578,8 @@ Status Area::Hold() {
 // The table's records reach the disk before the index files write their
 // pages and clear their marks; the table's locks go last.
 Status Area::Release() {
-    if (runHeld_ == 0) return Status::Ok;
+    // A run whose write-out failed is never released into a success.
+    if (runHeld_ == 0) return table_.Held() && table_.SyncLost() ? Status::IoError : Status::Ok;
     if (--runHeld_ > 0) return Status::Ok;
     ForgetPlaces(); // others may write from now on
     const bool reading = table_.Mode().readOnly;
@@ -1603,6 +1604,9 @@ Status Area::Release() {
         if (Status s = f->Release(); result == Status::Ok && s != Status::Ok) {
             result = s;
             failedFile_ = f->Path();
+            // The run's index pages are not on the disk: its table's files
+            // are never synced into a success either.
+            if (s == Status::IoError) table_.NoteSyncFailed(f->Path());
         }
     }
     runFiles_.clear();

@@ -2815,7 +2815,12 @@ Status Table::Sync() {
             continue;
         }
         Status s = Impl::LeaveRecord(*t, d);
-        if (Done(s)) s = d.FlushAll();
+        if (Done(s)) {
+            s = d.FlushAll();
+            // Writing out what is buffered syncs too (the header note of a
+            // run's appends, its journal): a failure there is final as well.
+            if (s == Status::IoError) d.SyncFailed(d.failedFile.empty() ? d.path : d.failedFile);
+        }
         if (s != Status::Ok) {
             if (result == Status::Ok) result = s;
             continue;
@@ -2857,7 +2862,12 @@ Status Table::Sync() {
     if (result == Status::Ok) {
         std::vector<File*> runs;
         for (Table* t : tables)
-            if (t->d_->open && !t->d_->journal.EmptyRun(runs)) result = Status::IoError;
+            if (t->d_->open && !t->d_->journal.EmptyRun(runs)) {
+                // The run's journal could not be emptied: never retried
+                // into a success either (SyncLost).
+                t->d_->SyncFailed(t->d_->journal.Path());
+                result = Status::IoError;
+            }
         if (result == Status::Ok && !SyncTogether(runs)) {
             for (Table* t : tables)
                 if (t->d_->open && t->d_->journal.Live()) {
@@ -2943,6 +2953,10 @@ bool Table::RunFailed() const {
 
 bool Table::SyncLost() const {
     return d_->syncLost;
+}
+
+void Table::NoteSyncFailed(const std::string& file) {
+    if (d_->open) d_->SyncFailed(file);
 }
 
 const std::string& Table::FailedFile() const {

@@ -418,6 +418,9 @@ public:
     // begins (IoError) until the table is closed: no later sync turns the
     // failure into a success. FailedFile() names the file.
     bool SyncLost() const;
+    // A file the table's run wrote beside it (an index file) failed its
+    // sync: the table counts as SyncLost, naming that file.
+    void NoteSyncFailed(const std::string& file);
     // Within a hold: the run's last pass begins. It stores each record at
     // most once more, going up the file, so the pages it has passed are
     // handed to the kernel's write-out as it goes (see FileMap::WriteBehind)
