@@ -974,6 +974,7 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
     // out once, before anything else can read it.
     WorkMemory m(w);
     int highest = m.kept ? HighestReadyNumber(m.rows) : w.HighestNumber();
+    const uint64_t refusedAtStart = RefusedWrites();
     for (;;) {
         const uint32_t readyRec = m.FirstReady();
         if (readyRec == 0) break;
@@ -1027,6 +1028,14 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
             }
         } catch (...) {
             AddCalcError(code + "에서 알 수 없는 에러발생", cls, code);
+        }
+        if (RefusedWrites() != refusedAtStart) {
+            // A row that could not be stored (listed): the items that use
+            // this one are not computed from what it kept; the run stops as
+            // a kill there would leave it.
+            m.WriteOut();
+            xbase::Ignore(FreeCalcWork(cls)); // failing already: its fault is listed
+            return false;
         }
         StepCalcProgress(1, -1);
         if (CancelRequested) {

@@ -847,7 +847,7 @@ TEST_F(WholeRunTest, EveryFailedSyncOrWriteFailsTheRunAndStoresNoPartOfAnItem) {
         for (const auto& [row, value] : now)
             EXPECT_TRUE(value == before.at(row) || value == after.at(row))
                 << row << " holds " << value << " (before " << before.at(row) << ", after "
-                << after.at(row) << ")";
+                << after.at(row) << ")\n" << told;
     };
     for (const int error : {EIO, ENOSPC})
         for (int k = 0; k < syncs; ++k)
