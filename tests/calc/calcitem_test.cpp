@@ -327,13 +327,15 @@ TEST_F(CalcItemTest, MakeCalcOrderEdges) {
     CalcErrorList.clear();
     EXPECT_FALSE(MakeCalcOrder(p, "H404", "2", false, false, ""));
     EXPECT_EQ(CalcErrorList.size(), 1u);
-    // A work table that cannot be made stops the run with the message.
+    // A work table that cannot be made stops the run with the message: the
+    // file and the true reason (no other user holds it).
     CalcErrorList.clear();
     std::filesystem::remove_all(WorkDir());
     vyntest::WriteBytes(WorkDir(), "not a folder");
     EXPECT_FALSE(MakeCalcOrder(p, "H1", "2", false, false, ""));
     ASSERT_FALSE(messages.shown().empty());
-    EXPECT_EQ(messages.shown().back().text, Cp(u8"계산관련 화일이 다른곳에서 사용중입니다."));
+    EXPECT_EQ(messages.shown().back().text,
+              PathText(WorkDir() / "CCIJ.DBF") + "\r" + xbase::StatusText(xbase::Status::IoError));
 }
 
 // ---- the whole-project run ----
