@@ -81,10 +81,12 @@ bool CloseDotLevels(TProjInfo& project, int codeClass, TVynTable& detail, DotTab
             const uint64_t before = d.NumberOverflows();
             for (int part = 0; part < 3; ++part) {
                 const int field = at[lf::LA + part];
-                d.PutDouble(field, d.GetDouble(field) + t.sum[size_t(i)][size_t(part)]);
+                // Counted (the line's error 38); a refused put answers at the Commit.
+                xbase::Ignore(
+                    d.PutDouble(field, d.GetDouble(field) + t.sum[size_t(i)][size_t(part)]));
             }
             ReportLineOverflow(project, codeClass, before);
-            d.Commit();
+            CommitCalcRow(detail, codeClass); // a refusal is reported: the run fails
         }
         if (i >= 2) Add(t.sum[size_t(i - 1)], t.sum[size_t(i)]);
         t.sum[size_t(i)] = {};
@@ -163,7 +165,8 @@ int CalcLine(TProjInfo& project, int codeClass, const std::string& kindLetter,
     // the cleared amounts below change the record anyway).
     if (const std::string_view code1 = d.Raw(at[lf::CODE1]);
         std::any_of(code1.begin(), code1.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
-        d.PutString(at[lf::CODE1], MacroUpper(std::string(code1)));
+        // A refused put answers at the Commit.
+        xbase::Ignore(d.PutString(at[lf::CODE1], MacroUpper(std::string(code1))));
     static constexpr lf::F amounts[] = {lf::LA0, lf::MA0, lf::EQ0, lf::LA, lf::MA, lf::EQ};
     if (keep) {
         uint32_t fields = 0;
@@ -172,7 +175,8 @@ int CalcLine(TProjInfo& project, int codeClass, const std::string& kindLetter,
         kept.ClearFields(fields);
     } else {
         for (lf::F f : amounts)
-            d.PutDouble(at[f], 0);
+            // A refused put answers at the Commit.
+            xbase::Ignore(d.PutDouble(at[f], 0));
     }
     // The zeros still waiting are written however the line's work ends.
     struct Settle {
@@ -213,14 +217,15 @@ int CalcLine(TProjInfo& project, int codeClass, const std::string& kindLetter,
     }
     if (childLetter.empty() || childLetter == " ") {
         settle();
-        d.Commit();
+        if (!CommitCalcRow(detail, codeClass)) return kRefusedWrite;
         return 0;
     }
     if (childLetter == "F" || kindLetter == "F") {
         kept.Forget();
         if (childLetter == "M" && kindLetter == "F") {
-            d.PutString(at[lf::TUNIT], "1");
-            d.Commit();
+            // A refused put answers at the Commit.
+            xbase::Ignore(d.PutString(at[lf::TUNIT], "1"));
+            if (!CommitCalcRow(detail, codeClass)) return kRefusedWrite;
         }
         if (kindLetter == "J" &&
             (child == "F/M1" || child == "F/G" || child == "F/L" || child == "F/M")) {
@@ -373,14 +378,16 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             const std::string child = MacroUpper(TrimLeft(d.GetString(at[lf::CODE1])));
             if (!child.empty() && child[0] == 'G') {
                 const auto scaled = [&](lf::F to, lf::F price, double factor) {
-                    d.PutDouble(at[to], CutDecimals(d.GetDouble(at[price]) * factor, 0));
+                    // Counted (the line's error 38); a refused put answers at the Commit.
+                    xbase::Ignore(
+                        d.PutDouble(at[to], CutDecimals(d.GetDouble(at[price]) * factor, 0)));
                 };
                 const uint64_t before = d.NumberOverflows();
                 scaled(lf::TMOD, lf::LA0, PremiumFactors.LA);
                 scaled(lf::TQTY, lf::MA0, PremiumFactors.MA);
                 scaled(lf::QVAL, lf::EQ0, PremiumFactors.EQ);
                 ReportLineOverflow(project, codeClass, before);
-                d.Commit();
+                CommitCalcRow(detail, codeClass); // a refusal is reported: the run fails
             }
             detail.Skip(1);
             continue;
@@ -394,9 +401,10 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             double q = 0;
             if (GetTakeoffQuantity(project, qcode, q)) {
                 const uint64_t before = d.NumberOverflows();
-                d.PutDouble(at[lf::QQTY], q);
+                // Counted (the line's error 38); a refused put answers at the Commit.
+                xbase::Ignore(d.PutDouble(at[lf::QQTY], q));
                 ReportLineOverflow(project, codeClass, before);
-                d.Commit();
+                CommitCalcRow(detail, codeClass); // a refusal is reported: the run fails
             } else {
                 AddMissingTakeoffError(key, Trim(d.Raw(at[lf::SEQ])), qcode);
             }
@@ -456,9 +464,10 @@ bool CalcCodeCost(const std::string& code, TProjInfo& project, int codeClass, do
             }
             const uint64_t before = d.NumberOverflows();
             for (int part = 0; part < 3; ++part)
-                d.PutDouble(at[lf::LA + part], headingRun[size_t(part)]);
+                // Counted (the line's error 38); a refused put answers at the Commit.
+                xbase::Ignore(d.PutDouble(at[lf::LA + part], headingRun[size_t(part)]));
             ReportLineOverflow(project, codeClass, before);
-            d.Commit();
+            CommitCalcRow(detail, codeClass); // a refusal is reported: the run fails
             headingRun = {};
             prevHeading = h;
             if (mode == CalcModeHeadingGroup && rec == startRec) {

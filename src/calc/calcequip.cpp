@@ -161,10 +161,11 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
         // A converted machine price is kept in thousands of won.
         const double e0 = rate.empty() ? p : Cut((p * NumberVar(m, rate)) * 0.001, project.DecPEq);
         const double e = Cut(d.GetDouble(at[lf::QINC]) * (e0 * qty) * 0.01, project.DecCEq);
-        d.PutDouble(at[lf::QQTY], qty);
-        d.PutDouble(at[lf::EQ0], e0);
-        d.PutDouble(at[lf::EQ], e);
-        d.Commit();
+        // Counted (the line's error 38); a refused put answers at the Commit.
+        xbase::Ignore(d.PutDouble(at[lf::QQTY], qty));
+        xbase::Ignore(d.PutDouble(at[lf::EQ0], e0));
+        xbase::Ignore(d.PutDouble(at[lf::EQ], e));
+        if (!CommitCalcRow(detail, codeClass) && result == 0) result = kRefusedWrite;
     } else if (c == 'L') {
         std::string formula;
         double w = 0;
@@ -188,12 +189,14 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
             return 10;
         }
         detail.Go(rec);
-        d.PutDouble(at[lf::LA0], Cut(p * w, project.DecPLa));
+        // Counted (the line's error 38); a refused put answers at the Commit.
+        xbase::Ignore(d.PutDouble(at[lf::LA0], Cut(p * w, project.DecPLa)));
         const double la0 = d.GetDouble(at[lf::LA0]);
-        d.PutDouble(at[lf::LA],
-                    Cut(d.GetDouble(at[lf::QINC]) * (d.GetDouble(at[lf::QQTY]) * la0) * 0.01,
-                        project.DecCLa));
-        d.Commit();
+        // Counted (the line's error 38); a refused put answers at the Commit.
+        xbase::Ignore(d.PutDouble(
+            at[lf::LA], Cut(d.GetDouble(at[lf::QINC]) * (d.GetDouble(at[lf::QQTY]) * la0) * 0.01,
+                            project.DecCLa)));
+        if (!CommitCalcRow(detail, codeClass) && result == 0) result = kRefusedWrite;
     } else if (c == 'M') {
         double p = 0;
         std::string unitText;
@@ -207,11 +210,12 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
             const double conv = d.GetDouble(at[lf::QVAL]) / d.GetDouble(at[lf::QMOD]);
             if (conv != 1) p = Cut(p * conv, project.DecPMa);
         }
-        d.PutDouble(at[lf::MA0], p);
-        d.PutDouble(at[lf::MA],
-                    Cut(d.GetDouble(at[lf::QINC]) * (d.GetDouble(at[lf::QQTY]) * p) * 0.01,
-                        project.DecCMa));
-        d.Commit();
+        // Counted (the line's error 38); a refused put answers at the Commit.
+        xbase::Ignore(d.PutDouble(at[lf::MA0], p));
+        xbase::Ignore(d.PutDouble(
+            at[lf::MA], Cut(d.GetDouble(at[lf::QINC]) * (d.GetDouble(at[lf::QQTY]) * p) * 0.01,
+                            project.DecCMa)));
+        if (!CommitCalcRow(detail, codeClass) && result == 0) result = kRefusedWrite;
     } else if (c == 'F' || child.empty()) {
         const std::string key = PadRight(Variant(child), CodeWidth);
         const std::string code = Trim(key);
@@ -223,9 +227,11 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
         auto factor = [&](const std::string& name) { return NumberVar(m, name) - 1; };
         if (code == "F/M1") {
             const double s = sum(SumPartMA);
-            d.PutDouble(at[lf::MA], Cut(Cut(s, project.DecCMa) * d.GetDouble(at[lf::QQTY]) * 0.01,
-                                        project.DecCMa));
-            d.Commit();
+            // Counted (the line's error 38); a refused put answers at the Commit.
+            xbase::Ignore(d.PutDouble(
+                at[lf::MA],
+                Cut(Cut(s, project.DecCMa) * d.GetDouble(at[lf::QQTY]) * 0.01, project.DecCMa)));
+            if (!CommitCalcRow(detail, codeClass) && result == 0) result = kRefusedWrite;
         } else if (code == "F/G" || code == "F/L" || code == "F/M") {
             double k = 0;
             if (code == "F/L")
@@ -238,12 +244,13 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
             const int dec = code == "F/G"   ? project.DecEq
                             : code == "F/L" ? project.DecLa
                                             : project.DecMa;
-            d.PutDouble(at[lf::QQTY], k * 100);
-            d.PutDouble(at[code == "F/G"   ? lf::EQ
-                           : code == "F/L" ? lf::LA
-                                           : lf::MA],
-                        Cut(Cut(s, dec) * k, dec));
-            d.Commit();
+            // Counted (the line's error 38); a refused put answers at the Commit.
+            xbase::Ignore(d.PutDouble(at[lf::QQTY], k * 100));
+            xbase::Ignore(d.PutDouble(at[code == "F/G"   ? lf::EQ
+                                         : code == "F/L" ? lf::LA
+                                                         : lf::MA],
+                                      Cut(Cut(s, dec) * k, dec)));
+            if (!CommitCalcRow(detail, codeClass) && result == 0) result = kRefusedWrite;
         }
     } else {
         const uint32_t listRec = list.RecNo();
@@ -275,14 +282,16 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
         }
         list.Go(listRec);
         detail.Go(rec);
-        d.PutDouble(at[lf::LA0], pL);
-        d.PutDouble(at[lf::MA0], pM);
-        d.PutDouble(at[lf::EQ0], pE);
+        // Counted (the line's error 38); a refused put answers at the Commit.
+        xbase::Ignore(d.PutDouble(at[lf::LA0], pL));
+        xbase::Ignore(d.PutDouble(at[lf::MA0], pM));
+        xbase::Ignore(d.PutDouble(at[lf::EQ0], pE));
         const double q = (d.GetDouble(at[lf::QINC]) * d.GetDouble(at[lf::QQTY])) * 0.01;
-        d.PutDouble(at[lf::LA], Cut(pL * q, project.DecCLa));
-        d.PutDouble(at[lf::MA], Cut(pM * q, project.DecCMa));
-        d.PutDouble(at[lf::EQ], Cut(pE * q, project.DecCEq));
-        d.Commit();
+        // Counted (the line's error 38); a refused put answers at the Commit.
+        xbase::Ignore(d.PutDouble(at[lf::LA], Cut(pL * q, project.DecCLa)));
+        xbase::Ignore(d.PutDouble(at[lf::MA], Cut(pM * q, project.DecCMa)));
+        xbase::Ignore(d.PutDouble(at[lf::EQ], Cut(pE * q, project.DecCEq)));
+        if (!CommitCalcRow(detail, codeClass) && result == 0) result = kRefusedWrite;
     }
     detail.Go(rec);
     return result;

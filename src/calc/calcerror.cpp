@@ -4,12 +4,17 @@
 
 #include "calc/fieldnumbers.h"
 
+#include "core/ccij.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "xbase/dbfformat.h"
+#include "xbase/area.h"
+#include "xbase/table.h"
+
+#include <filesystem>
 
 namespace vyn {
 
@@ -115,7 +120,53 @@ void ReportFailedChildren(TProjInfo& project, int codeClass,
     }
 }
 
+namespace {
+uint64_t refusedWrites = 0;
+} // namespace
+
+uint64_t RefusedWrites() {
+    return refusedWrites;
+}
+
+void ReportRefusedWrite(xbase::Table& d, int codeClass, xbase::Status s) {
+    ++refusedWrites;
+    d.Discard();
+    // The index file that refused the change, when one did; else the table.
+    const auto* area = dynamic_cast<const xbase::Area*>(d.Hook());
+    const std::string failed = area ? area->FailedFile() : std::string();
+    const std::string file =
+        std::filesystem::path(failed.empty() ? d.Path() : failed).filename().string();
+    const std::string code = d.FieldIndex("F_CODE") >= 0 ? d.GetString("F_CODE") : "";
+    const std::string seq = d.FieldIndex("F_SEQ") >= 0 ? Trim(d.GetString("F_SEQ")) : "";
+    std::string row = PadRight(Variant(code), 12);
+    if (!seq.empty()) row += " " + PadRight(Variant(seq), 5);
+    AddCalcError("(" + row + ") " + file + " " + xbase::StatusText(s), codeClass,
+                 seq.empty() ? Trim(code) : PadRight(Variant(code), 12) + PadLeft(Variant(seq), 5));
+}
+
+void AddWorkTableFault(int codeClass) {
+    if (!CalcWorkTableFault().empty()) AddCalcError(CalcWorkTableFault(), codeClass, "");
+}
+
+bool FreeCalcWork(int codeClass) {
+    if (FreeCalcWorkTable()) return true;
+    AddWorkTableFault(codeClass);
+    return false;
+}
+
+bool CommitCalcRow(xbase::Table& t, int codeClass) {
+    const xbase::Status s = t.Commit();
+    if (xbase::Done(s)) return true;
+    ReportRefusedWrite(t, codeClass, s);
+    return false;
+}
+
+bool CommitCalcRow(TVynTable& t, int codeClass) {
+    return CommitCalcRow(t.Data(), codeClass);
+}
+
 bool ReportCalcError(TProjInfo& project, int codeClass, int errorNumber, const std::string& text) {
+    if (errorNumber == kRefusedWrite) return true; // reported where it happened
     if (errorNumber == 12 || errorNumber == 37 || errorNumber == 38) ++itemFailures;
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(codeClass, detailIndex, listIndex);

@@ -6,18 +6,46 @@
 #include <string>
 #include <vector>
 
+#include "xbase/status.h"
+
 namespace vyn {
 
 namespace xbase {
 class Table;
 }
 class TProjInfo;
+class TVynTable;
+namespace xbase {
+class Table;
+}
 
 // Builds the message of the error number from the current rows of the
 // class's detail and list tables and the text, and appends it (class, row
 // code) to CalcErrorList. An unknown number is added as its number alone,
 // so a fault never passes unnoticed. Always true.
 bool ReportCalcError(TProjInfo& project, int codeClass, int errorNumber, const std::string& text);
+
+// The error number of a row whose write was refused: reported where it
+// happened (ReportRefusedWrite), so ReportCalcError adds nothing for it.
+constexpr int kRefusedWrite = 39;
+// The write of the current row of `t` was refused with `s` (a record lock
+// not had, a full disk, an I/O error): an error of the run naming the row,
+// the file that refused it and the engine's reason. The row's edit is
+// dropped, so that no later move stores a figure of it.
+void ReportRefusedWrite(xbase::Table& t, int codeClass, xbase::Status s);
+// Commits the current row of `t`: true when stored; a refusal is reported
+// as above (false): a caller may go on, the run has failed.
+bool CommitCalcRow(xbase::Table& t, int codeClass);
+bool CommitCalcRow(TVynTable& t, int codeClass);
+// Rows refused so far (ReportRefusedWrite): a run compares the count before
+// and after an item to learn whether any of its lines was not stored (the
+// item then keeps what it held, as for a line whose amount did not fit).
+uint64_t RefusedWrites();
+// Why the work table could not be made or written (CalcWorkTableFault) as
+// an error of the run, when not told already.
+void AddWorkTableFault(int codeClass);
+// FreeCalcWorkTable, its failure an error of the run (AddWorkTableFault).
+bool FreeCalcWork(int codeClass);
 
 // Error 38 for the current line of the class's detail table, or error 37
 // for the current row of its list table, when a number put into that table

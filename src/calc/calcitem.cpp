@@ -84,11 +84,11 @@ bool MakeCalcOrder(TProjInfo& project, const std::string& code, const std::strin
             return true;
     }
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", true)) {
-        ShowMessage(MsgKind::Error, "계산관련 화일이 다른곳에서 사용중입니다.");
+        ShowCalcWorkTableFault();
         return false;
     }
     if (!BuildCostRelations(code, project, false, false, "CALC", itemAlone)) {
-        FreeCalcWorkTable();
+        FreeCalcWork(cls);
         return false;
     }
     ProgressStart(int(CalcWorkTable->Data().Count()) + 1, "....금액계산 중입니다....");
@@ -105,8 +105,8 @@ bool MakeCalcOrder(TProjInfo& project, const std::string& code, const std::strin
         },
         isJ ? ClassJ : -1);
     ProgressEnd();
-    FreeCalcWorkTable();
-    return ok;
+    const bool freed = FreeCalcWork(cls);
+    return ok && freed;
 }
 
 bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const std::string& pass) {
@@ -188,9 +188,10 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
             if (GetTakeoffQuantity(project, qcode, q)) {
                 detail.Go(lineRec);
                 const uint64_t before = d.NumberOverflows();
-                d.PutDouble("F_QQTY", q);
+                // Counted (error 37 or 38); a refused put answers at the Commit.
+                xbase::Ignore(d.PutDouble("F_QQTY", q));
                 ReportLineOverflow(project, codeClass, before);
-                d.Commit();
+                CommitCalcRow(detail, codeClass); // a refusal is reported: the run fails
             } else {
                 AddMissingTakeoffError(Pad(lineCode), Trim(d.GetString("F_SEQ")), qcode);
             }
@@ -268,16 +269,12 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
         // reported (37), and the item keeps what it held, not calculated.
         const auto storeTotals = [&] {
             list.Go(listRec);
+            // A refused put answers at the Commit.
             const bool stored =
                 PutItemTotals(project, codeClass, l, PartSums.LA, PartSums.MA, PartSums.EQ) &&
                 xbase::Done(l.PutString("F_CALC", "Y"));
             if (!stored) ok = false;
-            if (!xbase::Done(l.Commit())) {
-                l.Discard();
-                ok = false;
-                AddCalcError(Trim(listCode) + "의 계산결과를 기록할 수 없음", codeClass,
-                             Pad(listCode));
-            }
+            if (!CommitCalcRow(list, codeClass)) ok = false;
         };
         list.Go(listRec);
         if (l.GetString("F_AUTO") != "N") {

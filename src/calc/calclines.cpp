@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calc/blankview.h"
+#include "calc/calcerror.h"
 #include "calc/calcstate.h"
 #include "calc/fieldnumbers.h"
 #include "calc/linenumbers.h"
@@ -58,6 +59,7 @@ bool IsBillCode(std::string_view code) {
 
 // The current detail line of the class with what every calculator reads.
 struct Line {
+    int cls;
     TVynTable& table;
     xbase::Table& d;
     const int* at;
@@ -66,8 +68,8 @@ struct Line {
     bool bill;
     std::string override; // "L", "M", "E" or empty
     Line(TProjInfo& p, int cls)
-        : table(DetailOf(p, cls)), d(table.Data()), at(LineFieldNumbers(d)), kept(Kept(d)),
-          procurement(p.ClassNo == 1), bill(IsBillCode(d.Raw(at[lf::CODE]))) {
+        : cls(cls), table(DetailOf(p, cls)), d(table.Data()), at(LineFieldNumbers(d)),
+          kept(Kept(d)), procurement(p.ClassNo == 1), bill(IsBillCode(d.Raw(at[lf::CODE]))) {
         const std::string_view o = V(lf::INT1);
         if (o == "L" || o == "M" || o == "E") override = o;
     }
@@ -86,17 +88,21 @@ struct Line {
     std::string S(lf::F f) const { return std::string(V(f)); }
     // The same text as a view of the record (for comparisons).
     std::string_view V(lf::F f) const { return TrimmedView(d.Raw(at[f])); }
+    // A number too wide for its field is counted (the line's error 38); a
+    // refused put answers at the Commit.
     void Put(lf::F f, double v) const {
         if (kept)
-            kept->Put(f, v);
+            xbase::Ignore(kept->Put(f, v));
         else
-            d.PutDouble(at[f], v);
+            xbase::Ignore(d.PutDouble(at[f], v));
     }
     bool Marked() const { return d.Raw(at[lf::SOS]) == "*"; }
-    // Commits the line, the zeros still waiting written first.
-    xbase::Status Commit() const {
+    // Commits the line, the zeros still waiting written first: 0, or
+    // kRefusedWrite when the line could not be stored (reported, its edit
+    // dropped: the line adds nothing to its item).
+    int Commit() const {
         if (kept) kept->Flush();
-        return d.Commit();
+        return CommitCalcRow(table, cls) ? 0 : kRefusedWrite;
     }
     // The field of a part under the override: part 'L', 'M' or 'E'; its
     // price (F_LA0 ...) or its amount (F_LA ...).
@@ -299,7 +305,7 @@ int OnePartLine(TProjInfo& p, int cls, const std::string& kind, char own) {
             l.bill ? Cut(q * price, CurAmountDec) : Cut(((q * price) * ratio) * 0.01, CurAmountDec);
         l.Put(amountField, a);
     }
-    if (!xbase::Done(l.Commit())) return 0;
+    if (const int r = l.Commit()) return r;
     const std::string_view supply = l.V(lf::TUNIT);
     const bool separate = own == 'M' && (supply == "2" || supply == "3");
     if (!l.Marked() && !separate)
@@ -354,7 +360,7 @@ int CalcExpenseLine(TProjInfo& project, int codeClass, const std::string& kindLe
         l.Put(lf::MA, aM);
         l.Put(lf::EQ, aE);
     }
-    l.Commit();
+    if (const int r = l.Commit()) return r;
     AddAll(l);
     return 0;
 }
@@ -415,7 +421,7 @@ int CalcNestedItemLine(TProjInfo& project, int codeClass) {
         RoundCostParts(project, aL, aM, aE, total, CurAmountDec);
         StoreThree(l, false, aL, aM, aE);
     }
-    l.Commit();
+    if (const int r = l.Commit()) return r;
     AddThree(l);
     return 0;
 }
@@ -467,7 +473,7 @@ int CalcEquipItemLine(TProjInfo& project, int codeClass) {
         RoundCostParts(project, la, ma, eq, total, CurAmountDec);
         StoreThree(l, false, la, ma, eq);
     }
-    l.Commit();
+    if (const int r = l.Commit()) return r;
     AddThree(l);
     return 0;
 }
@@ -503,7 +509,7 @@ int CalcSummaryLink(TProjInfo& project) {
         for (int i = 0; i < 6; ++i)
             l.Put(own[i], n.Data().GetDouble(at[own[i]]));
     }
-    l.Commit();
+    if (const int r = l.Commit()) return r;
     AddAll(l);
     return 0;
 }

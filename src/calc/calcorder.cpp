@@ -89,9 +89,11 @@ bool IsDoneRow(const Work& w, const CalcWorkRow& r) {
 }
 
 // Makes the work table afresh with rows (the table object stays the same).
+// A table that cannot be made is an error of the run.
 void WriteWorkRows(Work& w, const std::vector<CalcWorkRow>& rows) {
     const std::filesystem::path path = w.d.Path();
-    OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), w.hasD(), rows);
+    if (!OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), w.hasD(), rows))
+        AddWorkTableFault(ClassN);
 }
 
 // The last write of a walk, waiting (DeferFinalWorkRows).
@@ -248,18 +250,17 @@ bool CalcWorkRows::HasRow(const std::string& code) {
 
 bool CalcWorkRows::Append(const std::string& i, const std::string& j) {
     if (!xbase::Done(d.Append())) return false;
-    if (hasD()) d.PutString("CC_D", " ");
-    d.PutString("CC_I", i);
-    d.PutString("CC_J", j);
+    // A refused put answers at the Commit.
+    if (hasD()) xbase::Ignore(d.PutString("CC_D", " "));
+    xbase::Ignore(d.PutString("CC_I", i));
+    xbase::Ignore(d.PutString("CC_J", j));
     return xbase::Done(d.Commit());
 }
 
-void CalcWorkRows::Finish() {
-    if (hasD())
-        d.PutString("CC_D", "D");
-    else
-        d.Delete();
-    d.Commit();
+xbase::Status CalcWorkRows::Finish() {
+    if (!hasD()) return d.Delete();
+    xbase::Ignore(d.PutString("CC_D", "D")); // a refused put answers at the Commit
+    return d.Commit();
 }
 
 int CalcWorkRows::HighestNumber() {
@@ -273,9 +274,9 @@ int CalcWorkRows::HighestNumber() {
     return highest;
 }
 
-void CalcWorkRows::ReleaseParents(const std::string& code, int& highest,
-                                  const std::function<void()>& step,
-                                  const std::function<void(const std::string&)>& parentOf) {
+xbase::Status CalcWorkRows::ReleaseParents(const std::string& code, int& highest,
+                                           const std::function<void()>& step,
+                                           const std::function<void(const std::string&)>& parentOf) {
     while (Seek(3, Pad(code))) {
         const uint32_t pairRec = t.RecNo();
         const std::string parent = d.GetString("CC_I");
@@ -285,14 +286,17 @@ void CalcWorkRows::ReleaseParents(const std::string& code, int& highest,
             waits = d.GetString("CC_I") == parent && (!hasD() || d.GetString("CC_D") != "D");
         }
         t.Go(pairRec);
+        xbase::Status s = xbase::Status::Ok;
         if (waits) {
-            Finish();
+            s = Finish();
         } else {
-            d.PutString("CC_J", NumberKey(++highest));
-            d.Commit();
+            xbase::Ignore(d.PutString("CC_J", NumberKey(++highest))); // answered at the Commit
+            s = d.Commit();
         }
+        if (!xbase::Done(s)) return s;
         if (step) step();
     }
+    return xbase::Status::Ok;
 }
 
 bool IsCodeIncluded(const std::string& mode, const std::string& code) {
@@ -942,13 +946,13 @@ bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCod
 
 bool OpenCalcOrder(TProjInfo& project, RelationLines* lines) {
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", true)) {
-        ShowMessage(MsgKind::Error, "계산관련 화일이 다른곳에서 사용중입니다.");
+        ShowCalcWorkTableFault();
         return false;
     }
     // The walk takes the rows from memory and writes the table at its end.
     if (!BuildRelations("", project, true, true, "CALC", false, lines, true)) {
         StopReadingMemosAhead();
-        FreeCalcWorkTable();
+        FreeCalcWork(ClassN);
         return false;
     }
     return true;
@@ -978,6 +982,7 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
     int highest = m.kept ? HighestReadyNumber(m.rows) : w.HighestNumber();
     // Codes waiting on children that could not be stored, with those children.
     std::unordered_map<std::string, std::vector<std::string>> failedChildren;
+    const uint64_t refusedAtStart = RefusedWrites();
     for (;;) {
         const uint32_t readyRec = m.FirstReady();
         if (readyRec == 0) break;
@@ -995,7 +1000,7 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
         if (cls < 0) {
             m.WriteOut();
             ReportCalcError(project, ClassOfCodeEx(project, code), 31, code);
-            FreeCalcWorkTable();
+            FreeCalcWork(ClassN);
             return false;
         }
         int detailIndex = 0, listIndex = 0;
@@ -1008,6 +1013,7 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
             double la = 0, ma = 0, eq = 0;
             const uint64_t linesBefore = LineOverflows(project, cls);
             const uint64_t failuresBefore = ItemFailures();
+            const uint64_t refusedBefore = RefusedWrites();
             TVynTable& list = project.Table(listIndex);
             const auto toRow = [&] {
                 return found ? list.Go(found->recno) : list.Engine().Seek(Pad(code), false);
@@ -1018,29 +1024,37 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
                 if (toRow()) ReportFailedChildren(project, cls, children->second);
                 failed = true;
             } else if (computeCode(project, code, cls, la, ma, eq)) {
-                // A line or memo figure that did not fit (37, 38) or a child
-                // not calculated (12) leaves the total unknown.
-                failed =
-                    LineOverflows(project, cls) != linesBefore || ItemFailures() != failuresBefore;
+                // A line or memo figure that did not fit (37, 38), a child
+                // not calculated (12) or a line whose write was refused
+                // leaves the total unknown.
+                failed = LineOverflows(project, cls) != linesBefore ||
+                         ItemFailures() != failuresBefore || RefusedWrites() != refusedBefore;
                 store = true;
             }
-            if ((store || failed) && toRow()) {
+            // After a refused write the run stops below: the row is left as
+            // it is.
+            if ((store || failed) && RefusedWrites() == refusedBefore && toRow()) {
                 xbase::Table& d = list.Data();
                 enum { Calc, Auto };
                 thread_local FieldNumbers fields{"F_CALC", "F_AUTO"};
                 const int* at = fields.In(d);
                 if (!failed && d.Raw(at[Auto]) != "N")
                     failed = !PutItemTotals(project, cls, d, la, ma, eq);
-                const xbase::Status marked = d.PutString(at[Calc], failed ? "N" : "Y");
-                if (!xbase::Done(marked) || !xbase::Done(d.Commit())) {
-                    d.Discard();
-                    failed = true;
-                    AddCalcError(Trim(code) + "의 계산결과를 기록할 수 없음", cls, Pad(code));
-                }
+                // A refused put answers at the Commit.
+                xbase::Ignore(d.PutString(at[Calc], failed ? "N" : "Y"));
+                if (!CommitCalcRow(list, cls)) failed = true; // reported: the run fails
             }
         } catch (...) {
             failed = true;
             AddCalcError(code + "에서 알 수 없는 에러발생", cls, code);
+        }
+        if (RefusedWrites() != refusedAtStart) {
+            // A row that could not be stored (listed): the items that use
+            // this one are not computed from what it kept; the run stops as
+            // a kill there would leave it.
+            m.WriteOut();
+            xbase::Ignore(FreeCalcWork(cls)); // failing already: its fault is listed
+            return false;
         }
         StepCalcProgress(1, -1);
         if (CancelRequested) {
@@ -1048,7 +1062,7 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
                 MsgButton::Yes) {
                 m.WriteOut();
                 AddStopRecord(code, cls);
-                FreeCalcWorkTable();
+                FreeCalcWork(cls);
                 return false;
             }
             ReshowCalcProgress();
@@ -1071,7 +1085,7 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
         Deferred = DeferredWrite{w.d.Path(), w.hasD(), std::move(m.rows)};
     else
         m.WriteOut();
-    FreeCalcWorkTable();
+    if (!FreeCalcWork(ClassN)) answer = false;
     return answer;
 }
 
@@ -1096,12 +1110,16 @@ std::vector<CalcWorkRow> DropDeferredWorkRows(const std::string& folder, const s
     return storage;
 }
 
-void WriteDeferredWorkRows() {
-    if (!Deferred) return;
+bool WriteDeferredWorkRows() {
+    if (!Deferred) return true;
     const DeferredWrite d = std::move(*Deferred);
     Deferred.reset();
-    OpenCalcWorkTable(d.path.parent_path().string(), d.path.stem().string(), d.withD, d.rows);
-    FreeCalcWorkTable();
+    if (!OpenCalcWorkTable(d.path.parent_path().string(), d.path.stem().string(), d.withD,
+                           d.rows)) {
+        AddWorkTableFault(ClassN);
+        return false;
+    }
+    return FreeCalcWork(ClassN);
 }
 
 bool RunCalcOrder(TProjInfo& project, const RelationLines* lines) {

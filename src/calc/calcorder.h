@@ -182,9 +182,10 @@ bool RunCalcOrder(TProjInfo& project, const RelationLines* lines = nullptr);
 // (the whole-project numbering). DropDeferredWorkRows forgets the rows once
 // the table was made afresh in the same place and hands back their block,
 // emptied, for the caller's own rows; WriteDeferredWorkRows writes what
-// still waits, as the walk would have, and frees the table again.
+// still waits, as the walk would have, and frees the table again (false
+// when it could not: an error of the run).
 extern bool DeferFinalWorkRows;
 std::vector<CalcWorkRow> DropDeferredWorkRows(const std::string& folder, const std::string& name);
-void WriteDeferredWorkRows();
+[[nodiscard]] bool WriteDeferredWorkRows();
 
 } // namespace vyn

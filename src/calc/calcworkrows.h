@@ -29,17 +29,18 @@ struct CalcWorkRows {
     bool HasPair(const std::string& parent, const std::string& child);
     bool HasRow(const std::string& code);
     bool Append(const std::string& i, const std::string& j);
-    // Marks the current row done or deletes it.
-    void Finish();
+    // Marks the current row done or deletes it: the engine's answer.
+    [[nodiscard]] xbase::Status Finish();
     // The highest order number of the ready rows.
     int HighestNumber();
     // After code was computed: a parent whose last pending pair this was
     // becomes ready with the next number; its other pairs on the code are
-    // finished. step runs once per pair.
-    // `parentOf` hears each parent released (its CC_I).
-    void ReleaseParents(const std::string& code, int& highest,
-                        const std::function<void()>& step = {},
-                        const std::function<void(const std::string&)>& parentOf = {});
+    // finished. step runs once per pair; `parentOf` hears each parent
+    // released (its CC_I). Stops at the first row that cannot be written
+    // (its answer).
+    [[nodiscard]] xbase::Status
+    ReleaseParents(const std::string& code, int& highest, const std::function<void()>& step = {},
+                   const std::function<void(const std::string&)>& parentOf = {});
 };
 
 // Keeps deleted rows hidden while a walk that deletes its rows runs (the

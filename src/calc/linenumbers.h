@@ -116,7 +116,8 @@ public:
     void ClearFields(uint32_t fields) {
         if (zeros_ == nullptr || zeros_->layout != layout_) FindZeros();
         for (uint32_t put = fields & ~zeros_->zeroable; put != 0; put &= put - 1)
-            Put(lf::F(std::countr_zero(put)), 0);
+            xbase::Ignore(
+                Put(lf::F(std::countr_zero(put)), 0)); // a zero fits; refusals answer at the Commit
         const uint32_t zero = fields & zeros_->zeroable;
         cleared_ |= zero;
         known_ |= zero;

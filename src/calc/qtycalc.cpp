@@ -123,16 +123,23 @@ bool WalkQuantities(TProjInfo& project, bool showProgress) {
         }
         m.ClearVariables();
         w.t.Go(readyRec);
-        w.Finish();
+        xbase::Status s = w.Finish();
         if (showProgress) ProgressStep(1, Trim(code) + "를 계산중입니다...");
-        w.ReleaseParents(
-            code, highest,
-            [&] {
-                if (showProgress) ProgressStep(1);
-            },
-            [&](const std::string& parent) {
-                if (failed) failedChildren[parent].push_back(code);
-            });
+        if (xbase::Done(s))
+            s = w.ReleaseParents(
+                code, highest,
+                [&] {
+                    if (showProgress) ProgressStep(1);
+                },
+                [&](const std::string& parent) {
+                    if (failed) failedChildren[parent].push_back(code);
+                });
+        if (!xbase::Done(s)) {
+            // The order of the codes cannot be kept: the walk stops there.
+            ReportRefusedWrite(w.d, ClassQ, s);
+            if (showProgress) ProgressEnd();
+            return false;
+        }
     }
     w.t.SetOrder(1);
     for (w.t.GoTop(); !w.t.Eof(); w.t.Skip(1)) {
@@ -181,11 +188,11 @@ void CalcQuantities(TProjInfo& project, const std::string& code,
     TableHold hold(project);
     if (!hold.Ok()) return;
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) {
-        ShowMessage(MsgKind::Error, "계산관련 화일이 다른곳에서 사용중입니다.");
+        ShowCalcWorkTableFault();
         return;
     }
     if (!BuildQtyRelations(project, code, false)) {
-        FreeCalcWorkTable();
+        xbase::Ignore(FreeCalcWorkTable()); // the run has failed: a fault of it is told
         return;
     }
     CalcErrorList.clear();
@@ -194,10 +201,10 @@ void CalcQuantities(TProjInfo& project, const std::string& code,
         ReportCalcError(project, ClassQ, 31, Normal(code));
     else
         WalkQuantities(project, true);
-    FreeCalcWorkTable();
     // A table that could not be written out was said already: no notice of
     // a finished run follows it.
-    const bool written = hold.Release();
+    const bool freed = FreeCalcWorkTable();
+    const bool written = hold.Release() && freed;
     if (showFigures) showFigures();
     if (!CalcErrorList.empty()) {
         WriteRunErrors(ErrorKind::Calc);
@@ -214,7 +221,9 @@ bool UpdateTakeoffQuantities(TProjInfo& project, const std::vector<std::string>&
     TableHold hold(project);
     if (!hold.Ok()) return false;
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) {
-        AddCalcError("계산관련 화일이 다른곳에서 사용중입니다.", ClassQ, "");
+        // A fault said already (a hold refused) leaves the run failed all the same.
+        const std::string& why = CalcWorkTableFault();
+        AddCalcError(why.empty() ? "계산관련 화일이 다른곳에서 사용중입니다." : why, ClassQ, "");
         return false;
     }
     std::vector<std::string> queue;
@@ -231,7 +240,7 @@ bool UpdateTakeoffQuantities(TProjInfo& project, const std::vector<std::string>&
         RegisterFormulaFunctions(1);
         MacroEngine().ClearVariables();
     }
-    FreeCalcWorkTable();
+    if (!FreeCalcWorkTable()) ok = false; // told
     return ok && CalcErrorList.size() == before;
 }
 

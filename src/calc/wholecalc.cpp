@@ -238,8 +238,9 @@ struct LineCodes {
     }
 };
 void ResetLineUnit(xbase::Table& d, const LineCodes& f) {
-    d.PutString(f.unit, " ");
-    d.PutString(f.form, "      ");
+    // A refused put answers at the Commit.
+    xbase::Ignore(d.PutString(f.unit, " "));
+    xbase::Ignore(d.PutString(f.form, "      "));
 }
 
 // A walk over detail lines (or list rows) in the table's order: over the
@@ -368,7 +369,7 @@ struct PendingLineResets {
             for (; !detail.Eof(); detail.Skip(1)) {
                 if (!Waits(slot, d, f)) continue;
                 ResetLineUnit(d, f);
-                d.Commit();
+                CommitCalcRow(d, kClasses[slot]); // a refusal is reported: the run fails
             }
             handled[slot] = true;
         }
@@ -399,7 +400,8 @@ void NumberByKind(xbase::Table& l, const std::string& kind, bool blankOnly) {
     const int* at = ListFields(l);
     auto give = [&](int field, int& counter) {
         if (!blankOnly || TrimmedView(l.Raw(at[field])).empty())
-            l.PutString(at[field], Num4(++counter));
+            // A refused put answers at the Commit.
+            xbase::Ignore(l.PutString(at[field], Num4(++counter)));
     };
     if (kind != "F" && kind != "J") give(nf::TFNO, ItemNoCounter);
     if (kind != "T" && kind != "J") give(nf::TFNOS, BasisNoCounter);
@@ -510,14 +512,18 @@ struct NumberingWork {
     // Appends the code's ready row.
     void Ready(std::string number) { Add(std::move(number)); }
     // Makes the work table afresh with the rows (its object stays), then
-    // lets them go.
-    void WriteOut() {
+    // lets them go. False when the table could not be made (see
+    // CalcWorkTableFault; may run on a side job: the caller reports it).
+    bool WriteOut() {
+        bool made = true;
         if (CalcWorkTable && CalcWorkTable->Active()) {
             const fs::path path = CalcWorkTable->Data().Path();
-            OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), false, rows);
+            made =
+                OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), false, rows);
         }
         rows = {};
         codes.Clear();
+        return made;
     }
 
 private:
@@ -581,8 +587,9 @@ bool NumberBreadthFirst(TProjInfo& project, const std::string& billCode, Numberi
         const std::string kind = KindOf(l);
         const bool memoKind = kind == "F" || kind == "A";
         if (NumberingMode == 0 && !ValidateCodePrefix(x, "A", false)) NumberByKind(l, kind, true);
-        l.PutString(ListFields(l)[nf::PROJ], "Y");
-        l.Commit();
+        // A refused put answers at the Commit.
+        xbase::Ignore(l.PutString(ListFields(l)[nf::PROJ], "Y"));
+        CommitCalcRow(l, f.cls); // a refusal is reported: the run fails
         LastNumbered = x;
         LastNumberedClass = f.cls;
         w.Begin(x);
@@ -666,28 +673,32 @@ void PrepareItemNumbering(TProjInfo& project, int codeClass, int mode) {
     TablesOfClass(codeClass, detailIndex, listIndex);
     xbase::Table& l = project.Table(listIndex).Data();
     const int* at = ListFields(l);
-    if (!ClassComputed(codeClass)) l.PutString(at[nf::CALC], "N");
-    l.PutString(at[nf::PROJ], "N");
-    l.PutString(at[nf::INT1], "    ");
+    // A refused put answers at the Commit.
+    if (!ClassComputed(codeClass)) xbase::Ignore(l.PutString(at[nf::CALC], "N"));
+    xbase::Ignore(l.PutString(at[nf::PROJ], "N"));
+    xbase::Ignore(l.PutString(at[nf::INT1], "    "));
     if (kBillLetterSet.Has(FirstNonBlank(l.Raw(at[nf::CODE]))) || mode != 1) {
-        l.PutString(at[nf::TFNO], "    ");
-        l.PutString(at[nf::TFNOS], "    ");
+        // A refused put answers at the Commit.
+        xbase::Ignore(l.PutString(at[nf::TFNO], "    "));
+        xbase::Ignore(l.PutString(at[nf::TFNOS], "    "));
     } else {
         const std::string kind = KindOf(l);
         if (kind == "F") {
-            l.PutString(at[nf::TFNOS], Num4(++BasisNoCounter));
+            // A refused put answers at the Commit.
+            xbase::Ignore(l.PutString(at[nf::TFNOS], Num4(++BasisNoCounter)));
         } else if (kind == "A") {
-            l.PutString(at[nf::TFNOS], Num4(++BasisNoCounter));
-            l.PutString(at[nf::TFNO], Num4(++ItemNoCounter));
+            // A refused put answers at the Commit.
+            xbase::Ignore(l.PutString(at[nf::TFNOS], Num4(++BasisNoCounter)));
+            xbase::Ignore(l.PutString(at[nf::TFNO], Num4(++ItemNoCounter)));
         } else if (kind == "J") {
-            l.PutString(at[nf::TFNO], Num4(++EquipNoCounter));
+            // A refused put answers at the Commit.
+            xbase::Ignore(l.PutString(at[nf::TFNO], Num4(++EquipNoCounter)));
         } else {
-            l.PutString(at[nf::TFNO], Num4(++ItemNoCounter));
+            // A refused put answers at the Commit.
+            xbase::Ignore(l.PutString(at[nf::TFNO], Num4(++ItemNoCounter)));
         }
     }
-    if (!xbase::Done(l.Commit()))
-        AddCalcError(Trim(l.Raw(at[nf::CODE])) + "의 번호를 기록할 수 없음", codeClass,
-                     ErrorRowKey(Trim(l.Raw(at[nf::CODE]))));
+    CommitCalcRow(l, codeClass); // a refusal is reported: the run fails
 }
 
 namespace {
@@ -723,7 +734,7 @@ bool ResetRows(TProjInfo& project, PendingLineResets* pending,
                      detail.Skip(1)) {
                     if (!NeedsLineReset(d.GetString(f.child))) continue;
                     ResetLineUnit(d, f);
-                    d.Commit();
+                    CommitCalcRow(d, cls); // a refusal is reported: the run fails
                 }
             }
             if (StopRequested()) return false;
@@ -753,11 +764,13 @@ bool NumberItemTree(TProjInfo& project, const std::string& code) {
         const std::string kind = KindOf(l);
         const bool numbered = !Blank(l.GetString(kind == "F" ? "F_TFNOS" : "F_TFNO"));
         if (numbered) return true;
-        if (kind == "T" || kind == "A") l.PutString("F_TFNO", Num4(++ItemNoCounter));
-        if (kind == "A" || kind == "F") l.PutString("F_TFNOS", Num4(++BasisNoCounter));
-        if (kind == "J") l.PutString("F_TFNO", Num4(++EquipNoCounter));
-        l.PutString("F_PROJ", "Y");
-        l.Commit();
+        // A refused put answers at the Commit.
+        if (kind == "T" || kind == "A") xbase::Ignore(l.PutString("F_TFNO", Num4(++ItemNoCounter)));
+        if (kind == "A" || kind == "F")
+            xbase::Ignore(l.PutString("F_TFNOS", Num4(++BasisNoCounter)));
+        if (kind == "J") xbase::Ignore(l.PutString("F_TFNO", Num4(++EquipNoCounter)));
+        xbase::Ignore(l.PutString("F_PROJ", "Y"));
+        CommitCalcRow(l, f.cls); // a refusal is reported: the run fails
         LastNumbered = c;
         LastNumberedClass = f.cls;
         stack.push_back({UsedAnalyses(f, kind), 0});
@@ -783,8 +796,9 @@ bool NumberItemsInBillOrder(TProjInfo& project, const std::string& billCode) {
         NumberingWork work;
         work.Load();
         const bool ok = NumberBreadthFirst(project, billCode, work);
-        work.WriteOut();
-        return ok;
+        if (work.WriteOut()) return ok;
+        AddWorkTableFault(ClassN);
+        return false;
     }
     Found f = FindCode(project, billCode);
     if (f.cls < 0) return PackWarning();
@@ -811,7 +825,12 @@ namespace {
 // Numbering pass 2; the lines' resets `pending` holds are written with the
 // lines' numbers in the last pass.
 bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLines* lines) {
-    if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) return false;
+    if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) {
+        // A full disk or an I/O error is told as such, with the file.
+        ShowCalcWorkTableFault();
+        AddWorkTableFault(ClassN);
+        return false;
+    }
     // The amount walk's last rows of the table just made afresh never count;
     // their block holds the numbering's rows.
     NumberingWork work;
@@ -828,20 +847,24 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
     // Its boxes (a table that cannot be made) wait for the job's end.
     KeptMessages writingBoxes;
     std::optional<xbase::SideJob> writing;
+    bool written = true; // the side job's answer
     auto writeOut = [&] {
         if (!Numbering) return;
         Numbering = nullptr;
-        writing.emplace([&work, &writingBoxes] {
+        writing.emplace([&work, &writingBoxes, &written] {
             KeptMessages::KeepHere here(writingBoxes);
-            work.WriteOut();
+            written = work.WriteOut();
         });
     };
+    // False when the work table could not be written: an error of the run.
     auto freeWork = [&] {
         if (writing) {
             writing->Wait();
             writingBoxes.ShowKept();
+            writing.reset();
         }
-        FreeCalcWorkTable();
+        if (!written) AddWorkTableFault(ClassN);
+        return FreeCalcWork(ClassN) && written;
     };
     TVynTable& billLines = project.Table(TblNCode1);
     TVynTable& bills = project.Table(TblNCode2);
@@ -854,7 +877,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             const uint32_t rec = bills.RecNo();
             if (!NumberItemsInBillOrder(project, bills.Data().GetString("F_CODE"))) {
                 writeOut();
-                freeWork();
+                xbase::Ignore(freeWork()); // failing already: a fault of it is listed
                 return false;
             }
             bills.Go(rec);
@@ -871,7 +894,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             for (LineWalk row(list, lines ? lines->ListRows(table, list) : nullptr); row.More();
                  row.Next()) {
                 if (StopRequested()) {
-                    freeWork();
+                    xbase::Ignore(freeWork()); // failing already: a fault of it is listed
                     return false;
                 }
                 steps.Step();
@@ -881,15 +904,18 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
                 const std::string kind = KindOf(l);
                 if (table == TblHCode2) {
                     if (kind != "F" && kind != "J")
-                        l.PutString(at[nf::TFNO], Num4(++ItemNoCounter));
+                        // A refused put answers at the Commit.
+                        xbase::Ignore(l.PutString(at[nf::TFNO], Num4(++ItemNoCounter)));
                     if (kind != "T" && kind != "J")
-                        l.PutString(at[nf::TFNOS], Num4(++BasisNoCounter));
+                        // A refused put answers at the Commit.
+                        xbase::Ignore(l.PutString(at[nf::TFNOS], Num4(++BasisNoCounter)));
                 } else if (kind == "J") {
-                    l.PutString(at[nf::TFNO], Num4(++EquipNoCounter));
+                    // A refused put answers at the Commit.
+                    xbase::Ignore(l.PutString(at[nf::TFNO], Num4(++EquipNoCounter)));
                 }
                 LastNumbered = code;
                 LastNumberedClass = table == TblHCode2 ? ClassH : ClassE;
-                l.Commit();
+                CommitCalcRow(l, LastNumberedClass); // a refusal is reported: the run fails
             }
         }
     }
@@ -922,7 +948,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             if (CancelRequested) classes.Settle();
             if (StopRequested()) {
                 if (pending) pending->resume[slot] = true;
-                freeWork();
+                xbase::Ignore(freeWork()); // failing already: a fault of it is listed
                 return false;
             }
             steps.Step();
@@ -930,7 +956,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
             if (reset) ResetLineUnit(d, lf);
             // Lines whose child is blank or never numbered only take their reset.
             if (TakesNoNumber(d.Raw(lf.child))) {
-                if (reset) d.Commit();
+                if (reset) CommitCalcRow(d, cls); // a refusal is reported: the run fails
                 continue;
             }
             const std::string child = Trim(d.Raw(lf.child));
@@ -945,7 +971,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
                 const int found = classes.Stand(child);
                 if (found < 0) {
                     classes.Settle();
-                    if (reset) d.Commit();
+                    if (reset) CommitCalcRow(d, cls); // a refusal is reported: the run fails
                     ReportCalcError(project, cls, 13, "");
                     continue;
                 }
@@ -961,11 +987,10 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
                             .first;
             }
             const ListRow& row = known->second;
-            if (!row.equipment) d.PutString(lf.unit, row.tf);
-            d.PutString(lf.form, Trim(d.Raw(lf.unit)) == "F" ? row.tfnos : row.tfno);
-            if (!xbase::Done(d.Commit()))
-                AddCalcError(Trim(d.Raw(lf.code)) + "의 번호를 기록할 수 없음", cls,
-                             ErrorRowKey(Trim(d.Raw(lf.code))));
+            // A refused put answers at the Commit.
+            if (!row.equipment) xbase::Ignore(d.PutString(lf.unit, row.tf));
+            xbase::Ignore(d.PutString(lf.form, Trim(d.Raw(lf.unit)) == "F" ? row.tfnos : row.tfno));
+            CommitCalcRow(d, cls); // a refusal is reported: the run fails
             LastNumbered = d.Raw(lf.code);
             LastNumberedClass = cls;
         }
@@ -973,8 +998,7 @@ bool NumberRows(TProjInfo& project, PendingLineResets* pending, const RelationLi
         if (pending) pending->handled[slot] = true;
     }
     classes.Settle();
-    freeWork();
-    return true;
+    return freeWork();
 }
 
 // Both numbering passes, each line written once by them.
@@ -1089,10 +1113,10 @@ bool CalculateWholeProject(TProjInfo& project, const std::function<void()>& show
                 walkedLines.lastMemoPass = true; // and reads the memos for the last time
                 result = NumberProject(project, &walkedLines);
             }
-            WriteDeferredWorkRows();
+            if (!WriteDeferredWorkRows()) result = false;
         }
     }
-    FreeCalcWorkTable();
+    if (!FreeCalcWork(ClassN)) result = false;
     if (!hold.Release()) result = false;
     CloseCalcProgress();
     if (showFigures) showFigures();

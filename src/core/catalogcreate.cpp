@@ -232,11 +232,14 @@ bool UpgradeJungDbf(const std::string& folderIn) {
             if (j < 0) continue;
             char type = dest.Field(j).type;
             if (type == 'N' || type == 'F')
-                dest.PutDouble(j, cell.number);
+                // Answered at the Commit (see xbase::Table::PutString).
+                xbase::Ignore(dest.PutDouble(j, cell.number));
             else
-                dest.PutString(j, cell.text);
+                // Answered at the Commit (see xbase::Table::PutString).
+                xbase::Ignore(dest.PutString(j, cell.text));
         }
-        if (source.FieldIndex("F_SDR2WON") < 0) dest.PutDouble("F_SDR2WON", 1000);
+        // Answered at the Commit (see xbase::Table::PutString).
+        if (source.FieldIndex("F_SDR2WON") < 0) xbase::Ignore(dest.PutDouble("F_SDR2WON", 1000));
     };
     auto reshape = [&def](std::vector<xbase::FieldDef>& fields) {
         fields.clear();

@@ -60,6 +60,6 @@ inline constexpr const char* JungFileName = "JUNG.DBF";
 
 // Writes the seed rows (text or number by the field's type) at the end of an
 // open table, each committed; false at the first refusal.
-bool AppendSeedRows(TVynTable& table, const std::vector<SeedRow>& rows);
+[[nodiscard]] bool AppendSeedRows(TVynTable& table, const std::vector<SeedRow>& rows);
 
 } // namespace vyn

@@ -2,6 +2,8 @@
 
 #include "core/errlist.h"
 #include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,16 +26,37 @@ struct KeptRows {
 };
 std::optional<KeptRows> Kept;
 
+// Why the work table could not be made last (see CalcWorkTableFault).
+std::string Fault;
+
+constexpr const char* kWorkInUse = "계산관련 화일이 다른곳에서 사용중입니다.";
+
+// The work file `path` failed with `s`: held by another user is said as
+// such, any other failure (a full disk, an I/O error) with the file and
+// the engine's reason.
+bool Failed(const std::string& path, xbase::Status s) {
+    Fault = s == xbase::Status::InUse || s == xbase::Status::LockFailed
+                ? std::string(kWorkInUse)
+                : PathText(std::filesystem::path(path)) + "\r" + xbase::StatusText(s);
+    return false;
+}
+
 bool RemoveIfPresent(const std::string& folder, const std::string& fileName) {
     const std::string path = FindFileNoCase(folder, fileName);
     if (path.empty()) return true;
     std::error_code ec;
-    return std::filesystem::remove(path, ec) && !ec;
+    if (std::filesystem::remove(path, ec) && !ec) return true;
+    // Another program holding it open keeps it on some systems.
+    return Failed(path, ec == std::errc::device_or_resource_busy ||
+                                ec == std::errc::permission_denied ||
+                                ec == std::errc::operation_not_permitted
+                            ? xbase::Status::InUse
+                            : xbase::Status::IoError);
 }
 
 // Appends the rows as whole record images (each text cut as the table
 // cuts it, blank-padded).
-bool AppendRows(xbase::Table& d, bool withD, const std::vector<CalcWorkRow>& rows) {
+xbase::Status AppendRows(xbase::Table& d, bool withD, const std::vector<CalcWorkRow>& rows) {
     const auto fields = d.Fields();
     struct Slot {
         uint32_t offset, width;
@@ -55,9 +78,9 @@ bool AppendRows(xbase::Table& d, bool withD, const std::vector<CalcWorkRow>& row
             std::memcpy(at, text.data(), keep);
             std::memset(at + keep, ' ', slot.width - keep);
         }
-        if (!xbase::Done(d.AppendRecord(image.data()))) return false;
+        if (const xbase::Status s = d.AppendRecord(image.data()); !xbase::Done(s)) return s;
     }
-    return true;
+    return xbase::Status::Ok;
 }
 
 } // namespace
@@ -85,6 +108,8 @@ namespace {
 bool MakeWorkTable(const std::string& folder, const std::string& name, bool withD,
                    const std::vector<CalcWorkRow>& rows, bool keepObject) {
     Kept.reset();
+    Fault.clear();
+    const std::string path = TablePath(folder, name + ".DBF");
     try {
         if (CalcWorkTable) CalcWorkTable->Close();
         if (keepObject && CalcWorkTable)
@@ -96,23 +121,31 @@ bool MakeWorkTable(const std::string& folder, const std::string& name, bool with
         // The old rows must not survive into the new run.
         if (!RemoveIfPresent(folder, name + ".Dbf") || !RemoveIfPresent(folder, name + ".Cdx"))
             return false;
-        if (!CreateCalcWorkTable(folder, name, withD)) return false;
+        if (!CreateCalcWorkTable(folder, name, withD)) return Failed(path, xbase::Status::IoError);
         const std::string file = name + ".DBF";
-        if (!t.OpenTable(folder, file, "CDX")) return false;
+        if (!t.OpenTable(folder, file, "CDX")) return Failed(path, t.OpenRefusal());
         if (FindFileNoCase(folder, name + ".cdx").empty()) {
             t.Close();
             t.SetExclusive(true);
-            if (!t.OpenTable(folder, file, "CDX")) return false;
-            if (!AppendRows(t.Data(), withD, rows)) return false;
-            for (const TagDef& tag : CalcWorkTableDef(withD).tags)
-                if (CreateIndexTag(t, tag.tag, tag.key) < 0) return false;
+            if (!t.OpenTable(folder, file, "CDX")) return Failed(path, t.OpenRefusal());
+            if (const xbase::Status s = AppendRows(t.Data(), withD, rows); !xbase::Done(s))
+                return Failed(path, s);
+            for (const TagDef& tag : CalcWorkTableDef(withD).tags) {
+                xbase::Status why = xbase::Status::IoError;
+                if (CreateIndexTag(t, tag.tag, tag.key, "", &why) < 0)
+                    return Failed(TablePath(folder, name + ".CDX"), why);
+            }
+            // Written whole before it is read shared (a scratch table: nothing synced).
+            if (const xbase::Status s = t.Data().Flush(); s != xbase::Status::Ok)
+                return Failed(path, s);
             t.Close();
-            if (!t.OpenTable(folder, file, "CDX")) return false;
+            if (!t.OpenTable(folder, file, "CDX")) return Failed(path, t.OpenRefusal());
         }
         // The run writes it row by row to its end (freeing it releases it).
+        // A hold refused has been told.
         return t.Hold();
     } catch (const std::exception&) {
-        return false;
+        return Failed(path, xbase::Status::IoError);
     }
 }
 
@@ -149,7 +182,8 @@ bool WriteKeptCalcWorkRows() {
 }
 
 void CloseCalcWorkTable() {
-    WriteKeptCalcWorkRows();
+    // Rows that cannot be written are told: the table left holds none of them.
+    if (!WriteKeptCalcWorkRows()) ShowCalcWorkTableFault();
     try {
         if (CalcWorkTable) CalcWorkTable->Close();
     } catch (const std::exception&) {
@@ -158,12 +192,20 @@ void CloseCalcWorkTable() {
 }
 
 bool FreeCalcWorkTable() {
-    WriteKeptCalcWorkRows();
+    const bool written = WriteKeptCalcWorkRows();
     try {
         CalcWorkTable.reset();
     } catch (const std::exception&) {
     }
-    return true;
+    return written;
+}
+
+const std::string& CalcWorkTableFault() {
+    return Fault;
+}
+
+void ShowCalcWorkTableFault() {
+    if (!Fault.empty()) ShowMessage(MsgKind::Error, Fault);
 }
 
 uint32_t PendingWorkPairs::ParentOf(uint32_t rec) {

@@ -31,8 +31,10 @@ extern std::unique_ptr<TVynTable> CalcWorkTable;
 
 // Deletes folder/name.DBF and .CDX (any letter case), creates the table
 // anew, builds its three tags and leaves it open for exclusive use. False on
-// any failure (an old file that cannot be deleted included).
-bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD);
+// any failure (an old file that cannot be deleted included); then
+// CalcWorkTableFault() says why.
+[[nodiscard]] bool OpenCalcWorkTable(const std::string& folder, const std::string& name,
+                                     bool withD);
 
 // A row of the work table as a run keeps it in memory.
 struct CalcWorkRow {
@@ -43,8 +45,16 @@ struct CalcWorkRow {
 // The same with rows written to the new table, in this order (record n is
 // rows[n - 1]), before its tags are built. An open work table's object is
 // kept (references to it and its Data() stay valid).
-bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD,
-                       const std::vector<CalcWorkRow>& rows);
+[[nodiscard]] bool OpenCalcWorkTable(const std::string& folder, const std::string& name, bool withD,
+                                     const std::vector<CalcWorkRow>& rows);
+
+// Why the last OpenCalcWorkTable (or write of kept rows) failed: "계산관련
+// 화일이 다른곳에서 사용중입니다." when another user holds the work file,
+// otherwise the file and the engine's reason (a full disk, an I/O error);
+// empty when it said so already (a hold refused) or nothing failed.
+const std::string& CalcWorkTableFault();
+// Shows CalcWorkTableFault() as an error, when there is one.
+void ShowCalcWorkTableFault();
 
 // Rows of the open work table kept in run memory in place of its file: a
 // relation build hands them to the walk that follows, which writes the table
@@ -55,17 +65,19 @@ void KeepCalcWorkRows(std::vector<CalcWorkRow> rows);
 bool TakeKeptCalcWorkRows(std::vector<CalcWorkRow>& rows);
 // Writes kept rows into the work table as OpenCalcWorkTable with rows does
 // (true when none were kept).
-bool WriteKeptCalcWorkRows();
+[[nodiscard]] bool WriteKeptCalcWorkRows();
 
 // Creates folder/name.DBF unless a file of that name (any case) exists
 // (true); false when it cannot be created.
 bool CreateCalcWorkTable(const std::string& folder, const std::string& name, bool withD);
 
-// Closes the work table (failures ignored) and empties CalcErrorList.
+// Closes the work table and empties CalcErrorList; kept rows that cannot be
+// written are told (ShowCalcWorkTableFault).
 void CloseCalcWorkTable();
 
-// Destroys the work-table wrapper (failures ignored). True.
-bool FreeCalcWorkTable();
+// Destroys the work-table wrapper. False when kept rows could not be written
+// (CalcWorkTableFault says why; the caller tells it).
+[[nodiscard]] bool FreeCalcWorkTable();
 
 // A walk over work rows kept in memory (record n is rows[n - 1]): the
 // pending pairs in the order of tag CC_J (CC_J, then the record) and how

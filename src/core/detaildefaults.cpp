@@ -28,33 +28,39 @@ bool SetDetailLineDefaults(TProjInfo& project, int codeClass, const std::string&
     xbase::Table& t = table.Data();
     std::string code = Trim(newChild);
     if (first == 'L') {
-        t.PutString("F_TUNIT", "D");
-        t.PutDouble("F_TMOD", 1);
-        t.PutDouble("F_QVAL", 1);
+        // Answered at the caller's Commit (see xbase::Table::PutString).
+        xbase::Ignore(t.PutString("F_TUNIT", "D"));
+        xbase::Ignore(t.PutDouble("F_TMOD", 1));
+        xbase::Ignore(t.PutDouble("F_QVAL", 1));
     } else if (first == 'M') {
-        t.PutDouble("F_QMOD", 1);
-        t.PutDouble("F_QVAL", 1);
-        t.PutString("F_TUNIT", "1");
+        // Answered at the caller's Commit (see xbase::Table::PutString).
+        xbase::Ignore(t.PutDouble("F_QMOD", 1));
+        xbase::Ignore(t.PutDouble("F_QVAL", 1));
+        xbase::Ignore(t.PutString("F_TUNIT", "1"));
     } else if (code == "G" || code == "g") {
-        t.PutDouble("F_TMOD", t.GetDouble("F_LA0"));
-        t.PutDouble("F_TQTY", t.GetDouble("F_MA0"));
-        t.PutDouble("F_QVAL", t.GetDouble("F_EQ0"));
+        // Answered at the caller's Commit (see xbase::Table::PutString).
+        xbase::Ignore(t.PutDouble("F_TMOD", t.GetDouble("F_LA0")));
+        xbase::Ignore(t.PutDouble("F_TQTY", t.GetDouble("F_MA0")));
+        xbase::Ignore(t.PutDouble("F_QVAL", t.GetDouble("F_EQ0")));
     } else if (first == 'G' || first == 'F') {
         return false;
     } else if (ClassOfCodeEx(project, PadRight(Variant(code), 12)) == ClassE) {
-        t.PutString("F_TUNIT", "H");
-        t.PutDouble("F_QMOD", 1);
-        t.PutDouble("F_TMOD", 1);
-        t.PutDouble("F_QVAL", 1);
+        // Answered at the caller's Commit (see xbase::Table::PutString).
+        xbase::Ignore(t.PutString("F_TUNIT", "H"));
+        xbase::Ignore(t.PutDouble("F_QMOD", 1));
+        xbase::Ignore(t.PutDouble("F_TMOD", 1));
+        xbase::Ignore(t.PutDouble("F_QVAL", 1));
     } else {
-        t.PutString("F_TUNIT", "T");
-        t.PutDouble("F_QMOD", 1);
-        t.PutString("F_FORM", " ");
-        t.PutDouble("F_TMOD", 100);
-        t.PutDouble("F_TQTY", 100);
-        t.PutDouble("F_QVAL", 100);
+        // Answered at the caller's Commit (see xbase::Table::PutString).
+        xbase::Ignore(t.PutString("F_TUNIT", "T"));
+        xbase::Ignore(t.PutDouble("F_QMOD", 1));
+        xbase::Ignore(t.PutString("F_FORM", " "));
+        xbase::Ignore(t.PutDouble("F_TMOD", 100));
+        xbase::Ignore(t.PutDouble("F_TQTY", 100));
+        xbase::Ignore(t.PutDouble("F_QVAL", 100));
     }
-    t.PutString("F_INT1", "");
+    // Answered at the caller's Commit (see xbase::Table::PutString).
+    xbase::Ignore(t.PutString("F_INT1", ""));
     return true;
 }
 

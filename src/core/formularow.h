@@ -23,6 +23,6 @@ bool FormulaCodeAllowed(const std::string& code);
 // nothing written, when the code rule or the memo limit refuses it ("공식
 // 내용이 너무 깁니다." over MemoMaxLength bytes) or the engine fails ("자료를
 // 저장하지 못했습니다."; an appended record is taken away again).
-bool WriteFormulaRow(const FormulaRow& row, bool append);
+[[nodiscard]] bool WriteFormulaRow(const FormulaRow& row, bool append);
 
 } // namespace vyn

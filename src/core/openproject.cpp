@@ -386,7 +386,8 @@ bool MigrateMCodeTable(const std::string& folder, const RebuildOptions& options)
     // facility codes of the current structure start out blank.
     opt.beforeWrite = [outer = options.beforeWrite](xbase::Table& dest, xbase::Table& source) {
         for (const char* name : {"F_SCODE", "F_SCODE1"})
-            if (const int i = dest.FieldIndex(name); i >= 0) dest.PutString(i, "");
+            // Answered at the Commit (see xbase::Table::PutString).
+            if (const int i = dest.FieldIndex(name); i >= 0) xbase::Ignore(dest.PutString(i, ""));
         if (outer) outer(dest, source);
     };
     return RebuildToDefinition(folder, "MCODE.DBF", TableDefinition(TableId::MCode), opt) ==
@@ -408,7 +409,8 @@ bool UpgradeJLmeTable(const std::string& folder) {
             const double value = source.GetDouble(part);
             for (const char* n : {"1", "2", "3"}) {
                 const std::string field = std::string(part) + n;
-                if (source.FieldIndex(field) < 0) dest.PutDouble(field, value);
+                // Answered at the Commit (see xbase::Table::PutString).
+                if (source.FieldIndex(field) < 0) xbase::Ignore(dest.PutDouble(field, value));
             }
         }
     };
@@ -476,9 +478,11 @@ void RegPutText(const std::string& field, const std::string& value) {
     if (i < 0) return;
     const char type = t.Field(i).type;
     if (type == 'N' || type == 'F')
-        t.PutDouble(i, std::atof(Trim(value).c_str()));
+        // Answered at the Commit (see xbase::Table::PutString).
+        xbase::Ignore(t.PutDouble(i, std::atof(Trim(value).c_str())));
     else
-        t.PutString(i, value);
+        // Answered at the Commit (see xbase::Table::PutString).
+        xbase::Ignore(t.PutString(i, value));
 }
 
 void RegPutInt(const std::string& field, int value) {
@@ -487,15 +491,18 @@ void RegPutInt(const std::string& field, int value) {
     if (i < 0) return;
     const char type = t.Field(i).type;
     if (type == 'N' || type == 'F')
-        t.PutInteger(i, value);
+        // Answered at the Commit (see xbase::Table::PutString).
+        xbase::Ignore(t.PutInteger(i, value));
     else
-        t.PutString(i, std::to_string(value));
+        // Answered at the Commit (see xbase::Table::PutString).
+        xbase::Ignore(t.PutString(i, std::to_string(value)));
 }
 
 void RegPutMemo(const std::string& field, const std::string& value) {
     xbase::Table& t = SysProjTable.Data();
     const int i = t.FieldIndex(field);
-    if (i >= 0) t.WriteMemo(i, value);
+    // Answered at the Commit (see xbase::Table::PutString).
+    if (i >= 0) xbase::Ignore(t.WriteMemo(i, value));
     ForgetReadMemos();
 }
 

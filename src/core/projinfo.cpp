@@ -164,7 +164,8 @@ bool TProjInfo::ReindexTable(int tableIndex) {
         ok = xbase::Done(t.Engine().IndexTagAnew("", "CODE", ProjectTableKey(tableIndex), "", false,
                                                  false, built));
         ok = xbase::Done(t.Engine().Pack()) && ok;
-        t.Engine().SetOrder(0);
+        // closed next: no record is read in it
+        xbase::Ignore(t.Engine().SetOrder(0));
         t.Close();
         putBack(1);
     } catch (...) {

@@ -485,7 +485,8 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
     exclusive.exclusive = true;
     Status s = old.Open(path, exclusive);
     if (s == Status::Corrupt && old.table().IsOpen())
-        old.CloseIndexes();
+        // read only here: the rebuild makes the new table
+        xbase::Ignore(old.CloseIndexes());
     else if (!Done(s))
         return UpgradeNotReplaced;
 
@@ -502,7 +503,8 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
     std::string production = old.ProductionPath();
     for (int i = 1; i <= old.OrderCount(); ++i)
         if (fs::path(old.OrderFile(i)) == fs::path(production)) tags.push_back(*old.Order(i));
-    old.SetOrder(0);
+    // read only here: the rebuild makes the new table
+    xbase::Ignore(old.SetOrder(0));
 
     fs::path staging = MakeStagingDir(dir, stem);
     if (staging.empty()) return UpgradeNotCreated;
@@ -561,7 +563,8 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
         dir, stem, staging, [&] { return Hook(options, RebuildStage::Renaming, renames++); },
         [&] { return Hook(options, RebuildStage::Replacing, written); }, error, failed);
     if (placed != UpgradeDone) return fail(placed);
-    old.Close();
+    // read only here: the rebuild makes the new table
+    xbase::Ignore(old.Close());
     FinishPlaced(dir, staging);
     return UpgradeDone;
 }

@@ -5,6 +5,7 @@
 
 #include "core/projinfo.h"
 #include "core/vyntable.h"
+#include "platform/msgbox.h"
 #include "xbase/table.h"
 
 namespace vyn {
@@ -35,7 +36,9 @@ TableHold::TableHold(TProjInfo& project, std::vector<TVynTable*> more) {
 }
 
 TableHold::~TableHold() {
-    Release();
+    // A run that acts on the answer releases first; here each table's own
+    // release tells its failure (TVynTable::Release says so).
+    xbase::Ignore(Release());
 }
 
 void TableHold::Take(std::vector<TVynTable*> tables, IfLocked ifLocked) {
@@ -52,7 +55,7 @@ void TableHold::Take(std::vector<TVynTable*> tables, IfLocked ifLocked) {
             continue;
         }
         if (!t->Hold()) {
-            Release();
+            xbase::Ignore(Release()); // nothing written yet: the refusal is told
             ok_ = false;
             return;
         }
@@ -75,17 +78,39 @@ void TableHold::ReadAhead() {
 
 bool TableHold::Release() {
     bool ok = true;
+    xbase::Status together = xbase::Status::Ok;
     if (!engineHolds_) {
         // The tables the run wrote are written out together first (their
-        // syncs overlap); each release below then finds its table synced.
+        // syncs overlap); each release below then finds its table synced. A
+        // table whose sync failed remembers it (xbase::Table::SyncLost): its
+        // release fails too and says which file, never syncing it again into
+        // a success.
         std::vector<xbase::Table*> last;
         for (TVynTable* t : held_)
             if (t->Active() && t->HeldOnce()) last.push_back(&t->Data());
-        if (last.size() > 1) xbase::Table::SyncEach(last);
+        if (last.size() > 1) together = xbase::Table::SyncEach(last);
     }
-    for (auto it = held_.rbegin(); it != held_.rend(); ++it)
-        if (engineHolds_ ? (*it)->Engine().Release() != xbase::Status::Ok : !(*it)->Release())
+    bool said = false;
+    for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+        TVynTable& t = **it;
+        if (engineHolds_) {
+            const xbase::Status s = t.Engine().Release();
+            if (s != xbase::Status::Ok) {
+                ok = false;
+                // Held quietly: its failure is told here.
+                if (!said) ShowMessage(MsgKind::Error, TableFaultText(t, s));
+                said = true;
+            }
+        } else if (!t.Release()) {
             ok = false;
+            said = true; // told by the table's release
+        }
+    }
+    if (together != xbase::Status::Ok) {
+        ok = false;
+        if (!said && !held_.empty())
+            ShowMessage(MsgKind::Error, TableFaultText(*held_.front(), together));
+    }
     held_.clear();
     return ok;
 }

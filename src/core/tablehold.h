@@ -47,7 +47,7 @@ public:
     // mapped ahead of it (xbase::Table::ReadAhead).
     void ReadAhead();
     // False when a table could not be written out (said already).
-    bool Release();
+    [[nodiscard]] bool Release();
 
 private:
     void Take(std::vector<TVynTable*> tables, IfLocked ifLocked);

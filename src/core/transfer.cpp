@@ -36,7 +36,8 @@ bool SeekCode(xbase::Area& area, const std::string& code) {
 // Writes `value` into the destination field `name` when it has one.
 void PutIfPresent(xbase::Table& dest, const char* name, const std::string& value) {
     int i = dest.FieldIndex(name);
-    if (i >= 0) dest.PutString(i, value);
+    // Answered at the Commit (see xbase::Table::PutString).
+    if (i >= 0) xbase::Ignore(dest.PutString(i, value));
 }
 
 // Copies field i of the source into field j of the destination by the source
@@ -151,7 +152,8 @@ void WidenField(xbase::Table& dest, const char* name) {
     int i = dest.FieldIndex(name);
     if (i < 0) return;
     std::string v = TrimSpaces(dest.GetString(i));
-    if (!v.empty() && v[0] == 'E') dest.PutString(i, WidenEquipmentCode(v));
+    // Answered at the Commit (see xbase::Table::PutString).
+    if (!v.empty() && v[0] == 'E') xbase::Ignore(dest.PutString(i, WidenEquipmentCode(v)));
 }
 
 } // namespace

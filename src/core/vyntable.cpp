@@ -154,7 +154,8 @@ Status OpenArea(xbase::Area& area, const std::string& folder, const std::string&
     mode.exclusive = exclusive;
     mode.scratch = scratch;
     Status s = area.Open(path, mode, k, production);
-    if (!Done(s)) area.Close(); // a damaged production index leaves nothing half open
+    // A damaged production index leaves nothing half open (`s` answers).
+    if (!Done(s)) xbase::Ignore(area.Close());
     return s;
 }
 
@@ -169,6 +170,19 @@ std::string RefusalText(const std::string& folder, const std::string& file, cons
 void ShowRefusal(const std::string& folder, const std::string& file, const char* sentence,
                  Status s) {
     ShowMessage(MsgKind::Error, RefusalText(folder, file, sentence, s));
+}
+
+// ShowRefusal naming the file whose sync or journal write failed, when one
+// did (a memo file or a run journal beside the table): its true reason.
+void ShowFault(xbase::Area& area, const std::string& folder, const std::string& file,
+               const char* sentence, Status s) {
+    std::string failed = area.IsOpen() ? area.FailedFile() : std::string();
+    if (failed.empty() && area.IsOpen() && area.table().SyncLost())
+        failed = area.table().FailedFile();
+    if (failed.empty() || s == Status::InUse || s == Status::LockFailed)
+        ShowRefusal(folder, file, sentence, s);
+    else
+        ShowMessage(MsgKind::Error, PathText(fs::path(failed)) + "\r" + xbase::StatusText(s));
 }
 
 bool SameFileName(const std::string& a, const std::string& b) {
@@ -239,7 +253,9 @@ bool TVynTable::OpenExclusive(const std::string& folder, const std::string& file
 }
 
 void TVynTable::Close() {
-    if (d_->area.IsOpen()) d_->area.Close();
+    // A run's failure was told by its Release; what a close still writes
+    // out of a table no run held is the caller's to have synced before.
+    if (d_->area.IsOpen()) xbase::Ignore(d_->area.Close());
     d_->opened = false;
     d_->held = 0;
 }
@@ -248,15 +264,20 @@ bool TVynTable::Reopen() {
     if (!Active()) return true;
     int order = IndexOrd();
     uint32_t recno = RecNo();
-    d_->area.SetOrder(0);
-    d_->area.Close();
+    // The order and record are taken back below; a close that fails leaves
+    // a run's failure to the table's next release (the reopened handle's).
+    xbase::Ignore(d_->area.SetOrder(0));
+    xbase::Ignore(d_->area.Close());
     const Status s = OpenArea(d_->area, d_->folder, d_->file, d_->kind, d_->exclusive, d_->scratch);
     d_->refused = Done(s) ? Status::Ok : s;
     if (!Done(s)) {
         d_->opened = false;
         return false;
     }
-    if (d_->held > 0) d_->area.Hold();
+    if (d_->held > 0 && d_->area.Hold() != Status::Ok) {
+        ShowFault(d_->area, d_->folder, d_->file, kLocked, Status::LockFailed);
+        return false;
+    }
     bool ok = SetOrder(order);
     return Go(recno) && ok;
 }
@@ -268,7 +289,7 @@ bool TVynTable::Hold() {
     }
     Status s = d_->area.Hold();
     if (s != Status::Ok) {
-        ShowRefusal(d_->folder, d_->file, kLocked, s);
+        ShowFault(d_->area, d_->folder, d_->file, kLocked, s);
         return false;
     }
     d_->held = 1;
@@ -280,8 +301,9 @@ bool TVynTable::HoldWhole() {
     if (!Active() || !d_->area.Held()) return true;
     const Status s = d_->area.table().AllOrNothing();
     if (s == Status::Ok) return true;
-    Release();
-    ShowRefusal(d_->folder, d_->file, kLocked, s);
+    // Nothing of the run is written yet: `s` is told.
+    xbase::Ignore(Release());
+    ShowFault(d_->area, d_->folder, d_->file, kLocked, s);
     return false;
 }
 
@@ -290,11 +312,7 @@ bool TVynTable::Release() {
     if (--d_->held > 0) return true;
     Status s = d_->area.Release();
     if (s == Status::Ok) return true;
-    const std::string failed = d_->area.FailedFile();
-    if (failed.empty())
-        ShowRefusal(d_->folder, d_->file, kLocked, s);
-    else
-        ShowMessage(MsgKind::Error, PathText(fs::path(failed)) + "\r" + xbase::StatusText(s));
+    ShowFault(d_->area, d_->folder, d_->file, kLocked, s);
     // A run that is all or nothing is taken back by the next open: now.
     if (d_->area.Held() && d_->area.table().RunFailed()) Reopen();
     return false;
@@ -340,7 +358,7 @@ bool TVynTable::ExclusiveWork(bool production, const std::function<Status(xbase:
     bool wasOpen = Active();
     int order = IndexOrd();
     const int held = d_->held;
-    if (wasOpen) d_->area.SetOrder(0);
+    if (wasOpen) xbase::Ignore(d_->area.SetOrder(0)); // put back by restore()
     Close();
     const std::string folder = d_->folder;
     const std::string file = d_->file;
@@ -361,7 +379,7 @@ bool TVynTable::ExclusiveWork(bool production, const std::function<Status(xbase:
         return false;
     }
     Status w = work(d_->area);
-    d_->area.SetOrder(0);
+    xbase::Ignore(d_->area.SetOrder(0)); // closed next: the close answers
     Status c = d_->area.Close();
     restore();
     return Done(w) && Done(c);

@@ -79,8 +79,8 @@ public:
     // closed as it found it. A table held by another user gives false after
     // the message "...다른 사용자가 단독으로 사용하고 있습니다."; a failed pack,
     // zap or index build gives false.
-    bool Pack();
-    bool Zap();
+    [[nodiscard]] bool Pack();
+    [[nodiscard]] bool Zap();
     // Builds the tag anew in indexFile (empty: the production index) and packs.
     bool RebuildTag(const std::string& tag, const std::string& keyExpr,
                     const std::string& indexFile);
@@ -110,15 +110,15 @@ public:
     // "...다른 사용자가 잠그고 있습니다.". Nests; kept over Reopen() and
     // exclusive work. Release() writes the run out; false (after saying so)
     // when that failed.
-    bool Hold();
-    bool Release();
+    [[nodiscard]] bool Hold();
+    [[nodiscard]] bool Release();
     bool Held() const;
     // Hold() for a run that is all or nothing (xbase::Table::AllOrNothing):
     // a kill, a power cut or a failed sync before its Release() has the next
     // open find the table as the run found it. When its Release() fails
     // (said, naming the file that failed) the table is opened again, which
     // takes the run back.
-    bool HoldWhole();
+    [[nodiscard]] bool HoldWhole();
     // Held by one hold only: the next Release() lets the table go.
     bool HeldOnce() const;
 

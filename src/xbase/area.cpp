@@ -172,7 +172,8 @@ private:
 Area::Area() = default;
 
 Area::~Area() {
-    Close();
+    // Nobody is left to tell: a caller that must know closes first.
+    Ignore(Close());
 }
 
 bool Area::IsOpen() const {
@@ -204,7 +205,7 @@ std::string Area::ProductionPath() const {
 }
 
 Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool production) {
-    Close();
+    Ignore(Close()); // the caller closes first where it must know
     note_.clear();
     if (kind == IndexKind::Idx) return Status::BadArgument;
     kind_ = kind;
@@ -245,16 +246,17 @@ Status Area::Close() {
         s = Release();
         if (runHeld_ > 0) { // the run not stored: let go all the same
             closing_ = true;
-            Release();
+            Ignore(Release()); // its failure is `s` already
             closing_ = false;
         }
     }
     if (table_.IsOpen()) {
         Status c = table_.Commit();
-        Settle();
+        if (Status st = Settle(); s == Status::Ok && !Done(st)) s = st;
         if (!Done(c)) s = c;
         // The records first: an index must never be whole before its table.
-        if (!table_.Mode().readOnly) table_.Flush();
+        if (!table_.Mode().readOnly)
+            if (Status f = table_.Flush(); s == Status::Ok && f != Status::Ok) s = f;
     }
     Status indexes = CloseIndexFiles();
     if (s == Status::Ok) s = indexes;
@@ -401,7 +403,7 @@ Status Area::OpenIndexFileShared(const std::string& path, bool production, int& 
         if (o->file != raw) continue;
         Status p = PrepareOrder(*o);
         if (p != Status::Ok) {
-            raw->Close();
+            Ignore(raw->Close()); // refused already: `p` answers
             files_.erase(std::find_if(files_.begin(), files_.end(),
                                       [&](auto& x) { return x.get() == raw; }));
             if (production) productionOpen_ = false;
@@ -483,7 +485,7 @@ Status Area::PrepareOrder(OrderRef& o) {
         s = o.cond.Compile(info.forExpr, table_);
         if (s == Status::Ok && o.cond.Type() != ValueType::Logical) s = Status::TypeMismatch;
     }
-    if (s == Status::Ok) o.file->SetKeyType(o.tag, o.type);
+    if (s == Status::Ok) s = o.file->SetKeyType(o.tag, o.type);
     o.prepared = s;
     return s;
 }
@@ -501,7 +503,7 @@ bool Area::KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& 
 }
 
 Status Area::SetOrder(int order) {
-    Settle();
+    if (Status st = Settle(); !Done(st)) return st;
     if (order < 0 || order > OrderCount()) return Status::BadArgument;
     if (order > 0) {
         Status s = PrepareOrder(*orders_[size_t(order) - 1]);
@@ -663,24 +665,22 @@ Status Area::Walk(OrderRef& o, const IndexEntry& from, bool back, uint64_t& left
     return Status::Ok;
 }
 
-Status Area::CurrentEntry(OrderRef& o, IndexEntry& e) {
+void Area::CurrentEntry(OrderRef& o, IndexEntry& e) {
     if (curValid_ && cur_.recno == table_.RecNo()) {
         e = cur_;
-        return Status::Ok;
+        return;
     }
     e.key.assign(o.keyLen, ' ');
     e.recno = table_.RecNo();
     bool in = false;
     KeyOf(o, table_.Record(), e.recno, e.key.data(), in);
-    return Status::Ok;
 }
 
-Status Area::StandOn(const IndexEntry& e) {
+void Area::StandOn(const IndexEntry& e) {
     if (&e != &cur_) cur_ = e;
     curValid_ = true;
     table_.SetBof(false);
     table_.SetEof(false);
-    return Status::Ok;
 }
 
 Status Area::StandAtEof(bool bofToo) {
@@ -701,7 +701,7 @@ Status Area::GoBottom() {
 }
 
 Status Area::GoEnd(bool bottom) {
-    Settle();
+    if (Status st = Settle(); !Done(st)) return last_ = st;
     Remember();
     last_ = Status::Ok;
     if (current_ == 0) return bottom ? table_.GoBottom() : table_.GoTop();
@@ -709,18 +709,21 @@ Status Area::GoEnd(bool bottom) {
     IndexEntry e;
     Status s = LFirst(o, e, bottom);
     if (s == Status::Ok && InScope(o, e)) {
-        if (Visible(e.recno)) return StandOn(e);
+        if (Visible(e.recno)) {
+            StandOn(e);
+            return Status::Ok;
+        }
         uint64_t left = 1;
         s = Walk(o, e, bottom, left);
         if (s == Status::Ok) return s;
     }
     if (s != Status::Ok && s != Status::NotFound) last_ = s;
-    StandAtEof(true);
+    if (Status at = StandAtEof(true); last_ == Status::Ok && !Done(at)) last_ = at;
     return last_;
 }
 
 Status Area::Go(uint32_t recno) {
-    Settle();
+    if (Status st = Settle(); !Done(st)) return last_ = st;
     Remember();
     curValid_ = false;
     return table_.Go(recno);
@@ -771,7 +774,7 @@ void Area::ForgetPlaces() {
 }
 
 Status Area::Skip(int64_t count) {
-    Settle();
+    if (Status st = Settle(); !Done(st)) return last_ = st;
     last_ = Status::Ok;
     if (current_ == 0) return table_.Skip(count);
     OrderRef& o = *orders_[size_t(current_) - 1];
@@ -802,16 +805,17 @@ Status Area::Skip(int64_t count) {
     if (s != Status::NotFound) last_ = s;
     if (back) {
         // Before the first record: stand on the first one, BOF set.
-        if (!curValid_ || cur_.recno != table_.RecNo() || !table_.IsVisible()) GoTop();
+        if (!curValid_ || cur_.recno != table_.RecNo() || !table_.IsVisible())
+            if (Status top = GoTop(); !Done(top)) return last_ = top;
         table_.SetBof(true);
         return last_;
     }
-    StandAtEof(false);
+    if (Status at = StandAtEof(false); last_ == Status::Ok && !Done(at)) last_ = at;
     return last_;
 }
 
 uint32_t Area::Count() {
-    Settle();
+    if (Status st = Settle(); !Done(st)) last_ = st;
     if (current_ == 0) return table_.Count();
     OrderRef& o = *orders_[size_t(current_) - 1];
     uint32_t saved = table_.RecNo();
@@ -838,9 +842,9 @@ uint32_t Area::Count() {
         Remember();
         curValid_ = false;
         if (eof)
-            table_.GoPhantom();
+            last_ = table_.GoPhantom();
         else
-            table_.Go(saved);
+            last_ = table_.Go(saved);
         table_.SetBof(bof);
         table_.SetEof(eof);
     }
@@ -848,7 +852,7 @@ uint32_t Area::Count() {
 }
 
 uint32_t Area::KeyNo() {
-    Settle();
+    if (Status st = Settle(); !Done(st)) last_ = st;
     if (table_.Eof()) return 0;
     uint32_t target = table_.RecNo();
     bool plain = !EngineSettings().deleted && table_.FilterText().empty();
@@ -862,7 +866,7 @@ uint32_t Area::KeyNo() {
                 ++n;
                 found = r == target;
             }
-        table_.Go(target);
+        last_ = table_.Go(target);
         Remember();
         curValid_ = false;
         return found ? n : 0;
@@ -884,7 +888,7 @@ uint32_t Area::KeyNo() {
         e = std::move(x);
     }
     if (!plain || curValid_) {
-        table_.Go(target);
+        last_ = table_.Go(target);
         Remember();
         curValid_ = false;
     }
@@ -908,7 +912,7 @@ bool Area::SeekExact(std::string_view key) {
 }
 
 bool Area::Seek(std::string_view key, bool soft) {
-    Settle();
+    if (Status st = Settle(); !Done(st)) last_ = st;
     return SeekKey(key, soft);
 }
 
@@ -963,7 +967,7 @@ bool Area::SeekDate(Date value, bool soft) {
 }
 
 bool Area::SeekValue(const Value& v, bool soft) {
-    Settle();
+    if (Status st = Settle(); !Done(st)) last_ = st;
     if (current_ == 0) return SeekKey({}, soft);
     OrderRef& o = *orders_[size_t(current_) - 1];
     std::string k(o.keyLen, ' ');
@@ -975,7 +979,7 @@ bool Area::SeekKey(std::string_view k, bool soft) {
     last_ = Status::Ok;
     if (current_ == 0 || !table_.IsOpen()) {
         last_ = Status::BadArgument;
-        StandAtEof(false);
+        Ignore(StandAtEof(false)); // BadArgument answers
         table_.SetFound(false);
         return false;
     }
@@ -1027,7 +1031,7 @@ bool Area::SeekKey(std::string_view k, bool soft) {
         e = std::move(n);
     }
     if (s != Status::Ok && s != Status::NotFound) last_ = s;
-    StandAtEof(false);
+    if (Status at = StandAtEof(false); !Done(at)) last_ = at;
     table_.SetFound(false);
     return false;
 }
@@ -1152,7 +1156,7 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     // (Aside files a cut left go first where the lock, or the table held
     // alone, says nobody else's build is under way.)
     CdxFile* cdx = nullptr;
-    auto attach = [&](std::unique_ptr<CdxFile> c) {
+    auto attach = [&](std::unique_ptr<CdxFile> c) -> Status {
         c->SetDurable(durable);
         cdx = c.get();
         if (asProduction) {
@@ -1163,7 +1167,8 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
         }
         RefreshOrders();
         if (asProduction && table_.Mode().exclusive && !(table_.TableFlags() & 0x01))
-            table_.SetTableFlags(uint8_t(table_.TableFlags() | 0x01));
+            return table_.SetTableFlags(uint8_t(table_.TableFlags() | 0x01));
+        return Status::Ok;
     };
     for (auto& f : files_)
         if (fs::path(f->Path()) == fs::path(path) && std::string_view(f->Kind()) == "CDX")
@@ -1177,7 +1182,7 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
         std::unique_ptr<CdxFile> c;
         s = CdxFile::Open(path, false, shared, c);
         if (s != Status::Ok) return s;
-        attach(std::move(c));
+        if (Status a = attach(std::move(c)); !Done(a)) return a;
     } else if (!cdx) {
         aside.emplace(path, durable);
         if (aside->Make(table_.Path(), !shared || guarded) != 0) return Status::IoError;
@@ -1234,7 +1239,7 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
         std::unique_ptr<CdxFile> c;
         s = CdxFile::Open(path, false, shared, c);
         if (s != Status::Ok) return s;
-        attach(std::move(c));
+        if (Status a = attach(std::move(c)); !Done(a)) return a;
         // Another user made the file meanwhile: the tag goes into theirs.
         if (taken)
             return IndexTag(file, tag, keyExpr, forExpr, descending, unique, order, appended);
@@ -1270,7 +1275,7 @@ Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_
     // An open file of that name is closed and replaced.
     for (size_t i = 0; i < files_.size(); ++i)
         if (fs::path(files_[i]->Path()) == fs::path(path)) {
-            files_[i]->Close();
+            Ignore(files_[i]->Close()); // replaced: the new file answers
             files_.erase(files_.begin() + long(i));
             if (i == 0 && productionOpen_) productionOpen_ = false;
             RefreshOrders();
@@ -1348,7 +1353,7 @@ Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_
 }
 
 Status Area::IndexOpen(std::string_view file, int& order) {
-    Settle();
+    if (Status st = Settle(); !Done(st)) return st;
     if (!table_.IsOpen()) return Status::NotOpen;
     std::string path = ResolveIndexPath(file, kind_ == IndexKind::Ntx   ? ".NTX"
                                               : kind_ == IndexKind::Nsx ? ".NSX"
@@ -1364,7 +1369,7 @@ Status Area::IndexOpen(std::string_view file, int& order) {
 }
 
 Status Area::DeleteTag(std::string_view tag) {
-    Settle();
+    if (Status st = Settle(); !Done(st)) return st;
     int n = TagArea(tag);
     if (n == 0) return Status::NotFound;
     // Shared, a tag of the production index goes only while no other user
@@ -1405,7 +1410,7 @@ Status Area::RebuildAll() {
 }
 
 Status Area::Reindex() {
-    Settle();
+    Ignore(Settle()); // it rebuilds every order itself
     if (!table_.IsOpen()) return Status::NotOpen;
     Status s = table_.Flush();
     if (!Done(s)) return s;
@@ -1413,7 +1418,7 @@ Status Area::Reindex() {
 }
 
 Status Area::CloseIndexes() {
-    Settle();
+    if (Status st = Settle(); !Done(st)) return st;
     return CloseIndexFiles();
 }
 
@@ -1449,7 +1454,7 @@ Status Area::Zap() {
 // rebuilt pages are written, so a kill anywhere in between is repaired from
 // the table (old or new, never a mix) at the next open.
 Status Area::Renumber(bool zap) {
-    Settle();
+    if (Status st = Settle(); !Done(st)) return st;
     if (!table_.IsOpen()) return Status::NotOpen;
     if (table_.Mode().readOnly || !table_.Mode().exclusive) return Status::ReadOnly;
     for (auto& f : files_) {
@@ -1482,7 +1487,8 @@ void Area::DropReadPages() {
 Status Area::Settle() {
     Status s = Status::Ok;
     if (!stale_ && !convertPending_) return s;
-    if (table_.IsOpen() && !table_.Dirty()) table_.Flush();
+    if (table_.IsOpen() && !table_.Dirty())
+        if (Status f = table_.Flush(); f != Status::Ok) return f;
     if (convertPending_) {
         convertPending_ = false;
         s = ConvertReadOnlyOrders();
@@ -1511,7 +1517,7 @@ Status Area::ConvertReadOnlyOrders() {
         // The old file no longer matches the table: no program may trust it.
         std::error_code ec;
         fs::remove(f->Path(), ec);
-        f->Close();
+        Ignore(f->Close()); // its file is removed: nothing of it is kept
         files_.erase(
             std::find_if(files_.begin(), files_.end(), [&](auto& x) { return x.get() == f; }));
     }
@@ -1527,7 +1533,9 @@ Status Area::ConvertReadOnlyOrders() {
     }
     (void)was;
     note_ = "NSX 인덱스를 CDX 인덱스로 다시 만들었습니다.";
-    SetOrder(curName.empty() ? 0 : std::max(TagArea(curName), 0));
+    if (Status o = SetOrder(curName.empty() ? 0 : std::max(TagArea(curName), 0));
+        result == Status::Ok && !Done(o))
+        result = o;
     return result;
 }
 
@@ -1540,6 +1548,8 @@ Status Area::ConvertReadOnlyOrders() {
 // order the files were opened (the production index first).
 Status Area::Hold() {
     if (!table_.IsOpen()) return Status::NotOpen;
+    // No run begins, nested or not, on a table whose write-out failed.
+    if (table_.SyncLost()) return Status::IoError;
     if (runHeld_ > 0) {
         ++runHeld_;
         return Status::Ok;
@@ -1553,9 +1563,9 @@ Status Area::Hold() {
         s = reading ? f->Hold() : f->HoldRun();
         if (s != Status::Ok) {
             for (IndexFile* h : runFiles_)
-                h->Release();
+                Ignore(h->Release()); // undoing a refused hold: `s` answers
             runFiles_.clear();
-            if (!reading) table_.Release();
+            if (!reading) Ignore(table_.Release()); // undoing a refused hold: `s` answers
             return s;
         }
         runFiles_.push_back(f.get());
@@ -1568,7 +1578,8 @@ Status Area::Hold() {
 // The table's records reach the disk before the index files write their
 // pages and clear their marks; the table's locks go last.
 Status Area::Release() {
-    if (runHeld_ == 0) return Status::Ok;
+    // A run whose write-out failed is never released into a success.
+    if (runHeld_ == 0) return table_.Held() && table_.SyncLost() ? Status::IoError : Status::Ok;
     if (--runHeld_ > 0) return Status::Ok;
     ForgetPlaces(); // others may write from now on
     const bool reading = table_.Mode().readOnly;
@@ -1593,6 +1604,9 @@ Status Area::Release() {
         if (Status s = f->Release(); result == Status::Ok && s != Status::Ok) {
             result = s;
             failedFile_ = f->Path();
+            // The run's index pages are not on the disk: its table's files
+            // are never synced into a success either.
+            if (s == Status::IoError) table_.NoteSyncFailed(f->Path());
         }
     }
     runFiles_.clear();
@@ -1603,6 +1617,7 @@ Status Area::Release() {
 
 bool Area::BeginChange(Table&) {
     held_.clear();
+    failedFile_.clear(); // names the file that refuses this change, if one does
     // An unheld shared table's change syncs a mark of its own: taken only
     // when the change moves an entry (BeforeWrite, BeforeAppend), so a
     // commit that moves no key pays no sync for it. Exclusive and held
@@ -1617,6 +1632,7 @@ bool Area::BeginChange(Table&) {
         }
         if (s != Status::Ok) {
             last_ = refusal_ = s;
+            failedFile_ = f->Path();
             EndChange(table_);
             return false;
         }
@@ -1629,6 +1645,7 @@ bool Area::MarkHeld() {
     for (IndexFile* f : held_)
         if (Status s = f->Mark(); s != Status::Ok) {
             last_ = refusal_ = s;
+            failedFile_ = f->Path();
             return false;
         }
     return true;
@@ -1795,9 +1812,9 @@ bool Area::AfterZap(Table&) {
 // ---------------------------------------------------------------- check
 
 std::vector<OrderCheck> Area::CheckOrders() {
-    Settle();
+    Ignore(Settle()); // a check reports the orders as they stand
     std::vector<OrderCheck> out;
-    table_.Flush();
+    Ignore(table_.Flush()); // a check reads: what it finds answers
     uint32_t count = table_.PhysicalCount();
     for (size_t i = 0; i < orders_.size(); ++i) {
         OrderRef& o = *orders_[i];

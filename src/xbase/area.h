@@ -191,7 +191,9 @@ public:
     Status Release();
     bool Held() const { return runHeld_ > 0; }
     // The file whose write or sync failed when the last Release failed (the
-    // table, its memo file, its journal or an index file); empty otherwise.
+    // table, its memo file, its journal or an index file), or the index file
+    // that refused the last change (its mark or its lock); empty
+    // otherwise.
     const std::string& FailedFile() const { return failedFile_; }
 
     // Walks every order: keys in order, one key per record that satisfies the
@@ -258,13 +260,13 @@ private:
     Status LSteps(OrderRef& o, const IndexEntry& cur, bool back, size_t max, size_t& got,
                   IndexFile::StepStop* stop = nullptr);
     Status Walk(OrderRef& o, const IndexEntry& from, bool back, uint64_t& left);
-    Status CurrentEntry(OrderRef& o, IndexEntry& e);
+    void CurrentEntry(OrderRef& o, IndexEntry& e);
     bool Private() const;
     void Remember();
     const IndexEntry* PlaceOf(uint32_t recno) const;
     void ForgetPlace(uint32_t recno);
     void ForgetPlaces();
-    Status StandOn(const IndexEntry& e);
+    void StandOn(const IndexEntry& e);
     Status StandAtEof(bool bofToo);
     Status GoEnd(bool bottom);
     bool SeekValue(const Value& v, bool soft);

@@ -284,7 +284,8 @@ size_t InteriorCapacity(uint16_t keyLen) {
 CdxFile::CdxFile() = default;
 
 CdxFile::~CdxFile() {
-    Close();
+    // Nobody is left to tell: a caller that must know closes first.
+    Ignore(Close());
 }
 
 Status CdxFile::Close() {
@@ -353,13 +354,15 @@ void CdxFile::DropCache() {
     ++gen_;
 }
 
-void CdxFile::SetKeyType(int tag, KeyType type) {
+Status CdxFile::SetKeyType(int tag, KeyType type) {
     Tag* t = TagAt(tag);
-    if (!t || t->type == type) return;
-    WritePages();
+    if (!t || t->type == type) return Status::Ok;
+    // The pages in memory go out before they are read with another type.
+    if (Status s = WritePages(); s != Status::Ok) return s;
     t->type = type;
     t->fill = KeyFill(type);
     DropCache();
+    return Status::Ok;
 }
 
 Status CdxFile::Open(const std::string& path, bool readOnly, bool shared,
@@ -373,7 +376,7 @@ Status CdxFile::Open(const std::string& path, bool readOnly, bool shared,
     Status s = f->Begin(false);
     if (s != Status::Ok) return s;
     s = f->ReadHeaderAndTags();
-    f->End(false, s);
+    if (Status e = f->End(false, s); s == Status::Ok) s = e;
     if (s != Status::Ok) return s;
     out = std::move(f);
     return Status::Ok;
@@ -722,7 +725,7 @@ void CdxFile::Abandon() {
     held_ = 0;
     runHeld_ = locked_ = writer_ = marked_ = false;
     dirty_.clear();
-    Close();
+    Ignore(Close()); // abandoned: nothing more is written (see IndexFile::Abandon)
 }
 
 Status CdxFile::WriteFileHeader() {
@@ -821,8 +824,9 @@ Status CdxFile::LoadNode(Tag& t, uint32_t offset, Node*& out) {
 void CdxFile::MarkDirty(Node* n) {
     if (!shared_ && !marked_ && !readOnly_) {
         // Pages held back in memory: the file says so until they are written.
-        WriteMark(true);
-        marked_ = true;
+        // A mark that cannot be written stays owed: the next change tries
+        // again.
+        marked_ = WriteMark(true) == Status::Ok;
     }
     if (!n->dirty) {
         n->dirty = true;
@@ -2132,9 +2136,9 @@ Status CdxFile::CreateIdx(const std::string& path, const OrderInfo& info, KeyTyp
                      info.forExpr))
         return Status::BadArgument;
     if (!WriteAll(f->fd_, h, sizeof h, 0)) return Status::IoError;
-    f->Close();
+    if (Status c = f->Close(); c != Status::Ok) return c;
     s = Open(path, false, false, out);
-    if (s == Status::Ok) out->SetKeyType(0, type);
+    if (s == Status::Ok) s = out->SetKeyType(0, type);
     return s;
 }
 
@@ -2289,14 +2293,14 @@ Status CdxFile::CheckTree(int tag, uint64_t& keyCount, std::string& fault) {
     }
     for (size_t i = 0; i < leaves.size(); ++i) {
         Node* n = nullptr;
-        LoadNode(t, leaves[i], n);
+        if (Status l = LoadNode(t, leaves[i], n); l != Status::Ok) return End(false, l);
         uint32_t wantLeft = i == 0 ? kNone : leaves[i - 1];
         uint32_t wantRight = i + 1 == leaves.size() ? kNone : leaves[i + 1];
         if (n->left != wantLeft || n->right != wantRight)
             return End(false, bad("sibling links broken", leaves[i]));
         if (i > 0) {
             Node* p = nullptr;
-            LoadNode(t, leaves[i - 1], p);
+            if (Status l = LoadNode(t, leaves[i - 1], p); l != Status::Ok) return End(false, l);
             n = Cached(leaves[i]);
             if (p->Count() && n->Count()) {
                 int c = std::memcmp(p->Key(p->Count() - 1), n->Key(0), kl);

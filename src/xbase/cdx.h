@@ -53,7 +53,7 @@ public:
     const std::string& Path() const override { return path_; }
     int TagCount() const override { return static_cast<int>(tags_.size()); }
     const OrderInfo& Info(int tag) const override;
-    void SetKeyType(int tag, KeyType type) override;
+    Status SetKeyType(int tag, KeyType type) override;
     bool ReadOnly() const override { return readOnly_; }
     bool Compound() const { return compound_; }
     int FindTag(std::string_view name) const; // -1 when absent

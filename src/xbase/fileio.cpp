@@ -40,7 +40,8 @@ constexpr size_t kWriteChunk = size_t{64} << 10; // WriteAll's calls at most
 namespace {
 std::string g_bootForTests;
 std::atomic<uint64_t> g_syncs{0};
-std::atomic<int> g_failSyncs{0}, g_syncsBeforeFailing{0};
+std::atomic<int> g_failSyncs{0}, g_syncsBeforeFailing{0}, g_syncError{EIO};
+static_assert(EIO == 5, "the default of FailSyncsForTests");
 std::atomic<int> g_truncatesBeforeFailing{-1};
 } // namespace
 
@@ -53,13 +54,14 @@ bool DataSync(int fd) {
     if (g_failSyncs.load(std::memory_order_relaxed) > 0 &&
         g_syncsBeforeFailing.fetch_sub(1, std::memory_order_relaxed) <= 0 &&
         g_failSyncs.fetch_sub(1, std::memory_order_relaxed) > 0) {
-        errno = EIO;
+        errno = g_syncError.load(std::memory_order_relaxed);
         return false;
     }
     return ::fdatasync(fd) == 0;
 }
 
-void FailSyncsForTests(int n, int after) {
+void FailSyncsForTests(int n, int after, int error) {
+    g_syncError.store(error, std::memory_order_relaxed);
     g_syncsBeforeFailing.store(after, std::memory_order_relaxed);
     g_failSyncs.store(n, std::memory_order_relaxed);
 }

@@ -37,8 +37,9 @@ bool SyncFolderOf(const std::string& path);
 bool DataSync(int fd);
 uint64_t SyncCount();
 // For tests: after the next `after` syncs, `n` syncs of DataSync fail as a
-// disk that cannot write its pages makes them fail (EIO); each is counted.
-void FailSyncsForTests(int n, int after = 0);
+// disk that cannot write its pages makes them fail (`error`: EIO, or ENOSPC
+// as a full thin-provisioned disk does); each is counted.
+void FailSyncsForTests(int n, int after = 0, int error = 5 /* EIO */);
 // For tests: after the next `after` cuts of a file (File::Truncate), the
 // next one fails (EIO) without cutting; -1: none fails. Answers what was
 // left of the one asked before (-1: it failed, or none was asked).

@@ -122,7 +122,7 @@ public:
     virtual const OrderInfo& Info(int tag) const = 0;
     // The key type decides the fill byte of compressed keys; set it before
     // navigating (character keys by default).
-    virtual void SetKeyType(int tag, KeyType type) = 0;
+    virtual Status SetKeyType(int tag, KeyType type) = 0;
     virtual bool ReadOnly() const = 0;
     // The stored key of an evaluated key expression (binary numbers and dates
     // by default; single-order text formats override).
@@ -210,7 +210,7 @@ public:
     // changes held in memory are dropped and the file let go, its intent
     // mark left for the next open to rebuild the orders from the table.
     // Nothing more is written; the file is closed.
-    virtual void Abandon() { Release(); }
+    virtual void Abandon() { Ignore(Release()); } // the run is taken back whatever it answers
     // What rebuilds every order of this file from its table. A shared file
     // that finds, under its lock, the mark of a writer that is gone (a live
     // writer clears it before letting the lock go) calls it with the write

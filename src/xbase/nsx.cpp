@@ -60,11 +60,12 @@ public:
     const std::string& Path() const override { return path_; }
     int TagCount() const override { return 1; }
     const OrderInfo& Info(int) const override { return info_; }
-    void SetKeyType(int, KeyType type) override {
+    Status SetKeyType(int, KeyType type) override {
         if (type != type_) {
             type_ = type;
             loaded_ = false;
         }
+        return Status::Ok;
     }
     bool ReadOnly() const override { return true; }
     Status First(int, IndexEntry& out) override { return At(0, out); }
@@ -229,7 +230,7 @@ private:
 
 class NsxFile final : public IndexFile {
 public:
-    ~NsxFile() override { Close(); }
+    ~NsxFile() override { Ignore(Close()); } // read-only: nothing to write out
 
     Status OpenFile(const std::string& path) {
         path_ = path;
@@ -261,7 +262,9 @@ public:
     const std::string& Path() const override { return path_; }
     int TagCount() const override { return int(tags_.size()); }
     const OrderInfo& Info(int tag) const override { return tags_[size_t(tag)]->Info(0); }
-    void SetKeyType(int tag, KeyType type) override { tags_[size_t(tag)]->SetKeyType(0, type); }
+    Status SetKeyType(int tag, KeyType type) override {
+        return tags_[size_t(tag)]->SetKeyType(0, type);
+    }
     bool ReadOnly() const override { return true; }
     Status First(int tag, IndexEntry& out) override { return tags_[size_t(tag)]->First(0, out); }
     Status Last(int tag, IndexEntry& out) override { return tags_[size_t(tag)]->Last(0, out); }

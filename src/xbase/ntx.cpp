@@ -33,7 +33,8 @@ using Node = detail::TreeNode;
 
 class NtxFile final : public detail::IndexTree {
 public:
-    ~NtxFile() override { Close(); }
+    // Nobody is left to tell: a caller that must know closes first.
+    ~NtxFile() override { Ignore(Close()); }
 
     static Status OpenFile(const std::string& path, bool readOnly, bool shared,
                            std::unique_ptr<IndexFile>& out) {
@@ -68,7 +69,10 @@ public:
     const std::string& Path() const override { return path_; }
     int TagCount() const override { return 1; }
     const OrderInfo& Info(int) const override { return info_; }
-    void SetKeyType(int, KeyType type) override { type_ = type; }
+    Status SetKeyType(int, KeyType type) override {
+        type_ = type;
+        return Status::Ok;
+    }
     bool ReadOnly() const override { return readOnly_; }
 
     bool MakeFileKey(const Value& v, KeyType type, uint16_t keyLen, char* out) const override {
@@ -713,7 +717,7 @@ Status CreateNtx(const std::string& path, const OrderInfo& info, KeyType type, c
     Status s = NtxFile::Write(path, info, type, keys);
     if (s != Status::Ok) return s;
     s = OpenNtx(path, false, false, out);
-    if (s == Status::Ok) out->SetKeyType(0, type);
+    if (s == Status::Ok) s = out->SetKeyType(0, type);
     return s;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // Results of the xBase engine. No engine call throws; each answers a Status.
+// A Status is never dropped unseen: the type is [[nodiscard]] and the build
+// fails on an ignored one. Where ignoring is right, Ignore(s) says so, with
+// a comment next to it saying why.
 
 #include <cstdint>
 
 namespace vyn::xbase {
 
-enum class Status : uint8_t {
+enum class [[nodiscard]] Status : uint8_t {
     Ok = 0,
     // Done, with a remark the caller may act on.
     Truncated, // text cut to the field width (on a CP949 character boundary)
@@ -35,6 +38,10 @@ enum class Status : uint8_t {
 constexpr bool Done(Status s) {
     return s == Status::Ok || s == Status::Truncated || s == Status::Overflow;
 }
+
+// An answer (a Status, or a wrapper's bool) deliberately not acted on (a close after a failure
+// already told, a read-only probe, ...): the comment beside the call says why.
+template <class Answer> constexpr void Ignore(const Answer&) {}
 
 // A short Korean text for a status (CP949), for messages shown to the user.
 const char* StatusText(Status s);

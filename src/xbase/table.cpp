@@ -21,6 +21,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vyn::xbase {
 
@@ -395,6 +396,12 @@ struct Table::Impl : JournalTable {
     // edit starts until the next Commit (which answers IoError), Discard or
     // move lets it go.
     bool memoLost = false;
+    // A field put (or memo write, or record put) found the record refused
+    // to it (locked elsewhere, read-only, unreadable): the value is not
+    // stored. The next Commit drops the edit and answers this, so that no
+    // record is written with some of its new fields and not others; a move
+    // lets it go, as it lets a lost memo go. See EditRefused.
+    Status editRefused = Status::Ok;
     // Number puts that did not fit their field (NumberOverflows).
     uint64_t numberOverflows = 0;
     static Status CountOverflow(Impl& d, Status s) {
@@ -420,10 +427,15 @@ struct Table::Impl : JournalTable {
     Journal journal{*this};
     // The file whose write or sync failed last (see Table::FailedFile).
     std::string failedFile;
+    // A sync of the table's files failed (see Table::SyncLost): the system
+    // reports a page it could not write back once, and may have dropped it,
+    // so no later sync of this handle answers Ok until it is closed.
+    bool syncLost = false;
     // A sync of `file` failed: a run to be taken back whole is never
-    // written out now (see Journal::Failed).
+    // written out now (see Journal::Failed), and no run is (syncLost).
     void SyncFailed(const std::string& file) {
         failedFile = file;
+        syncLost = true;
         if (journal.Whole()) journal.Fail();
     }
     // Exclusive mode: memo blocks no committed record points to any more
@@ -710,7 +722,7 @@ struct Table::Impl : JournalTable {
     // Memo file first, then the table: what was written reaches the disk.
     // With `all`, whatever handle wrote it (a writer that died).
     bool SyncFiles(bool all = false) {
-        if (journal.Failed()) return false;
+        if (journal.Failed() || syncLost) return false;
         if (all ? memo.IsOpen() && !memo.file().SyncAll() : !MemoFirst()) {
             SyncFailed(memoPath);
             return false;
@@ -1199,6 +1211,13 @@ struct Table::Impl : JournalTable {
             return Status::Ok;
         return StartEdit(d);
     }
+    // BeginEdit for a put whose answer waits for the Commit (editRefused).
+    static Status BeginPut(Impl& d) {
+        const Status s = BeginEdit(d);
+        if (s != Status::Ok && d.editRefused == Status::Ok) [[unlikely]]
+            d.editRefused = s;
+        return s;
+    }
     [[gnu::noinline]] static Status StartEdit(Impl& d) {
         if (!d.open) return Status::NotOpen;
         if (d.mode.readOnly) return Status::ReadOnly;
@@ -1231,6 +1250,7 @@ struct Table::Impl : JournalTable {
     // release that failed for it would stop a run that goes on).
     static Status LeaveRecord(Table& table, Impl& d) {
         d.memoLost = false;
+        d.editRefused = Status::Ok;
         return table.Commit();
     }
 
@@ -1304,7 +1324,7 @@ struct Table::Impl : JournalTable {
             s = Status::NoSuchField;
             return nullptr;
         }
-        s = BeginEdit(d);
+        s = BeginPut(d);
         if (s != Status::Ok) return nullptr;
         return &d.fields[static_cast<size_t>(field)];
     }
@@ -1313,7 +1333,8 @@ struct Table::Impl : JournalTable {
 Table::Table() : d_(std::make_unique<Impl>()) {}
 
 Table::~Table() {
-    Close();
+    // Nobody is left to tell: a caller that must know closes first.
+    Ignore(Close());
 }
 
 // ---------------------------------------------------------------- files
@@ -1399,7 +1420,7 @@ Status Table::Create(const std::string& path, std::span<const FieldDef> fields,
 }
 
 Status Table::Open(const std::string& path, OpenMode mode) {
-    Close();
+    Ignore(Close()); // the caller closes first where it must know
     Impl& d = *d_;
     auto fail = [&](Status s) {
         d.openLocked = false;
@@ -1446,7 +1467,7 @@ Status Table::Open(const std::string& path, OpenMode mode) {
             again = r == Recovery::Replaced;
         }
         if (!again) break;
-        fail(Status::Ok);
+        Ignore(fail(Status::Ok)); // closes what this try opened: the next try answers
         if (attempt >= 8) return Status::InUse;
     }
 
@@ -1553,6 +1574,8 @@ Status Table::Close() {
     // An edit a failed commit left goes with the table: an edit exists only
     // on an open table (Commit and BeginEdit answer on that).
     d.dirty = d.editing = d.appendPending = d.origInMap = d.memoLost = false;
+    d.editRefused = Status::Ok;
+    d.syncLost = false; // the next open starts from what the disk holds
     d.fields.clear();
     d.appendBuf.clear();
     d.fieldHints = {};
@@ -1868,7 +1891,7 @@ Status Table::Skip(int64_t n) {
             }
         }
         if (!moved) {
-            GoTop();
+            if (Status top = GoTop(); !Done(top)) return top;
             d.bof = true;
             return Status::Ok;
         }
@@ -2098,7 +2121,7 @@ Status Table::WriteMemo(int field, std::string_view text) {
     if (field < 0 || field >= FieldCount()) return Status::NoSuchField;
     const FieldInfo& f = d.fields[static_cast<size_t>(field)];
     if (!dbf::IsMemoType(f.type)) return Status::WrongType;
-    Status s = Impl::BeginEdit(d);
+    Status s = Impl::BeginPut(d);
     if (s != Status::Ok) return s;
     if (!d.memo.IsOpen()) {
         Discard();
@@ -2238,7 +2261,7 @@ Status Table::PutString(int field, std::string_view text) {
     const FieldInfo& f = d_->fields[static_cast<size_t>(field)];
     switch (f.type) {
     case 'C': {
-        Status s = Impl::BeginEdit(*d_);
+        Status s = Impl::BeginPut(*d_);
         if (s != Status::Ok) return s;
         d_->dirty = true;
         return dbf::PutFieldText(f, d_->Rec().data(), text);
@@ -2292,7 +2315,7 @@ Status Table::PutLogical(std::string_view name, bool value) {
 }
 
 Status Table::PutRecord(const char* record) {
-    Status s = Impl::BeginEdit(*d_);
+    Status s = Impl::BeginPut(*d_);
     if (s != Status::Ok) return s;
     // Replaced whole: a record still in the mapping is not copied out first
     // (`record` may be the current one, Record()).
@@ -2324,6 +2347,12 @@ bool Table::Dirty() const {
 
 Status Table::Commit() {
     Impl& d = *d_;
+    if (d.editRefused != Status::Ok) [[unlikely]] {
+        // A put was refused: nothing of the edit is written.
+        const Status refused = std::exchange(d.editRefused, Status::Ok);
+        Discard();
+        return refused;
+    }
     // Most calls (every move commits first) find nothing to write; an edit
     // exists only on an open table, so this answers as the checks in order would.
     if (!d.editing && !d.dirty) [[likely]] {
@@ -2339,11 +2368,14 @@ Status Table::Commit() {
 void Table::Discard() {
     Impl& d = *d_;
     d.memoLost = false;
+    d.editRefused = Status::Ok;
     if (!d.editing && !d.dirty) return;
     if (d.appendPending) {
         // The record exists already; it stays, blank.
         d.SetRec(d.blank.data());
-        Commit();
+        // The append wrote the record blank already: a refused write of
+        // the blank leaves it so.
+        Ignore(Commit());
         return;
     }
     d.SettleMemos(d.Rec().data(), d.Orig(), false); // what this edit wrote
@@ -2552,7 +2584,7 @@ Status Table::Pack() {
         // Half in place: the next Open finishes it. Nothing more may be
         // written through the old handles meanwhile.
         out.Close();
-        Close();
+        Ignore(Close()); // IoError answers; the next Open finishes the pack
         return Status::IoError;
     }
 
@@ -2573,12 +2605,12 @@ Status Table::Pack() {
         reopened = reopened && d.memo.Open(d.memoPath, true, false, EngineSettings().lockTimeoutMs,
                                            memoFormat) == Status::Ok;
     if (!reopened) {
-        Close();
+        Ignore(Close()); // IoError answers; the next Open finishes the pack
         return Status::IoError;
     }
     d.Remap();
     bool hookOk = !d.hook || d.hook->AfterPack(*this);
-    GoTop();
+    if (Status top = GoTop(); !Done(top)) return top;
     return hookOk ? Status::Ok : Status::IoError;
 }
 
@@ -2613,7 +2645,7 @@ Status Table::Zap() {
     d.memoFreeAfterSync.clear();
     if (d.memo.IsOpen() && d.memo.Zap() != Status::Ok) return Status::IoError;
     bool hookOk = !d.hook || d.hook->AfterZap(*this);
-    GoTop();
+    Ignore(GoTop()); // an empty table: nothing to stand on or commit
     return hookOk ? Status::Ok : Status::IoError;
 }
 
@@ -2700,7 +2732,8 @@ Status Table::LockFile() {
 void Table::UnlockAll() {
     Impl& d = *d_;
     if (!d.open) return;
-    Impl::LeaveRecord(*this, *d_);
+    // A refused commit leaves the edit pending: the next Commit or move answers it.
+    Ignore(Impl::LeaveRecord(*this, *d_));
     for (uint32_t r : d.locks)
         d.dbf.Unlock(dbf::RecordLockOffset(r), 1);
     d.locks.clear();
@@ -2716,6 +2749,8 @@ Status Table::Hold() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
     if (d.mode.readOnly) return Status::ReadOnly;
+    // No run starts that could never be written out.
+    if (d.syncLost) return Status::IoError;
     if (d.held > 0) {
         ++d.held;
         return Status::Ok;
@@ -2785,13 +2820,19 @@ Status Table::Sync() {
         }
         if (d.mode.readOnly) continue;
         // A run to be taken back whole whose files could not be written out
-        // is never written out by a later sync (see Journal::Failed).
-        if (d.journal.Failed()) {
+        // is never written out by a later sync (see Journal::Failed), nor is
+        // a table one of whose syncs failed (SyncLost).
+        if (d.journal.Failed() || d.syncLost) {
             result = Status::IoError;
             continue;
         }
         Status s = Impl::LeaveRecord(*t, d);
-        if (Done(s)) s = d.FlushAll();
+        if (Done(s)) {
+            s = d.FlushAll();
+            // Writing out what is buffered syncs too (the header note of a
+            // run's appends, its journal): a failure there is final as well.
+            if (s == Status::IoError) d.SyncFailed(d.failedFile.empty() ? d.path : d.failedFile);
+        }
         if (s != Status::Ok) {
             if (result == Status::Ok) result = s;
             continue;
@@ -2907,6 +2948,7 @@ Status Table::AllOrNothing() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
     if (!d.Journals()) return Status::Ok;
+    if (d.syncLost) return Status::IoError; // FailedFile names the file
     Status s = Impl::LeaveRecord(*this, d);
     if (!Done(s)) return s;
     // What was written before the run is not the run's: stored first.
@@ -2919,6 +2961,14 @@ Status Table::AllOrNothing() {
 
 bool Table::RunFailed() const {
     return d_->journal.Failed();
+}
+
+bool Table::SyncLost() const {
+    return d_->syncLost;
+}
+
+void Table::NoteSyncFailed(const std::string& file) {
+    if (d_->open) d_->SyncFailed(file);
 }
 
 const std::string& Table::FailedFile() const {

@@ -307,7 +307,12 @@ public:
     // number field) answers Overflow and leaves the field as it was. Such
     // puts are counted over the table's life: a writer compares the count
     // before and after a piece of work to learn whether any of its numbers
-    // did not fit, without checking each put.
+    // did not fit, without checking each put. A put the record is refused
+    // to (locked elsewhere past the lock time-out, read-only, unreadable)
+    // stores nothing, and the next Commit answers that refusal and drops the
+    // edit, so that no record is written with some of its new fields and not
+    // others (a move lets it go). A writer that commits and acts on the
+    // Commit's answer may so leave a put's answer to it (xbase::Ignore).
     Status PutString(int field,
                      std::string_view text); // C: cut/padded; N F: parsed; D: YYYYMMDD; L: T/F/Y/N
     Status PutDouble(int field, double value);
@@ -406,6 +411,16 @@ public:
     // The file (table, memo file or journal) whose sync failed last, or the
     // journal when a write could not be journalled; AllOrNothing forgets it.
     const std::string& FailedFile() const;
+    // A sync of the table's files (table, memo file or run journal) failed
+    // since it was opened, in any run: the system reports a page it could
+    // not write back only once, and may have dropped it. Every later Sync,
+    // SyncEach, Flush and Release of the table answers IoError and no hold
+    // begins (IoError) until the table is closed: no later sync turns the
+    // failure into a success. FailedFile() names the file.
+    bool SyncLost() const;
+    // A file the table's run wrote beside it (an index file) failed its
+    // sync: the table counts as SyncLost, naming that file.
+    void NoteSyncFailed(const std::string& file);
     // Within a hold: the run's last pass begins. It stores each record at
     // most once more, going up the file, so the pages it has passed are
     // handed to the kernel's write-out as it goes (see FileMap::WriteBehind)

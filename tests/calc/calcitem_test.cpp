@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -25,7 +28,9 @@
 #include "platform/paths.h"
 #include "projectrows.h"
 #include "support/failingwrites.h"
+#include "support/fulldisk.h"
 #include "support/testutil.h"
+#include "xbase/fileio.h"
 
 namespace {
 
@@ -322,13 +327,15 @@ TEST_F(CalcItemTest, MakeCalcOrderEdges) {
     CalcErrorList.clear();
     EXPECT_FALSE(MakeCalcOrder(p, "H404", "2", false, false, ""));
     EXPECT_EQ(CalcErrorList.size(), 1u);
-    // A work table that cannot be made stops the run with the message.
+    // A work table that cannot be made stops the run with the message: the
+    // file and the true reason (no other user holds it).
     CalcErrorList.clear();
     std::filesystem::remove_all(WorkDir());
     vyntest::WriteBytes(WorkDir(), "not a folder");
     EXPECT_FALSE(MakeCalcOrder(p, "H1", "2", false, false, ""));
     ASSERT_FALSE(messages.shown().empty());
-    EXPECT_EQ(messages.shown().back().text, Cp(u8"계산관련 화일이 다른곳에서 사용중입니다."));
+    EXPECT_EQ(messages.shown().back().text,
+              PathText(WorkDir() / "CCIJ.DBF") + "\r" + xbase::StatusText(xbase::Status::IoError));
 }
 
 // ---- the whole-project run ----
@@ -751,6 +758,126 @@ TEST_F(WholeRunTest, FailureWritesTheErrorFileOnly) {
     const std::string file = vyntest::ReadBytes(ErrorFilePath(ErrorKind::Calc));
     EXPECT_EQ(file.size(), CalcErrorList.size() * (ErrorLineWidth + 2));
     EXPECT_EQ(file.substr(0, ErrorLineWidth), FormatErrorLine(CalcErrorList[0]));
+}
+
+// The whole run with each of its syncs failed in turn (EIO, then ENOSPC),
+// each write of its bill lines and analysis lines refused in turn, and the
+// disk full for each file it grows: a run that met a failure is never
+// announced done, it names the file that failed, and every figure of every
+// row is as before the run or as a whole run leaves it (no item summed
+// without a line whose write was refused, no line stored later).
+TEST_F(WholeRunTest, EveryFailedSyncOrWriteFailsTheRunAndStoresNoPartOfAnItem) {
+    namespace fs = std::filesystem;
+    forms.options = Options(true, true, 0);
+    const std::string done = Cp(u8"계산이 완료되었습니다.");
+    // "code seq:LA/MA/EQ" of every line and item row.
+    auto figures = [&] {
+        std::map<std::string, std::string> out;
+        for (int t : {TblNCode1, TblNCode2, TblHCode1, TblHCode2}) {
+            TVynTable& table = p.Table(t);
+            xbase::Table& r = table.Data();
+            const bool lines = t == TblNCode1 || t == TblHCode1;
+            for (uint32_t rec = 1; rec <= r.Count(); ++rec) {
+                table.Go(rec);
+                out[std::to_string(t) + Trim(r.GetString("F_CODE")) +
+                    (lines ? " " + Trim(r.GetString("F_SEQ")) : "")] =
+                    r.GetString("F_LA") + "/" + r.GetString("F_MA") + "/" + r.GetString("F_EQ");
+            }
+        }
+        return out;
+    };
+    auto copyTables = [](const fs::path& from, const fs::path& to) {
+        for (const auto& e : fs::directory_iterator(from))
+            if (e.is_regular_file())
+                fs::copy_file(e.path(), to / e.path().filename(),
+                              fs::copy_options::overwrite_existing);
+    };
+    vyntest::TempDir start;
+    ASSERT_TRUE(p.Open(false));
+    copyTables(dir.path(), start.path());
+    ASSERT_TRUE(p.Open(true));
+    // Each try starts from the project as it was, opened afresh.
+    auto restart = [&] {
+        ASSERT_TRUE(p.Open(false));
+        copyTables(start.path(), dir.path());
+        ASSERT_TRUE(p.Open(true));
+        CalcErrorList.clear();
+    };
+    const auto before = figures();
+    const uint64_t syncsBefore = xbase::SyncCount();
+    ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
+    const int syncs = int(xbase::SyncCount() - syncsBefore);
+    const auto after = figures();
+    ASSERT_NE(before, after);
+    ASSERT_GT(syncs, 0);
+
+    int tries = 0, saidDone = 0;
+    // One run under `fault` (a failure that will happen when `certain`).
+    auto run = [&](const std::string& what, bool certain, const std::function<void()>& fault) {
+        SCOPED_TRACE(what);
+        restart();
+        const size_t shown = messages.shown().size();
+        fault();
+        std::string told;
+        bool announced = false;
+        for (size_t i = shown; i < messages.shown().size(); ++i) {
+            told += messages.shown()[i].text + "\n";
+            announced = announced || messages.shown()[i].text == done;
+        }
+        told += Errors();
+        if (certain) {
+            ++tries;
+            if (announced) ++saidDone;
+        }
+        // The figures as the next open finds them.
+        ASSERT_TRUE(p.Open(false));
+        ASSERT_TRUE(p.Open(true));
+        const auto now = figures();
+        if (announced) {
+            EXPECT_FALSE(certain) << "a failure announced as done:\n" << told;
+            EXPECT_EQ(now, after) << "done, yet not every figure stored";
+            return;
+        }
+        std::string upper = told;
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        EXPECT_TRUE(upper.find(".DBF") != std::string::npos ||
+                    upper.find(".CDX") != std::string::npos ||
+                    upper.find(".FPT") != std::string::npos)
+            << "the failed file is not named:\n"
+            << told;
+        for (const auto& [row, value] : now)
+            EXPECT_TRUE(value == before.at(row) || value == after.at(row))
+                << row << " holds " << value << " (before " << before.at(row) << ", after "
+                << after.at(row) << ")\n" << told;
+    };
+    for (const int error : {EIO, ENOSPC})
+        for (int k = 0; k < syncs; ++k)
+            run("sync " + std::to_string(k + 1) + (error == EIO ? " EIO" : " ENOSPC"), true, [&] {
+                xbase::FailSyncsForTests(1, k, error);
+                CalculateWholeProject(p);
+                xbase::FailSyncsForTests(0);
+            });
+    for (const int table : {TblNCode1, TblHCode1}) {
+        int writes = 0;
+        run("writes counted", false, [&] {
+            vyntest::FailingWrites counting(p.Table(table).Data(), {});
+            CalculateWholeProject(p);
+            writes = counting.Writes();
+        });
+        ASSERT_GT(writes, 0);
+        for (int k = 1; k <= writes; ++k)
+            run("write " + std::to_string(k) + " of table " + std::to_string(table), true, [&] {
+                vyntest::FailingWrites failing(p.Table(table).Data(), {k});
+                CalculateWholeProject(p);
+            });
+    }
+    for (const char* file : {"CCIJ.DBF", "CCIJ.CDX", "NCODE1.CDX", "HCODE1.CDX", "HCODE2.DBF"})
+        run(std::string("full disk for ") + file, false, [&] {
+            vyntest::FullDiskFor full(file);
+            CalculateWholeProject(p);
+        });
+    std::printf("%d of %d failed runs said done\n", saidDone, tries);
 }
 
 TEST_F(WholeRunTest, ABlankRowThatCannotGoFailsTheRun) {

@@ -40,6 +40,8 @@ public:
     }
     bool AfterPack(vyn::xbase::Table& t) override { return !inner_ || inner_->AfterPack(t); }
     bool AfterZap(vyn::xbase::Table& t) override { return !inner_ || inner_->AfterZap(t); }
+    // The writes counted so far.
+    int Writes() const { return n_; }
     vyn::xbase::Status Refusal() const override {
         return refused_ || !inner_ ? vyn::xbase::Status::LockFailed : inner_->Refusal();
     }

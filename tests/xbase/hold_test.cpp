@@ -422,4 +422,46 @@ TEST_F(XbaseHold, RecordsStoredInARunAreSyncedAtTheRelease) {
     }
 }
 
+// The system reports a page it could not write back once: a held run whose
+// release failed a sync (its table's files or its index's) is never released,
+// synced or flushed into a success later, and no new run begins on the table
+// until it is closed; the next open starts again.
+TEST_F(XbaseHold, ASyncThatFailedIsNeverRetriedIntoASuccess) {
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        Area a;
+        Run(a);
+        Table& t = a.table();
+        const uint64_t before = SyncCount();
+        FailSyncsForTests(1, k);
+        const Status first = a.Release();
+        FailSyncsForTests(0);
+        if (SyncCount() - before <= uint64_t(k)) { // fewer syncs than that
+            EXPECT_EQ(first, Status::Ok);
+            ASSERT_EQ(a.Close(), Status::Ok);
+            break;
+        }
+        EXPECT_EQ(first, Status::IoError);
+        EXPECT_TRUE(t.SyncLost());
+        const std::string failed = std::filesystem::path(a.FailedFile()).filename().string();
+        EXPECT_TRUE(failed == "HOLD.DBF" || failed == "HOLD.FPT" || failed == "HOLD.CDX" ||
+                    failed == "HOLD.RJ$")
+            << failed;
+        // Every later write-out fails, and no new run begins.
+        EXPECT_EQ(a.Release(), Status::IoError);
+        EXPECT_EQ(t.Sync(), Status::IoError);
+        EXPECT_EQ(t.Flush(), Status::IoError);
+        Table* one[] = {&t};
+        EXPECT_EQ(Table::SyncEach(one), Status::IoError);
+        EXPECT_EQ(a.Hold(), Status::IoError);
+        Ignore(a.Close()); // the failure was answered above
+        // Opened again, the table is synced as usual.
+        ASSERT_EQ(a.Open(path_, kShared), Status::Ok);
+        EXPECT_FALSE(a.table().SyncLost());
+        ASSERT_EQ(a.Hold(), Status::Ok);
+        EXPECT_EQ(a.Release(), Status::Ok);
+        ASSERT_EQ(a.Close(), Status::Ok);
+    }
+}
+
 } // namespace

@@ -404,8 +404,9 @@ TEST_F(XbaseJournal, AnAppendOverAHeaderBehindTheRecordsIsCompleted) {
 // A held run whose files cannot be synced (the disk fails a write-back at
 // any sync of the release): the release says so and the table stays held,
 // its locks and its run's journal kept, so nobody else writes the table
-// while the run is neither on the disk nor taken back; the next release
-// that syncs lets go.
+// while the run is neither on the disk nor taken back. The system reports
+// a page it could not write back once: no later release syncs the run into
+// a success; its close lets go, and the next open deals with its journal.
 TEST_F(XbaseJournal, AFailedSyncAtTheReleaseKeepsTheRunHeld) {
     EngineSettings().lockTimeoutMs = 50;
     const fs::path check = dir_.path() / "check";
@@ -446,9 +447,15 @@ TEST_F(XbaseJournal, AFailedSyncAtTheReleaseKeepsTheRunHeld) {
         EXPECT_EQ(other.Append(), Status::LockFailed);
         ASSERT_EQ(other.Go(1), Status::Ok);
         EXPECT_EQ(other.PutString(0, "OTHER"), Status::LockFailed);
-        EXPECT_EQ(t.Release(), Status::Ok);
-        EXPECT_FALSE(t.Held());
-        EXPECT_EQ(fs::file_size(check / "T.RJ$"), 0u);
+        EXPECT_EQ(t.Release(), Status::IoError);
+        EXPECT_TRUE(t.Held());
+        EXPECT_TRUE(t.SyncLost());
+        Ignore(t.Close()); // failed above: the close lets go
+        Table again;
+        ASSERT_EQ(again.Open((check / "T.DBF").string()), Status::Ok);
+        // The next open dealt with the run's journal (emptied or gone).
+        EXPECT_TRUE(!fs::exists(check / "T.RJ$") || fs::file_size(check / "T.RJ$") == 0u);
+        ASSERT_EQ(again.Close(), Status::Ok);
         ASSERT_EQ(other.Go(1), Status::Ok);
         EXPECT_EQ(other.PutString(0, "OTHER"), Status::Ok);
         EXPECT_EQ(other.Commit(), Status::Ok);

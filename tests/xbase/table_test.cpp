@@ -1035,6 +1035,10 @@ TEST_F(XbaseTable, RecordAndFileLocksKeepOtherHandlesOut) {
     ASSERT_EQ(b.Go(2), Status::Ok);
     EXPECT_EQ(b.PutString(0, "X"), Status::LockFailed); // the automatic lock cannot be had
     EXPECT_EQ(b.LockFile(), Status::LockFailed);
+    // Not acted on, the refused put is answered by the next Commit, which
+    // writes nothing of the edit.
+    EXPECT_EQ(b.Commit(), Status::LockFailed);
+    EXPECT_EQ(b.Commit(), Status::Ok);
     EXPECT_EQ(a.Unlock(2), Status::Ok);
     EXPECT_EQ(b.PutString(0, "X"), Status::Ok);
     EXPECT_EQ(b.Commit(), Status::Ok);

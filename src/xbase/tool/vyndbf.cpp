@@ -162,7 +162,7 @@ int Order(const std::string& arg, const std::string& tag) {
     s = a.Hold();
     if (s != Status::Ok) return Fail(arg, s);
     std::string out;
-    for (s = a.GoTop(); !a.Eof(); a.Skip(1)) {
+    for (s = a.GoTop(); Done(s) && !a.Eof(); s = a.Skip(1)) {
         out += std::to_string(a.RecNo());
         out += '\n';
         if (out.size() > 1 << 16) {
@@ -171,8 +171,8 @@ int Order(const std::string& arg, const std::string& tag) {
         }
     }
     std::fputs(out.c_str(), stdout);
-    const Status walk = a.LastStatus();
-    a.Release();
+    const Status walk = Done(s) ? a.LastStatus() : s;
+    Ignore(a.Release()); // a read hold: nothing was written
     if (walk != Status::Ok) return Fail(arg, walk);
     return 0;
 }
@@ -185,7 +185,7 @@ int Check(const std::string& arg) {
     s = a.Hold();
     if (s != Status::Ok) return Fail(arg, s);
     const std::vector<OrderCheck> checks = a.CheckOrders();
-    a.Release();
+    Ignore(a.Release()); // a read hold: nothing was written
     int faults = 0;
     for (const OrderCheck& c : checks)
         for (const std::string& f : c.faults) {
@@ -233,23 +233,28 @@ int Sample(const std::string& dir, long n) {
                            std::to_string(rng() % 1000);
         s = t.Append();
         if (s != Status::Ok) return Fail(path, s);
-        t.PutString("F_CODE", code);
-        t.PutInteger("F_SEQ", int64_t(rng() % 300));
-        t.PutString("F_NAME", name);
-        t.PutDouble("F_QTY", double(rng() % 100000000) / 997.0);
-        t.PutDouble("F_AMT", double(int64_t(rng() % 2000000) - 1000000) / 7.0);
-        t.PutDouble("F_PRICE", double(rng() % 10000000) / 1000.0);
-        t.PutDate("F_DATE",
-                  DateFromYmd(2000 + int(rng() % 31), 1 + int(rng() % 12), 1 + int(rng() % 28)));
-        t.PutLogical("F_FLAG", rng() % 2 == 0);
+        // The first field that is refused answers for the row.
+        auto put = [&](Status p) {
+            if (Done(s) && !Done(p)) s = p;
+        };
+        put(t.PutString("F_CODE", code));
+        put(t.PutInteger("F_SEQ", int64_t(rng() % 300)));
+        put(t.PutString("F_NAME", name));
+        put(t.PutDouble("F_QTY", double(rng() % 100000000) / 997.0));
+        put(t.PutDouble("F_AMT", double(int64_t(rng() % 2000000) - 1000000) / 7.0));
+        put(t.PutDouble("F_PRICE", double(rng() % 10000000) / 1000.0));
+        put(t.PutDate("F_DATE", DateFromYmd(2000 + int(rng() % 31), 1 + int(rng() % 12),
+                                            1 + int(rng() % 28))));
+        put(t.PutLogical("F_FLAG", rng() % 2 == 0));
         std::string memo;
         size_t len = rng() % 1500;
         while (memo.size() < len)
             memo += std::string(words[rng() % 10]) + " ";
-        if (!memo.empty()) t.WriteMemo("F_MEMO", memo);
+        if (!memo.empty()) put(t.WriteMemo("F_MEMO", memo));
+        if (!Done(s)) return Fail(path, s);
         s = t.Commit();
         if (!Done(s)) return Fail(path, s);
-        if (i % 51 == 0) t.Delete();
+        if (i % 51 == 0 && !Done(s = t.Delete())) return Fail(path, s);
     }
     struct TagDef {
         const char *name, *key, *cond;
