@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/projinfo.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -54,7 +53,7 @@ std::string JournalOf(const std::string& dbfPath) {
 bool ReadWhole(const std::string& path, std::string& out) {
     out.clear();
     xbase::File f;
-    if (f.Open(path, false) != 0) return errno == ENOENT;
+    if (const int e = f.Open(path, false); e != 0) return e == ENOENT;
     const int64_t size = f.Size();
     if (size < 0) return false;
     out.resize(size_t(size));
@@ -205,7 +204,7 @@ bool CarryOut(const std::vector<TVynTable*>& tables, const std::vector<Part>& pa
 
 } // namespace
 
-WholeRun::WholeRun(std::vector<TVynTable*> tables) {
+WholeRun::WholeRun(std::vector<TVynTable*> tables) : runBack_(std::make_unique<xbase::File>()) {
     std::erase_if(tables, [](TVynTable* t) { return !t || !t->Active(); });
     std::sort(tables.begin(), tables.end(), [](TVynTable* a, TVynTable* b) {
         const std::string pa = a->Data().Path(), pb = b->Data().Path();
@@ -222,14 +221,6 @@ WholeRun::WholeRun(std::vector<TVynTable*> tables) {
     if (!held_.empty()) folder_ = FolderOf(held_.front()->Data().Path());
     ok_ = open_ = true;
 }
-
-WholeRun::WholeRun(TProjInfo& project)
-    : WholeRun([&] {
-          std::vector<TVynTable*> all;
-          for (TVynTable& t : project.Tables)
-              all.push_back(&t);
-          return all;
-      }()) {}
 
 WholeRun::~WholeRun() {
     if (open_) (void)Abandon();
@@ -267,20 +258,26 @@ bool WholeRun::Collect(std::vector<Part>& parts) {
 
 bool WholeRun::WriteRunBack(const std::vector<Part>& parts) {
     const std::string path = folder_ + "/" + kRunBackName, aside = path + "~";
-    if (!WriteSynced(aside, Encode(parts))) {
+    // Locked from its making to its removal: while this run lives, nobody
+    // else carries it out.
+    const std::string bytes = Encode(parts);
+    if (runBack_->Open(aside, true, true, true) != 0 ||
+        !runBack_->TryLock(0, 1, xbase::File::LockKind::Write) ||
+        !runBack_->WriteAt(0, bytes.data(), bytes.size()) || !runBack_->Sync()) {
         failedFile_ = aside;
         ::unlink(aside.c_str());
+        runBack_->Close();
         return false;
     }
     xbase::WriteStep(-1, xbase::StepKind::Path);
     if (::rename(aside.c_str(), path.c_str()) != 0) {
         failedFile_ = path;
         ::unlink(aside.c_str());
+        runBack_->Close();
         return false;
     }
     // Synced under its own name too, then named for good.
-    xbase::File f;
-    if (f.Open(path, true) != 0 || !f.SyncAll() || !xbase::SyncFolderOf(path)) {
+    if (!runBack_->SyncAll() || !xbase::SyncFolderOf(path)) {
         failedFile_ = path;
         return false;
     }
@@ -290,11 +287,11 @@ bool WholeRun::WriteRunBack(const std::vector<Part>& parts) {
 bool WholeRun::RemoveRunBack() {
     const std::string path = folder_ + "/" + kRunBackName;
     xbase::WriteStep(-1, xbase::StepKind::Path);
-    if ((::unlink(path.c_str()) != 0 && errno != ENOENT) || !xbase::SyncFolderOf(path)) {
-        failedFile_ = path;
-        return false;
-    }
-    return true;
+    const bool ok =
+        (::unlink(path.c_str()) == 0 || errno == ENOENT) && xbase::SyncFolderOf(path);
+    if (!ok) failedFile_ = path;
+    runBack_->Close();
+    return ok;
 }
 
 bool WholeRun::Commit() {
@@ -412,13 +409,23 @@ bool WholeRun::Abandon() {
 bool TakeBackRun(const std::vector<TVynTable*>& tables, const std::string& folder,
                  std::string* failed) {
     const std::string path = folder + "/" + kRunBackName;
+    // An aside file a run that died left before naming it.
+    if (xbase::File aside; aside.Open(path + "~", true) == 0 &&
+                           aside.TryLock(0, 1, xbase::File::LockKind::Write))
+        ::unlink((path + "~").c_str());
+    xbase::File lock;
+    if (const int e = lock.Open(path, true); e != 0) {
+        if (e == ENOENT) return true;
+        if (failed) *failed = path;
+        return false;
+    }
+    // A run that is alive carries out its own.
+    if (!lock.TryLock(0, 1, xbase::File::LockKind::Write)) return true;
     std::string bytes;
     if (!ReadWhole(path, bytes)) {
         if (failed) *failed = path;
         return false;
     }
-    ::unlink((path + "~").c_str()); // an aside file a cut left
-    if (bytes.empty()) return true;
     std::vector<Part> parts;
     std::string why;
     // A file that is not whole was never the run's: its tables were not

@@ -23,14 +23,18 @@
 // as it left them.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "xbase/status.h"
 
+namespace vyn::xbase {
+class File;
+}
+
 namespace vyn {
 
-class TProjInfo;
 class TVynTable;
 
 inline constexpr const char* kRunBackName = "VYNRUN.RB$";
@@ -41,8 +45,6 @@ inline constexpr const char* kRunNotBackText =
 class WholeRun {
 public:
     explicit WholeRun(std::vector<TVynTable*> tables);
-    // Every open table of the project.
-    explicit WholeRun(TProjInfo& project);
     // Not committed: abandoned (taken back).
     ~WholeRun();
     WholeRun(const WholeRun&) = delete;
@@ -81,6 +83,7 @@ private:
     bool Write();
     void Say(const std::string& file, xbase::Status why, bool back) const;
     std::vector<TVynTable*> held_;
+    std::unique_ptr<xbase::File> runBack_; // the run-back file, locked while it stands
     std::string folder_, failedFile_;
     bool ok_ = false, open_ = false, told_ = false;
 };

@@ -28,6 +28,7 @@ enum class Kind { Renumber, CodeChange, SubReplace };
 
 class WholeRunStops : public EngineTest, public ::testing::WithParamInterface<Kind> {
 protected:
+    TempFoldersInMemory inMemory;
     TProjInfo* p = nullptr;
     std::string folder;
     std::string old_, new_;
@@ -164,7 +165,13 @@ TEST_P(WholeRunStops, KilledAtAnyStepTheNextOpenFindsTheOldStateOrTheNew) {
 
 TEST_P(WholeRunStops, CutAtAnyPointTheNextOpenFindsTheOldStateOrTheNew) {
     const StopTally t = CutAtEveryPoint(
-        folder, [&] { return Go(); }, [&] { Close(); }, [&] { return Open(); },
+        folder, [&] { return Go(); }, [&] { Close(); },
+        [&] {
+            const size_t shown = msgs->shown().size();
+            const bool opened = Open();
+            if (!opened && msgs->shown().size() > shown) ADD_FAILURE() << msgs->shown().back().text;
+            return opened;
+        },
         [&] { return Found(); });
     t.Print((std::string(Name(GetParam())) + " cut").c_str());
     EXPECT_GT(t.states, 20);

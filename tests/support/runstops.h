@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -48,6 +49,31 @@ inline void PutFolder(const std::filesystem::path& dir, const Files& files) {
     for (const auto& [name, bytes] : files)
         WriteBytes(dir / name, bytes);
 }
+
+// For its life, new temporary folders (TempDir) are made in memory where
+// the system has a memory file system: the runs stopped here sync many
+// times, and what a sync costs on a disk tells these tests nothing (the
+// recorder and the kills decide what is on the disk).
+class TempFoldersInMemory {
+public:
+    TempFoldersInMemory() {
+        if (const char* was = std::getenv("TMPDIR")) saved_ = was;
+        had_ = std::getenv("TMPDIR") != nullptr;
+        if (::access("/dev/shm", W_OK | X_OK) == 0) ::setenv("TMPDIR", "/dev/shm", 1);
+    }
+    ~TempFoldersInMemory() {
+        if (had_)
+            ::setenv("TMPDIR", saved_.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    TempFoldersInMemory(const TempFoldersInMemory&) = delete;
+    TempFoldersInMemory& operator=(const TempFoldersInMemory&) = delete;
+
+private:
+    std::string saved_;
+    bool had_ = false;
+};
 
 inline int& StepsLeft() {
     static int left = 0;
