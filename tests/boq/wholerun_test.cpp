@@ -1,8 +1,9 @@
 // The runs that renumber lines or rename a code that lines, memos and other
 // tables name, stopped anywhere: the Seq renumbering of a bill item (its
 // lines and its list row's memo), a code change (the code's row, the lines
-// and memos of the bill and the analyses) and a sub-item replacement (the
-// lines and memos of the bill, the analyses and the equipment costs).
+// and memos of the bill and the analyses), a sub-item replacement (the
+// lines and memos of the bill, the analyses and the equipment costs) and
+// the change that follows a code typed over in its grid.
 // Killed at every step, cut by a power loss at every point and failed at
 // every sync, the next open finds every table record by record as before
 // the run or as after it, and a failure is said, naming the file.
@@ -14,6 +15,7 @@
 #include "boq/seqsort.h"
 #include "boq/subreplace.h"
 #include "core/codescheme.h"
+#include "core/memorefs.h"
 #include "core/wholerun.h"
 #include "enginefixture.h"
 #include "support/runstops.h"
@@ -24,7 +26,7 @@ namespace {
 using namespace enginetest;
 using namespace vyntest;
 
-enum class Kind { Renumber, CodeChange, SubReplace };
+enum class Kind { Renumber, CodeChange, SubReplace, TypedCode };
 
 class WholeRunStops : public EngineTest, public ::testing::WithParamInterface<Kind> {
 protected:
@@ -101,6 +103,8 @@ protected:
             s.rows[0].newCode = "M09";
             return RunCodeChange(s);
         }
+        case Kind::TypedCode: // a code typed over in its table's grid, the lines following
+            return ChangeCodeWhole(*p, "M01", "M09", "MCODE", false, false).ok;
         case Kind::SubReplace: {
             TSubReplaceState s;
             if (!SeekExact(p->Table(TblNCode1), DetailKey("A1", 5))) return false;
@@ -150,8 +154,10 @@ protected:
         return now.substr(from == std::string::npos ? 0 : from + 1, 160);
     }
     static const char* Name(Kind r) {
-        return r == Kind::Renumber ? "renumbering" : r == Kind::CodeChange ? "code change"
-                                                                         : "sub-item replacement";
+        return r == Kind::Renumber     ? "renumbering"
+               : r == Kind::CodeChange ? "code change"
+               : r == Kind::TypedCode  ? "typed code change"
+                                       : "sub-item replacement";
     }
 };
 
@@ -227,11 +233,13 @@ TEST_P(WholeRunStops, AFailedSyncIsSaidAndTheOldStateStands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, WholeRunStops,
-                         ::testing::Values(Kind::Renumber, Kind::CodeChange, Kind::SubReplace),
+                         ::testing::Values(Kind::Renumber, Kind::CodeChange, Kind::SubReplace,
+                                           Kind::TypedCode),
                          [](const ::testing::TestParamInfo<Kind>& i) {
                              return std::string(i.param == Kind::Renumber     ? "Renumber"
                                                 : i.param == Kind::CodeChange ? "CodeChange"
-                                                                             : "SubReplace");
+                                                : i.param == Kind::TypedCode  ? "TypedCode"
+                                                                              : "SubReplace");
                          });
 
 } // namespace
