@@ -54,7 +54,8 @@ protected:
         }
         AddLine(*p, TblNCode1, "A2", 10, "M01", "Q=~M01~*2");
         ASSERT_TRUE(SeekExact(p->Table(TblNCode2), PadCode("A1")));
-        p->Table(TblNCode2).Data().WriteMemo("F_MEMO", "T = TOT(5,0,27) + ~M01~\r\n");
+        ASSERT_TRUE(xbase::Done(
+            p->Table(TblNCode2).Data().WriteMemo("F_MEMO", "T = TOT(5,0,27) + ~M01~\r\n")));
         ASSERT_TRUE(xbase::Done(p->Table(TblNCode2).Data().Commit()));
         AddRow(*p, TblHCode2, {S("F_CODE", "H001"), S("F_MEMO", "X=~M01~")});
         AddLine(*p, TblHCode1, "H001", 10, "M01", "Q=~M01~");
