@@ -7,9 +7,9 @@
 #include "core/memorefs.h"
 #include "core/progress.h"
 #include "core/projinfo.h"
-#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "core/wholerun.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "xbase/settings.h"
@@ -105,6 +105,13 @@ bool WriteMemo(xbase::Table& t, const char* field, const std::string& value) {
 void ShowWriteFailure(const std::string& oldCode, const std::string& newCode, int table) {
     ShowMessage(MsgKind::Error, oldCode + "를 " + newCode + "로 변경하는 중 " +
                                     ProjectTableBaseName(table) + "의 자료를 저장하지 못했습니다.");
+}
+
+// The project table of a base name (-2: none).
+int TableOfBaseName(const std::string& name) {
+    for (int i = 0; i < ProjTableCount; ++i)
+        if (ProjectTableBaseName(i) == name) return i;
+    return -2;
 }
 
 } // namespace
@@ -282,10 +289,16 @@ bool RunCodeChange(TCodeChAddState& s) {
     }
     SoftSeekKept kept;
     TProjInfo& p = *s.project;
-    TableHold hold(p);
-    if (!hold.Ok()) return false;
+    // All or nothing over every table the change writes: the code's own
+    // row, the lines and memos of the three pairs and the take-off
+    // references that name it.
+    WholeRun whole({&p.Table(s.changedTable), &p.Table(TblNCode1), &p.Table(TblNCode2),
+                    &p.Table(TblHCode1), &p.Table(TblHCode2), &p.Table(TblECode1),
+                    &p.Table(TblECode2), &p.Table(TblQCode)});
+    if (!whole.Ok()) return false;
     const bool listTable =
         s.changedTable == TblNCode2 || s.changedTable == TblHCode2 || s.changedTable == TblECode2;
+    int failed = -1; // the table a write was refused in (-2: not known)
     ProgressStart(int(s.rows.size()) + 1, "코드를 변경하고 있습니다.");
     for (const CodeChangeRow& r : s.rows) {
         const std::string oldKey = Key(r.oldCode);
@@ -304,23 +317,26 @@ bool RunCodeChange(TCodeChAddState& s) {
         }
         if (!WriteField(p.Table(table).Data(), "F_CODE", newCode)) {
             ShowWriteFailure(oldCode, newCode, table);
+            failed = table;
             break;
         }
-        bool ok = true;
         if (listTable) {
-            ok = ChangeCodeInProject(p, oldCode, newCode, "NAE", true, false).ok;
+            const CodeChangeResult r = ChangeCodeInProject(p, oldCode, newCode, "NAE", true, false);
+            if (!r.ok) failed = TableOfBaseName(r.failedTable);
         } else if (table == TblQCode) {
-            const int failed = RewriteTakeOffRefs(p, oldCode, newCode);
+            failed = RewriteTakeOffRefs(p, oldCode, newCode);
             if (failed >= 0) ShowWriteFailure(oldCode, newCode, failed);
-            ok = failed < 0;
         } else {
-            ok = ChangeCodeInProject(p, oldCode, newCode, table == TblJlme ? "JLME" : "", false,
-                                     false)
-                     .ok;
+            const CodeChangeResult r = ChangeCodeInProject(
+                p, oldCode, newCode, table == TblJlme ? "JLME" : "", false, false);
+            if (!r.ok) failed = TableOfBaseName(r.failedTable);
         }
-        if (!ok) break;
+        if (failed != -1) break;
     }
     ProgressEnd();
+    // A refused write takes every change of the run back.
+    if (failed != -1) return whole.Fail(failed >= 0 ? &p.Table(failed) : nullptr);
+    if (!whole.Commit()) return false;
     s.done = 1;
     return true;
 }

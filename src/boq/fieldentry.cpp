@@ -254,7 +254,7 @@ CommitOutcome RenameListItem(const CommitJob& job, TVynTable& list, uint32_t rec
         return Refused(oldText);
     if (Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?", MsgButtons::YesNo) ==
         MsgButton::Yes)
-        ChangeCodeInProject(*job.project, RTrim(old), code, "NAE", true, true);
+        ChangeCodeWhole(*job.project, RTrim(old), code, "NAE", true, true);
     else
         RenameDetailKeys(*job.project, job.detailIndex, code, RTrim(old));
     CommitOutcome o = Written();

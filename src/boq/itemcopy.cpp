@@ -200,11 +200,11 @@ bool ApplySeqChanges(TVynTable& detail, std::vector<SeqChange> changes, TEngineR
             if (!detail.Go(c.recNo)) return false;
             xbase::Table& t = detail.Data();
             if (!xbase::Done(t.PutString("F_CODE", code)) ||
-                !xbase::Done(t.PutInteger("F_SEQ", seq))) {
-                t.Discard();
+                !xbase::Done(t.PutInteger("F_SEQ", seq)) || !xbase::Done(t.Commit())) {
+                t.Discard(); // a refused commit is not stored by the next move
                 return false;
             }
-            return xbase::Done(t.Commit());
+            return true;
         });
         if (!ok) return false;
         used.erase({c.fromCode, c.fromSeq});

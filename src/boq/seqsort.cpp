@@ -9,9 +9,9 @@
 #include "core/memorefs.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
-#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "core/wholerun.h"
 #include "platform/msgbox.h"
 
 namespace vyn {
@@ -61,11 +61,11 @@ std::string RightTrim(std::string s) {
 bool WriteMemo(TVynTable& table, uint32_t rec, const std::string& text) {
     if (!table.Go(rec)) return false;
     xbase::Table& t = table.Data();
-    if (!xbase::Done(t.WriteMemo("F_MEMO", text))) {
+    if (!xbase::Done(t.WriteMemo("F_MEMO", text)) || !xbase::Done(t.Commit())) {
         t.Discard();
         return false;
     }
-    return xbase::Done(t.Commit());
+    return true;
 }
 
 } // namespace
@@ -194,11 +194,15 @@ bool RenumberSeq(TProjInfo& project, int codeClass, const std::string& itemCode,
         changes[size_t(k)].toSeq = newStart + k * step;
         map.push_back({changes[size_t(k)].fromSeq, changes[size_t(k)].toSeq});
     }
-    TableHold hold(project);
-    if (!hold.Ok()) return false;
+    // All or nothing, the item's lines and its list row together: a kill, a
+    // power cut, a refused write or a failed sync leaves no formula naming
+    // a line by a number it no longer has.
+    WholeRun whole({&detail, &list});
+    if (!whole.Ok()) return false;
     TEngineRun run;
     if (!ApplySeqChanges(detail, changes, run)) {
-        run.ReportFailure();
+        whole.Fail(&detail);
+        EngineRefresh();
         return false;
     }
 
@@ -251,10 +255,13 @@ bool RenumberSeq(TProjInfo& project, int codeClass, const std::string& itemCode,
         ShowMessage(MsgKind::Warning, text);
     }
     if (run.Failed()) {
-        run.ReportFailure();
+        whole.Fail(run.StopKey() == Trim(code) ? &list : &detail);
+        EngineRefresh();
         return false;
     }
-    return true;
+    const bool written = whole.Commit();
+    if (!written) EngineRefresh();
+    return written;
 }
 
 // ---- the dialog's headless part ----

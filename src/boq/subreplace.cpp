@@ -7,9 +7,9 @@
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/startup.h"
-#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "core/wholerun.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "xbase/status.h"
@@ -63,14 +63,15 @@ public:
         TVynTable& detail = p_.Table(detailIndex);
         const bool oneItem = !itemKey.empty();
         bool more = oneItem ? SeekSoft(list, itemKey) || !list.Eof() : list.GoTop();
-        for (; more && !list.Eof(); more = list.Skip(1)) {
+        for (; !failed_ && more && !list.Eof(); more = list.Skip(1)) {
             xbase::Table& l = list.Data();
             const std::string code = l.GetString("F_CODE");
             if (oneItem && code != itemKey) break;
             Memo(list, listIndex);
             const bool keepLineMemos = Trim(l.GetString("F_TF")) == "T";
             SeekSoft(detail, code);
-            for (; !detail.Eof() && detail.Data().GetString("F_CODE") == code; detail.Skip(1)) {
+            for (; !failed_ && !detail.Eof() && detail.Data().GetString("F_CODE") == code;
+                 detail.Skip(1)) {
                 xbase::Table& d = detail.Data();
                 const std::string child = d.GetString("F_CODE1");
                 if (!keepLineMemos || UpperAscii(Trim(child)).starts_with("F"))
@@ -93,7 +94,10 @@ private:
         if (IsBlank(memo)) return;
         const std::string changed = ReplaceCodeRef(memo, old_, new_);
         if (changed == memo) return;
-        if (!xbase::Done(d.WriteMemo("F_MEMO", changed)) || !xbase::Done(d.Commit())) d.Discard();
+        if (!xbase::Done(d.WriteMemo("F_MEMO", changed)) || !xbase::Done(d.Commit())) {
+            d.Discard();
+            failed_ = &t;
+        }
     }
 
     // The line takes the new child with its name, size and facility code.
@@ -108,19 +112,28 @@ private:
                 size = TrimRight(r.GetString("F_SIZE"));
                 scode = r.GetString("F_SCODE");
             });
-        d.PutString("F_CODE1", Trim(new_));
-        if (found) {
-            d.PutString("F_DES", des);
-            d.PutString("F_SIZE", size);
-            d.PutString("F_SCODE", scode);
+        bool ok = xbase::Done(d.PutString("F_CODE1", Trim(new_)));
+        if (found)
+            ok = ok && xbase::Done(d.PutString("F_DES", des)) &&
+                 xbase::Done(d.PutString("F_SIZE", size)) &&
+                 xbase::Done(d.PutString("F_SCODE", scode));
+        if (ok) SetDetailLineDefaults(p_, pairClass, Trim(old_), Trim(new_));
+        if (!ok || !xbase::Done(d.Commit())) {
+            d.Discard();
+            failed_ = &detail;
         }
-        SetDetailLineDefaults(p_, pairClass, Trim(old_), Trim(new_));
-        if (!xbase::Done(d.Commit())) d.Discard();
     }
+
+public:
+    // The table a write was refused in (nullptr: none); the walk stops there.
+    TVynTable* Failed() const { return failed_; }
+
+private:
 
     TSubReplaceState& s_;
     TProjInfo& p_;
     std::string old_, new_;
+    TVynTable* failed_ = nullptr;
 };
 
 } // namespace
@@ -183,8 +196,11 @@ bool RunSubReplace(TSubReplaceState& s, int scope, const std::string& oldText,
                 MsgButtons::YesNo, MsgButton::No) != MsgButton::Yes)
             return false;
     }
-    TableHold hold(p);
-    if (!hold.Ok()) return false;
+    // All or nothing over the bill, the analyses and the equipment tables:
+    // no line or memo is left naming the code the others no longer name.
+    WholeRun whole({&p.Table(TblNCode1), &p.Table(TblNCode2), &p.Table(TblHCode1),
+                    &p.Table(TblHCode2), &p.Table(TblECode1), &p.Table(TblECode2)});
+    if (!whole.Ok()) return false;
     lines.Go(s.lineRec);
     const std::string itemKey = Key(lines.Data().GetString("F_CODE"));
     Walk walk(s, Key(oldCode), Key(newCode));
@@ -200,7 +216,14 @@ bool RunSubReplace(TSubReplaceState& s, int scope, const std::string& oldText,
         for (int i = 0; i < 3; ++i)
             if (scope == ReplaceInProject || scope == ReplaceInBill + i)
                 walk.Pair(pairs[i].detail, pairs[i].list, pairs[i].cls, "");
+    if (TVynTable* failed = walk.Failed()) {
+        whole.Fail(failed);
+        lines.Go(s.lineRec);
+        return false;
+    }
+    const bool written = whole.Commit();
     lines.Go(s.lineRec);
+    if (!written) return false;
     s.done = 1;
     return true;
 }

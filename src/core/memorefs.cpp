@@ -14,6 +14,7 @@
 #include "core/projservices.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "core/wholerun.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "xbase/status.h"
@@ -676,6 +677,37 @@ CodeChangeResult ChangeCodeInProject(TProjInfo& project, const std::string& oldC
     if (showProgress) ProgressEnd();
     report();
     return run.result;
+}
+
+CodeChangeResult ChangeCodeWhole(TProjInfo& project, const std::string& oldCode,
+                                 const std::string& newCode, const std::string& mode,
+                                 bool changeKeys, bool showProgress, bool equipmentLines,
+                                 const std::function<bool()>& more) {
+    WholeRun whole({&project.Table(TblNCode1), &project.Table(TblNCode2),
+                    &project.Table(TblHCode1), &project.Table(TblHCode2),
+                    &project.Table(TblECode1), &project.Table(TblECode2),
+                    &project.Table(TblQCode)});
+    CodeChangeResult r;
+    if (!whole.Ok()) {
+        r.ok = false;
+        return r;
+    }
+    r = ChangeCodeInProject(project, oldCode, newCode, mode, changeKeys, showProgress,
+                            equipmentLines);
+    if (r.ok && more && !more()) r.ok = false;
+    if (!r.ok) {
+        TVynTable* where = nullptr;
+        for (int i = 0; i < ProjTableCount; ++i)
+            if (ProjectTableBaseName(i) == r.failedTable) where = &project.Table(i);
+        whole.Fail(where);
+        r.changedTables.clear();
+        return r;
+    }
+    if (!whole.Commit()) {
+        r.ok = false;
+        r.changedTables.clear();
+    }
+    return r;
 }
 
 } // namespace vyn

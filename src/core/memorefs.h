@@ -11,6 +11,7 @@
 // character begins, never at the second byte of a Korean syllable.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -160,6 +161,16 @@ CodeChangeResult ChangeCodeInProject(TProjInfo& project, const std::string& oldC
                                      const std::string& newCode, const std::string& mode,
                                      bool changeKeys, bool showProgress,
                                      bool equipmentLines = true);
+// ChangeCodeInProject as one run that is all or nothing over the three
+// pairs and the take-off table (see WholeRun), with `more` (when given) run
+// inside it after the change (false: it failed, said already): a kill, a
+// power cut, a refused write or a failed sync leaves every table as it was
+// or every table changed; a failure is said, naming the file. The result
+// is not ok when the tables stand as they were.
+CodeChangeResult ChangeCodeWhole(TProjInfo& project, const std::string& oldCode,
+                                 const std::string& newCode, const std::string& mode,
+                                 bool changeKeys, bool showProgress, bool equipmentLines = true,
+                                 const std::function<bool()>& more = {});
 // Every row of the detail table whose key F_CODE is the old code gets the
 // new code; the table's current record is restored. False when a row cannot
 // be written (that row keeps the old code).

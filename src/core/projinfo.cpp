@@ -7,6 +7,7 @@
 
 #include "core/progress.h"
 #include "core/utils.h"
+#include "core/wholerun.h"
 #include "platform/cp949.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
@@ -81,6 +82,17 @@ bool TProjInfo::Open(bool active) {
             if (!OpenWithTags(t, ProjPath, file, ProjectTableDefinition(i)->tags, &listed))
                 return false;
             t.SetOrder(1);
+        }
+        // A run over several tables that stopped between their releases
+        // is taken back whole (see WholeRun).
+        std::vector<TVynTable*> all;
+        for (TVynTable& t : Tables)
+            all.push_back(&t);
+        std::string failed;
+        if (!TakeBackRun(all, ProjPath, &failed)) {
+            ShowMessage(MsgKind::Error, PathText(std::filesystem::path(failed)) + "\r" +
+                                            xbase::StatusText(xbase::Status::IoError));
+            return false;
         }
     } catch (...) {
         return false;

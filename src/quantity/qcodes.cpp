@@ -108,8 +108,10 @@ CommitResult CommitQCodeField(TProjInfo& project, int col, uint32_t recNo,
         }
         if (Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?", MsgButtons::YesNo,
                 MsgButton::Yes, "확인") == MsgButton::Yes) {
-            if (ChangeCodeInProject(project, oldCode, code, "QCODE", false, true).ok)
-                RenameTakeOffRefs(project, oldCode, code);
+            // The lines and memos naming the code and the take-off
+            // references, all or nothing together.
+            ChangeCodeWhole(project, oldCode, code, "QCODE", false, true, true,
+                            [&] { return RenameTakeOffRefs(project, oldCode, code); });
         }
         return {CommitAction::Written, false, {}};
     }

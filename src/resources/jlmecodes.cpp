@@ -128,7 +128,7 @@ CommitResult CommitCode(TProjInfo& project, const JLmeKindInfo& k, TVynTable& t,
     if (!Post(d, d.PutString("F_CODE", code), "코드를 저장하지 못했습니다.")) return Refuse(true);
     if (Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?", MsgButtons::YesNo) ==
         MsgButton::Yes)
-        ChangeCodeInProject(project, oldCode, code, "JLME", false, true);
+        ChangeCodeWhole(project, oldCode, code, "JLME", false, true);
     return {CommitAction::Written, false, {}};
 }
 

@@ -135,7 +135,7 @@ CommitResult CommitCode(TProjInfo& project, const ResKindInfo& k, TVynTable& t, 
     }
     if (Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?", MsgButtons::YesNo) ==
         MsgButton::Yes)
-        ChangeCodeInProject(project, oldCode, code, k.tableName, false, true, false);
+        ChangeCodeWhole(project, oldCode, code, k.tableName, false, true, false);
     return {CommitAction::Written, false, {}};
 }
 

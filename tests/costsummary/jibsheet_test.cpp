@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "calc/projectrows.h"
 #include "core/codescheme.h"
@@ -20,7 +18,7 @@
 #include "platform/paths.h"
 #include "support/failingwrites.h"
 #include "support/fulldisk.h"
-#include "support/steprecorder.h"
+#include "support/runstops.h"
 #include "xbase/fileio.h"
 #include "xbase/settings.h"
 
@@ -324,19 +322,14 @@ protected:
     // The project's files, the tables closed meanwhile.
     std::map<std::string, std::string> Snapshot() {
         EXPECT_TRUE(p.Open(false));
-        std::map<std::string, std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            if (e.is_regular_file()) out[e.path().filename().string()] = ReadBytes(e.path());
+        Files out = ReadFolder(dir.path());
         EXPECT_TRUE(p.Open(true));
         return out;
     }
     // The project's files put back as `files` held them (tables closed).
     void Put(const std::map<std::string, std::string>& files) {
         ASSERT_TRUE(p.Open(false));
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            std::filesystem::remove_all(e.path());
-        for (const auto& [name, bytes] : files)
-            WriteBytes(dir.path() / name, bytes);
+        PutFolder(dir.path(), files);
     }
     bool Run() {
         Detail().SetOrder(1);
@@ -356,42 +349,14 @@ protected:
     std::map<std::string, std::string> before_;
 };
 
-int g_stepsLeft = 0;
-
 // Killed at every write step (a process of its own, killed there; the
 // next open is in the same boot, every write in the system's cache).
 TEST_F(JibRenumberStops, KilledAtAnyStepTheNextOpenFindsTheOldSheetOrTheNew) {
-    int states = 0, mixed = 0, olds = 0;
-    std::string first;
-    for (int k = 1;; ++k) {
-        Put(before_);
-        g_stepsLeft = k;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (!p.Open(true)) _exit(2);
-            xbase::SetWriteStepHook([](int) {
-                if (--g_stepsLeft == 0) _exit(0);
-            });
-            Run();
-            xbase::SetWriteStepHook(nullptr);
-            _exit(1); // done before the k-th step
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 1) break;
-        ASSERT_EQ(WEXITSTATUS(status), 0);
-        ASSERT_TRUE(p.Open(true));
-        ++states;
-        const std::string found = Found();
-        olds += found == "old";
-        if (found != "old" && found != "new" && mixed++ == 0)
-            first = "killed at step " + std::to_string(k) + ": " + found;
-    }
-    std::printf("[ renumbering killed ] %d states: %d old, %d new, %d neither\n", states, olds,
-                states - olds - mixed, mixed);
-    EXPECT_GT(states, 20);
-    EXPECT_EQ(mixed, 0) << first;
+    const StopTally t = KillAtEveryStep([&] { Put(before_); }, [&] { return p.Open(true); },
+                                        [&] { Run(); }, [&] { return Found(); });
+    t.Print("renumbering killed");
+    EXPECT_GT(t.states, 20);
+    EXPECT_EQ(t.neither, 0) << t.first;
 }
 
 // Every sync of the run failed in turn (as a disk that cannot write its
@@ -474,36 +439,12 @@ TEST_F(JibRenumberStops, ARefusedCutIsFinalAndNamesItsFile) {
 TEST_F(JibRenumberStops, CutAtAnyStepTheNextOpenFindsTheOldSheetOrTheNew) {
     Put(before_);
     ASSERT_TRUE(p.Open(true));
-    Recording rec;
-    rec.dir = dir.path();
-    StartRecording(rec);
-    const bool done = Run();
-    StopRecording(rec);
-    ASSERT_TRUE(done);
-    ASSERT_TRUE(p.Open(false));
-    xbase::SetBootForTests("after a power cut");
-    std::set<size_t> seen;
-    int states = 0, mixed = 0, olds = 0;
-    std::string first;
-    for (size_t k = 0; k < rec.before.size(); ++k)
-        for (const vyntest::Files& state : CrashStates(rec, k, uint32_t(k))) {
-            std::string all;
-            for (const auto& [name, bytes] : state)
-                all += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
-            if (!seen.insert(std::hash<std::string>{}(all)).second) continue;
-            Put(state);
-            ASSERT_TRUE(p.Open(true)) << "point " << k;
-            ++states;
-            const std::string found = Found();
-            olds += found == "old";
-            if (found != "old" && found != "new" && mixed++ == 0)
-                first = "point " + std::to_string(k) + ": " + found;
-        }
-    xbase::SetBootForTests("");
-    std::printf("[ renumbering cut ] %zu steps, %d states: %d old, %d new, %d neither\n",
-                rec.steps.size(), states, olds, states - olds - mixed, mixed);
-    EXPECT_GT(states, 20);
-    EXPECT_EQ(mixed, 0) << first;
+    const StopTally t = CutAtEveryPoint(
+        dir.path(), [&] { return Run(); }, [&] { ASSERT_TRUE(p.Open(false)); },
+        [&] { return p.Open(true); }, [&] { return Found(); });
+    t.Print("renumbering cut");
+    EXPECT_GT(t.states, 20);
+    EXPECT_EQ(t.neither, 0) << t.first;
 }
 
 TEST_F(JibSheetTest, RenumberPastTheLastSeqChangesNothing) {

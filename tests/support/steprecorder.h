@@ -114,9 +114,10 @@ inline std::map<std::string, FileAt> FilesAt(const Recording& r, size_t k) {
         for (size_t i = 0; i < k; ++i)
             if (r.steps[i].kind == vyn::xbase::StepKind::Sync && r.steps[i].file == name) from = i;
         FileAt f;
+        static const std::string none;
         for (size_t i = from; i <= k; ++i) {
             auto it = r.before[i].find(name);
-            const std::string bytes = it == r.before[i].end() ? std::string() : it->second;
+            const std::string& bytes = it == r.before[i].end() ? none : it->second;
             if (f.versions.empty() || f.versions.back() != bytes) f.versions.push_back(bytes);
         }
         const bool now = r.before[k].count(name) != 0;

@@ -1,0 +1,247 @@
+// The runs that renumber lines or rename a code that lines, memos and other
+// tables name, stopped anywhere: the Seq renumbering of a bill item (its
+// lines and its list row's memo), a code change (the code's row, the lines
+// and memos of the bill and the analyses), a sub-item replacement (the
+// lines and memos of the bill, the analyses and the equipment costs) and
+// the change that follows a code typed over in its grid.
+// Killed at every step, cut by a power loss at every point and failed at
+// every sync, the next open finds every table record by record as before
+// the run or as after it, and a failure is said, naming the file.
+
+#include <gtest/gtest.h>
+
+#include "boq/codechange.h"
+#include "boq/itemcopy.h"
+#include "boq/seqsort.h"
+#include "boq/subreplace.h"
+#include "core/codescheme.h"
+#include "core/memorefs.h"
+#include "core/wholerun.h"
+#include "enginefixture.h"
+#include "support/runstops.h"
+
+namespace vyn {
+namespace {
+
+using namespace enginetest;
+using namespace vyntest;
+
+enum class Kind { Renumber, CodeChange, SubReplace, TypedCode };
+
+class WholeRunStops : public EngineTest, public ::testing::WithParamInterface<Kind> {
+protected:
+    TempFoldersInMemory inMemory;
+    TProjInfo* p = nullptr;
+    std::string folder;
+    std::string old_, new_;
+    Files before_;
+    KeyList keys;
+
+    void SetUp() override {
+        EngineTest::SetUp();
+        p = &Project(1, Codes({"A1", "A2"}));
+        folder = p->ProjPath;
+        // Item A1: 12 lines, every fourth a formula naming lines above it;
+        // its list row's memo names lines too.
+        for (int i = 0; i < 12; ++i) {
+            const int seq = 5 + 2 * i;
+            if (i % 4 == 3)
+                AddLine(*p, TblNCode1, "A1", seq, "F",
+                        "MA = MA(" + std::to_string(seq - 2) + ") + LA(" + std::to_string(seq - 6) +
+                            ") + ~M01~\r\n");
+            else
+                AddLine(*p, TblNCode1, "A1", seq, i % 3 ? "M01" : "M02");
+        }
+        AddLine(*p, TblNCode1, "A2", 10, "M01", "Q=~M01~*2");
+        ASSERT_TRUE(SeekExact(p->Table(TblNCode2), PadCode("A1")));
+        ASSERT_TRUE(xbase::Done(
+            p->Table(TblNCode2).Data().WriteMemo("F_MEMO", "T = TOT(5,0,27) + ~M01~\r\n")));
+        ASSERT_TRUE(xbase::Done(p->Table(TblNCode2).Data().Commit()));
+        AddRow(*p, TblHCode2, {S("F_CODE", "H001"), S("F_MEMO", "X=~M01~")});
+        AddLine(*p, TblHCode1, "H001", 10, "M01", "Q=~M01~");
+        AddLine(*p, TblHCode1, "H001", 20, "F", "Q=~M01~+LA(10)");
+        AddRow(*p, TblECode2, {S("F_CODE", "E001")});
+        AddLine(*p, TblECode1, "E001", 10, "M01");
+        AddRow(*p, TblMCode, {S("F_CODE", "M01"), S("F_DES", "STEEL")});
+        AddRow(*p, TblMCode, {S("F_CODE", "M02"), S("F_DES", "CEMENT")});
+        old_ = Dump();
+        before_ = Folder();
+        ASSERT_TRUE(Go());
+        new_ = Dump();
+        ASSERT_NE(new_, old_);
+        Put(before_);
+        ASSERT_TRUE(Open());
+    }
+    void TearDown() override {
+        xbase::SetWriteStepHook(nullptr);
+        xbase::FailSyncsForTests(0);
+        EngineTest::TearDown();
+    }
+    bool Open() { return p->Open(true); }
+    void Close() { ASSERT_TRUE(p->Open(false)); }
+    Files Folder() {
+        Close();
+        Files f = ReadFolder(folder);
+        EXPECT_TRUE(Open());
+        return f;
+    }
+    void Put(const Files& files) {
+        Close();
+        PutFolder(folder, files);
+    }
+    // The run under test, from the project open.
+    bool Go() {
+        switch (GetParam()) {
+        case Kind::Renumber:
+            if (!SeekExact(p->Table(TblNCode1), DetailKey("A1", 5))) return false;
+            return RenumberSeq(*p, ClassN, "A1", 1, SeqMax, 10, 10);
+        case Kind::CodeChange: {
+            TCodeChAddState s;
+            keys.items = {"M01"};
+            InitCodeChange(s, *p, keys, ClassM);
+            CodeChangeFormShow(s);
+            if (s.rows.size() != 1) return false;
+            s.rows[0].newCode = "M09";
+            return RunCodeChange(s);
+        }
+        case Kind::TypedCode: // a code typed over in its table's grid, the lines following
+            return ChangeCodeWhole(*p, "M01", "M09", "MCODE", false, false).ok;
+        case Kind::SubReplace: {
+            TSubReplaceState s;
+            if (!SeekExact(p->Table(TblNCode1), DetailKey("A1", 5))) return false;
+            InitSubReplace(s, *p, ClassN);
+            return RunSubReplace(s, ReplaceInProject, "M01", "M02");
+        }
+        }
+        return false;
+    }
+    // Every record of every table, field by field with its memos, and the
+    // records in the order of each table's first index.
+    std::string Dump() {
+        std::string out;
+        for (int i = 0; i < ProjTableCount; ++i) {
+            TVynTable& t = p->Table(i);
+            if (!t.Active()) continue;
+            out += "== " + ProjectTableBaseName(i) + "\n";
+            xbase::Table& d = t.Data();
+            for (uint32_t r = 1; r <= d.PhysicalCount(); ++r) {
+                t.Go(r);
+                out += d.Deleted() ? "*" : " ";
+                for (int f = 0; f < d.FieldCount(); ++f) {
+                    std::string text;
+                    if (d.Field(f).type == 'M')
+                        d.ReadMemo(f, text);
+                    else
+                        text = TrimRight(d.GetString(f));
+                    out += text + "|";
+                }
+                out += "\n";
+            }
+            out += "order:";
+            for (t.SetOrder(1), t.GoTop(); !t.Eof(); t.Skip(1))
+                out += " " + std::to_string(t.RecNo());
+            out += "\n";
+        }
+        return out;
+    }
+    std::string Found() {
+        const std::string now = Dump();
+        if (now == old_) return "old";
+        if (now == new_) return "new";
+        size_t at = 0;
+        while (at < now.size() && at < old_.size() && now[at] == old_[at])
+            ++at;
+        const size_t from = now.rfind('\n', at);
+        return now.substr(from == std::string::npos ? 0 : from + 1, 160);
+    }
+    static const char* Name(Kind r) {
+        return r == Kind::Renumber     ? "renumbering"
+               : r == Kind::CodeChange ? "code change"
+               : r == Kind::TypedCode  ? "typed code change"
+                                       : "sub-item replacement";
+    }
+};
+
+TEST_P(WholeRunStops, KilledAtAnyStepTheNextOpenFindsTheOldStateOrTheNew) {
+    const StopTally t = KillAtEveryStep([&] { Put(before_); }, [&] { return Open(); },
+                                        [&] { Go(); }, [&] { return Found(); });
+    t.Print((std::string(Name(GetParam())) + " killed").c_str());
+    EXPECT_GT(t.states, 10);
+    EXPECT_EQ(t.neither, 0) << t.first;
+}
+
+TEST_P(WholeRunStops, CutAtAnyPointTheNextOpenFindsTheOldStateOrTheNew) {
+    const StopTally t = CutAtEveryPoint(
+        folder, [&] { return Go(); }, [&] { Close(); },
+        [&] {
+            const size_t shown = msgs->shown().size();
+            const bool opened = Open();
+            if (!opened && msgs->shown().size() > shown) ADD_FAILURE() << msgs->shown().back().text;
+            return opened;
+        },
+        [&] { return Found(); });
+    t.Print((std::string(Name(GetParam())) + " cut").c_str());
+    EXPECT_GT(t.states, 20);
+    EXPECT_EQ(t.neither, 0) << t.first;
+}
+
+// Every sync of the run failed in turn: never synced again into a
+// success, the failure is said, naming the file, and the project stands as
+// it was, in the program and at the next open (as it was left only when an
+// index file failed after the tables were written, which it names).
+TEST_P(WholeRunStops, AFailedSyncIsSaidAndTheOldStateStands) {
+    const int syncs = SyncsOf([&] { return Go(); });
+    std::printf("[ %s ] %d syncs\n", Name(GetParam()), syncs);
+    ASSERT_GT(syncs, 2);
+    int neither = 0, quiet = 0;
+    std::string first;
+    for (int after = 0; after < syncs; ++after) {
+        SCOPED_TRACE("sync " + std::to_string(after + 1) + " of " + std::to_string(syncs));
+        Put(before_);
+        ASSERT_TRUE(Open());
+        const size_t shown = msgs->shown().size();
+        xbase::FailSyncsForTests(1, after);
+        const bool done = Go();
+        xbase::FailSyncsForTests(0);
+        const std::string here = Found();
+        std::vector<std::string> said;
+        for (size_t i = shown; i < msgs->shown().size(); ++i)
+            said.push_back(msgs->shown()[i].text);
+        Close();
+        ASSERT_TRUE(Open());
+        const std::string next = Found();
+        std::string text;
+        for (const std::string& s : said)
+            text += s + "\n";
+        const bool index = text.find(".CDX") != std::string::npos;
+        const bool named = index || text.find(".DBF") != std::string::npos ||
+                           text.find(".FPT") != std::string::npos ||
+                           text.find(".RJ$") != std::string::npos ||
+                           text.find(kRunBackName) != std::string::npos;
+        if (done || !named) {
+            if (quiet++ == 0) first = "sync " + std::to_string(after + 1) + " told done: " + text;
+        }
+        const std::string want = index ? "new" : "old";
+        if (here != want || next != want) {
+            if (neither++ == 0)
+                first = "sync " + std::to_string(after + 1) + ": " + here + " / " + next + " " + text;
+        }
+    }
+    std::printf("[ %s failed syncs ] %d of %d not told, %d not as they should stand\n",
+                Name(GetParam()), quiet, syncs, neither);
+    EXPECT_EQ(quiet, 0) << first;
+    EXPECT_EQ(neither, 0) << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WholeRunStops,
+                         ::testing::Values(Kind::Renumber, Kind::CodeChange, Kind::SubReplace,
+                                           Kind::TypedCode),
+                         [](const ::testing::TestParamInfo<Kind>& i) {
+                             return std::string(i.param == Kind::Renumber     ? "Renumber"
+                                                : i.param == Kind::CodeChange ? "CodeChange"
+                                                : i.param == Kind::TypedCode  ? "TypedCode"
+                                                                              : "SubReplace");
+                         });
+
+} // namespace
+} // namespace vyn
