@@ -2384,8 +2384,16 @@ Status Table::Append() {
         Status w = d.WriteDurably(r, d.blank.data(), nullptr, counted);
         bool ok = w == Status::Ok;
         if (ok) d.header.count = d.count = d.diskCount = r;
-        if (ok && d.hook) ok = d.hook->AfterWrite(*this, r, d.blank.data(), true);
-        if (d.hook && !d.hook->EndChange(*this)) ok = false;
+        bool indexed = !ok || !d.hook || d.hook->AfterWrite(*this, r, d.blank.data(), true);
+        if (d.hook && !d.hook->EndChange(*this)) indexed = false;
+        if (ok && !indexed) {
+            // An index could not take the record: it keeps its mark and is
+            // built again from the table before it is read. The record is
+            // still the file's last (the header lock is held) and goes again,
+            // so that the refused append leaves no row behind.
+            ok = false;
+            if (d.CutToRecords(n) && d.dbf.Sync()) d.header.count = d.count = d.diskCount = n;
+        }
         if (ok && !d.HoldsLock(r)) {
             ok = d.dbf.Lock(dbf::RecordLockOffset(r), 1, File::LockKind::Write, timeout);
             if (ok) {
