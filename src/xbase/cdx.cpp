@@ -742,7 +742,13 @@ Status CdxFile::HoldRun() {
 
 Status CdxFile::Mark() {
     if (fd_ < 0 || readOnly_ || marked_) return Status::Ok;
-    if (WriteMark(true) != Status::Ok || !SyncPages()) return Status::IoError;
+    const bool failed = failed_;
+    if (WriteMark(true) != Status::Ok || !SyncPages()) {
+        // The change is refused before any page of it is written: the mark
+        // alone may be on the disk or not, and a later one is synced anew.
+        failed_ = failed;
+        return Status::IoError;
+    }
     marked_ = true;
     return Status::Ok;
 }

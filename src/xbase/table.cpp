@@ -422,6 +422,11 @@ struct Table::Impl : JournalTable {
     std::string failedFile;
     // A sync of `file` failed: a run to be taken back whole is never
     // written out now (see Journal::Failed).
+    // The index side refused a change: its reason, the file it names.
+    Status HookRefused() {
+        failedFile = hook->RefusedFile();
+        return hook->Refusal();
+    }
     void SyncFailed(const std::string& file) {
         failedFile = file;
         if (journal.Whole()) journal.Fail();
@@ -640,7 +645,10 @@ struct Table::Impl : JournalTable {
     // journal entry to bind.
     Status WriteDurably(uint32_t r, const char* image, const char* old,
                         const unsigned char* count = nullptr) {
-        if (!MemoFirst()) return Status::IoError;
+        if (!MemoFirst()) {
+            failedFile = memoPath;
+            return Status::IoError;
+        }
         const bool append = old == nullptr;
         const bool journalled = !mode.scratch && (append || journal.Straddles(r));
         if (journalled)
@@ -652,7 +660,11 @@ struct Table::Impl : JournalTable {
         bool ok = dbf.WriteAt(RecordPos(r), image, RecLen()) &&
                   (!append || dbf.WriteAt(RecordPos(r + 1), &kEof, 1)) &&
                   (!count || dbf.WriteAt(0, count, 8)) && dbf.Sync();
-        if (journalled && !journal.EndRecord()) ok = false;
+        if (!ok) failedFile = path;
+        if (journalled && !journal.EndRecord()) {
+            if (ok) failedFile = journal.Path();
+            ok = false;
+        }
         return ok ? Status::Ok : Status::IoError;
     }
 
@@ -1236,14 +1248,14 @@ struct Table::Impl : JournalTable {
         Status result = Status::Ok;
         if (d.dirty) {
             // The record stays changed in the buffer when the indexes cannot be had.
-            if (d.hook && !d.hook->BeginChange(table)) return d.hook->Refusal();
+            if (d.hook && !d.hook->BeginChange(table)) return d.HookRefused();
             const char* image = d.Rec().data();
             // A change of the deletion flag may hide or show the record.
             if (d.appendPending || d.Orig()[0] != image[0]) ++d.seenChanges;
             if (!d.appendPending && d.hook &&
                 !d.hook->BeforeWrite(table, d.recno, d.Orig(), image)) {
                 d.hook->EndChange(table);
-                return d.hook->Refusal();
+                return d.HookRefused();
             }
             // The image in the mapping is replaced by the write: a copy stays
             // for settling memo blocks, and for a write to the file that could
@@ -1271,6 +1283,7 @@ struct Table::Impl : JournalTable {
                 result = Status::IoError;
             if (d.hook && !d.hook->EndChange(table) && result == Status::Ok)
                 result = Status::IoError;
+            if (result != Status::Ok) d.failedFile = d.hook->RefusedFile();
             if (!d.appendPending) d.SettleMemos(d.orig.data(), image, true);
         }
         d.dirty = d.editing = d.appendPending = d.origInMap = false;
@@ -2100,6 +2113,7 @@ Status Table::WriteMemo(int field, std::string_view text) {
     if (!d.memo.IsOpen()) {
         Discard();
         d.memoLost = true;
+        d.failedFile = d.memoPath;
         return Status::IoError;
     }
     // Never into the blocks of the committed record: a kill or Discard()
@@ -2120,6 +2134,7 @@ Status Table::WriteMemo(int field, std::string_view text) {
         // store the edit's fields beside the memo it had before.
         Discard();
         d.memoLost = true;
+        d.failedFile = d.memoPath;
         return s;
     }
     d.dirty = true;
@@ -2377,7 +2392,7 @@ Status Table::Append() {
         if (d.hook && (!d.hook->BeginChange(*this) || !d.hook->BeforeAppend(*this))) {
             d.hook->EndChange(*this);
             d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
-            return d.hook->Refusal();
+            return d.HookRefused();
         }
         unsigned char counted[8];
         d.CountHeader(r, counted);
@@ -2387,6 +2402,7 @@ Status Table::Append() {
         bool indexed = !ok || !d.hook || d.hook->AfterWrite(*this, r, d.blank.data(), true);
         if (d.hook && !d.hook->EndChange(*this)) indexed = false;
         if (ok && !indexed) {
+            d.failedFile = d.hook->RefusedFile();
             // An index could not take the record: it keeps its mark and is
             // built again from the table before it is read. The record is
             // still the file's last (the header lock is held) and goes again,

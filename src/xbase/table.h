@@ -403,8 +403,9 @@ public:
     // covers (scratch, read-only).
     Status AllOrNothing();
     bool RunFailed() const;
-    // The file (table, memo file or journal) whose sync failed last, or the
-    // journal when a write could not be journalled; AllOrNothing forgets it.
+    // The file (table, memo file, journal or index file) whose write or sync
+    // failed last, or the journal when a write could not be journalled:
+    // the file a failure is told with. AllOrNothing forgets it.
     const std::string& FailedFile() const;
     // Within a hold: the run's last pass begins. It stores each record at
     // most once more, going up the file, so the pages it has passed are

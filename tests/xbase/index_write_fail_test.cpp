@@ -181,3 +181,43 @@ TEST_F(XbaseIndexWriteFail, ASharedAppendsFailedPageWriteLeavesNoRowUnindexed) {
 }
 
 } // namespace
+
+namespace {
+
+bool EndsWith(std::string name, std::string_view tail) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return name.ends_with(tail);
+}
+
+// A failure of another of the table's files is told with that file: a memo
+// write on a full disk names the memo file, a refused index mark the index.
+TEST_F(XbaseIndexWriteFail, AFailureNamesTheFileThatFailed) {
+    const std::string path = (dir_.path() / "MEMO.DBF").string();
+    std::vector<FieldDef> fields = {{"F_NAME", 'C', 24, 0}, {"F_MEMO", 'M', 10, 0}};
+    ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+    Area a;
+    ASSERT_EQ(a.Open(path), Status::Ok);
+    int order = 0;
+    ASSERT_EQ(a.IndexTag("", "NAME", "F_NAME", "", false, false, order), Status::Ok);
+    ASSERT_EQ(a.table().Append(), Status::Ok);
+    ASSERT_EQ(a.table().Commit(), Status::Ok);
+    {
+        vyntest::FullDiskFor full(".FPT");
+        EXPECT_NE(a.table().WriteMemo("F_MEMO", std::string(4000, 'x')), Status::Ok);
+    }
+    EXPECT_TRUE(EndsWith(a.table().FailedFile(), "MEMO.FPT"))
+        << a.table().FailedFile();
+    EXPECT_EQ(a.table().Commit(), Status::IoError); // the edit the memo write dropped
+    {
+        vyntest::FailedWriteFor fail(".CDX", 1);
+        EXPECT_EQ(a.table().PutString("F_NAME", "KEY"), Status::Ok);
+        EXPECT_EQ(a.table().Commit(), Status::IoError);
+    }
+    EXPECT_TRUE(EndsWith(a.table().FailedFile(), "MEMO.CDX"))
+        << a.table().FailedFile();
+    EXPECT_EQ(a.Close(), Status::Ok); // the edit committed at the close
+    EXPECT_EQ(Verify(path, 1), "");
+}
+
+} // namespace
