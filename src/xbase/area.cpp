@@ -345,7 +345,8 @@ Status Area::IndexesAlone(bool& took) {
         if (s == Status::Ok && o != Status::Ok && o != Status::NotFound) s = o;
     }
     for (size_t i = 0; i < orders_.size(); ++i)
-        if (orders_[i]->file->Path() == curFile && orders_[i]->name == curName) current_ = int(i) + 1;
+        if (orders_[i]->file->Path() == curFile && orders_[i]->name == curName)
+            current_ = int(i) + 1;
     if (!alone) return Status::LockFailed;
     return s;
 }
@@ -1679,8 +1680,7 @@ Status Area::FollowProduction() {
     Status s = ShareIndexes();
     if (s != Status::Ok) return s;
     std::error_code ec;
-    for (const std::string& p :
-         {WithoutExtension(table_.Path()) + ".CDX", ProductionPath()}) {
+    for (const std::string& p : {WithoutExtension(table_.Path()) + ".CDX", ProductionPath()}) {
         if (!fs::exists(p, ec)) continue;
         int first = 0;
         s = OpenIndexFile(p, true, first);

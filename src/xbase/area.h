@@ -236,9 +236,9 @@ private:
     };
     Status CloseIndexFiles();
     Status FollowProduction();
-    Status TakeBuiltTag(const std::string& path, const std::string& name,
-                        std::string_view keyExpr, std::string_view forExpr, uint16_t keyLen,
-                        bool descending, bool unique, bool& took);
+    Status TakeBuiltTag(const std::string& path, const std::string& name, std::string_view keyExpr,
+                        std::string_view forExpr, uint16_t keyLen, bool descending, bool unique,
+                        bool& took);
     void RefreshOrders();
     Status PrepareOrder(OrderRef& o);
     bool KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& in);
@@ -307,10 +307,10 @@ private:
     bool MarkHeld();
     std::vector<IndexFile*> runFiles_; // index files held for the run (Hold)
     int runHeld_ = 0;
-    bool closing_ = false; // Close lets a run go that could not be stored
-    std::string failedFile_; // see FailedFile
+    bool closing_ = false;    // Close lets a run go that could not be stored
+    std::string failedFile_;  // see FailedFile
     std::string refusedFile_; // see RefusedFile
-    bool anew_ = false;    // IndexTag makes the file anew (IndexTagAnew)
+    bool anew_ = false;       // IndexTag makes the file anew (IndexTagAnew)
     enum class IndexLock : unsigned char { None, Shared, Alone };
     IndexLock indexLock_ = IndexLock::None;
     std::string note_;

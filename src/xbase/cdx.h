@@ -177,9 +177,9 @@ private:
     // orders are built again (see Forsake, Rebuild).
     bool failed_ = false;
     bool forsaken_ = false; // Revalidate reads everything again
-    int held_ = 0;         // Hold() depth: the write lock stays between operations
-    bool writer_ = false;  // the writer byte is taken
-    bool runHeld_ = false; // HoldRun(): the writer byte only, pages kept until Release()
+    int held_ = 0;          // Hold() depth: the write lock stays between operations
+    bool writer_ = false;   // the writer byte is taken
+    bool runHeld_ = false;  // HoldRun(): the writer byte only, pages kept until Release()
     uint32_t fileEnd_ = 0;
     uint32_t counter_ = 0;
     // While ReadHeaderAndTags runs: the start of the file, read at once

@@ -287,8 +287,7 @@ public:
     }
     Status Mark() override {
         if (fd_ < 0 || readOnly_ || marked_) return Status::Ok;
-        if (!WriteAll(fd_, kOpenMarkText, 4, kOpenMark) || !DataSync(fd_))
-            return Status::IoError;
+        if (!WriteAll(fd_, kOpenMarkText, 4, kOpenMark) || !DataSync(fd_)) return Status::IoError;
         marked_ = true;
         return Status::Ok;
     }
@@ -317,7 +316,6 @@ private:
     }
 
 public:
-
 private:
     void SetLayout(uint16_t keyLen) {
         itemSize_ = uint16_t(keyLen + 8);

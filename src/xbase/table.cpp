@@ -2173,7 +2173,8 @@ Status Table::PutDouble(int field, double value) {
     case 'I': {
         if (f->width < 4) return Status::WrongType;
         double r = std::round(value);
-        if (!(r >= -2147483648.0 && r <= 2147483647.0)) return Impl::CountOverflow(d, Status::Overflow);
+        if (!(r >= -2147483648.0 && r <= 2147483647.0))
+            return Impl::CountOverflow(d, Status::Overflow);
         int32_t v = static_cast<int32_t>(r);
         std::memcpy(p, &v, 4);
         return Status::Ok;
@@ -2208,8 +2209,7 @@ Status Table::PutInteger(int field, int64_t value) {
             if (!f) return s;
             d_->dirty = true;
             char text[256];
-            if (f->width > sizeof text ||
-                !dbf::FormatInteger(value, f->width, f->decimals, text))
+            if (f->width > sizeof text || !dbf::FormatInteger(value, f->width, f->decimals, text))
                 return Impl::CountOverflow(*d_, Status::Overflow);
             std::memcpy(d_->Rec().data() + f->offset, text, f->width);
             return Status::Ok;

@@ -206,16 +206,14 @@ TEST_F(XbaseIndexWriteFail, AFailureNamesTheFileThatFailed) {
         vyntest::FullDiskFor full(".FPT");
         EXPECT_NE(a.table().WriteMemo("F_MEMO", std::string(4000, 'x')), Status::Ok);
     }
-    EXPECT_TRUE(EndsWith(a.table().FailedFile(), "MEMO.FPT"))
-        << a.table().FailedFile();
+    EXPECT_TRUE(EndsWith(a.table().FailedFile(), "MEMO.FPT")) << a.table().FailedFile();
     EXPECT_EQ(a.table().Commit(), Status::IoError); // the edit the memo write dropped
     {
         vyntest::FailedWriteFor fail(".CDX", 1);
         EXPECT_EQ(a.table().PutString("F_NAME", "KEY"), Status::Ok);
         EXPECT_EQ(a.table().Commit(), Status::IoError);
     }
-    EXPECT_TRUE(EndsWith(a.table().FailedFile(), "MEMO.CDX"))
-        << a.table().FailedFile();
+    EXPECT_TRUE(EndsWith(a.table().FailedFile(), "MEMO.CDX")) << a.table().FailedFile();
     EXPECT_EQ(a.Close(), Status::Ok); // the edit committed at the close
     EXPECT_EQ(Verify(path, 1), "");
 }

@@ -549,8 +549,7 @@ TEST_F(XbaseSharing, TwoUsersBuildingOneIndexLoseNoRow) {
     const std::vector<std::pair<const char*, std::function<void()>>> starts = {
         {"no index", [] {}},
         {"empty index", [&] { std::ofstream f(cdx, std::ios::binary); }},
-        {"zeroed index",
-         [&] { std::ofstream(cdx, std::ios::binary) << std::string(8192, '\0'); }},
+        {"zeroed index", [&] { std::ofstream(cdx, std::ios::binary) << std::string(8192, '\0'); }},
         {"aside file left",
          [&] {
              std::ofstream((dir_.path() / ".SHARED.CDX.a1B2c3").string(), std::ios::binary)
@@ -626,8 +625,7 @@ TEST_F(XbaseSharing, TwoUsersBuildingOneIndexLoseNoRow) {
             if (!fault.empty() && ++bad == 1) first = std::string(name) + ": " + fault;
             // The build swept what a cut left.
             for (const auto& e : fs::directory_iterator(dir_.path()))
-                EXPECT_FALSE(e.path().filename().string().starts_with(".SHARED.CDX."))
-                    << e.path();
+                EXPECT_FALSE(e.path().filename().string().starts_with(".SHARED.CDX.")) << e.path();
         }
     EXPECT_EQ(bad, 0) << bad << " of " << all << " tries lost rows; first: " << first;
 }
