@@ -70,8 +70,7 @@ int TakeReplaceLock(const fs::path& folder, const std::string& stem, int waitMs)
         whole.l_type = F_WRLCK;
         whole.l_whence = SEEK_SET;
         if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) {
-            struct stat held {
-            }, named{};
+            struct stat held {}, named {};
             if (::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
                 held.st_dev == named.st_dev && held.st_ino == named.st_ino)
                 return fd;
@@ -93,9 +92,6 @@ void LetGoReplaceLock(int& fd, const fs::path& folder, const std::string& stem) 
     ::close(fd);
     fd = -1;
 }
-
-int RecoverStagings(const fs::path& folder, const std::vector<fs::path>& stagings,
-                    std::string& kept);
 
 // The lock held while the object lives (fd < 0: not taken, -errno).
 struct ReplaceLock {
@@ -577,27 +573,6 @@ TableSetReplacement::TableSetReplacement(const fs::path& folder, const std::stri
         Fail(-lock_, lock_ == -EBUSY ? folder / (stem + ".DBF") : folder);
         return;
     }
-    // What a replacement of the table that was killed left (its old set
-    // moved aside, the new one not whole in place) is finished first: the
-    // old set put back, so that this one replaces it as a recovery would
-    // find it, and no private folder of it outlives this one.
-    std::vector<fs::path> left;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const size_t infix = name.rfind(kStagingInfix);
-        if (name.size() > 1 && name[0] == '.' && infix != std::string::npos &&
-            EqualsNoCase(name.substr(1, infix - 1), stem) && it->is_directory(ec))
-            left.push_back(it->path());
-    }
-    std::string kept;
-    if (!left.empty()) RecoverStagings(folder, left, kept);
-    if (!kept.empty())
-        ShowMessage(MsgKind::Warning,
-                    "구조 변경이 중단된 테이블의 원래 파일을 되돌리지 못해 다음 폴더에 "
-                    "보관했습니다. 확인 후 필요한 파일을 옮기십시오.\r\n" +
-                        kept);
     errno = 0;
     staging_ = MakeStagingDir(folder, stem);
     if (staging_.empty()) Fail(errno != 0 ? errno : EIO, folder);
@@ -728,8 +703,7 @@ bool TableSetReplacement::CopyTableIn(const fs::path& dbf, const std::string& st
     if (memo.empty() && HeaderHasMemoFields(table)) {
         const std::string ext = dbf.extension().string();
         const bool upper = ext.size() > 1 && ext[1] >= 'A' && ext[1] <= 'Z';
-        return SourceFail(ENOENT,
-                          dbf.parent_path() / (dbf.stem().string() + (upper ? ".FPT" : ".fpt")));
+        return SourceFail(ENOENT, dbf.parent_path() / (dbf.stem().string() + (upper ? ".FPT" : ".fpt")));
     }
     if (!Stage(stem + dbf.extension().string(), table)) return false;
     for (const fs::path& side : {memo, sides.cdx}) {
@@ -867,52 +841,6 @@ fs::path KeepStaging(const fs::path& folder, const fs::path& staging, const std:
     return kept;
 }
 
-// The private folders of one table, its replacement lock held: each
-// finished by its journal (see RecoverInterruptedRebuilds); the ones kept
-// are added to `kept`. Answers the number of tables put back.
-int RecoverStagings(const fs::path& folder, const std::vector<fs::path>& stagings,
-                    std::string& kept) {
-    int restored = 0;
-    for (const fs::path& staging : stagings) {
-        std::string name = staging.filename().string();
-        std::string stem = name.substr(1, name.rfind(kStagingInfix) - 1);
-        fs::path aside = staging / "old";
-        // A rebuild still running holds its old table alone: leave it be.
-        bool held = false;
-        for (const fs::path& f : TableFiles(folder, stem))
-            held = held || (UpperAscii(f.extension().string()) == ".DBF" && Held(f));
-        for (const fs::path& f : TableFiles(aside, stem))
-            held = held || (UpperAscii(f.extension().string()) == ".DBF" && Held(f));
-        if (held) continue;
-
-        const std::optional<RebuildJournal> journal = ReadRebuildJournal(staging);
-        if (!journal) {
-            // Nothing was put aside before the journal was on the disk: a
-            // new table in the making. Old files without one are kept.
-            if (TableFiles(aside, stem).empty()) {
-                xbase::WriteStep(-1, xbase::StepKind::Path);
-                DropStaging(staging, folder);
-            }
-            continue;
-        }
-        switch (RecoverStaging(folder, staging, stem, *journal)) {
-        case Recovered::PutBack:
-            ++restored;
-            [[fallthrough]];
-        case Recovered::Nothing:
-            xbase::WriteStep(-1, xbase::StepKind::Path);
-            DropStaging(staging, folder);
-            break;
-        case Recovered::Kept:
-            kept += PathText(KeepStaging(folder, staging, stem)) + "\r\n";
-            break;
-        case Recovered::Retry: // kept for the next try
-            break;
-        }
-    }
-    return restored;
-}
-
 } // namespace
 
 int RecoverInterruptedRebuilds(const std::string& folderIn) {
@@ -927,7 +855,8 @@ int RecoverInterruptedRebuilds(const std::string& folderIn) {
         std::string name = it->path().filename().string();
         if (name.size() < 2 || name[0] != '.') continue;
         if (name.find(kStagingInfix) != std::string::npos && it->is_directory(ec))
-            tables[UpperAscii(name.substr(1, name.rfind(kStagingInfix) - 1))].push_back(it->path());
+            tables[UpperAscii(name.substr(1, name.rfind(kStagingInfix) - 1))].push_back(
+                it->path());
         else if (name.ends_with(kLockSuffix) && name.size() > std::strlen(kLockSuffix) + 1)
             tables[name.substr(1, name.size() - std::strlen(kLockSuffix) - 1)];
     }
@@ -938,7 +867,43 @@ int RecoverInterruptedRebuilds(const std::string& folderIn) {
         // one holds goes with the lock let go.
         const ReplaceLock lock(folder, table, 0);
         if (lock.fd < 0) continue;
-        restored += RecoverStagings(folder, stagings, kept);
+        for (const fs::path& staging : stagings) {
+            std::string name = staging.filename().string();
+            std::string stem = name.substr(1, name.rfind(kStagingInfix) - 1);
+            fs::path aside = staging / "old";
+            // A rebuild still running holds its old table alone: leave it be.
+            bool held = false;
+            for (const fs::path& f : TableFiles(folder, stem))
+                held = held || (UpperAscii(f.extension().string()) == ".DBF" && Held(f));
+            for (const fs::path& f : TableFiles(aside, stem))
+                held = held || (UpperAscii(f.extension().string()) == ".DBF" && Held(f));
+            if (held) continue;
+
+            const std::optional<RebuildJournal> journal = ReadRebuildJournal(staging);
+            if (!journal) {
+                // Nothing was put aside before the journal was on the disk: a
+                // new table in the making. Old files without one are kept.
+                if (TableFiles(aside, stem).empty()) {
+                    xbase::WriteStep(-1, xbase::StepKind::Path);
+                    DropStaging(staging, folder);
+                }
+                continue;
+            }
+            switch (RecoverStaging(folder, staging, stem, *journal)) {
+            case Recovered::PutBack:
+                ++restored;
+                [[fallthrough]];
+            case Recovered::Nothing:
+                xbase::WriteStep(-1, xbase::StepKind::Path);
+                DropStaging(staging, folder);
+                break;
+            case Recovered::Kept:
+                kept += PathText(KeepStaging(folder, staging, stem)) + "\r\n";
+                break;
+            case Recovered::Retry: // kept for the next try
+                break;
+            }
+        }
     }
     if (!kept.empty())
         ShowMessage(MsgKind::Warning,

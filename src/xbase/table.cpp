@@ -1411,6 +1411,7 @@ Status Table::Create(const std::string& path, std::span<const FieldDef> fields,
 Status Table::Open(const std::string& path, OpenMode mode) {
     Close();
     Impl& d = *d_;
+    d.failedFile.clear(); // a failure of the file opened before is not this one's
     auto fail = [&](Status s) {
         d.openLocked = false;
         d.dbf.Close();

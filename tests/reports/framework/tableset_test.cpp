@@ -551,39 +551,3 @@ TEST(RptCatalogInstall, APowerCutOrAFullDiskLeavesTheOldCatalogueOrTheNew) {
     EXPECT_GT(count, 20);
     RecordProperty("states", count);
 }
-
-// An import and an export killed at every rename, and the next copy run at
-// once, with no recovery first: that copy finishes or undoes what the kill
-// left (the old set put back before it replaces it), and a recovery after
-// it finds nothing to warn of and keeps nothing.
-TEST_F(RptCopyTest, TheNextCopyFinishesWhatAKilledCopyLeft) {
-    int killed = 0, warned = 0;
-    for (const CopyCase& c : CopyCases())
-        for (int nth = 1;; ++nth) {
-            const fs::path root = Prepare(runs.path() / "run"), target = root / c.target;
-            const FileRecord rec = vyntest::RecordFileOps(
-                target,
-                [&] {
-                    ScriptedMessages msgs;
-                    msgs.QueueAnswer(MsgButton::Yes);
-                    return c.run(root, file, nullptr);
-                },
-                {InjectedFault{FileCall::Rename, nth, 0}});
-            if (rec.faultsInjected == 0) break;
-            ++killed;
-            const std::string what = std::string(c.what) + " killed at rename " + std::to_string(nth);
-            ScriptedMessages msgs;
-            msgs.QueueAnswer(MsgButton::Yes);
-            EXPECT_TRUE(c.run(root, file, nullptr)) << what;
-            RecoverInterruptedRebuilds(target.string());
-            EXPECT_EQ(TableSet(target, stem), fresh) << what;
-            EXPECT_TRUE(Hidden(target).empty()) << what;
-            for (const auto& e : fs::directory_iterator(target))
-                EXPECT_EQ(e.path().filename().string().find(".kept-"), std::string::npos)
-                    << what << ": " << e.path();
-            for (const std::string& text : msgs.texts())
-                warned += text.find(vyntest::Cp949(u8"되돌리지 못해")) != std::string::npos;
-        }
-    EXPECT_GT(killed, 2);
-    EXPECT_EQ(warned, 0);
-}
