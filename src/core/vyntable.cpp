@@ -196,6 +196,11 @@ xbase::Status TVynTable::OpenRefusal() const {
 }
 
 std::string TableFaultText(const TVynTable& t, Status s) {
+    // A write or sync of another of the table's files (its memo file, an
+    // index, its journal) is told with that file.
+    if (s == Status::IoError)
+        if (const std::string other = t.FailedFile(); !other.empty())
+            return PathText(fs::path(other)) + "\r" + xbase::StatusText(s);
     // The file as it is named on the disk.
     const std::string found = FindFileNoCase(t.DatabaseName(), t.TableName());
     return PathText(fs::path(found.empty() ? t.Path() : found)) + "\r" + xbase::StatusText(s);
@@ -316,6 +321,12 @@ bool TVynTable::Release() {
     // A run that is all or nothing is taken back by the next open: now.
     if (d_->area.Held() && d_->area.table().RunFailed()) Reopen();
     return false;
+}
+
+std::string TVynTable::FailedFile() const {
+    if (!Active()) return {};
+    const std::string& released = d_->area.FailedFile();
+    return released.empty() ? d_->area.table().FailedFile() : released;
 }
 
 bool TVynTable::Held() const {

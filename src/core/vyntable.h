@@ -35,6 +35,9 @@ public:
     // The engine objects. Data() is valid while the table is open.
     xbase::Area& Engine();
     xbase::Table& Data();
+    // The file whose write or sync failed last (the table's, its memo file,
+    // an index file or its journal); empty when none is known.
+    std::string FailedFile() const;
 
     // Folder and file name of the dataset; refused (false) while it is open.
     bool SetDatabaseName(const std::string& folder);

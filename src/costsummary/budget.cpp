@@ -280,6 +280,10 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
         return failed(name, xbase::StatusText(s == xbase::Status::Ok ? xbase::Status::IoError : s));
     };
 
+    // A first open or a rebuild a kill stopped is finished or undone first,
+    // whether or not it placed the table (its private folder and lock file
+    // go with it).
+    RecoverInterruptedRebuilds(dir);
     std::string existing = FindFileNoCase(dir, file);
     if (!existing.empty()) {
         // An older structure: rebuilt with its rows.
@@ -301,9 +305,7 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
         }
     } else {
         if (seedFile.empty()) return OpenResult::NoSeed;
-        // A first open a cut stopped is finished or undone first; a table
-        // still missing is made seeded beside and put in place whole.
-        RecoverInterruptedRebuilds(dir);
+        // A table still missing is made seeded beside and put in place whole.
         if (FindFileNoCase(dir, file).empty()) {
             TableSetReplacement set(folder, work_);
             if (set.Staging().empty()) {

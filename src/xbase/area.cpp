@@ -209,6 +209,7 @@ Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool p
     note_.clear();
     if (kind == IndexKind::Idx) return Status::BadArgument;
     kind_ = kind;
+    followProduction_ = production && kind == IndexKind::Cdx;
     Status s = table_.Open(path, mode);
     if (s != Status::Ok) return s;
     table_.SetIndexHook(this);
@@ -346,7 +347,8 @@ Status Area::IndexesAlone(bool& took) {
         if (s == Status::Ok && o != Status::Ok && o != Status::NotFound) s = o;
     }
     for (size_t i = 0; i < orders_.size(); ++i)
-        if (orders_[i]->file->Path() == curFile && orders_[i]->name == curName) current_ = int(i) + 1;
+        if (orders_[i]->file->Path() == curFile && orders_[i]->name == curName)
+            current_ = int(i) + 1;
     if (!alone) return Status::LockFailed;
     return s;
 }
@@ -1141,6 +1143,24 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     for (auto& f : files_)
         if (fs::path(f->Path()) == fs::path(path) && std::string_view(f->Kind()) == "CDX")
             knew = static_cast<CdxFile*>(f.get())->FindTag(name) >= 0;
+    if (guarded && !knew && !anew_ && !table_.Mode().exclusive) {
+        // Looked for first under the lock shared: the user who built the
+        // tag as asked keeps the lock shared for as long as the file is
+        // open, and the lock alone would not be had until they leave.
+        bool took = false;
+        Status look = TakeBuiltTag(path, name, keyExpr, forExpr, keyLen, descending, unique, took);
+        if (look != Status::Ok || took) {
+            if (took) {
+                order = 0;
+                for (size_t i = 0; i < orders_.size(); ++i)
+                    if (fs::path(orders_[i]->file->Path()) == fs::path(path) &&
+                        orders_[i]->name == name)
+                        order = int(i) + 1;
+                return SetOrder(order);
+            }
+            return look;
+        }
+    }
     std::optional<BuildLock> alone;
     if (guarded) alone.emplace(*this);
     if (alone && alone->status != Status::Ok) return alone->status;
@@ -1254,6 +1274,41 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     return SetOrder(order);
 }
 
+// Shared: the production file at `path` opened (when the area has it not
+// open and it exists), and `took` when it holds the tag `name` as asked.
+Status Area::TakeBuiltTag(const std::string& path, const std::string& name,
+                          std::string_view keyExpr, std::string_view forExpr, uint16_t keyLen,
+                          bool descending, bool unique, bool& took) {
+    took = false;
+    if (kind_ != IndexKind::Cdx || fs::path(path) != fs::path(ProductionPath())) return Status::Ok;
+    CdxFile* cdx = nullptr;
+    for (auto& f : files_)
+        if (fs::path(f->Path()) == fs::path(path) && std::string_view(f->Kind()) == "CDX")
+            cdx = static_cast<CdxFile*>(f.get());
+    if (!cdx) {
+        std::error_code ec;
+        if (!fs::exists(path, ec) || CdxFile::NeverWritten(path)) return Status::Ok;
+        int first = 0;
+        Status s = OpenIndexFile(path, true, first);
+        if (s == Status::NotFound) return Status::Ok; // gone meanwhile: built here
+        if (s != Status::Ok) return s;
+        for (auto& f : files_)
+            if (fs::path(f->Path()) == fs::path(path) && std::string_view(f->Kind()) == "CDX")
+                cdx = static_cast<CdxFile*>(f.get());
+        if (!cdx) return Status::Ok;
+    }
+    const int t = cdx->FindTag(name);
+    if (t < 0) return Status::Ok;
+    OrderInfo want;
+    want.keyExpr = std::string(keyExpr);
+    want.forExpr = Trim(forExpr);
+    want.keyLen = keyLen;
+    want.descending = descending;
+    want.unique = unique;
+    took = SameOrder(cdx->Info(t), want);
+    return Status::Ok;
+}
+
 Status Area::IndexTagAnew(std::string_view file, std::string_view tag, std::string_view keyExpr,
                           std::string_view forExpr, bool descending, bool unique, int& order) {
     anew_ = true;
@@ -1365,6 +1420,12 @@ Status Area::IndexOpen(std::string_view file, int& order) {
         }
     std::error_code ec;
     if (!fs::exists(path, ec)) return Status::NotFound;
+    // The production file by another way: opened as the production index
+    // (under the index lock, like every user's), so that no other user
+    // adds a tag under it that its changes would miss.
+    if (!productionOpen_ && (fs::path(path) == fs::path(ProductionPath()) ||
+                             fs::path(path) == fs::path(WithoutExtension(table_.Path()) + ".CDX")))
+        return OpenIndexFile(path, true, order);
     return OpenIndexFile(path, false, order);
 }
 
@@ -1558,6 +1619,12 @@ Status Area::Hold() {
     const bool reading = table_.Mode().readOnly;
     Status s = reading ? Status::Ok : table_.Hold();
     if (s != Status::Ok) return s;
+    if (!reading && (s = FollowProduction()) != Status::Ok) {
+        LetIndexesGo();
+        // Nothing of the run was written: the refusal is the answer.
+        (void)table_.Release();
+        return s;
+    }
     for (auto& f : files_) {
         if (f->ReadOnly() != reading) continue;
         s = reading ? f->Hold() : f->HoldRun();
@@ -1612,12 +1679,42 @@ Status Area::Release() {
     runFiles_.clear();
     if (reading) return result;
     if (Status s = table_.Release(); result == Status::Ok && s != Status::Ok) result = s;
+    LetIndexesGo(); // see FollowProduction
     return result;
+}
+
+// Shared, with no production index open (none was there at the open): the
+// index lock is taken shared for the change (or the run), so that no other
+// user makes the production index or adds a tag meanwhile, and a production
+// index another user made since is opened, so that the change reaches it.
+Status Area::FollowProduction() {
+    if (!followProduction_ || productionOpen_ || table_.Mode().exclusive ||
+        table_.Mode().readOnly || !table_.IsOpen())
+        return Status::Ok;
+    Status s = ShareIndexes();
+    if (s != Status::Ok) return s;
+    std::error_code ec;
+    for (const std::string& p : {WithoutExtension(table_.Path()) + ".CDX", ProductionPath()}) {
+        if (!fs::exists(p, ec)) continue;
+        int first = 0;
+        s = OpenIndexFile(p, true, first);
+        if (s == Status::Corrupt && CdxFile::NeverWritten(p)) return Status::Ok;
+        return s == Status::NotFound ? Status::Ok : s;
+    }
+    return Status::Ok;
 }
 
 bool Area::BeginChange(Table&) {
     held_.clear();
     failedFile_.clear(); // names the file that refuses this change, if one does
+    refusedFile_.clear();
+    if (runHeld_ == 0)
+        if (Status s = FollowProduction(); s != Status::Ok) {
+            last_ = refusal_ = s;
+            refusedFile_ = failedFile_ = ProductionPath();
+            LetIndexesGo();
+            return false;
+        }
     // An unheld shared table's change syncs a mark of its own: taken only
     // when the change moves an entry (BeforeWrite, BeforeAppend), so a
     // commit that moves no key pays no sync for it. Exclusive and held
@@ -1632,7 +1729,7 @@ bool Area::BeginChange(Table&) {
         }
         if (s != Status::Ok) {
             last_ = refusal_ = s;
-            failedFile_ = f->Path();
+            refusedFile_ = failedFile_ = f->Path();
             EndChange(table_);
             return false;
         }
@@ -1645,7 +1742,7 @@ bool Area::MarkHeld() {
     for (IndexFile* f : held_)
         if (Status s = f->Mark(); s != Status::Ok) {
             last_ = refusal_ = s;
-            failedFile_ = f->Path();
+            refusedFile_ = failedFile_ = f->Path();
             return false;
         }
     return true;
@@ -1658,8 +1755,12 @@ bool Area::BeforeAppend(Table&) {
 bool Area::EndChange(Table&) {
     bool ok = true;
     for (IndexFile* f : held_)
-        if (f->Release() != Status::Ok) ok = false;
+        if (f->Release() != Status::Ok) {
+            if (ok) refusedFile_ = f->Path();
+            ok = false;
+        }
     held_.clear();
+    if (runHeld_ == 0) LetIndexesGo(); // see FollowProduction
     return ok;
 }
 
@@ -1748,11 +1849,17 @@ bool Area::AfterWrite(Table&, uint32_t recno, const char* newRec, bool appended)
         if (hadOld && oldIn && (!in || key != oldKey)) {
             Status s =
                 unique ? UniqueErase(*o, oldKey, recno) : o->file->Erase(o->tag, oldKey, recno);
-            if (s != Status::Ok && s != Status::NotFound) ok = false;
+            if (s != Status::Ok && s != Status::NotFound) {
+                if (ok) refusedFile_ = o->file->Path();
+                ok = false;
+            }
         }
         if (in && (!hadOld || !oldIn || key != oldKey)) {
             Status s = unique ? UniqueInsert(*o, key, recno) : o->file->Insert(o->tag, key, recno);
-            if (s != Status::Ok) ok = false;
+            if (s != Status::Ok) {
+                if (ok) refusedFile_ = o->file->Path();
+                ok = false;
+            }
         }
     }
     curValid_ = keepPlace && stood;

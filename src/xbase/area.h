@@ -211,6 +211,7 @@ public:
     bool AfterZap(Table& table) override;
     bool KeepsNothing() const override { return orders_.empty() && files_.empty(); }
     Status Refusal() const override { return refusal_; }
+    std::string RefusedFile() const override { return refusedFile_; }
 
     struct OrderRef;
 
@@ -236,6 +237,10 @@ private:
         Status status = Status::Ok;
     };
     Status CloseIndexFiles();
+    Status FollowProduction();
+    Status TakeBuiltTag(const std::string& path, const std::string& name, std::string_view keyExpr,
+                        std::string_view forExpr, uint16_t keyLen, bool descending, bool unique,
+                        bool& took);
     void RefreshOrders();
     Status PrepareOrder(OrderRef& o);
     bool KeyOf(OrderRef& o, const char* rec, uint32_t recno, char* key, bool& in);
@@ -276,6 +281,7 @@ private:
     IndexKind kind_ = IndexKind::Cdx;
     std::vector<std::unique_ptr<IndexFile>> files_; // the production index first, when open
     bool productionOpen_ = false;
+    bool followProduction_ = false; // opened with its production CDX (see FollowProduction)
     std::vector<std::unique_ptr<OrderRef>> orders_;
     int current_ = 0;
     std::optional<std::string> scopeTop_, scopeBottom_;
@@ -303,9 +309,10 @@ private:
     bool MarkHeld();
     std::vector<IndexFile*> runFiles_; // index files held for the run (Hold)
     int runHeld_ = 0;
-    bool closing_ = false; // Close lets a run go that could not be stored
-    std::string failedFile_; // see FailedFile
-    bool anew_ = false;    // IndexTag makes the file anew (IndexTagAnew)
+    bool closing_ = false;    // Close lets a run go that could not be stored
+    std::string failedFile_;  // see FailedFile
+    std::string refusedFile_; // see RefusedFile
+    bool anew_ = false;       // IndexTag makes the file anew (IndexTagAnew)
     enum class IndexLock : unsigned char { None, Shared, Alone };
     IndexLock indexLock_ = IndexLock::None;
     std::string note_;

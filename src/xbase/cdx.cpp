@@ -294,6 +294,7 @@ Status CdxFile::Close() {
         held_ = 0;
         runHeld_ = false;
         if (!readOnly_) s = Flush();
+        if (failed_) KeepMark();
         ::close(fd_);
         fd_ = -1;
     }
@@ -546,7 +547,8 @@ Status CdxFile::Revalidate(Tag* only, bool* marked, bool sized) {
     else if (!ReadAll(fd_, h, want, 0))
         return Status::IoError;
     if (marked) *marked = std::memcmp(h + kOpenMark, kOpenMarkText, 4) == 0;
-    bool changed = Le32(h + 8) != counter_;
+    bool changed = Le32(h + 8) != counter_ || forsaken_;
+    forsaken_ = false;
     // The tag about to be used (or all of them) may have a new root.
     for (auto& tp : tags_) {
         Tag* t = tp.get();
@@ -632,7 +634,7 @@ Status CdxFile::RepairIfLeft(bool writeLocked, bool marked) {
     if (s == Status::Ok) s = WritePages();
     if (s == Status::Ok && !SyncPages()) s = Status::IoError;
     if (s == Status::Ok) s = WriteMark(false);
-    if (s == Status::Ok) leftOpen_ = marked_ = false;
+    if (s == Status::Ok) leftOpen_ = marked_ = failed_ = false;
     return s;
 }
 
@@ -640,6 +642,14 @@ Status CdxFile::End(bool write, Status s) {
     if (write && shared_ && held_ == 0) {
         Status f = Flush();
         if (s == Status::Ok) s = f;
+    }
+    if (failed_ && shared_ && held_ == 0) {
+        // A page, header or sync of this change failed: the file on the
+        // disk may be neither before nor after it. Its mark stays for
+        // whoever takes the lock next (this process too) to rebuild the
+        // orders from the table; nothing held here is written any more.
+        if (s == Status::Ok) s = Status::IoError;
+        Forsake();
     }
     if (locked_ && held_ == 0) {
         LockByte(fd_, kLockByte, F_UNLCK, 0);
@@ -657,14 +667,51 @@ bool CdxFile::SyncPages() {
     // disk's cache, a wait for nothing of this file's.
     if (!durable_ || !unsynced_) return true;
     WriteStep(fd_, StepKind::Sync);
-    if (!DataSync(fd_)) return false;
+    if (!DataSync(fd_)) {
+        // What was written since the last sync may or may not be on the
+        // disk, and a later sync would not say so again.
+        failed_ = true;
+        return false;
+    }
     unsynced_ = false;
     return true;
 }
 
 bool CdxFile::Put(const void* data, size_t size, uint64_t offset) {
     unsynced_ = true;
-    return WriteAll(fd_, data, size, off_t(offset));
+    if (WriteAll(fd_, data, size, off_t(offset))) return true;
+    failed_ = true;
+    return false;
+}
+
+// Forgets everything this handle holds of the file: changed pages, pending
+// key changes, the free list and headers as known here. The next operation
+// reads the file again (and, finding the mark, rebuilds it).
+void CdxFile::Forsake() {
+    DropCache();
+    for (auto& t : tags_) {
+        t->headerDirty = false;
+        t->pendKeys.clear();
+        t->pendRecs.clear();
+        t->pendErase.clear();
+    }
+    if (dir_) dir_->headerDirty = false;
+    freeLinks_.clear();
+    freeDirty_ = false;
+    poolTaken_ = false;
+    forsaken_ = true;
+    marked_ = failed_ = false;
+}
+
+// The file closes after a failed write: its mark says it needs a rebuild
+// (set when the change began; written again in case that is what failed).
+void CdxFile::KeepMark() {
+    if (WriteMark(true) == Status::Ok && durable_) {
+        WriteStep(fd_, StepKind::Sync);
+        // Nothing more can be done here when this fails too: the close
+        // answers the failure that brought it here.
+        (void)DataSync(fd_);
+    }
 }
 
 Status CdxFile::WriteMark(bool set) {
@@ -698,7 +745,13 @@ Status CdxFile::HoldRun() {
 
 Status CdxFile::Mark() {
     if (fd_ < 0 || readOnly_ || marked_) return Status::Ok;
-    if (WriteMark(true) != Status::Ok || !SyncPages()) return Status::IoError;
+    const bool failed = failed_;
+    if (WriteMark(true) != Status::Ok || !SyncPages()) {
+        // The change is refused before any page of it is written: the mark
+        // alone may be on the disk or not, and a later one is synced anew.
+        failed_ = failed;
+        return Status::IoError;
+    }
     marked_ = true;
     return Status::Ok;
 }
@@ -708,8 +761,12 @@ Status CdxFile::Release() {
     if (--held_ > 0) return Status::Ok;
     if (runHeld_) {
         runHeld_ = false;
-        if (!LockByte(fd_, kLockByte, F_WRLCK, EngineSettings().lockTimeoutMs))
-            return End(false, Status::LockFailed); // the mark stays: the next writer rebuilds
+        if (!LockByte(fd_, kLockByte, F_WRLCK, EngineSettings().lockTimeoutMs)) {
+            // The mark stays: the next writer rebuilds. The run's pages are
+            // never written (a later flush would clear the mark).
+            Forsake();
+            return End(false, Status::LockFailed);
+        }
         locked_ = true;
     }
     Status s = Flush(); // pages, then the mark cleared
@@ -836,13 +893,34 @@ void CdxFile::MarkDirty(Node* n) {
 }
 
 Status CdxFile::Flush() {
+    // An exclusive file after a failed write: its orders are built again
+    // before its pages are written and its mark cleared.
+    if (failed_ && !shared_ && held_ == 0 && fd_ >= 0 && !readOnly_)
+        if (Status s = Rebuild(); s != Status::Ok) return s;
     Status result = WritePages();
-    // The pages are on disk before the mark says so.
-    if (marked_ && held_ == 0 && result == Status::Ok) {
+    if (result != Status::Ok) failed_ = true; // some pages not written
+    // Every page on the disk before the mark says so.
+    if (marked_ && held_ == 0 && result == Status::Ok && !failed_) {
         if (!SyncPages() || WriteMark(false) != Status::Ok) return Status::IoError;
         marked_ = false;
     }
-    return result;
+    return failed_ && result == Status::Ok ? Status::IoError : result;
+}
+
+// Exclusive file, after a failed write or sync: every order built again
+// from the table (new pages, all of them written at the flush that follows).
+Status CdxFile::Rebuild() {
+    if (!repair_) return Status::IoError;
+    failed_ = false;
+    ++held_;
+    poolTaken_ = false;
+    Status s = repair_();
+    if (s == Status::Ok) s = TakePool(); // a file with no tag left to build
+    --held_;
+    poolTaken_ = false;
+    if (s == Status::Ok && failed_) s = Status::IoError;
+    if (s != Status::Ok) failed_ = true;
+    return s;
 }
 
 // Writes the changed pages and headers; the intent mark stays as it is.
@@ -865,10 +943,12 @@ Status CdxFile::WritePages() {
         Node* np = Cached(off);
         if (!np || !np->dirty) continue;
         Node& n = *np;
-        n.dirty = false;
         bool ok = n.leaf ? EncodeLeaf(n, page) : EncodeInterior(n, page);
         if (!ok) return Status::Corrupt;
+        // A page not written stays changed (an exclusive file keeps it for
+        // the rebuild's reads; a shared one forgets it with the rest).
         if (!Put(page, kPage, off)) return Status::IoError;
+        n.dirty = false;
     }
     dirty_.clear();
     if (freeDirty_) any = true;
@@ -1366,7 +1446,10 @@ template <class F> Status CdxFile::OnTag(int tag, bool write, F&& f) {
     Status s = Begin(write, t);
     if (s == Status::Ok) s = ApplyPending(*t);
     if (s != Status::Ok) return End(false, s);
-    return End(write, f(*t));
+    s = f(*t);
+    // A change cut short leaves the tree in memory neither before nor after it.
+    if (write && s != Status::Ok && s != Status::NotFound) failed_ = true;
+    return End(write, s);
 }
 
 Status CdxFile::First(int tag, IndexEntry& out) {

@@ -146,6 +146,9 @@ private:
     Status Revalidate(Tag* only, bool* marked = nullptr, bool sized = true);
     const char* HeadView();
     Status RepairIfLeft(bool writeLocked, bool marked);
+    void Forsake();
+    void KeepMark();
+    Status Rebuild();
     Status WriteMark(bool set);
     Status End(bool write, Status s);
     template <class F> Status OnTag(int tag, bool write, F&& f);
@@ -170,9 +173,13 @@ private:
     bool locked_ = false;
     bool marked_ = false;
     bool leftOpen_ = false;
-    int held_ = 0;         // Hold() depth: the write lock stays between operations
-    bool writer_ = false;  // the writer byte is taken
-    bool runHeld_ = false; // HoldRun(): the writer byte only, pages kept until Release()
+    // A write or sync of the file failed: its mark is not cleared until its
+    // orders are built again (see Forsake, Rebuild).
+    bool failed_ = false;
+    bool forsaken_ = false; // Revalidate reads everything again
+    int held_ = 0;          // Hold() depth: the write lock stays between operations
+    bool writer_ = false;   // the writer byte is taken
+    bool runHeld_ = false;  // HoldRun(): the writer byte only, pages kept until Release()
     uint32_t fileEnd_ = 0;
     uint32_t counter_ = 0;
     // While ReadHeaderAndTags runs: the start of the file, read at once

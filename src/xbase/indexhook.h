@@ -3,6 +3,7 @@
 // every write so each open order stays correct; the index side implements it.
 
 #include <cstdint>
+#include <string>
 
 #include "xbase/status.h"
 
@@ -45,6 +46,9 @@ public:
     // write: LockFailed (a lock not had in time) or IoError (the intent mark
     // could not be written or synced).
     virtual Status Refusal() const { return Status::LockFailed; }
+    // The index file whose lock, mark or pages failed in the last refused
+    // change (empty when none is known).
+    virtual std::string RefusedFile() const { return {}; }
 };
 
 } // namespace vyn::xbase

@@ -153,6 +153,20 @@ public:
     }
     Status Flush() override {
         if (fd_ < 0 || readOnly_) return Status::Ok;
+        // An exclusive file after a failed write or sync: its order is built
+        // again before the mark may go (a shared one was forgotten: see Guard).
+        if (failed_ && !shared_ && held_ == 0 && repair_) {
+            failed_ = false;
+            ++held_;
+            Status r = repair_();
+            --held_;
+            if (r != Status::Ok) failed_ = true;
+        }
+        Status s = WriteOut();
+        if (s != Status::Ok) failed_ = true;
+        return failed_ && s == Status::Ok ? Status::IoError : s;
+    }
+    Status WriteOut() {
         bool any = !dirty_.empty() || headerDirty_;
         unsigned char page[kPage];
         for (uint32_t off : dirty_) {
@@ -168,8 +182,8 @@ public:
             Status s = WriteHeader(); // the mark as it stands
             if (s != Status::Ok) return s;
         }
-        // The pages are on disk before the mark says so.
-        if (marked_ && held_ == 0) {
+        // Every page on the disk before the mark says so.
+        if (marked_ && held_ == 0 && !failed_) {
             static const char zero[4] = {};
             if (!DataSync(fd_) || !WriteAll(fd_, zero, 4, kOpenMark)) return Status::IoError;
             marked_ = false;
@@ -206,10 +220,13 @@ private:
             if (l != Status::Ok) return l;
         }
         Status s = f();
+        // A change cut short leaves the tree in memory neither before nor after it.
+        if (write && s != Status::Ok && s != Status::NotFound) failed_ = true;
         if (write && shared_ && held_ == 0) {
             Status fl = Flush();
             if (s == Status::Ok) s = fl;
         }
+        if (failed_ && shared_ && held_ == 0) Forsake(s);
         if (shared_ && held_ == 0) LockByte(fd_, kLockByte, F_UNLCK, 0);
         return s;
     }
@@ -242,6 +259,7 @@ private:
                 continue; // look again under the write lock
             }
             ++held_;
+            failed_ = false;
             Status s = repair_();
             --held_;
             bool wasMarked = marked_;
@@ -273,8 +291,7 @@ public:
     }
     Status Mark() override {
         if (fd_ < 0 || readOnly_ || marked_) return Status::Ok;
-        if (!WriteAll(fd_, kOpenMarkText, 4, kOpenMark) || !DataSync(fd_))
-            return Status::IoError;
+        if (!WriteAll(fd_, kOpenMarkText, 4, kOpenMark) || !DataSync(fd_)) return Status::IoError;
         marked_ = true;
         return Status::Ok;
     }
@@ -282,10 +299,27 @@ public:
         if (!shared_ || held_ == 0) return Status::Ok;
         if (--held_ > 0) return Status::Ok;
         Status s = Flush();
+        if (failed_) Forsake(s);
         LockByte(fd_, kLockByte, F_UNLCK, 0);
         return s;
     }
 
+private:
+    // Shared file, a write or sync of the change failed: the file on the disk
+    // may be neither before nor after it. Its mark stays for whoever takes
+    // the lock next (this process too) to rebuild the order; nothing held
+    // here is written any more.
+    void Forsake(Status& s) {
+        if (s == Status::Ok) s = Status::IoError;
+        cache_.clear();
+        dirty_.clear();
+        headerDirty_ = false;
+        version_ = uint16_t(version_ + 1); // read again at the next lock
+        ++gen_;
+        marked_ = failed_ = false;
+    }
+
+public:
 private:
     void SetLayout(uint16_t keyLen) {
         itemSize_ = uint16_t(keyLen + 8);
@@ -701,6 +735,8 @@ private:
     uint16_t version_ = 0, itemSize_ = 0, keyDec_ = 0, maxItem_ = 0, halfPage_ = 0;
     uint32_t fileEnd_ = 0;
     std::vector<uint32_t> dirty_;
+    // A write or sync failed: the mark stays until the order is built again.
+    bool failed_ = false;
 };
 
 } // namespace

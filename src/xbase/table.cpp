@@ -431,6 +431,11 @@ struct Table::Impl : JournalTable {
     // reports a page it could not write back once, and may have dropped it,
     // so no later sync of this handle answers Ok until it is closed.
     bool syncLost = false;
+    // The index side refused a change: its reason, the file it names.
+    Status HookRefused() {
+        failedFile = hook->RefusedFile();
+        return hook->Refusal();
+    }
     // A sync of `file` failed: a run to be taken back whole is never
     // written out now (see Journal::Failed), and no run is (syncLost).
     void SyncFailed(const std::string& file) {
@@ -652,7 +657,10 @@ struct Table::Impl : JournalTable {
     // journal entry to bind.
     Status WriteDurably(uint32_t r, const char* image, const char* old,
                         const unsigned char* count = nullptr) {
-        if (!MemoFirst()) return Status::IoError;
+        if (!MemoFirst()) {
+            failedFile = memoPath;
+            return Status::IoError;
+        }
         const bool append = old == nullptr;
         const bool journalled = !mode.scratch && (append || journal.Straddles(r));
         if (journalled)
@@ -664,7 +672,11 @@ struct Table::Impl : JournalTable {
         bool ok = dbf.WriteAt(RecordPos(r), image, RecLen()) &&
                   (!append || dbf.WriteAt(RecordPos(r + 1), &kEof, 1)) &&
                   (!count || dbf.WriteAt(0, count, 8)) && dbf.Sync();
-        if (journalled && !journal.EndRecord()) ok = false;
+        if (!ok) failedFile = path;
+        if (journalled && !journal.EndRecord()) {
+            if (ok) failedFile = journal.Path();
+            ok = false;
+        }
         return ok ? Status::Ok : Status::IoError;
     }
 
@@ -1259,14 +1271,14 @@ struct Table::Impl : JournalTable {
         Status result = Status::Ok;
         if (d.dirty) {
             // The record stays changed in the buffer when the indexes cannot be had.
-            if (d.hook && !d.hook->BeginChange(table)) return d.hook->Refusal();
+            if (d.hook && !d.hook->BeginChange(table)) return d.HookRefused();
             const char* image = d.Rec().data();
             // A change of the deletion flag may hide or show the record.
             if (d.appendPending || d.Orig()[0] != image[0]) ++d.seenChanges;
             if (!d.appendPending && d.hook &&
                 !d.hook->BeforeWrite(table, d.recno, d.Orig(), image)) {
                 d.hook->EndChange(table);
-                return d.hook->Refusal();
+                return d.HookRefused();
             }
             // The image in the mapping is replaced by the write: a copy stays
             // for settling memo blocks, and for a write to the file that could
@@ -1294,6 +1306,7 @@ struct Table::Impl : JournalTable {
                 result = Status::IoError;
             if (d.hook && !d.hook->EndChange(table) && result == Status::Ok)
                 result = Status::IoError;
+            if (result != Status::Ok) d.failedFile = d.hook->RefusedFile();
             if (!d.appendPending) d.SettleMemos(d.orig.data(), image, true);
         }
         d.dirty = d.editing = d.appendPending = d.origInMap = false;
@@ -1422,6 +1435,7 @@ Status Table::Create(const std::string& path, std::span<const FieldDef> fields,
 Status Table::Open(const std::string& path, OpenMode mode) {
     Ignore(Close()); // the caller closes first where it must know
     Impl& d = *d_;
+    d.failedFile.clear(); // a failure of the file opened before is not this one's
     auto fail = [&](Status s) {
         d.openLocked = false;
         d.dbf.Close();
@@ -2126,6 +2140,7 @@ Status Table::WriteMemo(int field, std::string_view text) {
     if (!d.memo.IsOpen()) {
         Discard();
         d.memoLost = true;
+        d.failedFile = d.memoPath;
         return Status::IoError;
     }
     // Never into the blocks of the committed record: a kill or Discard()
@@ -2146,6 +2161,7 @@ Status Table::WriteMemo(int field, std::string_view text) {
         // store the edit's fields beside the memo it had before.
         Discard();
         d.memoLost = true;
+        d.failedFile = d.memoPath;
         return s;
     }
     d.dirty = true;
@@ -2184,7 +2200,8 @@ Status Table::PutDouble(int field, double value) {
     case 'I': {
         if (f->width < 4) return Status::WrongType;
         double r = std::round(value);
-        if (!(r >= -2147483648.0 && r <= 2147483647.0)) return Impl::CountOverflow(d, Status::Overflow);
+        if (!(r >= -2147483648.0 && r <= 2147483647.0))
+            return Impl::CountOverflow(d, Status::Overflow);
         int32_t v = static_cast<int32_t>(r);
         std::memcpy(p, &v, 4);
         return Status::Ok;
@@ -2219,8 +2236,7 @@ Status Table::PutInteger(int field, int64_t value) {
             if (!f) return s;
             d_->dirty = true;
             char text[256];
-            if (f->width > sizeof text ||
-                !dbf::FormatInteger(value, f->width, f->decimals, text))
+            if (f->width > sizeof text || !dbf::FormatInteger(value, f->width, f->decimals, text))
                 return Impl::CountOverflow(*d_, Status::Overflow);
             std::memcpy(d_->Rec().data() + f->offset, text, f->width);
             return Status::Ok;
@@ -2412,15 +2428,24 @@ Status Table::Append() {
         if (d.hook && (!d.hook->BeginChange(*this) || !d.hook->BeforeAppend(*this))) {
             d.hook->EndChange(*this);
             d.dbf.Unlock(dbf::kHeaderLockOffset, 1);
-            return d.hook->Refusal();
+            return d.HookRefused();
         }
         unsigned char counted[8];
         d.CountHeader(r, counted);
         Status w = d.WriteDurably(r, d.blank.data(), nullptr, counted);
         bool ok = w == Status::Ok;
         if (ok) d.header.count = d.count = d.diskCount = r;
-        if (ok && d.hook) ok = d.hook->AfterWrite(*this, r, d.blank.data(), true);
-        if (d.hook && !d.hook->EndChange(*this)) ok = false;
+        bool indexed = !ok || !d.hook || d.hook->AfterWrite(*this, r, d.blank.data(), true);
+        if (d.hook && !d.hook->EndChange(*this)) indexed = false;
+        if (ok && !indexed) {
+            d.failedFile = d.hook->RefusedFile();
+            // An index could not take the record: it keeps its mark and is
+            // built again from the table before it is read. The record is
+            // still the file's last (the header lock is held) and goes again,
+            // so that the refused append leaves no row behind.
+            ok = false;
+            if (d.CutToRecords(n) && d.dbf.Sync()) d.header.count = d.count = d.diskCount = n;
+        }
         if (ok && !d.HoldsLock(r)) {
             ok = d.dbf.Lock(dbf::RecordLockOffset(r), 1, File::LockKind::Write, timeout);
             if (ok) {

@@ -408,8 +408,9 @@ public:
     // covers (scratch, read-only).
     Status AllOrNothing();
     bool RunFailed() const;
-    // The file (table, memo file or journal) whose sync failed last, or the
-    // journal when a write could not be journalled; AllOrNothing forgets it.
+    // The file (table, memo file, journal or index file) whose write or sync
+    // failed last, or the journal when a write could not be journalled:
+    // the file a failure is told with. AllOrNothing forgets it.
     const std::string& FailedFile() const;
     // A sync of the table's files (table, memo file or run journal) failed
     // since it was opened, in any run: the system reports a page it could

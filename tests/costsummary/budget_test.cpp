@@ -281,7 +281,8 @@ TEST_F(BudgetTest, OlderTableCutInItsOpenKeepsItsRows) {
 // The first open of a statement, which seeds its lines, killed at each of
 // its writes, renames and syncs in turn, and cut by a power loss at every
 // point: the next open finds the whole statement, every seed line in it (a
-// cut leaves no table, which that open seeds again, or the whole one).
+// cut leaves no table, which that open seeds again, or the whole one), and
+// leaves nothing of the stopped open behind.
 TEST_F(BudgetTest, FirstOpenKilledOrCutLeavesNoStatementOrTheWholeOne) {
     const fs::path folder = dir.path() / "budget";
     const auto whole = [&](const fs::path& at) {
@@ -290,6 +291,10 @@ TEST_F(BudgetTest, FirstOpenKilledOrCutLeavesNoStatementOrTheWholeOne) {
             return "not opened: " + again.FailureText();
         if (again.lines.size() != 6u || again.lines[5].item != "TAX")
             return "lines: " + std::to_string(again.lines.size());
+        // Nothing the stopped open left outlives the next one.
+        for (const auto& e : fs::directory_iterator(at))
+            if (e.path().filename().string().starts_with("."))
+                return "left: " + e.path().filename().string();
         return std::string();
     };
     const auto open = [&] {

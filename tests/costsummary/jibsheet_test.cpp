@@ -220,7 +220,8 @@ TEST_F(JibSheetTest, RenumberThatTheDiskCannotTakeIsSaid) {
         EXPECT_FALSE(RenumberJibSeq(p, "A", 1, 99999, 10, 10));
     }
     ASSERT_FALSE(msgs.shown().empty());
-    EXPECT_EQ(msgs.shown().back().text, PathText(dir.path() / "JCODE1.DBF") + "\r" +
+    // The file the disk could not take is named: the memo file.
+    EXPECT_EQ(msgs.shown().back().text, PathText(dir.path() / "JCODE1.FPT") + "\r" +
                                             xbase::StatusText(xbase::Status::IoError));
     // The Seq numbers written before the memo the disk could not take are put back.
     EXPECT_EQ(Lines(), (std::vector<std::string>{"5:A1", "9:F"}));
@@ -362,9 +363,9 @@ TEST_F(JibRenumberStops, KilledAtAnyStepTheNextOpenFindsTheOldSheetOrTheNew) {
 // Every sync of the run failed in turn (as a disk that cannot write its
 // pages fails it): never synced again into a success, the failure is told,
 // naming the file that failed, and the sheet stands as it was, in the
-// program and at the next open. An index file that fails after the sheet
-// was stored is named too; the sheet stands renumbered and its orders are
-// rebuilt at the next open.
+// program and at the next open. An index file that fails is named too: its
+// mark refused leaves the old sheet; after the sheet was stored, the sheet
+// stands renumbered and its orders are rebuilt at the next open.
 TEST_F(JibRenumberStops, AFailedSyncIsSaidAndTheOldSheetStands) {
     Put(before_);
     ASSERT_TRUE(p.Open(true));
@@ -395,8 +396,14 @@ TEST_F(JibRenumberStops, AFailedSyncIsSaidAndTheOldSheetStands) {
                     text.find("JCODE1.FPT") != std::string::npos ||
                     text.find("JCODE1.RJ$") != std::string::npos)
             << text;
-        EXPECT_EQ(here, index ? "new" : "old") << text;
-        EXPECT_EQ(next, index ? "new" : "old") << text;
+        // An index file named: its mark, refused before the first line
+        // changed (the old sheet), or its pages after the sheet was stored
+        // (the new one); either way the next open finds what the program showed.
+        if (index)
+            EXPECT_TRUE(here == "new" || here == "old") << text;
+        else
+            EXPECT_EQ(here, "old") << text;
+        EXPECT_EQ(next, here) << text;
     }
 }
 

@@ -34,6 +34,14 @@ public:
     FullDiskFor(const FullDiskFor&) = delete;
     FullDiskFor& operator=(const FullDiskFor&) = delete;
 
+    // Whether descriptor `fd` names a file whose name ends in `suffix`.
+    static bool Names(int fd, const std::string& suffix) {
+        char link[512];
+        const ssize_t n =
+            readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+        return n > 0 && Upper(std::string(link, size_t(n))).ends_with(Upper(suffix));
+    }
+
 private:
     static std::string& Suffix() {
         static std::string suffix;
@@ -50,14 +58,68 @@ private:
     }
     static void Step(int fd) {
         rlimit limit = Unlimited();
-        char link[512];
-        const ssize_t n = fd < 0 ? -1
-                                 : readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link,
-                                            sizeof link - 1);
         struct stat st {};
-        if (n > 0 && Upper(std::string(link, size_t(n))).ends_with(Upper(Suffix())) &&
-            fstat(fd, &st) == 0 && st.st_size > 0)
+        if (fd >= 0 && Names(fd, Suffix()) && fstat(fd, &st) == 0 && st.st_size > 0)
             limit.rlim_cur = static_cast<rlim_t>(st.st_size);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    void (*handler_)(int) = nullptr;
+};
+
+// One write refused: while a FailedWriteFor lives, the `nth` write step (from
+// 1, syncs not counted) of a file whose name ends in `suffix` fails (EFBIG,
+// as a full disk's ENOSPC or an EIO fails it: nothing of it written); every
+// other write goes through. Steps() tells how many such steps there were,
+// so that a first pass with nth 0 counts them for a loop over each.
+class FailedWriteFor {
+public:
+    FailedWriteFor(std::string suffix, int nth) {
+        Suffix() = std::move(suffix);
+        Nth() = nth;
+        Seen() = 0;
+        Failed() = false;
+        getrlimit(RLIMIT_FSIZE, &Unlimited());
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        vyn::xbase::SetWriteStepHook(&Step);
+    }
+    ~FailedWriteFor() {
+        vyn::xbase::SetWriteStepHook(nullptr);
+        setrlimit(RLIMIT_FSIZE, &Unlimited());
+        std::signal(SIGXFSZ, handler_);
+    }
+    FailedWriteFor(const FailedWriteFor&) = delete;
+    FailedWriteFor& operator=(const FailedWriteFor&) = delete;
+    int Steps() const { return Seen(); }
+    bool Refused() const { return Failed(); }
+
+private:
+    static std::string& Suffix() {
+        static std::string suffix;
+        return suffix;
+    }
+    static int& Nth() {
+        static int nth = 0;
+        return nth;
+    }
+    static int& Seen() {
+        static int seen = 0;
+        return seen;
+    }
+    static bool& Failed() {
+        static bool failed = false;
+        return failed;
+    }
+    static rlimit& Unlimited() {
+        static rlimit limit{};
+        return limit;
+    }
+    static void Step(int fd) {
+        rlimit limit = Unlimited();
+        if (vyn::xbase::StepKindNow() == vyn::xbase::StepKind::Write && fd >= 0 &&
+            FullDiskFor::Names(fd, Suffix()) && ++Seen() == Nth()) {
+            limit.rlim_cur = 0; // every byte past 0: the whole write
+            Failed() = true;
+        }
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     void (*handler_)(int) = nullptr;

@@ -549,8 +549,7 @@ TEST_F(XbaseSharing, TwoUsersBuildingOneIndexLoseNoRow) {
     const std::vector<std::pair<const char*, std::function<void()>>> starts = {
         {"no index", [] {}},
         {"empty index", [&] { std::ofstream f(cdx, std::ios::binary); }},
-        {"zeroed index",
-         [&] { std::ofstream(cdx, std::ios::binary) << std::string(8192, '\0'); }},
+        {"zeroed index", [&] { std::ofstream(cdx, std::ios::binary) << std::string(8192, '\0'); }},
         {"aside file left",
          [&] {
              std::ofstream((dir_.path() / ".SHARED.CDX.a1B2c3").string(), std::ios::binary)
@@ -626,8 +625,7 @@ TEST_F(XbaseSharing, TwoUsersBuildingOneIndexLoseNoRow) {
             if (!fault.empty() && ++bad == 1) first = std::string(name) + ": " + fault;
             // The build swept what a cut left.
             for (const auto& e : fs::directory_iterator(dir_.path()))
-                EXPECT_FALSE(e.path().filename().string().starts_with(".SHARED.CDX."))
-                    << e.path();
+                EXPECT_FALSE(e.path().filename().string().starts_with(".SHARED.CDX.")) << e.path();
         }
     EXPECT_EQ(bad, 0) << bad << " of " << all << " tries lost rows; first: " << first;
 }
@@ -670,4 +668,93 @@ TEST_F(XbaseSharing, ATagIsAddedOnlyWhereNoOtherUserHasTheIndexOpen) {
         EXPECT_EQ(oc.keys, 4u) << oc.name;
         EXPECT_TRUE(oc.faults.empty()) << oc.name << ": " << oc.faults.front();
     }
+}
+
+namespace {
+
+// Every order of the table at `path` holds `rows` keys and no fault.
+std::string OrdersHold(const std::string& path, uint32_t rows) {
+    Area a;
+    if (a.Open(path) != Status::Ok) return "open failed";
+    std::string fault;
+    if (a.table().PhysicalCount() != rows)
+        fault += "rows " + std::to_string(a.table().PhysicalCount()) + "; ";
+    for (const OrderCheck& oc : a.CheckOrders()) {
+        if (oc.keys != rows) fault += oc.name + ": " + std::to_string(oc.keys) + " keys; ";
+        for (const std::string& f : oc.faults)
+            fault += oc.name + ": " + f + "; ";
+    }
+    return fault;
+}
+
+bool AppendCodes(Area& a, const std::string& prefix, int n) {
+    for (int i = 1; i <= n; ++i)
+        if (a.table().Append() != Status::Ok ||
+            a.table().PutString("F_CODE", prefix + std::to_string(i)) != Status::Ok ||
+            a.table().PutString("F_NAME", prefix + std::to_string(i)) != Status::Ok ||
+            !Done(a.table().Commit()))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// A user who needs the tag another user has just built takes the finished
+// tag at once, while that user keeps the table open (the lock alone, which
+// a build asks for, would not be had until they leave).
+TEST_F(XbaseSharing, ATagAnotherUserBuiltIsTakenWhileTheyKeepTheTableOpen) {
+    Area second, first;
+    ASSERT_EQ(second.Open(path_), Status::Ok); // before any index
+    ASSERT_EQ(first.Open(path_), Status::Ok);
+    int order = 0;
+    ASSERT_EQ(first.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+    ASSERT_TRUE(AppendCodes(first, "A", 3));
+    EngineSettings().lockTimeoutMs = 300;
+    EXPECT_EQ(second.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+    EXPECT_EQ(second.IndexOrd(), order);
+    EXPECT_GT(order, 0);
+    EXPECT_TRUE(second.SeekExact("A2"));
+    // Asked with another key, the tag is not taken: that build waits.
+    EXPECT_EQ(second.IndexTag("", "CODE", "F_NAME", "", false, false, order), Status::LockFailed);
+    ASSERT_EQ(first.Close(), Status::Ok);
+    ASSERT_EQ(second.Close(), Status::Ok);
+    EXPECT_EQ(OrdersHold(path_, 3), "");
+}
+
+// The ways around the index lock: a user who opened the table before any
+// index existed and writes after another user built one, in single commits
+// and in a held run, and a user who opened the production index as an
+// extra file, while another adds a tag. No row is missing from any order.
+TEST_F(XbaseSharing, NoUsersRowIsMissingFromAnIndexBuiltBesideThem) {
+    int order = 0;
+    {
+        Area early, builder;
+        ASSERT_EQ(early.Open(path_), Status::Ok); // no index yet
+        ASSERT_EQ(builder.Open(path_), Status::Ok);
+        ASSERT_EQ(builder.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
+        ASSERT_TRUE(AppendCodes(early, "E", 20));
+        ASSERT_TRUE(AppendCodes(builder, "B", 5));
+        ASSERT_EQ(early.Hold(), Status::Ok);
+        ASSERT_TRUE(AppendCodes(early, "R", 20));
+        ASSERT_EQ(early.Release(), Status::Ok);
+        ASSERT_EQ(builder.Close(), Status::Ok);
+        ASSERT_EQ(early.Close(), Status::Ok);
+    }
+    EXPECT_EQ(OrdersHold(path_, 45), "");
+    {
+        Area extra, builder;
+        ASSERT_EQ(extra.Open(path_, {}, IndexKind::Cdx, false), Status::Ok);
+        ASSERT_EQ(extra.IndexOpen("SHARED.CDX", order), Status::Ok);
+        ASSERT_EQ(builder.Open(path_), Status::Ok);
+        EngineSettings().lockTimeoutMs = 300;
+        const Status built = builder.IndexTag("", "NAME", "F_NAME", "", false, false, order);
+        ASSERT_TRUE(AppendCodes(extra, "X", 20));
+        ASSERT_EQ(extra.Close(), Status::Ok);
+        if (built != Status::Ok) { // it waited for the other: built now
+            EXPECT_EQ(built, Status::LockFailed);
+            EXPECT_EQ(builder.IndexTag("", "NAME", "F_NAME", "", false, false, order), Status::Ok);
+        }
+        ASSERT_EQ(builder.Close(), Status::Ok);
+    }
+    EXPECT_EQ(OrdersHold(path_, 65), "");
 }

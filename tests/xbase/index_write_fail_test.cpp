@@ -1,0 +1,221 @@
+// A refused write of one index page, in a tree of many pages: the index is
+// never left damaged with its mark cleared. Every page write of a held run's
+// release, and of a run of shared appends, is failed in turn; the next open
+// finds every row of the table through the index, and the check finds no
+// fault. A refused append leaves no row behind.
+
+#include "support/fulldisk.h"
+#include "support/testutil.h"
+#include "xbase/area.h"
+#include "xbase/settings.h"
+#include "xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace vyn::xbase;
+
+namespace {
+
+constexpr int kRows = 2000;
+
+// A name that sorts far from its neighbours' (the keys spread over every leaf).
+std::string NameOf(int i, int round) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%c%05d-%02d-%07d", 'A' + (i * 7919) % 26, (i * 104729) % 99991,
+                  round, i);
+    return buf;
+}
+
+class XbaseIndexWriteFail : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = EngineSettings();
+        EngineSettings() = Settings{};
+        EngineSettings().lockTimeoutMs = 2000;
+        const fs::path t = dir_.path() / "template";
+        fs::create_directories(t);
+        const std::string path = (t / "BIG.DBF").string();
+        std::vector<FieldDef> fields = {{"F_NAME", 'C', 24, 0}, {"F_NO", 'N', 8, 0}};
+        ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+        Area a;
+        ASSERT_EQ(a.Open(path, OpenMode{.exclusive = true}), Status::Ok);
+        for (int i = 1; i <= kRows; ++i) {
+            ASSERT_EQ(a.table().Append(), Status::Ok);
+            ASSERT_EQ(a.table().PutString("F_NAME", NameOf(i, 0)), Status::Ok);
+            ASSERT_EQ(a.table().PutInteger("F_NO", i), Status::Ok);
+        }
+        int order = 0;
+        ASSERT_EQ(a.IndexTag("", "NAME", "F_NAME", "", false, false, order), Status::Ok);
+        ASSERT_EQ(a.Close(), Status::Ok);
+    }
+    void TearDown() override { EngineSettings() = saved_; }
+
+    // A fresh copy of the template; the table's path.
+    std::string Fresh() {
+        const fs::path run = dir_.path() / "run";
+        fs::remove_all(run);
+        fs::copy(dir_.path() / "template", run);
+        return (run / "BIG.DBF").string();
+    }
+
+    // What the next open finds: the check's faults, and whether every row of
+    // the table (none blank) is read through the index. Empty: all is well.
+    static std::string Verify(const std::string& path, int wantRows) {
+        Area a;
+        if (a.Open(path, OpenMode{.exclusive = true}) != Status::Ok) return "open failed";
+        std::string said;
+        for (const OrderCheck& c : a.CheckOrders())
+            for (const std::string& f : c.faults)
+                said += c.name + ": " + f + "; ";
+        const uint32_t rows = a.table().PhysicalCount();
+        if (wantRows >= 0 && rows != uint32_t(wantRows))
+            said += "rows " + std::to_string(rows) + " not " + std::to_string(wantRows) + "; ";
+        for (uint32_t r = 1; r <= rows; ++r) {
+            if (a.table().Go(r) != Status::Ok) return said + "go failed";
+            if (a.table().GetString("F_NAME").empty()) {
+                said += "blank row " + std::to_string(r) + "; ";
+                break;
+            }
+        }
+        if (a.SetOrder("NAME") != Status::Ok) return said + "no order";
+        uint32_t seen = 0;
+        for (Status s = a.GoTop(); s == Status::Ok && !a.Eof(); s = a.Skip(1))
+            ++seen;
+        if (seen != rows)
+            said += "index reads " + std::to_string(seen) + " of " + std::to_string(rows) + "; ";
+        return said;
+    }
+
+    // Runs `run` with the nth write of the index failed (0: none) and
+    // answers how many write steps the index saw.
+    template <class Run> int WithFailedWrite(int nth, Run&& run) {
+        vyntest::FailedWriteFor fail(".CDX", nth);
+        run();
+        return fail.Steps();
+    }
+
+    vyntest::TempDir dir_;
+    Settings saved_;
+};
+
+// A held run that renames every tenth row, released with one page write of
+// its index refused, then closed: the user is told, and the next open reads
+// every row through the index.
+TEST_F(XbaseIndexWriteFail, AHeldRunsFailedPageWriteLeavesNoDamagedIndex) {
+    bool told = true;
+    auto run = [&] {
+        Area a;
+        ASSERT_EQ(a.Open(Fresh()), Status::Ok);
+        ASSERT_EQ(a.Hold(), Status::Ok);
+        told = false;
+        for (int i = 1; i <= kRows && !told; i += 10) {
+            // A refused mark refuses the change (and the next move's commit).
+            told = a.table().Go(uint32_t(i)) != Status::Ok ||
+                   a.table().PutString("F_NAME", NameOf(i, 1)) != Status::Ok;
+        }
+        told = a.Release() != Status::Ok || told;
+        told = a.Close() != Status::Ok || told;
+    };
+    const int steps = WithFailedWrite(0, run);
+    ASSERT_EQ(Verify((dir_.path() / "run" / "BIG.DBF").string(), kRows), "");
+    ASSERT_GT(steps, 20); // a tree of many pages
+    int damaged = 0, untold = 0;
+    for (int nth = 1; nth <= steps; ++nth) {
+        told = true;
+        WithFailedWrite(nth, run);
+        untold += !told;
+        const std::string said = Verify((dir_.path() / "run" / "BIG.DBF").string(), kRows);
+        damaged += !said.empty();
+        EXPECT_EQ(said, "") << "write " << nth << " of " << steps;
+        EXPECT_TRUE(told) << "write " << nth << " of " << steps;
+    }
+    RecordProperty("writes", steps);
+    EXPECT_EQ(damaged, 0);
+    EXPECT_EQ(untold, 0);
+}
+
+// Shared appends one by one (each its own commit), with one write of the
+// index refused in turn: an append told of the failure leaves no row, every
+// other row is read through the index at the next open, and the check finds
+// no fault.
+TEST_F(XbaseIndexWriteFail, ASharedAppendsFailedPageWriteLeavesNoRowUnindexed) {
+    constexpr int kAppends = 5;
+    int refused = 0, told = 0;
+    auto run = [&] {
+        refused = told = 0;
+        Area a;
+        ASSERT_EQ(a.Open(Fresh()), Status::Ok);
+        for (int i = 1; i <= kAppends; ++i) {
+            if (a.table().Append() != Status::Ok) {
+                ++refused;
+                continue;
+            }
+            // A refused commit keeps the edit: the close commits it again.
+            ASSERT_EQ(a.table().PutString("F_NAME", NameOf(kRows + i, 0)), Status::Ok);
+            told += a.table().Commit() != Status::Ok;
+        }
+        told += refused;
+        told += a.Close() != Status::Ok;
+    };
+    const int steps = WithFailedWrite(0, run);
+    ASSERT_EQ(refused, 0);
+    ASSERT_EQ(Verify((dir_.path() / "run" / "BIG.DBF").string(), kRows + kAppends), "");
+    int damaged = 0;
+    for (int nth = 1; nth <= steps; ++nth) {
+        WithFailedWrite(nth, run);
+        EXPECT_LE(refused, 1) << "write " << nth;
+        EXPECT_GE(told, 1) << "write " << nth;
+        const std::string said =
+            Verify((dir_.path() / "run" / "BIG.DBF").string(), kRows + kAppends - refused);
+        damaged += !said.empty();
+        EXPECT_EQ(said, "") << "write " << nth << " of " << steps;
+    }
+    RecordProperty("writes", steps);
+    EXPECT_EQ(damaged, 0);
+}
+
+} // namespace
+
+namespace {
+
+bool EndsWith(std::string name, std::string_view tail) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return name.ends_with(tail);
+}
+
+// A failure of another of the table's files is told with that file: a memo
+// write on a full disk names the memo file, a refused index mark the index.
+TEST_F(XbaseIndexWriteFail, AFailureNamesTheFileThatFailed) {
+    const std::string path = (dir_.path() / "MEMO.DBF").string();
+    std::vector<FieldDef> fields = {{"F_NAME", 'C', 24, 0}, {"F_MEMO", 'M', 10, 0}};
+    ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+    Area a;
+    ASSERT_EQ(a.Open(path), Status::Ok);
+    int order = 0;
+    ASSERT_EQ(a.IndexTag("", "NAME", "F_NAME", "", false, false, order), Status::Ok);
+    ASSERT_EQ(a.table().Append(), Status::Ok);
+    ASSERT_EQ(a.table().Commit(), Status::Ok);
+    {
+        vyntest::FullDiskFor full(".FPT");
+        EXPECT_NE(a.table().WriteMemo("F_MEMO", std::string(4000, 'x')), Status::Ok);
+    }
+    EXPECT_TRUE(EndsWith(a.table().FailedFile(), "MEMO.FPT")) << a.table().FailedFile();
+    EXPECT_EQ(a.table().Commit(), Status::IoError); // the edit the memo write dropped
+    {
+        vyntest::FailedWriteFor fail(".CDX", 1);
+        EXPECT_EQ(a.table().PutString("F_NAME", "KEY"), Status::Ok);
+        EXPECT_EQ(a.table().Commit(), Status::IoError);
+    }
+    EXPECT_TRUE(EndsWith(a.table().FailedFile(), "MEMO.CDX")) << a.table().FailedFile();
+    EXPECT_EQ(a.Close(), Status::Ok); // the edit committed at the close
+    EXPECT_EQ(Verify(path, 1), "");
+}
+
+} // namespace
