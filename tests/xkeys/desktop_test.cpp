@@ -51,54 +51,13 @@
 #include "quantity/gui/sanpanel.h"
 #include "support/testutil.h"
 #include "support/wholeprogram.h"
+#include "waits.h"
 #include "xserver.h"
 
 using namespace vyn;
 using namespace vyntest;
 
 namespace {
-
-QWidget* Modal() {
-    return QApplication::activeModalWidget();
-}
-
-// Closes the menus and the modal windows opened above `base`.
-void CloseAbove(QWidget* base) {
-    for (int i = 0; i < 20; ++i) {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-        else if (auto* d = qobject_cast<QDialog*>(Modal()); d && d != base)
-            d->reject();
-        else
-            return;
-        QApplication::processEvents();
-    }
-}
-
-// Runs the event loop, and any modal loop started inside it, until `done`
-// holds or 15 s pass; whether it held. `then` runs where it held (inside
-// the windows open then); the modal windows and menus opened since the call
-// are closed after, so that the call returns.
-bool Until(const std::function<bool()>& done, const std::function<void()>& then = {}) {
-    QPointer<QWidget> base = Modal();
-    QEventLoop loop;
-    QTimer poll;
-    bool held = false, finished = false;
-    QDeadlineTimer deadline(15000);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (finished) return;
-        held = done();
-        if (!held && !deadline.hasExpired()) return;
-        finished = true;
-        poll.stop();
-        if (held && then) then();
-        CloseAbove(base);
-        loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return held;
-}
 
 // The window has the keyboard (it is activated when it has not).
 bool HasKeys(QWidget* w) {

@@ -51,6 +51,7 @@
 #include "support/jiblines.h"
 #include "support/testutil.h"
 #include "support/wholeprogram.h"
+#include "waits.h"
 #include "xserver.h"
 
 using namespace vyn;
@@ -62,54 +63,6 @@ constexpr const char* kItems[] = {"A301", "A305", "A310", "A320"};
 // ms between two keys: all at once, a burst, a fast typist, a quick one
 constexpr int kGaps[] = {0, 3, 12, 50};
 
-QWidget* Modal() {
-    return QApplication::activeModalWidget();
-}
-
-// Closes the menus and the modal windows opened above `base` (a case that
-// failed, or one done with a window it opened).
-void CloseAbove(QWidget* base) {
-    for (int i = 0; i < 20; ++i) {
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-            popup->close();
-        } else if (QWidget* modal = Modal(); modal && modal != base) {
-            if (auto* d = qobject_cast<QDialog*>(modal))
-                d->reject();
-            else
-                modal->close();
-        } else {
-            return;
-        }
-        QApplication::processEvents();
-    }
-}
-
-// Runs the event loop, and whatever modal loop a key starts inside it,
-// until `done` holds or 15 s pass; whether it held. Once it holds, `then`
-// runs there, inside the windows open at that moment (it may wait again);
-// then the menus and modal windows opened since the call are closed, so
-// that the call returns.
-bool Until(const std::function<bool()>& done, const std::function<void()>& then = {}) {
-    QPointer<QWidget> base = Modal();
-    QEventLoop loop;
-    QTimer poll;
-    bool held = false, finished = false;
-    QDeadlineTimer deadline(15000);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (finished) return;
-        const bool ok = done();
-        if (!ok && !deadline.hasExpired()) return;
-        finished = true;
-        held = ok;
-        poll.stop();
-        if (ok && then) then();
-        CloseAbove(base);
-        loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return held;
-}
 
 // Counts the modal windows shown, however briefly.
 class ModalShows : public QObject {
