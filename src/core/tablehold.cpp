@@ -21,6 +21,10 @@ TableHoldProbe SetTableHoldProbe(TableHoldProbe probe) {
     return std::exchange(Probe(), std::move(probe));
 }
 
+void ProbeTableHold(const std::vector<TVynTable*>& held) {
+    if (Probe() && !held.empty()) Probe()(held);
+}
+
 TableHold::TableHold(std::initializer_list<TVynTable*> tables, IfLocked ifLocked) {
     Take(std::vector<TVynTable*>(tables), ifLocked);
 }
@@ -62,7 +66,7 @@ void TableHold::Take(std::vector<TVynTable*> tables, IfLocked ifLocked) {
         held_.push_back(t);
     }
     ok_ = true;
-    if (Probe() && !held_.empty()) Probe()(held_);
+    ProbeTableHold(held_);
 }
 
 void TableHold::LastPass(std::initializer_list<TVynTable*> tables) {

@@ -60,5 +60,8 @@ private:
 // run goes on (nullptr: none). Answers the probe it replaces.
 using TableHoldProbe = std::function<void(const std::vector<TVynTable*>& held)>;
 TableHoldProbe SetTableHoldProbe(TableHoldProbe probe);
+// Tells the probe, when one is set, of a hold just taken (runs that hold
+// their tables otherwise than through TableHold call it too).
+void ProbeTableHold(const std::vector<TVynTable*>& held);
 
 } // namespace vyn

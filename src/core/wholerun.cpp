@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/tablehold.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -220,6 +221,7 @@ WholeRun::WholeRun(std::vector<TVynTable*> tables) : runBack_(std::make_unique<x
     }
     if (!held_.empty()) folder_ = FolderOf(held_.front()->Data().Path());
     ok_ = open_ = true;
+    ProbeTableHold(held_);
 }
 
 WholeRun::~WholeRun() {

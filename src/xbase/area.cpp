@@ -1671,9 +1671,8 @@ Status Area::Release() {
         if (Status s = f->Release(); result == Status::Ok && s != Status::Ok) {
             result = s;
             failedFile_ = f->Path();
-            // The run's index pages are not on the disk: its table's files
-            // are never synced into a success either.
-            if (s == Status::IoError) table_.NoteSyncFailed(f->Path());
+            // The index keeps its mark and is rebuilt from the table before
+            // it is read again; the table's own files were synced.
         }
     }
     runFiles_.clear();

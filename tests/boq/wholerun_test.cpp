@@ -221,8 +221,11 @@ TEST_P(WholeRunStops, AFailedSyncIsSaidAndTheOldStateStands) {
         if (done || !named) {
             if (quiet++ == 0) first = "sync " + std::to_string(after + 1) + " told done: " + text;
         }
-        const std::string want = index ? "new" : "old";
-        if (here != want || next != want) {
+        // An index file named: its mark, refused before anything changed
+        // (the old state), or its pages after the tables were written (the
+        // new one); either way the next open finds what the program showed.
+        const bool stands = index ? (here == "new" || here == "old") : here == "old";
+        if (!stands || next != here) {
             if (neither++ == 0)
                 first = "sync " + std::to_string(after + 1) + ": " + here + " / " + next + " " + text;
         }
