@@ -255,9 +255,12 @@ Status Area::Close() {
         Status c = table_.Commit();
         if (Status st = Settle(); s == Status::Ok && !Done(st)) s = st;
         if (!Done(c)) s = c;
-        // The records first: an index must never be whole before its table.
+        // The records first: an index must never be whole before its table
+        // (a run to be taken back whole is ended by a sync, not a flush).
         if (!table_.Mode().readOnly)
-            if (Status f = table_.Flush(); s == Status::Ok && f != Status::Ok) s = f;
+            if (Status f = table_.InWholeRun() ? table_.Sync() : table_.Flush();
+                s == Status::Ok && f != Status::Ok)
+                s = f;
     }
     Status indexes = CloseIndexFiles();
     if (s == Status::Ok) s = indexes;
@@ -1518,6 +1521,7 @@ Status Area::Renumber(bool zap) {
     if (Status st = Settle(); !Done(st)) return st;
     if (!table_.IsOpen()) return Status::NotOpen;
     if (table_.Mode().readOnly || !table_.Mode().exclusive) return Status::ReadOnly;
+    if (table_.InWholeRun()) return Status::InRun; // nothing marked: the table refuses it
     for (auto& f : files_) {
         if (f->ReadOnly()) continue;
         Status m = f->Mark();
@@ -1532,6 +1536,9 @@ Status Area::Renumber(bool zap) {
 Status Area::Flush() {
     Status s = Settle();
     Status t = table_.Flush();
+    // Inside a run to be taken back whole the table is not synced yet: the
+    // index files keep their pages and marks for the run's end.
+    if (table_.InWholeRun()) return Done(t) ? s : t;
     for (auto& f : files_) {
         Status x = f->Flush();
         if (s == Status::Ok) s = x;

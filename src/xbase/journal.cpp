@@ -39,6 +39,10 @@ constexpr size_t kHeaderLength = 8, kRecordLength = 12, kRecord = 16, kAppend = 
 // number, then for old images each record's number and image, for a header
 // note the 8 header bytes the run is about to write; a hash).
 constexpr char kRunMagic[8] = {'V', 'Y', 'N', 'R', 'U', 'N', 'J', '3'};
+// Written over a run's magic (and synced) when the run is over: whatever
+// becomes of the rest of the journal while it is cut later (a cut not on the
+// disk may zero any of its pages), nothing is taken back.
+constexpr char kEndedMagic[8] = {'V', 'Y', 'N', 'R', 'U', 'N', 'E', '3'};
 constexpr size_t kRunHeadOnly = 96, kNoteSlot = 32, kRunHead = kRunHeadOnly + kNoteSlot;
 constexpr size_t kRunBootBytes = 39;
 constexpr size_t kChunkHead = 16;
@@ -224,9 +228,13 @@ Status Journal::Replay(File& j) {
     const int64_t size = j.Size();
     if (size < 0) return Status::IoError;
     if (size == 0) return Status::Ok;
-    if (char magic[8]; uint64_t(size) >= kRunHead && j.ReadAt(0, magic, sizeof magic) &&
-                       std::memcmp(magic, kRunMagic, sizeof magic) == 0)
-        return UndoRun(j, uint64_t(size));
+    if (char magic[8]; uint64_t(size) >= kRunHead && j.ReadAt(0, magic, sizeof magic)) {
+        if (std::memcmp(magic, kRunMagic, sizeof magic) == 0) return UndoRun(j, uint64_t(size));
+        // A run that ended, its cut not on the disk: nothing to take back
+        // (the mark is on the disk: the cut needs no sync).
+        if (std::memcmp(magic, kEndedMagic, sizeof magic) == 0)
+            return j.Truncate(0) ? Status::Ok : Status::IoError;
+    }
     File& dbf = table_.TableFile();
     const size_t want = kEntryHead + 2 * RecLen() + 8;
     std::vector<char> b(want);
@@ -592,9 +600,16 @@ bool Journal::WriteRun(const char* chunk, size_t size, uint32_t count, const cha
     return ok;
 }
 
+// The run is ended by its head (the ended mark written over its magic and
+// synced), and only then is the file cut: a cut a power loss catches half
+// way may zero pages of the journal, and a head left whole over them would
+// take back part of a run whose records are on the disk. One sync, as a
+// cut and its sync were. A refused cut is final as a refused sync is (the
+// journal put back, see EmptyFailed).
 bool Journal::EndRun() {
     if (Failed()) return false;
-    if (live_ && (!SaveRun() || !run_.Truncate(0) || !run_.Sync())) {
+    if (live_ && (!SaveRun() || !run_.WriteAt(0, kEndedMagic, sizeof kEndedMagic) || !run_.Sync() ||
+                  !run_.Truncate(0))) {
         EmptyFailed();
         return false;
     }
@@ -649,7 +664,7 @@ bool Journal::EmptyRun(std::vector<File*>& files) {
     if (!live_) return true;
     if (!SaveRun()) return false;
     files.push_back(&run_);
-    return run_.Truncate(0);
+    return run_.WriteAt(0, kEndedMagic, sizeof kEndedMagic);
 }
 
 // The whole chunks of a run's journal of `size` bytes, in order, each

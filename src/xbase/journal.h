@@ -143,15 +143,16 @@ public:
     // date, record count) as `header`: noted and synced, so that an undo
     // knows the header for the run's own.
     bool BeforeHeader(const char* header);
-    // Once the run's writes are synced: the journal emptied (the run can no
-    // longer be taken back) and its lock let go.
+    // Once the run's writes are synced: the run's head marked ended and
+    // synced (the run can no longer be taken back), then the journal cut
+    // and its lock let go.
     bool EndRun();
     // Lets the run's journal go as it is (closing after a failed sync: the
     // next open finds it).
     void DropRun();
-    // For syncing several runs' journals at once: a live run's journal cut
-    // to nothing (not synced) and its file added to `files`; DropRun once
-    // they are synced. False when the cut failed.
+    // For syncing several runs' journals at once: a live run's head marked
+    // ended (not synced) and its file added to `files`; once they are
+    // synced, each is cut, then DropRun. False when the mark failed.
     bool EmptyRun(std::vector<File*>& files);
 
     // Whether record r lies across a page boundary of the file.

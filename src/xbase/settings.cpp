@@ -50,6 +50,8 @@ const char* StatusText(Status s) {
         return "테이블과 같은 이름의 복구 기록 화일(.RJ$)이 이 테이블의 것이 아니어서 "
                "열지 않았습니다. 테이블은 그대로입니다. 그 화일을 다른 곳으로 옮긴 뒤에 "
                "다시 여십시오.";
+    case Status::InRun:
+        return "한꺼번에 저장하거나 되돌리는 작업 중에는 할 수 없습니다.";
     }
     return "";
 }

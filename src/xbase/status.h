@@ -32,6 +32,9 @@ enum class [[nodiscard]] Status : uint8_t {
     // A table's journal (<base>.RJ$) is not the table's own: the open is
     // refused, the table and the journal left as they are.
     ForeignJournal,
+    // Not inside a run to be taken back whole (Table::AllOrNothing): a pack
+    // or a zap there could not be taken back with the run.
+    InRun,
 };
 
 // True for Ok and for the remarks that still did the work.

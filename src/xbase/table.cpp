@@ -241,6 +241,18 @@ void CopyMode(const File& from, const File& to) {
     if (::fstat(from.Fd(), &st) == 0) ::fchmod(to.Fd(), st.st_mode & 07777);
 }
 
+// A table's header bytes as a pack or a zap writes them anew: today's date
+// and `count` records.
+void StampHeader(std::vector<unsigned char>& head, uint32_t count) {
+    dbf::Header h;
+    Today(h.yy, h.mm, h.dd);
+    head[1] = h.yy;
+    head[2] = h.mm;
+    head[3] = h.dd;
+    for (int i = 0; i < 4; ++i)
+        head[4 + size_t(i)] = static_cast<unsigned char>(count >> (8 * i));
+}
+
 } // namespace
 
 void SetPackStageHook(PackStageHook hook) {
@@ -2497,6 +2509,8 @@ Status Table::Pack() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
     if (d.mode.readOnly || !d.mode.exclusive) return Status::ReadOnly;
+    // A run to be taken back whole cannot take a pack back: not inside one.
+    if (d.journal.Whole()) return Status::InRun;
     Status s = Impl::LeaveRecord(*this, d);
     if (!Done(s)) return s;
     s = d.FlushAll();
@@ -2577,13 +2591,7 @@ Status Table::Pack() {
     }
     buf.push_back(static_cast<char>(dbf::kEofMark));
     if (!out.WriteAt(outPos, buf.data(), buf.size())) return abandon(Status::IoError);
-    dbf::Header h = d.header;
-    Today(h.yy, h.mm, h.dd);
-    head[1] = h.yy;
-    head[2] = h.mm;
-    head[3] = h.dd;
-    for (int i = 0; i < 4; ++i)
-        head[4 + size_t(i)] = static_cast<unsigned char>(kept >> (8 * i));
+    StampHeader(head, kept);
     if (!out.WriteAt(0, head.data(), head.size()) || !PackStep(PackStage::Written))
         return abandon(Status::IoError);
     if (!out.Sync() || (rewriteMemo && !fresh.file().Sync()) || !PackStep(PackStage::Synced))
@@ -2643,6 +2651,8 @@ Status Table::Zap() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
     if (d.mode.readOnly || !d.mode.exclusive) return Status::ReadOnly;
+    // A run to be taken back whole cannot take a zap back: not inside one.
+    if (d.journal.Whole()) return Status::InRun;
     Discard();
     d.LeaveBatch();
     d.appendBuf.clear();
@@ -2650,18 +2660,52 @@ Status Table::Zap() {
     if (d.journal.Busy() && !d.SyncFiles()) return Status::IoError;
     d.Unmap();
     d.mappedCount = UINT32_MAX;
-    // The table's count of none is on the disk before the file is cut and
-    // before the memo file is: a power cut leaves the old table with its
-    // memos, or no records.
     unsigned char eofMark = dbf::kEofMark;
-    if (!d.WriteHeaderCount(0) || !d.dbf.Sync()) {
-        d.SyncFailed(d.path);
-        return Status::IoError;
-    }
-    if (!d.dbf.Truncate(d.header.headerLength) ||
-        !d.dbf.WriteAt(d.header.headerLength, &eofMark, 1) || !d.dbf.Sync()) {
-        d.SyncFailed(d.path);
-        return Status::IoError;
+    if (d.mode.scratch) {
+        if (!d.WriteHeaderCount(0) || !d.dbf.Truncate(d.header.headerLength) ||
+            !d.dbf.WriteAt(d.header.headerLength, &eofMark, 1))
+            return Status::IoError;
+    } else {
+        // The empty table is written aside, synced and renamed over the
+        // table, the folder synced, before the memo file is cut: a power
+        // cut leaves the old table with its memos, or the empty one (a file
+        // cut in place may keep its length with its pages gone).
+        PackFiles pf = PackFilesFor(d.path);
+        RemoveTemporaries(pf);
+        File out;
+        std::vector<unsigned char> head(d.header.headerLength);
+        bool ok = out.Open(pf.table, true, true, true) == 0 &&
+                  out.TryLock(dbf::kOpenLockOffset, 1, File::LockKind::Write) &&
+                  d.dbf.ReadAt(0, head.data(), head.size());
+        if (ok) {
+            CopyMode(d.dbf, out);
+            StampHeader(head, 0);
+            head.push_back(eofMark);
+            ok = out.WriteAt(0, head.data(), head.size()) && out.Sync();
+        }
+        if (!ok) {
+            out.Close();
+            RemoveTemporaries(pf);
+            d.failedFile = d.path;
+            return Status::IoError;
+        }
+        WriteStep(-1, StepKind::Path);
+        if (::rename(pf.table.c_str(), d.path.c_str()) != 0) {
+            out.Close();
+            RemoveTemporaries(pf);
+            d.failedFile = d.path;
+            return Status::IoError;
+        }
+        // In place: the table is this file now, whatever the folder's sync
+        // says. Synced under its own name too, then named for good.
+        d.dbf = std::move(out);
+        d.openLocked = true;
+        unsigned char fixed[dbf::kHeaderFixed];
+        if (d.dbf.ReadAt(0, fixed, sizeof fixed)) dbf::ReadHeader(fixed, d.header);
+        if (!d.dbf.SyncAll() || !SyncFolderOf(d.path)) {
+            d.SyncFailed(d.path);
+            return Status::IoError;
+        }
     }
     d.count = d.diskCount = 0;
     ++d.seenChanges;
@@ -2679,8 +2723,11 @@ Status Table::Flush() {
     Status s = Impl::LeaveRecord(*this, *d_);
     if (!Done(s)) return s;
     s = d_->FlushAll();
-    if (s == Status::Ok && !d_->mode.readOnly && !d_->SyncFiles()) s = Status::IoError;
-    return s;
+    if (s != Status::Ok || d_->mode.readOnly) return s;
+    // A run to be taken back whole is synced by its end only: a sync here
+    // would end it, and the rest of it could no longer be taken back.
+    if (d_->journal.Whole()) return d_->journal.Failed() || d_->syncLost ? Status::IoError : s;
+    return d_->SyncFiles() ? s : Status::IoError;
 }
 
 Status Table::SyncWritten() {
@@ -2902,10 +2949,21 @@ Status Table::Sync() {
     // that failed.
     if (result == Status::Ok) {
         std::vector<File*> runs;
+        std::vector<Table*> ran; // whose journal each of `runs` is
         Table* refused = nullptr;
-        for (Table* t : tables)
+        for (Table* t : tables) {
+            const size_t was = runs.size();
             if (t->d_->open && !t->d_->journal.EmptyRun(runs) && !refused) refused = t;
-        if (refused || !SyncTogether(runs)) {
+            if (runs.size() > was) ran.push_back(t);
+        }
+        bool ended = !refused && SyncTogether(runs);
+        // Their ends on the disk, the journals are cut.
+        for (size_t i = 0; ended && i < runs.size(); ++i)
+            if (!runs[i]->Truncate(0)) {
+                refused = ran[i];
+                ended = false;
+            }
+        if (!ended) {
             for (Table* t : tables)
                 if (t->d_->open && t->d_->journal.Live()) {
                     t->d_->SyncFailed((refused ? refused : t)->d_->journal.Path());
@@ -2988,12 +3046,12 @@ bool Table::RunFailed() const {
     return d_->journal.Failed();
 }
 
-bool Table::SyncLost() const {
-    return d_->syncLost;
+bool Table::InWholeRun() const {
+    return d_->journal.Whole();
 }
 
-void Table::NoteSyncFailed(const std::string& file) {
-    if (d_->open) d_->SyncFailed(file);
+bool Table::SyncLost() const {
+    return d_->syncLost;
 }
 
 const std::string& Table::FailedFile() const {

@@ -350,11 +350,15 @@ public:
     // file without the memos no longer referenced; a memo that cannot be read
     // is dropped); Zap removes all records. A Pack that fails before its
     // commit point leaves the files as they were; one that fails after it
-    // closes the table, and the next Open finishes the pack.
+    // closes the table, and the next Open finishes the pack. A zap writes
+    // the empty table aside and renames it over the table (a power cut
+    // leaves the old table with its memos, or the empty one). Neither is
+    // done inside a run to be taken back whole (AllOrNothing): InRun.
     Status Pack();
     Status Zap();
     // Writes buffered data and the header to the file and syncs the memo
-    // file, then the table.
+    // file, then the table. Inside a run to be taken back whole it writes
+    // and leaves the syncing to the run's end (the run stays one run).
     Status Flush();
     // Before orders are rebuilt from the table: a record a writer that died
     // left in the journal is put back whole, and the memo file and the table
@@ -407,6 +411,8 @@ public:
     // leaves its journal to the next open. Nothing for a table no journal
     // covers (scratch, read-only).
     Status AllOrNothing();
+    // Whether a run to be taken back whole is declared (till its end).
+    bool InWholeRun() const;
     bool RunFailed() const;
     // The file (table, memo file, journal or index file) whose write or sync
     // failed last, or the journal when a write could not be journalled:
@@ -419,9 +425,6 @@ public:
     // begins (IoError) until the table is closed: no later sync turns the
     // failure into a success. FailedFile() names the file.
     bool SyncLost() const;
-    // A file the table's run wrote beside it (an index file) failed its
-    // sync: the table counts as SyncLost, naming that file.
-    void NoteSyncFailed(const std::string& file);
     // Within a hold: the run's last pass begins. It stores each record at
     // most once more, going up the file, so the pages it has passed are
     // handed to the kernel's write-out as it goes (see FileMap::WriteBehind)

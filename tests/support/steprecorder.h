@@ -92,6 +92,11 @@ inline std::string Mix(const std::vector<std::string>& versions, size_t size,
 struct FileAt {
     std::vector<std::string> versions; // since its last sync, the synced one first
     bool mayBeGone = false, mayBeThere = true;
+    // A synced file renamed over this name since the folder's last sync:
+    // the file the name had before, whole as its last sync left it (never
+    // mixed page by page with the one renamed over it: another file).
+    bool mayBeReplaced = false;
+    std::string replaced;
     size_t Pages() const {
         size_t n = 0;
         for (const std::string& v : versions)
@@ -115,6 +120,32 @@ inline std::map<std::string, FileAt> FilesAt(const Recording& r, size_t k) {
             if (r.steps[i].kind == vyn::xbase::StepKind::Sync && r.steps[i].file == name) from = i;
         FileAt f;
         static const std::string none;
+        // A synced file renamed over this name at a path step since its last
+        // sync (its bytes those of a name the step removed, as that name's
+        // last sync left them): the versions start there.
+        for (size_t i = k; i-- > from;) {
+            if (r.steps[i].kind != vyn::xbase::StepKind::Path) continue;
+            const auto was = r.before[i].find(name), now = r.before[i + 1].find(name);
+            if (now == r.before[i + 1].end() ||
+                (was != r.before[i].end() && was->second == now->second))
+                continue;
+            bool synced = false;
+            for (const auto& [source, bytes] : r.before[i]) {
+                if (bytes != now->second || r.before[i + 1].count(source)) continue;
+                for (size_t j = i; j-- > 0 && !synced;)
+                    if (r.steps[j].file == source) {
+                        synced = r.steps[j].kind == vyn::xbase::StepKind::Sync;
+                        if (!synced) break; // written after its last sync
+                    }
+            }
+            if (!synced) break;
+            if (lastFolderSync <= i && was != r.before[i].end()) {
+                f.mayBeReplaced = true;
+                f.replaced = r.before[from].count(name) ? r.before[from].at(name) : none;
+            }
+            from = i + 1;
+            break;
+        }
         for (size_t i = from; i <= k; ++i) {
             auto it = r.before[i].find(name);
             const std::string& bytes = it == r.before[i].end() ? none : it->second;
@@ -153,6 +184,9 @@ inline std::vector<Files> CrashStates(const Recording& r, size_t k, uint32_t see
         if (f.mayBeGone && f.mayBeThere)
             for (bool last : {false, true})
                 out.push_back(all(last, name, nullptr));
+        if (f.mayBeReplaced)
+            for (bool last : {false, true})
+                out.push_back(all(last, name, &f.replaced));
         if (!f.mayBeThere || f.versions.size() < 2) continue;
         const std::string b = base(f), l = latest(f);
         out.push_back(all(false, name, &l));

@@ -634,10 +634,12 @@ TEST_F(PowerCut, TheOpenAfterAKilledRunSyncsItBeforeEmptyingItsJournal) {
 class PowerCutWhole : public PowerCut {
 protected:
     // The records of the table at `file`, opened as the next run opens it.
-    static std::vector<Val> Rows(const fs::path& file) {
+    static std::vector<Val> Rows(const fs::path& file, Status* opened = nullptr) {
         std::vector<Val> out;
         Table t;
-        if (t.Open(file.string(), {true, false}) != Status::Ok) return out;
+        const Status s = t.Open(file.string(), {true, false});
+        if (opened) *opened = s;
+        if (s != Status::Ok) return out;
         for (uint32_t r = 1; r <= t.PhysicalCount(); ++r) {
             EXPECT_EQ(t.Go(r), Status::Ok);
             out.push_back(Get(t));
@@ -670,14 +672,6 @@ protected:
                     first.empty() ? "" : ", first at ", first.c_str());
         EXPECT_GT(states, 0);
         return n;
-    }
-    // The point after the last sync of the table: from there on the run's
-    // records are on the disk and its journal is being emptied.
-    size_t AfterTableSynced() const {
-        size_t at = 0;
-        for (size_t i = 0; i < rec_.steps.size(); ++i)
-            if (rec_.steps[i].kind == StepKind::Sync && rec_.steps[i].file == "T.DBF") at = i + 1;
-        return at;
     }
 };
 
@@ -723,51 +717,110 @@ TEST_F(PowerCutWhole, AnAllOrNothingRunStaysOneRunWhateverItsMemosReuse) {
     ASSERT_EQ(a.Close(), Status::Ok);
     Stop();
     ASSERT_EQ(Rows(path_), after);
-    // Cut while its journal is emptied (the run's records synced), a state
-    // may have the journal's head and only part of its images (the cut of
-    // the file not on the disk yet, its pages any mix): counted apart.
-    const size_t synced = AfterTableSynced();
-    int emptying = 0;
+    // Cut while its journal is emptied (the run's records synced) too: the
+    // journal's cut, any mix of its pages, never takes part of the run back.
     EXPECT_EQ(BadStates("all or nothing, memos reused",
-                        [&](size_t k, const std::vector<Val>& found) {
-                            const bool mixed = found != before && found != after;
-                            if (mixed && k > synced) return ++emptying, false;
-                            return mixed;
+                        [&](size_t, const std::vector<Val>& found) {
+                            return found != before && found != after;
                         }),
               0);
-    std::printf("[ all or nothing, memos reused ] %d mixed while the journal was emptied\n",
-                emptying);
 }
 
 // A zap of a table with memos: the old table with every memo, or no
-// records, at every point.
+// records, at every point a power cut or a kill stops it (recorded as the
+// kernel sees the calls: the empty table is renamed over the old one).
 TEST_F(PowerCutWhole, AZapLeavesTheOldTableWithItsMemosOrNone) {
     const std::vector<Val> before = Rows(path_);
-    Area a;
-    ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
-    Record();
-    ASSERT_EQ(a.table().Zap(), Status::Ok);
-    ASSERT_EQ(a.Close(), Status::Ok);
-    Stop();
-    ASSERT_TRUE(Rows(path_).empty());
-    // No record of the old table without its memo. (A state cut while the
-    // table is cut may show records zeroed, its length as before and its
-    // pages gone: counted apart.)
-    int zeroed = 0;
-    EXPECT_EQ(BadStates("zap",
+    ASSERT_FALSE(before.empty());
+    const Files beforeFiles = ReadFolder(rec_.dir);
+    // The folder above the table's: the table's folder and its syncs are seen.
+    const fs::path copy = dir_.path() / "copy";
+    const vyntest::CutCheck cuts = vyntest::CheckEveryCut(
+        dir_.path(),
+        [&] {
+            Area a;
+            return a.Open(path_, {true, false}) == Status::Ok && a.table().Zap() == Status::Ok &&
+                   a.Close() == Status::Ok;
+        },
+        [&](const fs::path& state) {
+            for (const char* boot : {"after a power cut", ""}) {
+                fs::remove_all(copy);
+                fs::copy(state / rec_.dir.filename(), copy, fs::copy_options::recursive);
+                SetBootForTests(boot);
+                Status opened = Status::Ok;
+                const std::vector<Val> found = Rows(copy / "T.DBF", &opened);
+                SetBootForTests("");
+                const std::string how = *boot ? "cut: " : "killed: ";
+                if (opened != Status::Ok) return how + "not opened";
+                if (!found.empty() && found != before) {
+                    size_t r = 0;
+                    while (r < found.size() && r < before.size() && found[r] == before[r])
+                        ++r;
+                    return how + std::to_string(found.size()) + " records, neither old nor none (" +
+                           std::to_string(r + 1) + ": " +
+                           (r < found.size() ? found[r].code + "/" + found[r].memo : "") + ")";
+                }
+            }
+            return std::string();
+        });
+    std::printf("[ zap ] %d crash states, %d bad\n", cuts.states, cuts.bad);
+    EXPECT_GT(cuts.states, 5);
+    EXPECT_EQ(cuts.first, "");
+    EXPECT_TRUE(Rows(path_).empty());
+    // The same from the engine's own steps (pages of a file cut in place
+    // may be gone while it keeps its length): no record zeroed either.
+    fs::remove_all(rec_.dir);
+    fs::create_directory(rec_.dir);
+    for (const auto& [name, bytes] : beforeFiles)
+        vyntest::WriteBytes(rec_.dir / name, bytes);
+    {
+        Area a;
+        ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
+        Record();
+        ASSERT_EQ(a.table().Zap(), Status::Ok);
+        ASSERT_EQ(a.Close(), Status::Ok);
+        Stop();
+    }
+    EXPECT_EQ(BadStates("zap, the engine's steps",
                         [&](size_t, const std::vector<Val>& found) {
-                            bool bad = false;
-                            for (size_t r = 0; r < found.size(); ++r)
-                                if (r >= before.size() || found[r] != before[r]) {
-                                    if (found[r].code.empty() && found[r].seq == 0)
-                                        ++zeroed;
-                                    else
-                                        bad = true;
-                                }
-                            return bad;
+                            return !found.empty() && found != before;
                         }),
               0);
-    std::printf("[ zap ] %d records zeroed\n", zeroed);
+}
+
+// Inside an all-or-nothing run a flush writes and leaves the run one run,
+// and a pack or a zap is refused with nothing changed: a kill after them
+// still takes the whole run back; its end stores it whole.
+TEST_F(PowerCutWhole, FlushPackAndZapInsideAnAllOrNothingRunKeepItOneRun) {
+    const std::vector<Val> before = Rows(path_);
+    std::vector<Val> after = before;
+    Area a;
+    ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
+    Table& t = a.table();
+    ASSERT_EQ(t.AllOrNothing(), Status::Ok);
+    ASSERT_EQ(a.Go(1), Status::Ok);
+    ASSERT_EQ(t.WriteMemo(2, after[0].memo = "a memo stored before the flush"), Status::Ok);
+    ASSERT_EQ(t.PutInteger(1, after[0].seq = 1001), Status::Ok);
+    ASSERT_EQ(t.Commit(), Status::Ok);
+    ASSERT_EQ(t.Flush(), Status::Ok);
+    ASSERT_EQ(a.Flush(), Status::Ok);
+    EXPECT_EQ(t.Pack(), Status::InRun);
+    EXPECT_EQ(t.Zap(), Status::InRun);
+    EXPECT_EQ(a.Pack(), Status::InRun);
+    EXPECT_EQ(a.Zap(), Status::InRun);
+    EXPECT_EQ(t.PhysicalCount(), before.size());
+    ASSERT_EQ(a.Go(2), Status::Ok);
+    ASSERT_EQ(t.PutInteger(1, after[1].seq = 2002), Status::Ok);
+    ASSERT_EQ(t.Commit(), Status::Ok);
+    ASSERT_EQ(t.Flush(), Status::Ok);
+    // Killed here: the files as the system's cache holds them.
+    const fs::path killed = dir_.path() / "killed";
+    fs::create_directory(killed);
+    for (const auto& [name, bytes] : ReadFolder(rec_.dir))
+        vyntest::WriteBytes(killed / name, bytes);
+    EXPECT_EQ(Rows(killed / "T.DBF"), before);
+    ASSERT_EQ(a.Close(), Status::Ok);
+    EXPECT_EQ(Rows(path_), after);
 }
 
 class PowerCutRows : public PowerCut, public ::testing::WithParamInterface<int> {
