@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -197,6 +199,40 @@ std::string WithoutExtension(std::string p) {
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.resize(dot);
     return p;
 }
+
+// A copy of the CDX at `path` for this handle alone (writable, its name
+// gone once it is open, in the temporary folder): where a reader that
+// cannot write builds the orders of a file a failed or killed writer left
+// marked, the file itself left as it is.
+Status OpenCdxAside(const std::string& path, std::unique_ptr<CdxFile>& out) {
+    const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) return Status::IoError;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/vyn-index-XXXXXX";
+    const int to = ::mkstemp(name.data());
+    bool ok = to >= 0;
+    std::vector<char> buf(size_t(1) << 16);
+    for (off_t at = 0; ok;) {
+        const ssize_t n = ::pread(from, buf.data(), buf.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::pwrite(to, buf.data() + done, size_t(n - done), at + done);
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            done += std::max<ssize_t>(w, 0);
+        }
+        at += n;
+    }
+    ::close(from);
+    if (to >= 0) ::close(to);
+    Status s = ok ? CdxFile::Open(name, false, false, out) : Status::IoError;
+    if (to >= 0) ::unlink(name.c_str());
+    return s;
+}
 } // namespace
 
 std::string Area::ProductionPath() const {
@@ -382,6 +418,7 @@ Status Area::OpenIndexFileShared(const std::string& path, bool production, int& 
     std::string ext = Upper(fs::path(path).extension().string());
     bool ro = table_.Mode().readOnly;
     bool shared = !table_.Mode().exclusive;
+    bool aside = false; // see OpenCdxAside
     Status s;
     if (ext == ".NTX") {
         s = OpenNtx(path, ro, shared, f);
@@ -390,6 +427,13 @@ Status Area::OpenIndexFileShared(const std::string& path, bool production, int& 
     } else {
         std::unique_ptr<CdxFile> c;
         s = CdxFile::Open(path, ro, shared, c);
+        // A reader that cannot write never reads a file left marked: its
+        // orders are built from the table in a copy of its own.
+        if (s == Status::Ok && ro && c->LeftOpen()) {
+            Ignore(c->Close()); // read only: nothing written, nothing to tell
+            aside = true;
+            s = OpenCdxAside(path, c);
+        }
         f = std::move(c);
     }
     if (s != Status::Ok) return s;
@@ -431,6 +475,12 @@ Status Area::OpenIndexFileShared(const std::string& path, bool production, int& 
             if (r == Status::Ok) r = raw->ClearLeftOpen();
             if (r != Status::Ok) return r;
             note_ = "인덱스가 끝까지 기록되지 않아 다시 만들었습니다.";
+        } else if (aside) {
+            Status r = RebuildFile(raw);
+            if (r == Status::Ok) r = raw->ClearLeftOpen();
+            if (r != Status::Ok) return r;
+            note_ = "인덱스가 끝까지 기록되지 않았습니다. 읽기 위한 인덱스를 따로 만들었습니다. "
+                    "인덱스를 다시 만드십시오.";
         } else {
             note_ = "인덱스가 끝까지 기록되지 않았습니다. 인덱스를 다시 만드십시오.";
         }

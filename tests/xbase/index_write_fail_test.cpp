@@ -140,6 +140,55 @@ TEST_F(XbaseIndexWriteFail, AHeldRunsFailedPageWriteLeavesNoDamagedIndex) {
     EXPECT_EQ(untold, 0);
 }
 
+// The same held run of a shared writer, one write of its index refused in
+// turn, the writer gone: a reader that cannot write, opening before any
+// writer rebuilds the index, never reads a marked index as it is. It reads
+// every row through the order, in order, and leaves the index file as it
+// found it.
+TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteNeverReadsAMarkedIndex) {
+    const std::string path = (dir_.path() / "run" / "BIG.DBF").string();
+    const fs::path cdx = dir_.path() / "run" / "BIG.CDX";
+    auto run = [&] {
+        Area a;
+        ASSERT_EQ(a.Open(Fresh()), Status::Ok);
+        ASSERT_EQ(a.Hold(), Status::Ok);
+        for (int i = 1; i <= kRows; i += 10)
+            if (a.table().Go(uint32_t(i)) != Status::Ok ||
+                a.table().PutString("F_NAME", NameOf(i, 1)) != Status::Ok)
+                break;
+        Ignore(a.Release()); // refused or not: what the reader finds is the test
+        Ignore(a.Close());
+    };
+    const int steps = WithFailedWrite(0, run);
+    ASSERT_GT(steps, 20);
+    int marked = 0, wrong = 0;
+    for (int nth = 1; nth <= steps; ++nth) {
+        WithFailedWrite(nth, run);
+        const std::string was = vyntest::ReadBytes(cdx);
+        Area r;
+        ASSERT_EQ(r.Open(path, OpenMode{.readOnly = true}), Status::Ok);
+        marked += !r.Note().empty();
+        ASSERT_EQ(r.SetOrder("NAME"), Status::Ok);
+        uint32_t seen = 0;
+        std::string last;
+        bool sorted = true;
+        for (Status s = r.GoTop(); s == Status::Ok && !r.Eof(); s = r.Skip(1), ++seen) {
+            const std::string name = r.table().GetString("F_NAME");
+            sorted = sorted && last <= name;
+            last = name;
+        }
+        ASSERT_EQ(r.Close(), Status::Ok);
+        const bool right = seen == uint32_t(kRows) && sorted;
+        wrong += !right;
+        EXPECT_TRUE(right) << "write " << nth << " of " << steps << ": " << seen << " rows";
+        EXPECT_EQ(vyntest::ReadBytes(cdx), was) << "write " << nth << ": the reader wrote";
+    }
+    std::printf("[ reader ] %d failed writes, %d left the index marked, %d read wrong\n", steps,
+                marked, wrong);
+    EXPECT_GT(marked, 0);
+    EXPECT_EQ(wrong, 0);
+}
+
 // Shared appends one by one (each its own commit), with one write of the
 // index refused in turn: an append told of the failure leaves no row, every
 // other row is read through the index at the next open, and the check finds
