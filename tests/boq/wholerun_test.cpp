@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
 #include "boq/codechange.h"
 #include "boq/itemcopy.h"
 #include "boq/seqsort.h"
@@ -234,6 +238,68 @@ TEST_P(WholeRunStops, AFailedSyncIsSaidAndTheOldStateStands) {
                 Name(GetParam()), quiet, syncs, neither);
     EXPECT_EQ(quiet, 0) << first;
     EXPECT_EQ(neither, 0) << first;
+}
+
+// A run stopped after its tables were written out and their journals
+// emptied, its run-back file still standing, is taken back by the next open
+// of the folder: of a copy made with `cp -a` as of the folder itself (the
+// copy's open leaves the original as it is), and beside a table the user
+// restored from a backup after the stop, which is left byte for byte as
+// restored while the other tables go back.
+TEST_P(WholeRunStops, ARunBackFileIsTakenBackInACopyAndSparesARestoredTable) {
+    Recording rec;
+    rec.dir = folder;
+    StartRecording(rec);
+    ASSERT_TRUE(Go());
+    StopRecording(rec);
+    Close();
+    // The last state a kill could leave with the file standing and every
+    // journal emptied.
+    Files stopped;
+    for (const Files& f : rec.before)
+        if (f.count(kRunBackName) && std::none_of(f.begin(), f.end(), [](const auto& e) {
+                return e.first.ends_with(".RJ$") && !e.second.empty();
+            }))
+            stopped = f;
+    ASSERT_FALSE(stopped.empty());
+
+    // A copy of the folder.
+    PutFolder(folder, stopped);
+    TempDir elsewhere;
+    const std::string copy = elsewhere.str() + "/copy";
+    ASSERT_EQ(std::system(("cp -a '" + folder + "' '" + copy + "'").c_str()), 0);
+    p->SetProjPath(copy);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Found(), "old");
+    Close();
+    EXPECT_FALSE(std::filesystem::exists(copy + "/" + kRunBackName));
+    p->SetProjPath(folder);
+    EXPECT_EQ(ReadFolder(folder), stopped) << "the copy's open changed the original";
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Found(), "old");
+
+    // The bill's lines restored from a backup that holds one more line
+    // (neither as the run found them nor as it left them).
+    Put(before_);
+    ASSERT_TRUE(Open());
+    AddLine(*p, TblNCode1, "A2", 20, "M02");
+    Close();
+    Files backup;
+    for (const auto& [name, bytes] : ReadFolder(folder))
+        if (name.starts_with("NCODE1.")) backup[name] = bytes;
+    ASSERT_TRUE(Open());
+    const std::string expected = Dump(); // the backup's lines, the rest as before the run
+    Files restored = stopped;
+    for (const auto& [name, bytes] : backup)
+        restored[name] = bytes;
+    Put(restored);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(Dump(), expected);
+    Close();
+    for (const char* name : {"NCODE1.DBF", "NCODE1.FPT"})
+        EXPECT_EQ(ReadFolder(folder)[name], backup[name]) << name << " not left as restored";
+    EXPECT_FALSE(std::filesystem::exists(folder + "/" + kRunBackName));
+    ASSERT_TRUE(Open());
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, WholeRunStops,
