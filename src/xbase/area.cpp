@@ -200,16 +200,23 @@ std::string WithoutExtension(std::string p) {
     return p;
 }
 
-// A copy of the CDX at `path` for this handle alone (writable, its name
-// gone once it is open, in the temporary folder): where a reader that
-// cannot write builds the orders of a file a failed or killed writer left
-// marked, the file itself left as it is.
+// A copy of the CDX (or IDX) at `path` for this handle alone (writable,
+// under its own file name in a folder of its own in the temporary folder,
+// both gone once it is open): where a reader that cannot write builds the
+// orders of a file a failed or killed writer left marked, the file itself
+// left as it is.
 Status OpenCdxAside(const std::string& path, std::unique_ptr<CdxFile>& out) {
     const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (from < 0) return Status::IoError;
     const char* tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/vyn-index-XXXXXX";
-    const int to = ::mkstemp(name.data());
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vyn-index-XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr) {
+        ::close(from);
+        return Status::IoError;
+    }
+    // The same file name: a single-order file names its order after it.
+    const std::string name = dir + "/" + fs::path(path).filename().string();
+    const int to = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     bool ok = to >= 0;
     std::vector<char> buf(size_t(1) << 16);
     for (off_t at = 0; ok;) {
@@ -231,6 +238,7 @@ Status OpenCdxAside(const std::string& path, std::unique_ptr<CdxFile>& out) {
     if (to >= 0) ::close(to);
     Status s = ok ? CdxFile::Open(name, false, false, out) : Status::IoError;
     if (to >= 0) ::unlink(name.c_str());
+    ::rmdir(dir.c_str());
     return s;
 }
 } // namespace
