@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -161,6 +162,12 @@ TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteNeverReadsAMarkedIndex) {
     };
     const int steps = WithFailedWrite(0, run);
     ASSERT_GT(steps, 20);
+    // The reader's copies go to a temporary folder of the test's own.
+    const fs::path aside = dir_.path() / "aside";
+    fs::create_directories(aside);
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string wasTmp = tmp ? tmp : "";
+    ::setenv("TMPDIR", aside.c_str(), 1);
     int marked = 0, wrong = 0;
     for (int nth = 1; nth <= steps; ++nth) {
         WithFailedWrite(nth, run);
@@ -182,7 +189,12 @@ TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteNeverReadsAMarkedIndex) {
         wrong += !right;
         EXPECT_TRUE(right) << "write " << nth << " of " << steps << ": " << seen << " rows";
         EXPECT_EQ(vyntest::ReadBytes(cdx), was) << "write " << nth << ": the reader wrote";
+        EXPECT_TRUE(fs::is_empty(aside)) << "write " << nth << ": the reader's copy left";
     }
+    if (tmp)
+        ::setenv("TMPDIR", wasTmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
     std::printf("[ reader ] %d failed writes, %d left the index marked, %d read wrong\n", steps,
                 marked, wrong);
     EXPECT_GT(marked, 0);
