@@ -16,6 +16,7 @@
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "projects/rowputs.h"
 
 namespace vyn {
 
@@ -134,11 +135,10 @@ bool CodeMarks::Open(const std::string& folderIn, const std::string& name, const
     DeleteFiles(TablePath(folder, name + ".*"));
     if (!CreateCodeListTable(folder, name)) return false;
     if (!table_.OpenExclusive(folder, file, "CDX")) return false;
-    if (CreateIndexTag(table_, tag, "F_CODE+F_ETC") <= 0) {
-        table_.Close();
+    if (CreateIndexTag(table_, tag, "F_CODE+F_ETC") <= 0 || !table_.Hold()) {
+        table_.Close(); // a refused hold said why
         return false;
     }
-    table_.Hold();
     return true;
 }
 
@@ -151,17 +151,29 @@ bool CodeMarks::Add(const std::string& code, char side) {
     if (!keys_.insert(key).second) return false;
     if (table_.Active()) {
         xbase::Table& t = table_.Data();
-        t.Append();
-        t.PutString("F_CODE", key.substr(0, CodeWidth));
-        t.PutString("F_ETC", std::string(1, side));
-        t.Commit();
+        xbase::Status s = t.Append();
+        if (xbase::Done(s)) {
+            RowPuts put;
+            put(t.PutString("F_CODE", key.substr(0, CodeWidth)));
+            put(t.PutString("F_ETC", std::string(1, side)));
+            s = put.Commit(t);
+        }
+        // The table is a work file nobody reads back (lookups answer from
+        // memory; the next Open makes it anew): one that refuses a write is
+        // given up, not the walk.
+        if (!xbase::Done(s)) {
+            t.Discard();
+            table_.Close();
+        }
     }
     return true;
 }
 
 void CodeMarks::Close() {
     if (!table_.Active()) return;
-    if (table_.Held()) table_.Release();
+    // A work file nobody reads back: a failed write-out (said by the
+    // release) costs nothing the user keeps.
+    if (table_.Held()) xbase::Ignore(table_.Release());
     table_.Close();
 }
 
@@ -241,13 +253,18 @@ namespace {
 
 constexpr const char* kNoBill = "내역서가 없는 프로젝트는 무관자료 삭제작업을 할 수 없습니다.";
 
-bool DeleteRow(TVynTable& t) {
+// A refused delete: the file and the reason. The purge stops there.
+struct Refused {
+    std::string text;
+};
+
+void DeleteRow(TVynTable& t) {
     xbase::Table& d = t.Data();
-    if (!xbase::Done(d.Delete())) {
-        d.Discard();
-        return false;
-    }
-    return xbase::Done(d.Commit());
+    xbase::Status s = d.Delete();
+    if (xbase::Done(s)) s = d.Commit();
+    if (xbase::Done(s)) return;
+    d.Discard();
+    throw Refused{TableFaultText(t, s)};
 }
 
 // Deletes every detail line of the code.
@@ -354,13 +371,16 @@ bool DeleteUnrelatedData(const std::string& code, const AskPurgeKinds& ask) {
         return false;
     }
     std::vector<std::string> roots;
-    {
+    try {
         TableHold hold(p);
         if (!hold.Ok()) return false;
         const bool bill = CheckBill(p);
         if (bill) roots = BillRoots(p);
         if (roots.empty()) {
-            hold.Release();
+            if (!hold.Release()) { // said, naming the file
+                CalcErrorList.clear();
+                return false;
+            }
             WriteDeletions();
             CalcErrorList.clear();
             ShowMessage(MsgKind::Warning, kNoBill);
@@ -368,7 +388,10 @@ bool DeleteUnrelatedData(const std::string& code, const AskPurgeKinds& ask) {
         }
         CodeMarks marks;
         if (!marks.Open(WorkDir().string(), "COPY", "CODE")) {
-            hold.Release();
+            if (!hold.Release()) { // said, naming the file
+                CalcErrorList.clear();
+                return false;
+            }
             WriteDeletions();
             CalcErrorList.clear();
             return false;
@@ -407,7 +430,20 @@ bool DeleteUnrelatedData(const std::string& code, const AskPurgeKinds& ask) {
                 p, marks,
                 {TblJlme, -1, "중기기초단가를 정리하고 있습니다.", "중기기초◀[", ClassJlme, true});
         marks.Close();
-        hold.Release();
+        if (!hold.Release()) { // said, naming the file
+            ProgressEnd();
+            CalcErrorList.clear();
+            p.Open(false);
+            return false;
+        }
+    } catch (const Refused& r) {
+        // What was deleted before stays deleted, as a kill there would
+        // leave it; the refused row and the rest are kept.
+        ProgressEnd();
+        CalcErrorList.clear();
+        ShowMessage(MsgKind::Error, r.text);
+        p.Open(false);
+        return false;
     }
     ProgressStep(1, "모든 데이타를 Pack/Reindex하고 있습니다.");
     p.Reindex(TblAll);
