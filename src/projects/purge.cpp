@@ -446,9 +446,22 @@ bool DeleteUnrelatedData(const std::string& code, const AskPurgeKinds& ask) {
         return false;
     }
     ProgressStep(1, "모든 데이타를 Pack/Reindex하고 있습니다.");
-    p.Reindex(TblAll);
+    // The deletions stand; a table that could not be packed and indexed
+    // anew (another user has it open, or a write or sync was refused) is
+    // named, and the purge is not announced as done.
+    std::string notPacked;
+    for (int i = 0; i < ProjTableCount; ++i)
+        if (!p.ReindexTable(i))
+            notPacked += "\r" + PathText(std::filesystem::path(p.ProjPath) / ProjectTableFileName(i));
     p.Open(false);
     ProgressEnd();
+    if (!notPacked.empty()) {
+        WriteDeletions();
+        CalcErrorList.clear();
+        ShowMessage(MsgKind::Error, "무관자료를 삭제했으나 다음 화일을 Pack/Reindex하지 못했습니다." +
+                                        notPacked);
+        return false;
+    }
     const size_t count = CalcErrorList.size();
     if (count == 0) {
         ShowMessage(MsgKind::Information, "무관자료 삭제작업이 완료 되었습니다.", "확인");

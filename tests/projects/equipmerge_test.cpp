@@ -191,7 +191,7 @@ TEST_F(EquipMergeTest, RefusalsLeaveTheProjectAsItWas) {
     vyn::SetMoveJungVarsToSanVar(
         [](vyn::TProjInfo&, bool) { throw std::runtime_error("SANVAR.DBF"); });
     EXPECT_FALSE(vyn::MergeOldEquipmentProject("3", "P1", true));
-    EXPECT_EQ(msgs.texts().back(), "중기프로젝트 병합을 실패하였습니다.");
+    EXPECT_EQ(msgs.texts().back(), "중기프로젝트 병합을 실패하였습니다.\rSANVAR.DBF");
     EXPECT_EQ(Snapshot(), before);
     EXPECT_FALSE(fs::exists(dir / ".merge"));
     vyn::SetMoveJungVarsToSanVar({});
