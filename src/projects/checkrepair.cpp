@@ -242,8 +242,8 @@ bool CheckAndRepairProject(const std::string& codeIn, const RepairHook& hook) {
         if (hold.Ok()) {
             ProgressStart(int(CountRows(p)), "데이타의 구성을 살피고 있습니다.");
             std::string fault;
-            for (auto [detail, list] : {std::pair{TblNCode1, TblNCode2}, {TblHCode1, TblHCode2},
-                                        {TblECode1, TblECode2}})
+            for (auto [detail, list] :
+                 {std::pair{TblNCode1, TblNCode2}, {TblHCode1, TblHCode2}, {TblECode1, TblECode2}})
                 if (fault.empty()) fault = RepairPair(p, detail, list, made);
             ProgressEnd();
             // A failed write-out is told by the release, naming the file.

@@ -121,8 +121,7 @@ struct Failure {
 }
 // A row of an old table that cannot be read.
 void Read(xbase::Table& t, uint32_t recno) {
-    if (const xbase::Status s = t.Go(recno); !xbase::Done(s))
-        throw Failure{EngineFaultText(t, s)};
+    if (const xbase::Status s = t.Go(recno); !xbase::Done(s)) throw Failure{EngineFaultText(t, s)};
 }
 void Append(TVynTable& t) {
     if (const xbase::Status s = t.Data().Append(); !xbase::Done(s)) Fail(t, s);

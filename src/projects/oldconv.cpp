@@ -631,41 +631,42 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
             return true;
         };
     ok = resourceRows(mcode, 'M', TblMCode, " 자재를 변환하고 있습니다.",
-                 [&](RowPuts& put, xbase::Table& d, xbase::Table& s) {
-                     CopyNamed(d, s, {"F_MA1", "F_MA2", "F_MA3", "F_INT1"});
-                     if (!ordinary3) return;
-                     CopyNamed(d, s,
-                               {"F_CODE1", "F_CODE2", "F_PGJY", "F_CS01", "F_CS02", "F_CS03",
-                                "F_CS04", "F_CS05", "F_CSJY", "F_INT2", "F_INT3", "F_INT4"});
-                     for (int n = 1; n <= 5; ++n) {
-                         const std::string k = std::to_string(n);
-                         std::string page, book;
-                         if (s.GetDouble(("F_CS0" + k).c_str()) != 0 &&
-                             DecodeOldBookRef(s, "F_PG0" + k, page, book)) {
-                             put(d.PutString("F_ID0" + k, book));
-                             put(d.PutString("F_PG0" + k, page));
-                         } else {
-                             put(d.PutString("F_ID0" + k, ""));
-                             put(d.PutString("F_PG0" + k, ""));
-                         }
-                     }
-                 });
+                      [&](RowPuts& put, xbase::Table& d, xbase::Table& s) {
+                          CopyNamed(d, s, {"F_MA1", "F_MA2", "F_MA3", "F_INT1"});
+                          if (!ordinary3) return;
+                          CopyNamed(d, s,
+                                    {"F_CODE1", "F_CODE2", "F_PGJY", "F_CS01", "F_CS02", "F_CS03",
+                                     "F_CS04", "F_CS05", "F_CSJY", "F_INT2", "F_INT3", "F_INT4"});
+                          for (int n = 1; n <= 5; ++n) {
+                              const std::string k = std::to_string(n);
+                              std::string page, book;
+                              if (s.GetDouble(("F_CS0" + k).c_str()) != 0 &&
+                                  DecodeOldBookRef(s, "F_PG0" + k, page, book)) {
+                                  put(d.PutString("F_ID0" + k, book));
+                                  put(d.PutString("F_PG0" + k, page));
+                              } else {
+                                  put(d.PutString("F_ID0" + k, ""));
+                                  put(d.PutString("F_PG0" + k, ""));
+                              }
+                          }
+                      });
     ok = ok && resourceRows(lcode, 'L', TblLCode, " 노임을 변환하고 있습니다.",
                             [&](RowPuts&, xbase::Table& d, xbase::Table& s) {
-                     CopyNamed(d, s, {"F_LA1", "F_LA2", "F_LA3", "F_INT1"});
-                     if (ordinary3) CopyNamed(d, s, {"F_CODE1", "F_CODE2"});
-                 });
-    ok = ok && resourceRows(ecode, 'G', TblGCode, " 경비를 변환하고 있습니다.",
-                            [&](RowPuts&, xbase::Table& d, xbase::Table& s) {
-                     if (equip) {
-                         CopyNamed(d, s, {"F_EQ1", "F_EQ2", "F_EQ3", "F_INT1"});
-                         return;
-                     }
-                     CopyNamed(d, s,
-                               {"F_MA1", "F_LA1", "F_EQ1", "F_MA2", "F_LA2", "F_EQ2", "F_MA3",
-                                "F_LA3", "F_EQ3", "F_INT1", "F_INT2", "F_INT3"});
-                     if (v3) CopyNamed(d, s, {"F_CODE1", "F_CODE2"});
-                 });
+                                CopyNamed(d, s, {"F_LA1", "F_LA2", "F_LA3", "F_INT1"});
+                                if (ordinary3) CopyNamed(d, s, {"F_CODE1", "F_CODE2"});
+                            });
+    ok =
+        ok && resourceRows(ecode, 'G', TblGCode, " 경비를 변환하고 있습니다.",
+                           [&](RowPuts&, xbase::Table& d, xbase::Table& s) {
+                               if (equip) {
+                                   CopyNamed(d, s, {"F_EQ1", "F_EQ2", "F_EQ3", "F_INT1"});
+                                   return;
+                               }
+                               CopyNamed(d, s,
+                                         {"F_MA1", "F_LA1", "F_EQ1", "F_MA2", "F_LA2", "F_EQ2",
+                                          "F_MA3", "F_LA3", "F_EQ3", "F_INT1", "F_INT2", "F_INT3"});
+                               if (v3) CopyNamed(d, s, {"F_CODE1", "F_CODE2"});
+                           });
     if (ok) {
         std::set<std::string> written;
         xbase::Table& e2 = table(TblECode2);

@@ -121,6 +121,8 @@ CodeMarks::~CodeMarks() {
 bool CodeMarks::Open(const std::string& folderIn, const std::string& name, const std::string& tag) {
     Close();
     keys_.clear();
+    failed_ = false;
+    fault_.clear();
     std::string folder = folderIn;
     while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
         folder.pop_back();
@@ -133,12 +135,24 @@ bool CodeMarks::Open(const std::string& folderIn, const std::string& name, const
         table_.Close();
     }
     DeleteFiles(TablePath(folder, name + ".*"));
-    if (!CreateCodeListTable(folder, name)) return false;
-    if (!table_.OpenExclusive(folder, file, "CDX")) return false;
-    if (CreateIndexTag(table_, tag, "F_CODE+F_ETC") <= 0 || !table_.Hold()) {
-        table_.Close(); // a refused hold said why
+    failed_ = true;
+    if (!CreateCodeListTable(folder, name)) {
+        fault_ = PathText(std::filesystem::path(TablePath(folder, file))) + "\r" +
+                 xbase::StatusText(xbase::Status::IoError);
         return false;
     }
+    if (!table_.OpenExclusive(folder, file, "CDX")) return false; // said why
+    xbase::Status why = xbase::Status::Ok;
+    if (CreateIndexTag(table_, tag, "F_CODE+F_ETC", "", &why) <= 0) {
+        fault_ = TableFaultText(table_, why == xbase::Status::Ok ? xbase::Status::IoError : why);
+        table_.Close();
+        return false;
+    }
+    if (!table_.Hold()) { // said why
+        table_.Close();
+        return false;
+    }
+    failed_ = false;
     return true;
 }
 
@@ -158,11 +172,12 @@ bool CodeMarks::Add(const std::string& code, char side) {
             put(t.PutString("F_ETC", std::string(1, side)));
             s = put.Commit(t);
         }
-        // The table is a work file nobody reads back (lookups answer from
-        // memory; the next Open makes it anew): one that refuses a write is
-        // given up, not the walk.
+        // The walk goes on from memory; the caller finds the table
+        // failed and tells it.
         if (!xbase::Done(s)) {
             t.Discard();
+            failed_ = true;
+            fault_ = TableFaultText(table_, s);
             table_.Close();
         }
     }
@@ -171,10 +186,17 @@ bool CodeMarks::Add(const std::string& code, char side) {
 
 void CodeMarks::Close() {
     if (!table_.Active()) return;
-    // A work file nobody reads back: a failed write-out (said by the
-    // release) costs nothing the user keeps.
-    if (table_.Held()) xbase::Ignore(table_.Release());
+    if (table_.Held() && !table_.Release()) failed_ = true; // said by the release
+    // Its index pages are written out by the close: answered here.
+    if (const xbase::Status s = table_.Engine().Close(); s != xbase::Status::Ok && !failed_) {
+        failed_ = true;
+        fault_ = TableFaultText(table_, s);
+    }
     table_.Close();
+}
+
+void CodeMarks::TellFault() const {
+    if (!fault_.empty()) ShowMessage(MsgKind::Error, fault_);
 }
 
 // ---- the walks ----
@@ -203,7 +225,10 @@ void MarkReachable(CodeMarks& marks, const std::string& root, TProjInfo& p) {
 bool CollectSubCodes(const std::string& folder, const std::string& name, TProjInfo& p,
                      const std::string& root, const std::string& options) {
     CodeMarks marks;
-    if (!marks.Open(folder, name, name)) return false;
+    if (!marks.Open(folder, name, name)) {
+        marks.TellFault();
+        return false;
+    }
     auto has = [&](char letter) { return options.find(letter) != std::string::npos; };
     for (int i : {TblNCode1, TblNCode2, TblHCode1, TblHCode2, TblECode1, TblECode2})
         p.Table(i).SetOrder(1);
@@ -244,7 +269,9 @@ bool CollectSubCodes(const std::string& folder, const std::string& name, TProjIn
     }
     SmallProgressEnd(progress);
     marks.Close();
-    return true;
+    if (!marks.Failed()) return true;
+    marks.TellFault(); // the codes are not all in the table
+    return false;
 }
 
 // ---- the purge ----
@@ -388,6 +415,7 @@ bool DeleteUnrelatedData(const std::string& code, const AskPurgeKinds& ask) {
         }
         CodeMarks marks;
         if (!marks.Open(WorkDir().string(), "COPY", "CODE")) {
+            marks.TellFault();
             if (!hold.Release()) { // said, naming the file
                 CalcErrorList.clear();
                 return false;
@@ -400,6 +428,19 @@ bool DeleteUnrelatedData(const std::string& code, const AskPurgeKinds& ask) {
         ProgressStep(1, "무관자료를 찾고 있습니다.");
         for (const std::string& r : roots)
             MarkReachable(marks, r, p);
+        // Written out before anything is deleted: the marks the sweeps
+        // read stay in memory.
+        marks.Close();
+        if (marks.Failed()) {
+            marks.TellFault();
+            ProgressEnd();
+            CalcErrorList.clear();
+            // Failing already (told): nothing is deleted but the blank bill
+            // rows, and a failed write-out of those is said by the release.
+            xbase::Ignore(hold.Release());
+            p.Open(false);
+            return false;
+        }
         ProgressStep(1, "일위대가 데이타를 정리하고 있습니다.");
         if (kinds.Il)
             RunSweep(p, marks,
@@ -450,16 +491,20 @@ bool DeleteUnrelatedData(const std::string& code, const AskPurgeKinds& ask) {
     // anew (another user has it open, or a write or sync was refused) is
     // named, and the purge is not announced as done.
     std::string notPacked;
-    for (int i = 0; i < ProjTableCount; ++i)
-        if (!p.ReindexTable(i))
-            notPacked += "\r" + PathText(std::filesystem::path(p.ProjPath) / ProjectTableFileName(i));
+    for (int i = 0; i < ProjTableCount; ++i) {
+        TVynTable& t = p.Table(i);
+        // The pack's own close is answered too (a header it could not write).
+        if (t.Active() && !t.RebuildTag("CODE", ProjectTableKey(i), ""))
+            notPacked +=
+                "\r" + PathText(std::filesystem::path(p.ProjPath) / ProjectTableFileName(i));
+    }
     p.Open(false);
     ProgressEnd();
     if (!notPacked.empty()) {
         WriteDeletions();
         CalcErrorList.clear();
-        ShowMessage(MsgKind::Error, "무관자료를 삭제했으나 다음 화일을 Pack/Reindex하지 못했습니다." +
-                                        notPacked);
+        ShowMessage(MsgKind::Error,
+                    "무관자료를 삭제했으나 다음 화일을 Pack/Reindex하지 못했습니다." + notPacked);
         return false;
     }
     const size_t count = CalcErrorList.size();

@@ -279,13 +279,14 @@ TEST_F(CheckRepairTest, AFailedSyncOrWriteOfTheRepairIsToldAndNotDone) {
         [] { return vyn::CheckAndRepairProject("P1"); },
         {"목록없는 내역의목록을  만들었습니다.", "정상적인 데이타 입니다."},
         "NCODE2.DBF",
+        1,
         [&]() -> std::string {
             const std::string lists = TableRows(dir, "NCODE2.DBF");
             const std::string lines = TableRows(dir, "NCODE1.DBF");
             const std::string equip = TableRows(dir, "ECODE2.DBF");
-            const bool ok = (lists == "A002" || lists == "A001 A002" || lists == "A001 A002 A003") &&
-                            lines.ends_with("A001/1/ A001/2/ A003/1/") &&
-                            (equip.empty() || equip == "E01");
+            const bool ok =
+                (lists == "A002" || lists == "A001 A002" || lists == "A001 A002 A003") &&
+                lines.ends_with("A001/1/ A001/2/ A003/1/") && (equip.empty() || equip == "E01");
             return ok ? "" : lists + " | " + lines + " | " + equip;
         }};
     ExpectEveryFailureTold(FailEachSyncAndWrite(run, msgs));

@@ -235,7 +235,10 @@ TEST_F(PurgeTest, AFailedSyncOrWriteIsToldAndNotDone) {
                         },
                         [&] { return vyn::DeleteUnrelatedData("P1", Tick(all)); },
                         {"무관자료 삭제작업이 완료 되었습니다."},
-                        "HCODE2.DBF",
+                        // The marks' work file (the list rows are stored in
+                        // place); its first step cuts the new file to nothing.
+                        "COPY.DBF",
+                        2,
                         [&]() -> std::string {
                             const std::string now = Everything();
                             const auto have = Words(now), had = Words(before);

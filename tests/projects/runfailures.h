@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@ struct FailedRun {
     std::function<bool()> run;          // the run; its answer
     std::vector<std::string> doneTexts; // what announces it done
     std::string file;                   // the file whose writes are refused in turn
+    int firstWrite;                     // the first of them that writes a byte
     // Empty when the state left is one the run may leave; what is wrong
     // otherwise.
     std::function<std::string()> left;
@@ -37,19 +39,20 @@ struct FailureTally {
     std::string first;
     void Note(int& count, const std::string& what) {
         if (count++ == 0 && first.empty()) first = what;
-        std::printf("DBG %s\n", what.c_str());
     }
 };
 
-// Runs `c` once with `fail` set up around it and checks what it answered.
+// Runs `c` once between failOn and failOff and checks what it answered;
+// failOff answers whether the failure took place (a run may take another
+// path when an earlier step went otherwise).
 inline void CheckFailedRun(const FailedRun& c, vyn::ScriptedMessages& msgs, const std::string& what,
-                           const std::function<void()>& failOn, const std::function<void()>& failOff,
-                           FailureTally& t) {
+                           const std::function<void()>& failOn,
+                           const std::function<bool()>& failOff, FailureTally& t) {
     c.build();
     const size_t shown = msgs.shown().size();
     failOn();
     const bool answered = c.run();
-    failOff();
+    if (!failOff()) return;
     std::string said;
     for (size_t i = shown; i < msgs.shown().size(); ++i)
         said += msgs.shown()[i].text + "\n";
@@ -83,17 +86,31 @@ inline FailureTally FailEachSyncAndWrite(const FailedRun& c, vyn::ScriptedMessag
     EXPECT_GT(writes, 0) << c.name;
     // The two ways a disk fails a sync taken in turn (the program answers
     // both as an I/O error).
-    for (int after = 0; after < syncs; ++after)
+    for (int after = 0; after < syncs; ++after) {
+        uint64_t from = 0;
         CheckFailedRun(
             c, msgs, "sync " + std::to_string(after + 1) + "/" + std::to_string(syncs),
-            [&] { vyn::xbase::FailSyncsForTests(1, after, after % 2 ? ENOSPC : EIO); },
-            [] { vyn::xbase::FailSyncsForTests(0); }, t);
-    for (int nth = 1; nth <= writes; ++nth) {
+            [&] {
+                from = vyn::xbase::SyncCount();
+                vyn::xbase::FailSyncsForTests(1, after, after % 2 ? ENOSPC : EIO);
+            },
+            [&] {
+                vyn::xbase::FailSyncsForTests(0);
+                return vyn::xbase::SyncCount() - from > uint64_t(after);
+            },
+            t);
+    }
+    for (int nth = c.firstWrite; nth <= writes; ++nth) {
         std::unique_ptr<FailedWriteFor> refuse;
         CheckFailedRun(
             c, msgs, c.file + " write " + std::to_string(nth) + "/" + std::to_string(writes),
             [&] { refuse = std::make_unique<FailedWriteFor>(c.file, nth); },
-            [&] { refuse.reset(); }, t);
+            [&] {
+                const bool refused = refuse->Refused();
+                refuse.reset();
+                return refused;
+            },
+            t);
     }
     std::printf("[ %s ] %d syncs, %d writes of %s; of %d failures %d said done, %d named no "
                 "file, %d left a wrong state\n",
