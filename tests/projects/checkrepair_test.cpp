@@ -264,7 +264,9 @@ namespace {
 // list refused: the check fails, names the file, never says the lists were
 // made or the data is sound, and leaves the lines with none, some or all of
 // their list rows (as a kill there would).
-TEST_F(CheckRepairTest, AFailedSyncOrWriteOfTheRepairIsToldAndNotDone) {
+class CheckRepairFailures : public InMemoryFolders, public CheckRepairTest {};
+
+TEST_F(CheckRepairFailures, AFailedSyncOrWriteOfTheRepairIsToldAndNotDone) {
     const FailedRun run{
         "check and repair",
         [&] {

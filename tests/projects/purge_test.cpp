@@ -222,7 +222,9 @@ std::set<std::string> Words(const std::string& text) {
 // in turn: the purge fails, names the file, never says it was done, and
 // what it left keeps every row a whole purge keeps (rows it deleted before
 // stay deleted, as after a kill there).
-TEST_F(PurgeTest, AFailedSyncOrWriteIsToldAndNotDone) {
+class PurgeFailures : public InMemoryFolders, public PurgeTest {};
+
+TEST_F(PurgeFailures, AFailedSyncOrWriteIsToldAndNotDone) {
     const vyn::PurgeKinds all{true, true, true, true};
     const std::string kept =
         std::string(kBillLeft) + kHLeft + kELeft + kLmeLeft + "JLME.DBF: M05 M07\n";

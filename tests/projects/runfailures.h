@@ -22,6 +22,12 @@
 
 namespace vyntest {
 
+// The first base of a fixture whose runs sync many times: its temporary
+// folders (the program folder among them) are made in memory.
+struct InMemoryFolders {
+    TempFoldersInMemory inMemory;
+};
+
 struct FailedRun {
     const char* name;
     std::function<void()> build;        // the project before the run
