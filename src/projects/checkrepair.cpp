@@ -6,11 +6,13 @@
 #include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
+#include "core/rowwrite.h"
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "panellayer/statusnotice.h"
 #include "platform/msgbox.h"
+#include "projects/rowputs.h"
 
 namespace vyn {
 
@@ -102,55 +104,61 @@ void CheckStructure(const std::string& folder, const StructureCheck& c, const Re
         errors += std::string(c.notCopied) + "\r";
 }
 
-bool DeleteRow(TVynTable& t) {
+// Empty when the row is deleted; the file and the reason otherwise.
+std::string DeleteRow(TVynTable& t) {
     xbase::Table& d = t.Data();
-    if (!xbase::Done(d.Delete())) {
-        d.Discard();
-        return false;
-    }
-    return xbase::Done(d.Commit());
+    xbase::Status s = d.Delete();
+    if (xbase::Done(s)) s = d.Commit();
+    if (xbase::Done(s)) return {};
+    d.Discard();
+    return TableFaultText(t, s);
 }
 
 // Blank-code rows deleted, a list row made for each code of detail lines
-// that the list lacks; true when a list row was made.
-bool RepairPair(TProjInfo& p, int detailIndex, int listIndex) {
+// that the list lacks; `made` set when a list row was made. Empty when every
+// write was done; the file and the reason of the first refused one otherwise
+// (the walk stops there).
+std::string RepairPair(TProjInfo& p, int detailIndex, int listIndex, bool& made) {
     TVynTable& list = p.Table(listIndex);
     TVynTable& detail = p.Table(detailIndex);
     list.SetOrder(1);
     detail.SetOrder(1);
     for (list.GoTop(); !list.Eof(); list.Skip(1)) {
         ProgressStep(1);
-        if (IsBlank(list.Data().GetString("F_CODE"))) DeleteRow(list);
+        if (IsBlank(list.Data().GetString("F_CODE")))
+            if (std::string fault = DeleteRow(list); !fault.empty()) return fault;
     }
-    bool made = false;
     detail.GoTop();
     while (!detail.Eof()) {
         const std::string code = detail.Data().GetString("F_CODE");
         if (IsBlank(code)) {
             ProgressStep(1);
-            DeleteRow(detail);
+            if (std::string fault = DeleteRow(detail); !fault.empty()) return fault;
             detail.Skip(1);
             continue;
         }
         if (!list.Engine().SeekExact(code)) {
             xbase::Table& d = list.Data();
-            d.Append();
-            d.PutString("F_CODE", code);
-            d.PutDouble("F_QQTY", 1);
-            d.PutString("F_QUNIT", "식");
-            d.PutString("F_TF", "T");
-            d.PutString("F_AUTO", "Y");
-            if (xbase::Done(d.Commit()))
-                made = true;
-            else
-                d.Discard();
+            xbase::Status s = d.Append();
+            if (xbase::Done(s)) {
+                RowPuts put;
+                put(d.PutString("F_CODE", code));
+                put(d.PutDouble("F_QQTY", 1));
+                put(d.PutString("F_QUNIT", "식"));
+                put(d.PutString("F_TF", "T"));
+                put(d.PutString("F_AUTO", "Y"));
+                s = put.Commit(d);
+                if (!xbase::Done(s)) DropFailedRow(d, true);
+            }
+            if (!xbase::Done(s)) return TableFaultText(list, s);
+            made = true;
         }
         do {
             detail.Skip(1);
             ProgressStep(1);
         } while (!detail.Eof() && detail.Data().GetString("F_CODE") == code);
     }
-    return made;
+    return {};
 }
 
 long CountRows(TProjInfo& p) {
@@ -228,16 +236,22 @@ bool CheckAndRepairProject(const std::string& codeIn, const RepairHook& hook) {
 
     TProjInfo p;
     p.SetProjPath(folder);
-    bool made = false;
+    bool made = false, failed = false;
     if (p.Open(true)) {
         TableHold hold(p);
         if (hold.Ok()) {
             ProgressStart(int(CountRows(p)), "데이타의 구성을 살피고 있습니다.");
-            made = RepairPair(p, TblNCode1, TblNCode2);
-            made = RepairPair(p, TblHCode1, TblHCode2) || made;
-            made = RepairPair(p, TblECode1, TblECode2) || made;
+            std::string fault;
+            for (auto [detail, list] :
+                 {std::pair{TblNCode1, TblNCode2}, {TblHCode1, TblHCode2}, {TblECode1, TblECode2}})
+                if (fault.empty()) fault = RepairPair(p, detail, list, made);
             ProgressEnd();
-            hold.Release();
+            // A failed write-out is told by the release, naming the file.
+            if (!hold.Release() && fault.empty()) failed = true;
+            if (!fault.empty()) {
+                errors += fault + "\r";
+                failed = true;
+            }
         } else {
             errors += kLinesNotChecked;
         }
@@ -246,6 +260,13 @@ bool CheckAndRepairProject(const std::string& codeIn, const RepairHook& hook) {
         errors += "프로젝트의 화일을 열 수 없어서 목록없는 내역을 검사하지 못했습니다.\r";
         if (const std::string foreign = ForeignJournalText(p); !foreign.empty())
             errors += foreign + "\r";
+    }
+    if (failed) {
+        // The repair stopped at a refused write (named in the errors, or
+        // told by the release): nothing is announced as done.
+        if (!IsBlank(changes)) ShowMessage(MsgKind::Information, changes, "확인");
+        if (!IsBlank(errors)) ShowMessage(MsgKind::Error, errors);
+        return false;
     }
     if (made) changes += "목록없는 내역의목록을  만들었습니다.\r";
 

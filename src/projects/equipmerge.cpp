@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 #include "core/catalog.h"
@@ -21,6 +22,7 @@
 #include "platform/paths.h"
 #include "projects/oldconv.h"
 #include "projects/projcopy.h"
+#include "projects/rowputs.h"
 
 namespace vyn {
 
@@ -56,26 +58,28 @@ std::string Text(xbase::Table& t, const char* field) {
 
 // The value of a field of the old row into a field of the target row, by the
 // target field's type; nothing when the old table lacks the field.
-void CopyValue(xbase::Table& to, const char* toField, xbase::Table& from, const char* fromField) {
+void CopyValue(RowPuts& put, xbase::Table& to, const char* toField, xbase::Table& from,
+               const char* fromField) {
     const int i = to.FieldIndex(toField);
     if (i < 0 || from.FieldIndex(fromField) < 0) return;
     switch (to.Field(i).type) {
     case 'N':
     case 'F':
-        to.PutDouble(i, from.GetDouble(fromField));
+        put(to.PutDouble(i, from.GetDouble(fromField)));
         break;
     case 'L':
-        to.PutLogical(i, from.GetLogical(fromField));
+        put(to.PutLogical(i, from.GetLogical(fromField)));
         break;
     case 'M':
         break;
     default:
-        to.PutString(i, Trim(from.GetString(fromField)));
+        put(to.PutString(i, Trim(from.GetString(fromField))));
     }
 }
-void CopyValues(xbase::Table& to, xbase::Table& from, std::initializer_list<const char*> fields) {
+void CopyValues(RowPuts& put, xbase::Table& to, xbase::Table& from,
+                std::initializer_list<const char*> fields) {
     for (const char* f : fields)
-        CopyValue(to, f, from, f);
+        CopyValue(put, to, f, from, f);
 }
 
 // The memo's bytes with every zero byte made a blank.
@@ -102,24 +106,36 @@ SplitNames Split(xbase::Table& t) {
     n.bigo += Trim(SplitAtBackslash(n.size));
     return n;
 }
-void PutNames(xbase::Table& to, const SplitNames& n) {
-    to.PutString("F_DES", n.des);
-    to.PutString("F_SIZE", n.size);
-    to.PutString("F_BIGO", n.bigo);
+void PutNames(RowPuts& put, xbase::Table& to, const SplitNames& n) {
+    put(to.PutString("F_DES", n.des));
+    put(to.PutString("F_SIZE", n.size));
+    put(to.PutString("F_BIGO", n.bigo));
+}
+
+// A refused read or write: the file and the reason, for the user.
+struct Failure {
+    std::string what;
+};
+[[noreturn]] void Fail(const TVynTable& t, xbase::Status s) {
+    throw Failure{TableFaultText(t, s)};
+}
+// A row of an old table that cannot be read.
+void Read(xbase::Table& t, uint32_t recno) {
+    if (const xbase::Status s = t.Go(recno); !xbase::Done(s)) throw Failure{EngineFaultText(t, s)};
+}
+void Append(TVynTable& t) {
+    if (const xbase::Status s = t.Data().Append(); !xbase::Done(s)) Fail(t, s);
 }
 
 // Stands the target table on the row of the key, or on a new row.
 void EditOrAppend(TVynTable& t, const std::string& key) {
-    if (!t.Engine().SeekExact(key)) t.Data().Append();
+    if (!t.Engine().SeekExact(key)) Append(t);
 }
 
-struct Failure {
-    std::string what;
-};
-void Post(TVynTable& t) {
-    if (!xbase::Done(t.Data().Commit())) {
+void Post(TVynTable& t, RowPuts& put) {
+    if (const xbase::Status s = put.Commit(t.Data()); !xbase::Done(s)) {
         t.Data().Discard();
-        throw Failure{t.TableName()};
+        Fail(t, s);
     }
 }
 
@@ -164,7 +180,7 @@ public:
             if (xbase::Done(file1.Go(r))) lines[Text(file1, "F_CODE")].push_back(r);
         for (uint32_t r : Ordered(file2, CodeKey)) {
             Step("중기사용료를 변환하고 있습니다.");
-            file2.Go(r);
+            Read(file2, r);
             const std::string old = Text(file2, "F_CODE");
             const bool bill = IsBillCode(old);
             const std::string code = bill ? old : EquipmentCode(old);
@@ -172,32 +188,34 @@ public:
             const bool held = list.Engine().SeekExact(Pad12(code));
             const std::string memo = WithoutTrailingBlanks(RawMemo(file2));
             xbase::Table& d = list.Data();
+            RowPuts put;
             if (bill && held) {
                 std::string own;
-                d.ReadMemo("F_MEMO", own);
+                if (const xbase::Status s = d.ReadMemo("F_MEMO", own); !xbase::Done(s))
+                    Fail(list, s);
                 if (!IsBlank(memo) && own.find(memo) == std::string::npos) {
-                    d.WriteMemo("F_MEMO", IsBlank(own) ? memo : own + "\r" + memo);
-                    Post(list);
+                    put(d.WriteMemo("F_MEMO", IsBlank(own) ? memo : own + "\r" + memo));
+                    Post(list, put);
                 }
                 continue;
             }
-            if (!held) d.Append();
+            if (!held) Append(list);
             const SplitNames n = Split(file2);
-            d.PutString("F_CODE", code);
-            PutNames(d, n);
-            CopyValues(d, file2,
+            put(d.PutString("F_CODE", code));
+            PutNames(put, d, n);
+            CopyValues(put, d, file2,
                        {"F_QQTY", "F_QUNIT", "F_TFNO", "F_TFNOS", "F_MA", "F_LA", "F_EQ", "F_AUTO",
                         "F_CALC", "F_PROJ", "F_INT1"});
             if (bill)
-                CopyValue(d, "F_TF", file2, "F_TF");
+                CopyValue(put, d, "F_TF", file2, "F_TF");
             else
-                d.PutString("F_TF", "J");
-            d.WriteMemo("F_MEMO", memo);
-            Post(list);
+                put(d.PutString("F_TF", "J"));
+            put(d.WriteMemo("F_MEMO", memo));
+            Post(list, put);
             const auto found = lines.find(old);
             if (found == lines.end()) continue;
             for (uint32_t line : found->second) {
-                file1.Go(line);
+                Read(file1, line);
                 Line(file1, bill, code);
             }
         }
@@ -211,22 +229,23 @@ public:
         const std::string child = Text(file1, "F_CODE1");
         const bool equipment =
             !bill && !child.empty() && std::string_view("LMGF").find(child[0]) == std::string::npos;
-        d.PutString("F_CODE", code);
-        d.PutInteger("F_SEQ", seq);
-        d.PutString("F_CODE1", equipment ? EquipmentCode(child) : child);
-        PutNames(d, Split(file1));
-        CopyValues(d, file1,
+        RowPuts put;
+        put(d.PutString("F_CODE", code));
+        put(d.PutInteger("F_SEQ", seq));
+        put(d.PutString("F_CODE1", equipment ? EquipmentCode(child) : child));
+        PutNames(put, d, Split(file1));
+        CopyValues(put, d, file1,
                    {"F_SOS", "F_QUNIT", "F_QMOD", "F_QQTY", "F_QINC", "F_FORM", "F_INT1", "F_MA",
                     "F_LA", "F_EQ", "F_MA0", "F_LA0", "F_EQ0"});
         if (equipment) {
-            d.PutString("F_TUNIT", "H");
+            put(d.PutString("F_TUNIT", "H"));
             for (const char* f : {"F_TMOD", "F_TQTY", "F_QVAL"})
-                d.PutDouble(f, 1);
+                put(d.PutDouble(f, 1));
         } else {
-            CopyValues(d, file1, {"F_TUNIT", "F_TMOD", "F_TQTY", "F_QVAL"});
+            CopyValues(put, d, file1, {"F_TUNIT", "F_TMOD", "F_TQTY", "F_QVAL"});
         }
-        d.WriteMemo("F_MEMO", RawMemo(file1));
-        Post(detail);
+        put(d.WriteMemo("F_MEMO", RawMemo(file1)));
+        Post(detail, put);
     }
 
     // A resource row into JLME by its code as stored.
@@ -234,29 +253,30 @@ public:
         TVynTable& jlme = p_.Table(TblJlme);
         EditOrAppend(jlme, Pad12(Text(old, "F_CODE")));
         xbase::Table& d = jlme.Data();
-        d.PutString("F_CODE", Text(old, "F_CODE"));
-        PutNames(d, Split(old));
-        CopyValues(d, old, {"F_QUNIT", "F_INT1"});
-        CopyValues(d, old, prices);
-        Post(jlme);
+        RowPuts put;
+        put(d.PutString("F_CODE", Text(old, "F_CODE")));
+        PutNames(put, d, Split(old));
+        CopyValues(put, d, old, {"F_QUNIT", "F_INT1"});
+        CopyValues(put, d, old, prices);
+        Post(jlme, put);
     }
 
     void Resources(xbase::Table& mcode, xbase::Table& lcode, xbase::Table& ecode,
                    const std::string& column) {
         for (uint32_t r : Ordered(mcode, CodeKey)) {
             Step(" 자재를 변환하고 있습니다.");
-            mcode.Go(r);
+            Read(mcode, r);
             Resource(mcode, {"F_MA1", "F_MA2", "F_MA3"});
         }
         for (uint32_t r : Ordered(lcode, CodeKey)) {
             Step(" 노임을 변환하고 있습니다.");
-            lcode.Go(r);
+            Read(lcode, r);
             Resource(lcode, {"F_LA1", "F_LA2", "F_LA3"});
         }
         TVynTable& list = p_.Table(TblECode2);
         for (uint32_t r : Ordered(ecode, CodeKey)) {
             Step(" 경비를 변환하고 있습니다.");
-            ecode.Go(r);
+            Read(ecode, r);
             const std::string code = Text(ecode, "F_CODE");
             if (code.empty() || code[0] != 'E') {
                 Resource(ecode, {"F_EQ1", "F_EQ2", "F_EQ3"});
@@ -264,16 +284,17 @@ public:
             }
             if (list.Engine().SeekExact(Pad12(code))) continue; // the target's stays
             xbase::Table& d = list.Data();
-            d.Append();
-            d.PutString("F_CODE", code);
-            PutNames(d, Split(ecode));
-            d.PutDouble("F_QQTY", 1);
-            CopyValue(d, "F_QUNIT", ecode, "F_QUNIT");
-            d.PutString("F_TF", "J");
+            Append(list);
+            RowPuts put;
+            put(d.PutString("F_CODE", code));
+            PutNames(put, d, Split(ecode));
+            put(d.PutDouble("F_QQTY", 1));
+            CopyValue(put, d, "F_QUNIT", ecode, "F_QUNIT");
+            put(d.PutString("F_TF", "J"));
             for (const char* part : {"F_MA", "F_LA", "F_EQ"})
-                CopyValue(d, part, ecode, (std::string(part) + column).c_str());
-            d.PutString("F_AUTO", "N");
-            Post(list);
+                CopyValue(put, d, part, ecode, (std::string(part) + column).c_str());
+            put(d.PutString("F_AUTO", "N"));
+            Post(list, put);
         }
     }
 
@@ -383,6 +404,7 @@ bool MergeOldEquipmentProject(const std::string& version, const std::string& cod
     const fs::path staging = folder / kStaging;
     fs::remove_all(staging, ec);
     bool ok = fs::create_directory(staging, ec) && CopyProjectFiles(folder, staging);
+    std::string why; // the file and the reason of a refused read or write
     if (ok) {
         TProjInfo p;
         p.SetProjPath(staging.string());
@@ -398,12 +420,18 @@ bool MergeOldEquipmentProject(const std::string& version, const std::string& cod
                 Merge merge(p, showProgress);
                 merge.AnalysisRows(file2, file1);
                 merge.Resources(mcode, lcode, ecode, column);
-                if (!hold.Release()) throw Failure{};
+                if (!hold.Release()) throw Failure{}; // told by the release, naming the file
                 if (JungPort())
                     JungPort()(p, true);
                 else
                     ShowNotReady("중기 변수 이동");
-            } catch (...) { // a failed write, or one raised by the variable move
+            } catch (const Failure& f) {
+                why = f.what;
+                ok = false;
+            } catch (const std::exception& e) { // raised by the variable move
+                why = e.what();
+                ok = false;
+            } catch (...) {
                 ok = false;
             }
             p.Open(false);
@@ -413,7 +441,7 @@ bool MergeOldEquipmentProject(const std::string& version, const std::string& cod
     fs::remove_all(staging, ec);
     end();
     if (!ok) {
-        ShowMessage(MsgKind::Error, kFailed);
+        ShowMessage(MsgKind::Error, why.empty() ? std::string(kFailed) : kFailed + ("\r" + why));
         return false;
     }
     DeleteProjectFiles(WorkDir());

@@ -38,10 +38,15 @@ bool SeekRegisterRow(const std::string& code) {
     return false;
 }
 
+// The row of a project not made after all; a row that cannot go is told,
+// naming the file.
 void DeleteRegisterRow(const std::string& code) {
     if (!SeekRegisterRow(code)) return;
-    SysProjTable.Data().Delete();
-    SysProjTable.Data().Commit();
+    xbase::Status s = SysProjTable.Data().Delete();
+    if (xbase::Done(s)) s = SysProjTable.Data().Commit();
+    if (xbase::Done(s)) return;
+    SysProjTable.Data().Discard();
+    ShowMessage(MsgKind::Error, TableFaultText(SysProjTable, s));
 }
 
 int RegInteger(const char* field) {

@@ -21,6 +21,7 @@
 #include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/projinifile.h"
+#include "core/rowwrite.h"
 #include "core/systables.h"
 #include "core/transfer.h"
 #include "core/utils.h"
@@ -31,6 +32,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projects/projcopy.h"
+#include "projects/rowputs.h"
 #include "xbase/area.h"
 #include "xbase/table.h"
 
@@ -92,12 +94,12 @@ void CopyNamed(xbase::Table& dest, xbase::Table& src, std::initializer_list<cons
     }
 }
 
-void PutDesSize(xbase::Table& dest, xbase::Table& src) {
+void PutDesSize(RowPuts& put, xbase::Table& dest, xbase::Table& src) {
     std::string des = Text(src, "F_DES"), size = Text(src, "F_SIZE");
     const std::string bigo = Trim(SplitAtBackslash(des)) + Trim(SplitAtBackslash(size));
-    dest.PutString("F_DES", des);
-    dest.PutString("F_SIZE", size);
-    dest.PutString("F_BIGO", bigo);
+    put(dest.PutString("F_DES", des));
+    put(dest.PutString("F_SIZE", size));
+    put(dest.PutString("F_BIGO", bigo));
 }
 
 bool IsBillCode(const std::string& code) {
@@ -262,7 +264,7 @@ bool RegisterOldProject(const std::string& code, const fs::path& folder,
     return true;
 }
 
-void MoveJungVarsToSanVar(TProjInfo& project, bool equip, bool fresh) {
+std::string MoveJungVarsToSanVar(TProjInfo& project, bool equip, bool fresh) {
     const std::string dir = project.ProjPath;
     if (fresh) {
         DeleteFiles((fs::path(dir) / "SANVAR.*").string());
@@ -271,19 +273,27 @@ void MoveJungVarsToSanVar(TProjInfo& project, bool equip, bool fresh) {
     if (FindFileNoCase(dir, "SANVAR.DBF").empty()) CreateSanVarTable(dir);
     EnsureJungDbf(dir, ProgramDir().string());
     xbase::Table sanvar, jung;
-    if (!xbase::Done(sanvar.Open(FindFileNoCase(dir, "SANVAR.DBF"))) ||
-        !xbase::Done(jung.Open(FindFileNoCase(dir, "JUNG.DBF"))))
-        return;
-    if (jung.PhysicalCount() == 0 && xbase::Done(jung.Append())) jung.Commit();
-    jung.Go(1);
+    for (auto [t, name] : {std::pair{&sanvar, "SANVAR.DBF"}, {&jung, "JUNG.DBF"}}) {
+        const std::string path = FindFileNoCase(dir, name);
+        if (const xbase::Status s = t->Open(path.empty() ? TablePath(dir, name) : path);
+            !xbase::Done(s))
+            return EngineFaultText(*t, s);
+    }
+    xbase::Status s = xbase::Status::Ok;
+    if (jung.PhysicalCount() == 0) {
+        s = jung.Append();
+        if (xbase::Done(s)) s = jung.Commit();
+    }
+    if (xbase::Done(s)) s = jung.Go(1);
+    if (!xbase::Done(s)) return EngineFaultText(jung, s);
 
     TVynTable& list = project.Table(TblNCode2);
-    if (!list.Active() || !list.GoTop() || list.Eof()) return;
-    if (!IsBillCode(Trim(list.Data().GetString("F_CODE")))) return;
+    if (!list.Active() || !list.GoTop() || list.Eof()) return {};
+    if (!IsBillCode(Trim(list.Data().GetString("F_CODE")))) return {};
     std::vector<TGlobalVar> vars;
     {
         MacroEngineHold hold("CONVERT");
-        if (!hold.Held()) return;
+        if (!hold.Held()) return {};
         BeginCalc(project);
         std::string memo;
         ReadRowMemo(list, memo);
@@ -305,32 +315,45 @@ void MoveJungVarsToSanVar(TProjInfo& project, bool equip, bool fresh) {
     for (const TGlobalVar& v : vars) {
         const std::string name = UpperAscii(Trim(v.Name));
         if (name.empty() || known.count(name)) continue;
+        RowPuts put;
         if (equip && IsJungVariable("Q" + name)) {
             const int f = jung.FieldIndex("F_" + name);
             if (f >= 0) {
-                if (v.TypeLetter == "S")
-                    jung.PutString(f, v.Value.text);
-                else
-                    jung.PutDouble(f, ValueNumber(v.Value));
-                jung.Commit();
+                put(v.TypeLetter == "S" ? jung.PutString(f, v.Value.text)
+                                        : jung.PutDouble(f, ValueNumber(v.Value)));
+                if (s = put.Commit(jung); !xbase::Done(s)) return EngineFaultText(jung, s);
             }
             continue;
         }
         if (IsJungVariable(name)) continue;
-        if (!xbase::Done(sanvar.Append())) continue;
-        sanvar.PutString("F_VAR", name);
+        if (s = sanvar.Append(); !xbase::Done(s)) return EngineFaultText(sanvar, s);
+        put(sanvar.PutString("F_VAR", name));
         if (v.TypeLetter == "S") {
-            sanvar.PutString("F_SVALUE", v.Value.text);
-            sanvar.PutString("F_TYPE", "S");
+            put(sanvar.PutString("F_SVALUE", v.Value.text));
+            put(sanvar.PutString("F_TYPE", "S"));
         } else {
-            sanvar.PutDouble("F_FVALUE", ValueNumber(v.Value));
-            sanvar.PutString("F_TYPE", "N");
+            put(sanvar.PutDouble("F_FVALUE", ValueNumber(v.Value)));
+            put(sanvar.PutString("F_TYPE", "N"));
         }
-        if (xbase::Done(sanvar.Commit())) known.insert(name);
+        if (s = put.Commit(sanvar); !xbase::Done(s)) {
+            DropFailedRow(sanvar, true);
+            return EngineFaultText(sanvar, s);
+        }
+        known.insert(name);
     }
+    // Written out now: a sync that fails is the move's failure.
+    for (xbase::Table* t : {&sanvar, &jung})
+        if (s = t->Close(); s != xbase::Status::Ok) return EngineFaultText(*t, s);
+    return {};
 }
 
-bool ConvertEscTables(const fs::path& oldFolder, const fs::path& newFolder) {
+bool ConvertEscTables(const fs::path& oldFolder, const fs::path& newFolder, std::string* why) {
+    // A refused read or write: false, with the file and the reason.
+    auto refused = [why](const xbase::Table& t, xbase::Status s) {
+        if (why) *why = EngineFaultText(t, s);
+        return false;
+    };
+    xbase::Status s = xbase::Status::Ok;
     for (const char* name : {"ESC_F1.DBF", "ESC_F1.FPT", "ESC_F2.DBF", "ESC_F2.FPT"}) {
         const std::string from = FindFileNoCase(oldFolder.string(), name);
         if (!from.empty() && !CopyFileByStream(from, (newFolder / name).string())) return false;
@@ -352,20 +375,23 @@ bool ConvertEscTables(const fs::path& oldFolder, const fs::path& newFolder) {
         xbase::Table out;
         xbase::OpenMode ex;
         ex.exclusive = true;
-        if (!xbase::Done(out.Open(FindFileNoCase(newFolder.string(), "EjBIMK.DBF"), ex)) ||
-            !xbase::Done(out.Zap())) // created with the default rows: emptied
-            return false;
-        for (const auto& [s, r] : seq) {
-            bimk.t.Go(r);
+        if (s = out.Open(FindFileNoCase(newFolder.string(), "EjBIMK.DBF"), ex); !xbase::Done(s))
+            return refused(out, s);
+        // created with the default rows: emptied
+        if (s = out.Zap(); !xbase::Done(s)) return refused(out, s);
+        for (const auto& [n, r] : seq) {
+            if (s = bimk.t.Go(r); !xbase::Done(s)) return refused(bimk.t, s);
             const std::string name = Text(bimk.t, "BIM_BIMOK");
             const std::string lme = Trim(bimk.t.GetString("BIM_LME"));
             categories.push_back(name);
-            if (!xbase::Done(out.Append())) return false;
-            out.PutString("F_BIMOK", name);
-            out.PutString("F_BMNAME", Text(bimk.t, "BIM_DES"));
-            out.PutString("F_BMDEF", lme == "1" ? "재" : lme == "2" ? "노" : "경");
-            if (!xbase::Done(out.Commit())) return false;
+            if (s = out.Append(); !xbase::Done(s)) return refused(out, s);
+            RowPuts put;
+            put(out.PutString("F_BIMOK", name));
+            put(out.PutString("F_BMNAME", Text(bimk.t, "BIM_DES")));
+            put(out.PutString("F_BMDEF", lme == "1" ? "재" : lme == "2" ? "노" : "경"));
+            if (s = put.Commit(out); !xbase::Done(s)) return refused(out, s);
         }
+        if (s = out.Close(); s != xbase::Status::Ok) return refused(out, s);
         categories.push_back("X");
     }
     std::map<std::string, std::string> remembered;
@@ -373,26 +399,29 @@ bool ConvertEscTables(const fs::path& oldFolder, const fs::path& newFolder) {
     xbase::Table out;
     xbase::OpenMode ex;
     ex.exclusive = true;
-    if (!xbase::Done(out.Open(FindFileNoCase(newFolder.string(), "EjSpcl.DBF"), ex)) ||
-        !xbase::Done(out.Zap()))
-        return false;
+    if (s = out.Open(FindFileNoCase(newFolder.string(), "EjSpcl.DBF"), ex); !xbase::Done(s))
+        return refused(out, s);
+    if (s = out.Zap(); !xbase::Done(s)) return refused(out, s);
     auto append = [&](const std::string& code, const std::string& des, const std::string& cat) {
-        if (!xbase::Done(out.Append())) return false;
-        out.PutString("F_CODE", code);
-        out.PutString("F_DES", des);
-        out.PutString("F_INT1", cat);
-        return xbase::Done(out.Commit());
+        if (s = out.Append(); !xbase::Done(s)) return refused(out, s);
+        RowPuts put;
+        put(out.PutString("F_CODE", code));
+        put(out.PutString("F_DES", des));
+        put(out.PutString("F_INT1", cat));
+        if (s = put.Commit(out); !xbase::Done(s)) return refused(out, s);
+        return true;
     };
     if (const std::string path = FindFileNoCase(oldFolder.string(), "ESC_SPCL.DBF");
         !path.empty()) {
         xbase::Table spcl;
         xbase::OpenMode ro;
         ro.readOnly = true;
-        if (!xbase::Done(spcl.Open(path, ro))) return false;
+        if (s = spcl.Open(path, ro); !xbase::Done(s)) return refused(spcl, s);
         static const std::set<std::string> lumpSums = {"L~~.LA", "M~~.MA", "G~~.LA", "G~~.MA",
                                                        "G~~.EQ", "G.MA",   "G.LA",   "G.EQ"};
         for (uint32_t r = 1; r <= spcl.PhysicalCount(); ++r) {
-            if (!xbase::Done(spcl.Go(r)) || spcl.Deleted()) continue;
+            if (s = spcl.Go(r); !xbase::Done(s)) return refused(spcl, s);
+            if (spcl.Deleted()) continue;
             const long n = long(spcl.GetInteger("SPC_BIMOK"));
             if (n == 0) continue;
             const std::string code = Trim(spcl.GetString("SPC_VYN"));
@@ -406,7 +435,7 @@ bool ConvertEscTables(const fs::path& oldFolder, const fs::path& newFolder) {
     }
     for (const char* g : {"G.MA", "G.LA", "G.EQ"})
         if (!append(g, "LumpSum 비목", remembered.count(g) ? remembered[g] : "")) return false;
-    out.Close();
+    if (s = out.Close(); s != xbase::Status::Ok) return refused(out, s);
     // Categories of every labour, material and expense row.
     auto fill = [&](const char* file, std::vector<std::pair<const char*, const char*>> fields) {
         xbase::Table t;
@@ -414,18 +443,20 @@ bool ConvertEscTables(const fs::path& oldFolder, const fs::path& newFolder) {
         bool any = false;
         for (const auto& [code, field] : fields)
             any = any || remembered.count(code);
-        if (!any || path.empty() || !xbase::Done(t.Open(path))) return;
+        if (!any || path.empty()) return true;
+        if (s = t.Open(path); !xbase::Done(s)) return refused(t, s);
         for (uint32_t r = 1; r <= t.PhysicalCount(); ++r) {
-            if (!xbase::Done(t.Go(r))) continue;
+            if (s = t.Go(r); !xbase::Done(s)) return refused(t, s);
+            RowPuts put;
             for (const auto& [code, field] : fields)
-                if (remembered.count(code)) t.PutString(field, remembered[code]);
-            t.Commit();
+                if (remembered.count(code)) put(t.PutString(field, remembered[code]));
+            if (s = put.Commit(t); !xbase::Done(s)) return refused(t, s);
         }
+        if (s = t.Close(); s != xbase::Status::Ok) return refused(t, s);
+        return true;
     };
-    fill("LCODE.DBF", {{"L~~.LA", "F_INT1"}});
-    fill("MCODE.DBF", {{"M~~.MA", "F_INT1"}});
-    fill("GCODE.DBF", {{"G~~.LA", "F_INT1"}, {"G~~.MA", "F_INT2"}, {"G~~.EQ", "F_INT3"}});
-    return true;
+    return fill("LCODE.DBF", {{"L~~.LA", "F_INT1"}}) && fill("MCODE.DBF", {{"M~~.MA", "F_INT1"}}) &&
+           fill("GCODE.DBF", {{"G~~.LA", "F_INT1"}, {"G~~.MA", "F_INT2"}, {"G~~.EQ", "F_INT3"}});
 }
 
 bool ConvertOldProject(const std::string& version, const std::string& code,
@@ -455,11 +486,13 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
 
     const fs::path build = folder / ".CONV$";
     std::error_code ec;
-    auto failed = [&]() {
+    // `why`: the file and the reason of a refused read or write, when known.
+    auto failed = [&](const std::string& why = {}) {
         std::error_code e;
         fs::remove_all(build, e);
         progress.End();
-        ShowMessage(MsgKind::Error, "데이타 변환에 실패하였습니다.", "오류");
+        ShowMessage(MsgKind::Error,
+                    "데이타 변환에 실패하였습니다." + (why.empty() ? why : "\r" + why), "오류");
         return false;
     };
     OldTable file1, file2, mcode, lcode, ecode;
@@ -493,10 +526,16 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
 
     progress.Start(int(file2.order.size()) + 1, "데이타변환");
     bool ok = true;
+    std::string why; // the first refused read or write
+    xbase::Status st = xbase::Status::Ok;
+    auto refused = [&](const xbase::Table& t) {
+        why = EngineFaultText(t, st);
+        ok = false;
+    };
     for (uint32_t r : file2.order) {
         progress.Step(" 내역서/일위대가/중기사용료를 변환하고 있습니다.");
-        if (!xbase::Done(file2.t.Go(r))) {
-            ok = false;
+        if (st = file2.t.Go(r); !xbase::Done(st)) {
+            refused(file2.t);
             break;
         }
         xbase::Table& src = file2.t;
@@ -507,155 +546,183 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
         const int lineIdx = bill ? TblNCode1 : toEquip ? TblECode1 : TblHCode1;
         const std::string newCode = toEquip ? "E" + oldCode.substr(1) : oldCode;
         xbase::Table& list = table(listIdx);
-        if (!xbase::Done(list.Append())) {
-            ok = false;
+        if (st = list.Append(); !xbase::Done(st)) {
+            refused(list);
             break;
         }
+        RowPuts put;
         CopyNamed(list, src,
                   {"F_QQTY", "F_QUNIT", "F_TF", "F_TFNO", "F_TFNOS", "F_MA", "F_LA", "F_EQ",
                    "F_AUTO", "F_CALC", "F_PROJ", "F_INT1"});
-        list.PutString("F_CODE", newCode);
-        PutDesSize(list, src);
-        if (!bill && equip) list.PutString("F_TF", "J");
-        list.WriteMemo("F_MEMO", OldMemo(src, "F_MEMO"));
-        if (!xbase::Done(list.Commit())) {
-            ok = false;
+        put(list.PutString("F_CODE", newCode));
+        PutDesSize(put, list, src);
+        if (!bill && equip) put(list.PutString("F_TF", "J"));
+        put(list.WriteMemo("F_MEMO", OldMemo(src, "F_MEMO")));
+        if (st = put.Commit(list); !xbase::Done(st)) {
+            refused(list);
             break;
         }
         xbase::Table& detail = table(lineIdx);
         for (uint32_t lr : lines[oldCode]) {
             xbase::Table& l = file1.t;
-            l.Go(lr);
+            if (st = l.Go(lr); !xbase::Done(st)) {
+                refused(l);
+                break;
+            }
             const std::string child = Trim(l.GetString("F_CODE1"));
             const bool ref = equip && !bill && !child.empty() &&
                              std::string_view("LMGF").find(child[0]) == std::string_view::npos;
-            if (!xbase::Done(detail.Append())) {
-                ok = false;
+            if (st = detail.Append(); !xbase::Done(st)) {
+                refused(detail);
                 break;
             }
             CopyNamed(detail, l,
                       {"F_SEQ", "F_SOS", "F_QUNIT", "F_QMOD", "F_QQTY", "F_QINC", "F_TUNIT",
                        "F_TMOD", "F_TQTY", "F_QVAL", "F_FORM", "F_INT1", "F_MA", "F_LA", "F_EQ",
                        "F_MA0", "F_LA0", "F_EQ0"});
-            detail.PutString("F_CODE", newCode);
-            detail.PutString("F_CODE1", ref ? "E" + child.substr(1) : child);
-            PutDesSize(detail, l);
+            put(detail.PutString("F_CODE", newCode));
+            put(detail.PutString("F_CODE1", ref ? "E" + child.substr(1) : child));
+            PutDesSize(put, detail, l);
             if (ref) {
-                detail.PutString("F_TUNIT", "H");
+                put(detail.PutString("F_TUNIT", "H"));
                 for (const char* f : {"F_TMOD", "F_TQTY", "F_QVAL"})
-                    detail.PutString(f, "1");
+                    put(detail.PutString(f, "1"));
             }
-            detail.WriteMemo("F_MEMO", OldMemo(l, "F_MEMO"));
-            if (!xbase::Done(detail.Commit())) {
-                ok = false;
+            put(detail.WriteMemo("F_MEMO", OldMemo(l, "F_MEMO")));
+            if (st = put.Commit(detail); !xbase::Done(st)) {
+                refused(detail);
                 break;
             }
         }
         if (!ok) break;
     }
-    if (!ok || failing("routing")) return failed();
+    if (!ok || failing("routing")) return failed(why);
 
-    // Materials, labour, expenses and equipment; a row that fails is skipped.
+    // Materials, labour, expenses and equipment; a refused read or write
+    // fails the conversion.
     const bool ordinary3 = v3 && !equip;
-    auto resourceRows = [&](OldTable& old, char letter, int index, const char* message,
-                            const std::function<void(xbase::Table&, xbase::Table&)>& fill) {
-        progress.Start(int(old.order.size()), "데이타변환");
-        for (uint32_t r : old.order) {
-            progress.Step(message);
-            if (!xbase::Done(old.t.Go(r))) continue;
-            const std::string c = Trim(old.t.GetString("F_CODE"));
-            if (c.empty() || c[0] != letter) continue;
-            xbase::Table& d = table(equip ? TblJlme : index);
-            if (!xbase::Done(d.Append())) continue;
-            d.PutString("F_CODE", c);
-            PutDesSize(d, old.t);
-            CopyNamed(d, old.t, {"F_QUNIT"});
-            fill(d, old.t);
-            if (!xbase::Done(d.Commit())) d.Discard();
-        }
-    };
-    resourceRows(mcode, 'M', TblMCode, " 자재를 변환하고 있습니다.",
-                 [&](xbase::Table& d, xbase::Table& s) {
-                     CopyNamed(d, s, {"F_MA1", "F_MA2", "F_MA3", "F_INT1"});
-                     if (!ordinary3) return;
-                     CopyNamed(d, s,
-                               {"F_CODE1", "F_CODE2", "F_PGJY", "F_CS01", "F_CS02", "F_CS03",
-                                "F_CS04", "F_CS05", "F_CSJY", "F_INT2", "F_INT3", "F_INT4"});
-                     for (int n = 1; n <= 5; ++n) {
-                         const std::string k = std::to_string(n);
-                         std::string page, book;
-                         if (s.GetDouble(("F_CS0" + k).c_str()) != 0 &&
-                             DecodeOldBookRef(s, "F_PG0" + k, page, book)) {
-                             d.PutString("F_ID0" + k, book);
-                             d.PutString("F_PG0" + k, page);
-                         } else {
-                             d.PutString("F_ID0" + k, "");
-                             d.PutString("F_PG0" + k, "");
-                         }
-                     }
-                 });
-    resourceRows(lcode, 'L', TblLCode, " 노임을 변환하고 있습니다.",
-                 [&](xbase::Table& d, xbase::Table& s) {
-                     CopyNamed(d, s, {"F_LA1", "F_LA2", "F_LA3", "F_INT1"});
-                     if (ordinary3) CopyNamed(d, s, {"F_CODE1", "F_CODE2"});
-                 });
-    resourceRows(ecode, 'G', TblGCode, " 경비를 변환하고 있습니다.",
-                 [&](xbase::Table& d, xbase::Table& s) {
-                     if (equip) {
-                         CopyNamed(d, s, {"F_EQ1", "F_EQ2", "F_EQ3", "F_INT1"});
-                         return;
-                     }
-                     CopyNamed(d, s,
-                               {"F_MA1", "F_LA1", "F_EQ1", "F_MA2", "F_LA2", "F_EQ2", "F_MA3",
-                                "F_LA3", "F_EQ3", "F_INT1", "F_INT2", "F_INT3"});
-                     if (v3) CopyNamed(d, s, {"F_CODE1", "F_CODE2"});
-                 });
-    {
+    auto resourceRows =
+        [&](OldTable& old, char letter, int index, const char* message,
+            const std::function<void(RowPuts&, xbase::Table&, xbase::Table&)>& fill) {
+            progress.Start(int(old.order.size()), "데이타변환");
+            for (uint32_t r : old.order) {
+                progress.Step(message);
+                if (st = old.t.Go(r); !xbase::Done(st)) {
+                    refused(old.t);
+                    return false;
+                }
+                const std::string c = Trim(old.t.GetString("F_CODE"));
+                if (c.empty() || c[0] != letter) continue;
+                xbase::Table& d = table(equip ? TblJlme : index);
+                if (st = d.Append(); !xbase::Done(st)) {
+                    refused(d);
+                    return false;
+                }
+                RowPuts put;
+                put(d.PutString("F_CODE", c));
+                PutDesSize(put, d, old.t);
+                CopyNamed(d, old.t, {"F_QUNIT"});
+                fill(put, d, old.t);
+                if (st = put.Commit(d); !xbase::Done(st)) {
+                    refused(d);
+                    return false;
+                }
+            }
+            return true;
+        };
+    ok = resourceRows(mcode, 'M', TblMCode, " 자재를 변환하고 있습니다.",
+                      [&](RowPuts& put, xbase::Table& d, xbase::Table& s) {
+                          CopyNamed(d, s, {"F_MA1", "F_MA2", "F_MA3", "F_INT1"});
+                          if (!ordinary3) return;
+                          CopyNamed(d, s,
+                                    {"F_CODE1", "F_CODE2", "F_PGJY", "F_CS01", "F_CS02", "F_CS03",
+                                     "F_CS04", "F_CS05", "F_CSJY", "F_INT2", "F_INT3", "F_INT4"});
+                          for (int n = 1; n <= 5; ++n) {
+                              const std::string k = std::to_string(n);
+                              std::string page, book;
+                              if (s.GetDouble(("F_CS0" + k).c_str()) != 0 &&
+                                  DecodeOldBookRef(s, "F_PG0" + k, page, book)) {
+                                  put(d.PutString("F_ID0" + k, book));
+                                  put(d.PutString("F_PG0" + k, page));
+                              } else {
+                                  put(d.PutString("F_ID0" + k, ""));
+                                  put(d.PutString("F_PG0" + k, ""));
+                              }
+                          }
+                      });
+    ok = ok && resourceRows(lcode, 'L', TblLCode, " 노임을 변환하고 있습니다.",
+                            [&](RowPuts&, xbase::Table& d, xbase::Table& s) {
+                                CopyNamed(d, s, {"F_LA1", "F_LA2", "F_LA3", "F_INT1"});
+                                if (ordinary3) CopyNamed(d, s, {"F_CODE1", "F_CODE2"});
+                            });
+    ok =
+        ok && resourceRows(ecode, 'G', TblGCode, " 경비를 변환하고 있습니다.",
+                           [&](RowPuts&, xbase::Table& d, xbase::Table& s) {
+                               if (equip) {
+                                   CopyNamed(d, s, {"F_EQ1", "F_EQ2", "F_EQ3", "F_INT1"});
+                                   return;
+                               }
+                               CopyNamed(d, s,
+                                         {"F_MA1", "F_LA1", "F_EQ1", "F_MA2", "F_LA2", "F_EQ2",
+                                          "F_MA3", "F_LA3", "F_EQ3", "F_INT1", "F_INT2", "F_INT3"});
+                               if (v3) CopyNamed(d, s, {"F_CODE1", "F_CODE2"});
+                           });
+    if (ok) {
         std::set<std::string> written;
         xbase::Table& e2 = table(TblECode2);
-        for (uint32_t r = 1; r <= e2.PhysicalCount(); ++r)
-            if (xbase::Done(e2.Go(r))) written.insert(Trim(e2.GetString("F_CODE")));
+        for (uint32_t r = 1; ok && r <= e2.PhysicalCount(); ++r)
+            if (st = e2.Go(r); xbase::Done(st))
+                written.insert(Trim(e2.GetString("F_CODE")));
+            else
+                refused(e2);
         for (uint32_t r : ecode.order) {
-            if (!xbase::Done(ecode.t.Go(r))) continue;
+            if (!ok) break;
+            if (st = ecode.t.Go(r); !xbase::Done(st)) {
+                refused(ecode.t);
+                break;
+            }
             xbase::Table& s = ecode.t;
             const std::string c = Trim(s.GetString("F_CODE"));
             if (c.empty() || c[0] != 'E' || !written.insert(c).second) continue;
-            if (!xbase::Done(e2.Append())) continue;
-            e2.PutString("F_CODE", c);
-            PutDesSize(e2, s);
-            e2.PutDouble("F_QQTY", 1);
+            if (st = e2.Append(); !xbase::Done(st)) {
+                refused(e2);
+                break;
+            }
+            RowPuts put;
+            put(e2.PutString("F_CODE", c));
+            PutDesSize(put, e2, s);
+            put(e2.PutDouble("F_QQTY", 1));
             CopyNamed(e2, s, {"F_QUNIT"});
-            e2.PutString("F_TF", "J");
+            put(e2.PutString("F_TF", "J"));
             for (const char* f : {"F_MA", "F_LA", "F_EQ"})
-                e2.PutDouble(f, s.GetDouble(std::string(f) + acoste));
-            e2.PutString("F_AUTO", "N");
-            if (!xbase::Done(e2.Commit())) e2.Discard();
+                put(e2.PutDouble(f, s.GetDouble(std::string(f) + acoste)));
+            put(e2.PutString("F_AUTO", "N"));
+            if (st = put.Commit(e2); !xbase::Done(st)) refused(e2);
         }
     }
+    if (!ok) return failed(why);
     for (auto& a : dest)
-        if (!xbase::Done(a->Close())) return failed();
+        if (st = a->Close(); !xbase::Done(st)) return failed(EngineFaultText(a->table(), st));
 
     // The project's variables and equipment-cost basis, then the categories.
     {
         TProjInfo converted;
         converted.SetProjPath(build.string());
         converted.Open(true);
-        MoveJungVarsToSanVar(converted, equip, true);
+        why = MoveJungVarsToSanVar(converted, equip, true);
         converted.Open(false);
+        if (!why.empty()) return failed(why);
     }
     if (FindFileNoCase(build.string(), "SANVAR.DBF").empty() ||
         FindFileNoCase(build.string(), "JUNG.DBF").empty())
         return failed();
-    if (failing("esc") || !ConvertEscTables(folder, build)) return failed();
+    if (failing("esc") || !ConvertEscTables(folder, build, &why)) return failed(why);
     // ESC_F1/ESC_F2 are carried unchanged: they stay where they are.
     for (const char* name : {"ESC_F1.DBF", "ESC_F1.FPT", "ESC_F2.DBF", "ESC_F2.FPT"})
         fs::remove(build / name, ec);
 
-    file1.t.Close();
-    file2.t.Close();
-    mcode.t.Close();
-    lcode.t.Close();
-    ecode.t.Close();
+    for (OldTable* old : {&file1, &file2, &mcode, &lcode, &ecode})
+        xbase::Ignore(old->t.Close()); // opened read-only: nothing to write out
     if (failing("commit") || !CommitNewSet(build, folder)) return failed();
     fs::remove_all(build, ec);
     // PROJINFO.INI from XINFO.MEM (the extraction reads it into its row),

@@ -47,12 +47,16 @@ class TProjInfo;
 // project into JUNG.DBF's F_X instead). The memo is evaluated with the
 // formula functions only, none of which reads or writes files or starts
 // programs. `fresh`: the folder's SANVAR and JUNG are made anew first.
-void MoveJungVarsToSanVar(TProjInfo& project, bool equipProject, bool fresh);
+// Empty when done; the file and the reason of a refused open, write or sync
+// otherwise (the caller tells it).
+[[nodiscard]] std::string MoveJungVarsToSanVar(TProjInfo& project, bool equipProject, bool fresh);
 
 // The equipment-cost categories and special codes of the old folder
 // (ESC_BIMK.DBF, ESC_SPCL.DBF) into EJBIMK.DBF and EJSPCL.DBF of the new one,
-// with ESC_F1/ESC_F2 copied. False when a table could not be written.
-bool ConvertEscTables(const std::filesystem::path& oldFolder,
-                      const std::filesystem::path& newFolder);
+// with ESC_F1/ESC_F2 copied. False when a table could not be written; `why`,
+// when given, then names the file and the reason of a refused read or write.
+[[nodiscard]] bool ConvertEscTables(const std::filesystem::path& oldFolder,
+                                    const std::filesystem::path& newFolder,
+                                    std::string* why = nullptr);
 
 } // namespace vyn

@@ -70,26 +70,33 @@ struct ArchiveGauge {
     }
 };
 
-bool DeleteRegisterRow(const std::string& code) {
+xbase::Status DeleteRegisterRow(const std::string& code) {
     TVynTable& reg = SysProjTable;
-    if (!reg.Active()) return false;
+    if (!reg.Active()) return xbase::Status::NotOpen;
     reg.SetOrder(1);
     for (reg.GoTop(); !reg.Eof(); reg.Skip())
         if (!reg.Data().Deleted() &&
             UpperAscii(Trim(reg.Data().GetString("F_CODE"))) == UpperAscii(Trim(code))) {
-            reg.Data().Delete();
-            return reg.Data().Commit() == xbase::Status::Ok;
+            xbase::Status s = reg.Data().Delete();
+            if (xbase::Done(s)) s = reg.Data().Commit();
+            if (s != xbase::Status::Ok) reg.Data().Discard();
+            return s;
         }
-    return true;
+    return xbase::Status::Ok;
 }
 
+// The register row and the tree entry of the project removed; false after
+// telling why (the file and the reason) when the register row stays.
 bool DeleteRows(const std::string& code) {
-    bool ok = DeleteRegisterRow(code);
+    const xbase::Status s = DeleteRegisterRow(code);
     if (SysTreeTable.Active()) {
         TProjectTree tree(SysTreeTable);
         tree.DeleteProjectEntry(code);
     }
-    return ok;
+    if (s == xbase::Status::Ok) return true;
+    ShowMessage(MsgKind::Error,
+                "프로젝트를 삭제하는데 오류가 발생했습니다.\r" + TableFaultText(SysProjTable, s));
+    return false;
 }
 
 // The folders other projects of the register use (native, as found).
@@ -334,21 +341,22 @@ bool DelAll(const std::string& code, const fs::path& dir) {
     // Only what the entry holds goes; a folder that still holds something
     // (a subfolder, another project's files) stays.
     RemovePackedFiles(code, dir, inputs);
-    if (!DeleteRows(code)) {
-        ShowMessage(MsgKind::Error, "프로젝트를 삭제하는데 오류가 발생했습니다.");
-        return false;
-    }
-    SysProjTable.Pack();
-    SysTreeTable.Pack();
+    if (!DeleteRows(code)) return false;
+    // The rows are deleted and committed; a pack that cannot be done now
+    // (another user has the table open, said by Pack) leaves them marked for
+    // the next one.
+    xbase::Ignore(SysProjTable.Pack());
+    xbase::Ignore(SysTreeTable.Pack());
     ShowMessage(MsgKind::Information, "프로젝트가 삭제되었습니다.");
     return true;
 }
 
+bool DropProjectRows(const std::string& code) {
+    return DeleteRows(code);
+}
+
 bool DelProjInfo(const std::string& code) {
-    if (!DeleteRows(code)) {
-        ShowMessage(MsgKind::Error, "프로젝트를 삭제하는데 오류가 발생했습니다.");
-        return false;
-    }
+    if (!DeleteRows(code)) return false;
     ShowMessage(MsgKind::Information, "프로젝트정보가 삭제되었습니다.");
     return true;
 }

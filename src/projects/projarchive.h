@@ -62,6 +62,9 @@ std::filesystem::path TrashEntryPath(const std::string& code);
 bool DelAll(const std::string& code, const std::filesystem::path& dir);
 // Deletes the register and tree rows only.
 bool DelProjInfo(const std::string& code);
+// The same without the word that it was done: false after telling why (the
+// file and the reason) when the register row stays.
+[[nodiscard]] bool DropProjectRows(const std::string& code);
 // The data kinds of the partial deletion, in their order.
 enum DataKind {
     KindNae = 1,

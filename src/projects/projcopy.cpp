@@ -241,10 +241,10 @@ std::string LumpSumFault(const fs::path& folder, bool on) {
                      eq = d.GetDouble("F_EQ0");
         const uint64_t wide = d.NumberOverflows();
         bool ok = Done(d.PutString("F_CODE1", PadBytes("G", CodeWidth))) &&
-                        Done(d.PutDouble("F_TQTY", ma)) && Done(d.PutDouble("F_TMOD", la)) &&
-                        Done(d.PutDouble("F_QVAL", eq)) && Done(d.PutDouble("F_QMOD", 1)) &&
-                        Done(d.PutString("F_TUNIT", "")) && Done(d.PutString("F_FORM", "")) &&
-                        Done(d.PutDouble("F_QINC", 100));
+                  Done(d.PutDouble("F_TQTY", ma)) && Done(d.PutDouble("F_TMOD", la)) &&
+                  Done(d.PutDouble("F_QVAL", eq)) && Done(d.PutDouble("F_QMOD", 1)) &&
+                  Done(d.PutString("F_TUNIT", "")) && Done(d.PutString("F_FORM", "")) &&
+                  Done(d.PutDouble("F_QINC", 100));
         // A price too wide for its new field fails the line, as any put.
         const bool tooWide = d.NumberOverflows() != wide;
         ok = ok && !tooWide && Done(d.Commit());

@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "projects/projdir.h"
 #include "projects/projtree.h"
+#include "projects/rowputs.h"
 #include "xbase/status.h"
 #include "xbase/table.h"
 
@@ -105,7 +106,7 @@ void RestoreAnalysisCount(const std::string& code, const fs::path& folder) {
     mode.readOnly = true;
     if (!xbase::Done(t.Open(file, mode))) return;
     const int count = int(t.Count());
-    t.Close();
+    xbase::Ignore(t.Close()); // opened read-only: nothing to write out
     if (!SeekProjectRegister(PadRight(Variant(Trim(code)), CodeWidth))) return;
     RegPutInt("F_NOREC", count);
     RegPost();
@@ -376,51 +377,52 @@ bool TProjectAdd::EmptyFolder(const fs::path& folder, bool asked) {
     return true;
 }
 
-bool TProjectAdd::WriteRow(bool insert) {
+xbase::Status TProjectAdd::WriteRow(bool insert) {
     TVynTable& reg = SysProjTable;
-    if (!reg.Active()) return false;
+    if (!reg.Active()) return xbase::Status::NotOpen;
     xbase::Table& t = reg.Data();
     if (insert) {
-        if (!xbase::Done(t.Append())) return false;
+        if (const xbase::Status s = t.Append(); !xbase::Done(s)) return s;
     } else if (!reg.Go(loadedRec_)) {
-        return false;
+        return xbase::Status::NoRecord;
     }
     const ProjectFields& f = fields;
     auto oneOf = [](int v) { return v == 0 ? 1 : v; };
-    t.PutString("F_CODE", ProjAddCode);
-    t.PutString("F_LOC", ChosenDir);
-    t.PutString("F_DES", f.des);
-    t.PutString("F_COMNAME", f.company);
-    t.PutInteger("F_Class", f.classIndex + 1);
-    t.PutInteger("F_ACOSTLA", oneOf(f.acostLa));
-    t.PutInteger("F_ACOSTMA", oneOf(f.acostMa));
-    t.PutInteger("F_ACOSTEQ", oneOf(f.acostEq));
-    t.PutInteger("F_PRCDEC", f.prcDec);
-    t.PutInteger("F_CSTDEC", f.cstDec);
-    t.PutInteger("F_USERCNT", f.mokDec);
-    t.PutString("F_TOTADJ", f.totAdj);
-    t.PutString("F_STATUS", f.status);
-    t.WriteMemo("F_MEMO", f.memo);
+    RowPuts put;
+    put(t.PutString("F_CODE", ProjAddCode));
+    put(t.PutString("F_LOC", ChosenDir));
+    put(t.PutString("F_DES", f.des));
+    put(t.PutString("F_COMNAME", f.company));
+    put(t.PutInteger("F_Class", f.classIndex + 1));
+    put(t.PutInteger("F_ACOSTLA", oneOf(f.acostLa)));
+    put(t.PutInteger("F_ACOSTMA", oneOf(f.acostMa)));
+    put(t.PutInteger("F_ACOSTEQ", oneOf(f.acostEq)));
+    put(t.PutInteger("F_PRCDEC", f.prcDec));
+    put(t.PutInteger("F_CSTDEC", f.cstDec));
+    put(t.PutInteger("F_USERCNT", f.mokDec));
+    put(t.PutString("F_TOTADJ", f.totAdj));
+    put(t.PutString("F_STATUS", f.status));
+    put(t.WriteMemo("F_MEMO", f.memo));
     const ProjDbSettings& d = f.db;
-    t.PutString("F_MADB1", d.MaDbName);
-    t.PutInteger("F_MADBDB", d.MaDbMode);
+    put(t.PutString("F_MADB1", d.MaDbName));
+    put(t.PutInteger("F_MADBDB", d.MaDbMode));
     for (int i = 0; i < 5; ++i) {
-        t.PutString("F_MANAME" + std::to_string(i + 1), d.MaNames[size_t(i)]);
-        t.PutInteger("F_MACAL1" + std::to_string(i + 1), d.MaCal1[size_t(i)]);
+        put(t.PutString("F_MANAME" + std::to_string(i + 1), d.MaNames[size_t(i)]));
+        put(t.PutInteger("F_MACAL1" + std::to_string(i + 1), d.MaCal1[size_t(i)]));
     }
     for (int i = 0; i < 7; ++i)
-        t.PutInteger("F_MASEQ" + std::to_string(i + 1), d.MaSeq[size_t(i)]);
-    t.PutInteger("F_MACAL2", d.MaCal2);
-    t.PutString("F_LADB1", d.LaDb1);
-    t.PutString("F_LADB2", d.LaDb2);
-    if (!xbase::Done(t.Commit())) {
+        put(t.PutInteger("F_MASEQ" + std::to_string(i + 1), d.MaSeq[size_t(i)]));
+    put(t.PutInteger("F_MACAL2", d.MaCal2));
+    put(t.PutString("F_LADB1", d.LaDb1));
+    put(t.PutString("F_LADB2", d.LaDb2));
+    if (const xbase::Status s = put.Commit(t); !xbase::Done(s)) {
         // The row as it was: a new one taken away again, an edited one
         // with none of the edit (its memo could not be written, say).
         DropFailedRow(t, insert);
-        return false;
+        return s;
     }
     loadedRec_ = reg.RecNo();
-    return true;
+    return xbase::Status::Ok;
 }
 
 bool TProjectAdd::Confirm() {
@@ -583,18 +585,26 @@ bool TProjectAdd::Confirm() {
     if (IsImportMode(mode_)) ProjAddSelCode = Trim(fields.code);
     const bool insert = mode_ == ProjAddMode::Insert || mode_ == ProjAddMode::Copy ||
                         ((mode_ == ProjAddMode::Extract || IsImportMode(mode_)) && !overwrite);
-    if (!WriteRow(insert))
-        return Stop(int(MsgKind::Error), "프로젝트 정보를 저장할 수 없습니다.", ProjField::None);
+    if (const xbase::Status s = WriteRow(insert); !xbase::Done(s))
+        return Stop(int(MsgKind::Error),
+                    "프로젝트 정보를 저장할 수 없습니다.\r" + TableFaultText(SysProjTable, s),
+                    ProjField::None);
     // 10: an unregistered 4.x folder keeps the values of its PROJINFO.INI.
     if (mode_ == ProjAddMode::Insert &&
         (version == "4" || version == "4O" || version == "3" || version == "2") &&
         !FindFileNoCase(target.string(), ProjInfoIniName).empty())
         ReadProjInfoIni(code, ChosenDir);
     // 11: the runs of the other modes.
+    // The run failed (said already): the row added for it goes again; a
+    // row that cannot go is told, naming the file.
     auto dropRow = [&]() {
         if (insert && SysProjTable.Go(loadedRec_)) {
-            SysProjTable.Data().Delete();
-            SysProjTable.Data().Commit();
+            xbase::Status s = SysProjTable.Data().Delete();
+            if (xbase::Done(s)) s = SysProjTable.Data().Commit();
+            if (!xbase::Done(s)) {
+                SysProjTable.Data().Discard();
+                ShowMessage(MsgKind::Error, TableFaultText(SysProjTable, s));
+            }
         }
     };
     if (mode_ == ProjAddMode::Copy &&

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "xbase/status.h"
+
 namespace vyn {
 
 enum class ProjAddMode { Insert, Modify, Info, Copy, Extract, Estmate, Sgs, Doro, Jodal, Text };
@@ -145,7 +147,8 @@ private:
     bool FolderFree(const std::string& folder) const;
     // "<data folder>\PROJ<n>": the first free one.
     std::string FreeProjectFolder() const;
-    bool WriteRow(bool insert);
+    // The register row written; the engine's answer when it was refused.
+    [[nodiscard]] xbase::Status WriteRow(bool insert);
     // Deletes the folder's files (EXTRACT leaves them to the extraction, which
     // replaces them once the archive came out whole); without an earlier
     // question it asks first, naming the folder and the file count (default No).

@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "projects/projcopy.h"
 #include "projects/projdir.h"
+#include "projects/rowputs.h"
 #include "xbase/area.h"
 #include "xbase/table.h"
 
@@ -111,8 +112,9 @@ void WriteErrorFile(const fs::path& file, const std::vector<std::string>& lines)
     ReplaceFileContents(file, text);
 }
 
-void Fail(const char* text, const char* caption) {
-    ShowMessage(MsgKind::Error, text, caption);
+// `why`: the file and the reason of a refused read or write, when known.
+void Fail(const char* text, const char* caption, const std::string& why = {}) {
+    ShowMessage(MsgKind::Error, why.empty() ? std::string(text) : text + ("\r" + why), caption);
 }
 
 } // namespace
@@ -297,6 +299,7 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
         const std::string file = ProjectTableFileName(step.index);
         const std::string src = FindFileNoCase(oldDir, file);
         bool ok = !src.empty();
+        std::string why;
         if (ok) {
             xbase::Table source;
             xbase::OpenMode ro;
@@ -304,8 +307,12 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
             xbase::Area dest;
             xbase::OpenMode ex;
             ex.exclusive = true;
-            ok = xbase::Done(source.Open(src, ro)) &&
-                 xbase::Done(dest.Open(FindFileNoCase(build.string(), file), ex));
+            xbase::Status st = source.Open(src, ro);
+            if (!xbase::Done(st))
+                why = EngineFaultText(source, st);
+            else if (st = dest.Open(FindFileNoCase(build.string(), file), ex); !xbase::Done(st))
+                why = EngineFaultText(dest.table(), st);
+            ok = why.empty();
             if (ok) {
                 TransferOptions o;
                 o.kind = step.kind;
@@ -317,18 +324,24 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
                 o.oldJlme = oldJ.IsOpen() ? &oldJ : nullptr;
                 o.progress = &progress;
                 o.errors = &errors;
-                ok = TransferTableRecords(dest.table(), source, step.title, o).ok &&
-                     xbase::Done(dest.Close());
+                ok = TransferTableRecords(dest.table(), source, step.title, o).ok;
+                // The written table synced: a refused write-out fails the step.
+                if (ok && (st = dest.Close()) != xbase::Status::Ok) {
+                    why = EngineFaultText(dest.table(), st);
+                    ok = false;
+                }
             }
         }
         if (!ok || failing(std::string(ConvStepTransfer) + ":" + std::to_string(step.index))) {
             discard();
-            Fail("데이터 변환 중 원인을 알 수 없는 에러가 발생하였습니다.", "변환 에러!");
+            Fail("데이터 변환 중 원인을 알 수 없는 에러가 발생하였습니다.", "변환 에러!", why);
             return false;
         }
     }
+    // Read-only look-ups and their sorted copies in the scratch folder, which
+    // goes next: nothing of them is kept.
     for (xbase::Area* a : {&oldM, &oldL, &oldJ, &map, &mapL})
-        a->Close();
+        xbase::Ignore(a->Close());
     fs::remove_all(scratch, ec);
 
     // Files carried over unchanged (in place they stay where they are).
@@ -407,8 +420,14 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
                 const std::string loc = NormalizePath(Trim(t.GetString("F_LOC")));
                 if (loc.empty() || !SamePath(loc, old)) continue;
                 const std::string code = Trim(t.GetString("F_CODE"));
-                t.PutString("F_LOC", targetStored);
-                t.Commit();
+                RowPuts put;
+                put(t.PutString("F_LOC", targetStored));
+                if (const xbase::Status s = put.Commit(t); !xbase::Done(s)) {
+                    // The project stands converted in its new folder; the
+                    // register still names the old one.
+                    Fail("프로젝트 정보를 저장할 수 없습니다.", "오류", TableFaultText(reg, s));
+                    return false;
+                }
                 ReadProjInfoIni(code, targetStored);
                 break;
             }

@@ -6,12 +6,14 @@
 
 #include "core/catalog.h"
 #include "core/projservices.h"
+#include "core/rowwrite.h"
 #include "core/utils.h"
 #include "core/variant.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
+#include "projects/rowputs.h"
 #include "xbase/status.h"
 #include "xbase/table.h"
 
@@ -58,20 +60,24 @@ bool TProjectTree::SetRow(uint32_t recno, const std::string* parent, const int* 
                           const std::string* name) {
     if (!table_.Go(recno)) return false;
     xbase::Table& t = table_.Data();
-    if (parent) t.PutString("F_CODE", *parent);
-    if (seq) t.PutInteger("F_SEQ", *seq);
-    if (name) t.PutString("F_CODE1", *name);
-    return xbase::Done(t.Commit());
+    RowPuts put;
+    if (parent) put(t.PutString("F_CODE", *parent));
+    if (seq) put(t.PutInteger("F_SEQ", *seq));
+    if (name) put(t.PutString("F_CODE1", *name));
+    return xbase::Done(put.Commit(t));
 }
 
 bool TProjectTree::AppendRow(const std::string& parent, int seq, const std::string& name) {
     if (!table_.Active()) return false;
     xbase::Table& t = table_.Data();
     if (!xbase::Done(t.Append())) return false;
-    t.PutString("F_CODE", parent);
-    t.PutInteger("F_SEQ", seq);
-    t.PutString("F_CODE1", name);
-    return xbase::Done(t.Commit());
+    RowPuts put;
+    put(t.PutString("F_CODE", parent));
+    put(t.PutInteger("F_SEQ", seq));
+    put(t.PutString("F_CODE1", name));
+    if (xbase::Done(put.Commit(t))) return true;
+    DropFailedRow(t, true);
+    return false;
 }
 
 bool TProjectTree::DeleteRow(uint32_t recno) {

@@ -16,6 +16,7 @@
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "projects/rowputs.h"
 
 namespace vyn {
 
@@ -120,6 +121,8 @@ CodeMarks::~CodeMarks() {
 bool CodeMarks::Open(const std::string& folderIn, const std::string& name, const std::string& tag) {
     Close();
     keys_.clear();
+    failed_ = false;
+    fault_.clear();
     std::string folder = folderIn;
     while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
         folder.pop_back();
@@ -132,13 +135,24 @@ bool CodeMarks::Open(const std::string& folderIn, const std::string& name, const
         table_.Close();
     }
     DeleteFiles(TablePath(folder, name + ".*"));
-    if (!CreateCodeListTable(folder, name)) return false;
-    if (!table_.OpenExclusive(folder, file, "CDX")) return false;
-    if (CreateIndexTag(table_, tag, "F_CODE+F_ETC") <= 0) {
+    failed_ = true;
+    if (!CreateCodeListTable(folder, name)) {
+        fault_ = PathText(std::filesystem::path(TablePath(folder, file))) + "\r" +
+                 xbase::StatusText(xbase::Status::IoError);
+        return false;
+    }
+    if (!table_.OpenExclusive(folder, file, "CDX")) return false; // said why
+    xbase::Status why = xbase::Status::Ok;
+    if (CreateIndexTag(table_, tag, "F_CODE+F_ETC", "", &why) <= 0) {
+        fault_ = TableFaultText(table_, why == xbase::Status::Ok ? xbase::Status::IoError : why);
         table_.Close();
         return false;
     }
-    table_.Hold();
+    if (!table_.Hold()) { // said why
+        table_.Close();
+        return false;
+    }
+    failed_ = false;
     return true;
 }
 
@@ -151,18 +165,38 @@ bool CodeMarks::Add(const std::string& code, char side) {
     if (!keys_.insert(key).second) return false;
     if (table_.Active()) {
         xbase::Table& t = table_.Data();
-        t.Append();
-        t.PutString("F_CODE", key.substr(0, CodeWidth));
-        t.PutString("F_ETC", std::string(1, side));
-        t.Commit();
+        xbase::Status s = t.Append();
+        if (xbase::Done(s)) {
+            RowPuts put;
+            put(t.PutString("F_CODE", key.substr(0, CodeWidth)));
+            put(t.PutString("F_ETC", std::string(1, side)));
+            s = put.Commit(t);
+        }
+        // The walk goes on from memory; the caller finds the table
+        // failed and tells it.
+        if (!xbase::Done(s)) {
+            t.Discard();
+            failed_ = true;
+            fault_ = TableFaultText(table_, s);
+            table_.Close();
+        }
     }
     return true;
 }
 
 void CodeMarks::Close() {
     if (!table_.Active()) return;
-    if (table_.Held()) table_.Release();
+    if (table_.Held() && !table_.Release()) failed_ = true; // said by the release
+    // Its index pages are written out by the close: answered here.
+    if (const xbase::Status s = table_.Engine().Close(); s != xbase::Status::Ok && !failed_) {
+        failed_ = true;
+        fault_ = TableFaultText(table_, s);
+    }
     table_.Close();
+}
+
+void CodeMarks::TellFault() const {
+    if (!fault_.empty()) ShowMessage(MsgKind::Error, fault_);
 }
 
 // ---- the walks ----
@@ -191,7 +225,10 @@ void MarkReachable(CodeMarks& marks, const std::string& root, TProjInfo& p) {
 bool CollectSubCodes(const std::string& folder, const std::string& name, TProjInfo& p,
                      const std::string& root, const std::string& options) {
     CodeMarks marks;
-    if (!marks.Open(folder, name, name)) return false;
+    if (!marks.Open(folder, name, name)) {
+        marks.TellFault();
+        return false;
+    }
     auto has = [&](char letter) { return options.find(letter) != std::string::npos; };
     for (int i : {TblNCode1, TblNCode2, TblHCode1, TblHCode2, TblECode1, TblECode2})
         p.Table(i).SetOrder(1);
@@ -232,7 +269,9 @@ bool CollectSubCodes(const std::string& folder, const std::string& name, TProjIn
     }
     SmallProgressEnd(progress);
     marks.Close();
-    return true;
+    if (!marks.Failed()) return true;
+    marks.TellFault(); // the codes are not all in the table
+    return false;
 }
 
 // ---- the purge ----
@@ -241,13 +280,18 @@ namespace {
 
 constexpr const char* kNoBill = "내역서가 없는 프로젝트는 무관자료 삭제작업을 할 수 없습니다.";
 
-bool DeleteRow(TVynTable& t) {
+// A refused delete: the file and the reason. The purge stops there.
+struct Refused {
+    std::string text;
+};
+
+void DeleteRow(TVynTable& t) {
     xbase::Table& d = t.Data();
-    if (!xbase::Done(d.Delete())) {
-        d.Discard();
-        return false;
-    }
-    return xbase::Done(d.Commit());
+    xbase::Status s = d.Delete();
+    if (xbase::Done(s)) s = d.Commit();
+    if (xbase::Done(s)) return;
+    d.Discard();
+    throw Refused{TableFaultText(t, s)};
 }
 
 // Deletes every detail line of the code.
@@ -354,13 +398,16 @@ bool DeleteUnrelatedData(const std::string& code, const AskPurgeKinds& ask) {
         return false;
     }
     std::vector<std::string> roots;
-    {
+    try {
         TableHold hold(p);
         if (!hold.Ok()) return false;
         const bool bill = CheckBill(p);
         if (bill) roots = BillRoots(p);
         if (roots.empty()) {
-            hold.Release();
+            if (!hold.Release()) { // said, naming the file
+                CalcErrorList.clear();
+                return false;
+            }
             WriteDeletions();
             CalcErrorList.clear();
             ShowMessage(MsgKind::Warning, kNoBill);
@@ -368,7 +415,11 @@ bool DeleteUnrelatedData(const std::string& code, const AskPurgeKinds& ask) {
         }
         CodeMarks marks;
         if (!marks.Open(WorkDir().string(), "COPY", "CODE")) {
-            hold.Release();
+            marks.TellFault();
+            if (!hold.Release()) { // said, naming the file
+                CalcErrorList.clear();
+                return false;
+            }
             WriteDeletions();
             CalcErrorList.clear();
             return false;
@@ -377,6 +428,19 @@ bool DeleteUnrelatedData(const std::string& code, const AskPurgeKinds& ask) {
         ProgressStep(1, "무관자료를 찾고 있습니다.");
         for (const std::string& r : roots)
             MarkReachable(marks, r, p);
+        // Written out before anything is deleted: the marks the sweeps
+        // read stay in memory.
+        marks.Close();
+        if (marks.Failed()) {
+            marks.TellFault();
+            ProgressEnd();
+            CalcErrorList.clear();
+            // Failing already (told): nothing is deleted but the blank bill
+            // rows, and a failed write-out of those is said by the release.
+            xbase::Ignore(hold.Release());
+            p.Open(false);
+            return false;
+        }
         ProgressStep(1, "일위대가 데이타를 정리하고 있습니다.");
         if (kinds.Il)
             RunSweep(p, marks,
@@ -407,12 +471,42 @@ bool DeleteUnrelatedData(const std::string& code, const AskPurgeKinds& ask) {
                 p, marks,
                 {TblJlme, -1, "중기기초단가를 정리하고 있습니다.", "중기기초◀[", ClassJlme, true});
         marks.Close();
-        hold.Release();
+        if (!hold.Release()) { // said, naming the file
+            ProgressEnd();
+            CalcErrorList.clear();
+            p.Open(false);
+            return false;
+        }
+    } catch (const Refused& r) {
+        // What was deleted before stays deleted, as a kill there would
+        // leave it; the refused row and the rest are kept.
+        ProgressEnd();
+        CalcErrorList.clear();
+        ShowMessage(MsgKind::Error, r.text);
+        p.Open(false);
+        return false;
     }
     ProgressStep(1, "모든 데이타를 Pack/Reindex하고 있습니다.");
-    p.Reindex(TblAll);
+    // The deletions stand; a table that could not be packed and indexed
+    // anew (another user has it open, or a write or sync was refused) is
+    // named, and the purge is not announced as done.
+    std::string notPacked;
+    for (int i = 0; i < ProjTableCount; ++i) {
+        TVynTable& t = p.Table(i);
+        // The pack's own close is answered too (a header it could not write).
+        if (t.Active() && !t.RebuildTag("CODE", ProjectTableKey(i), ""))
+            notPacked +=
+                "\r" + PathText(std::filesystem::path(p.ProjPath) / ProjectTableFileName(i));
+    }
     p.Open(false);
     ProgressEnd();
+    if (!notPacked.empty()) {
+        WriteDeletions();
+        CalcErrorList.clear();
+        ShowMessage(MsgKind::Error,
+                    "무관자료를 삭제했으나 다음 화일을 Pack/Reindex하지 못했습니다." + notPacked);
+        return false;
+    }
     const size_t count = CalcErrorList.size();
     if (count == 0) {
         ShowMessage(MsgKind::Information, "무관자료 삭제작업이 완료 되었습니다.", "확인");

@@ -44,10 +44,18 @@ public:
     size_t Count() const { return keys_.size(); }
     // Writes the table out and closes it.
     void Close();
+    // Whether the table could not be made, refused a mark or its write-out
+    // (the walk goes on from memory).
+    [[nodiscard]] bool Failed() const { return failed_; }
+    // Tells the file and the reason of the failure, unless the refusal said
+    // them already.
+    void TellFault() const;
 
 private:
     TVynTable table_;
     std::unordered_set<std::string> keys_;
+    bool failed_ = false;
+    std::string fault_; // the file and the reason, when not said already
 };
 
 // Records every code reachable from the root (blank-padded to 12) in a

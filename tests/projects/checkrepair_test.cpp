@@ -12,6 +12,7 @@
 #include "panellayer/statusnotice.h"
 #include "projects/projrows.h"
 #include "projects_fixture.h"
+#include "runfailures.h"
 #include "xbase/settings.h"
 
 namespace vyntest {
@@ -251,6 +252,46 @@ TEST_F(CheckRepairTest, OtherVersionsAreReportedOrHandedOn) {
     EXPECT_EQ(
         msgs.texts().back(),
         "이 프로젝트는 프로젝트 관리에 등록이 되어 있지 않습니다.\r\rRefresh 작업을 수행십시오.");
+}
+
+} // namespace
+} // namespace vyntest
+
+namespace vyntest {
+namespace {
+
+// The orphan repair, each of its syncs failed and each write of the bill's
+// list refused: the check fails, names the file, never says the lists were
+// made or the data is sound, and leaves the lines with none, some or all of
+// their list rows (as a kill there would).
+class CheckRepairFailures : public InMemoryFolders, public CheckRepairTest {};
+
+TEST_F(CheckRepairFailures, AFailedSyncOrWriteOfTheRepairIsToldAndNotDone) {
+    const FailedRun run{
+        "check and repair",
+        [&] {
+            Reset();
+            for (int seq = 1; seq <= 2; ++seq)
+                PutRow(dir, "NCODE1.DBF", "F_CODE=A001|F_SEQ=" + std::to_string(seq));
+            PutRow(dir, "NCODE1.DBF", "F_CODE=|F_SEQ=9");
+            PutRow(dir, "NCODE1.DBF", "F_CODE=A003|F_SEQ=1");
+            PutRow(dir, "NCODE2.DBF", "F_CODE=A002|F_DES=있음");
+            PutRow(dir, "ECODE1.DBF", "F_CODE=E01|F_SEQ=1|F_CODE1=M01");
+        },
+        [] { return vyn::CheckAndRepairProject("P1"); },
+        {"목록없는 내역의목록을  만들었습니다.", "정상적인 데이타 입니다."},
+        "NCODE2.DBF",
+        1,
+        [&]() -> std::string {
+            const std::string lists = TableRows(dir, "NCODE2.DBF");
+            const std::string lines = TableRows(dir, "NCODE1.DBF");
+            const std::string equip = TableRows(dir, "ECODE2.DBF");
+            const bool ok =
+                (lists == "A002" || lists == "A001 A002" || lists == "A001 A002 A003") &&
+                lines.ends_with("A001/1/ A001/2/ A003/1/") && (equip.empty() || equip == "E01");
+            return ok ? "" : lists + " | " + lines + " | " + equip;
+        }};
+    ExpectEveryFailureTold(FailEachSyncAndWrite(run, msgs));
 }
 
 } // namespace

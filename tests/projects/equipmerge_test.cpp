@@ -12,6 +12,7 @@
 #include "platform/archive.h"
 #include "projects/projrows.h"
 #include "projects_fixture.h"
+#include "runfailures.h"
 
 namespace vyntest {
 namespace {
@@ -191,7 +192,7 @@ TEST_F(EquipMergeTest, RefusalsLeaveTheProjectAsItWas) {
     vyn::SetMoveJungVarsToSanVar(
         [](vyn::TProjInfo&, bool) { throw std::runtime_error("SANVAR.DBF"); });
     EXPECT_FALSE(vyn::MergeOldEquipmentProject("3", "P1", true));
-    EXPECT_EQ(msgs.texts().back(), "중기프로젝트 병합을 실패하였습니다.");
+    EXPECT_EQ(msgs.texts().back(), "중기프로젝트 병합을 실패하였습니다.\rSANVAR.DBF");
     EXPECT_EQ(Snapshot(), before);
     EXPECT_FALSE(fs::exists(dir / ".merge"));
     vyn::SetMoveJungVarsToSanVar({});
@@ -252,6 +253,42 @@ TEST(SplitAtBackslash, TextAndRemark) {
         EXPECT_EQ(vyn::SplitAtBackslash(text), want.second) << in;
         EXPECT_EQ(text, want.first);
     }
+}
+
+} // namespace
+} // namespace vyntest
+
+namespace vyntest {
+namespace {
+
+class EquipMergeFailures : public InMemoryFolders, public EquipMergeTest {};
+
+// Each sync of the merge failed and each write of its equipment basis table
+// refused in turn: the merge fails, names the file, and the project's
+// tables are as before it or as after a whole merge.
+TEST_F(EquipMergeFailures, AFailedSyncOrWriteIsToldAndLeavesTheProjectWhole) {
+    vyn::SetMoveJungVarsToSanVar({});
+    std::string before, after;
+    const FailedRun run{"equipment merge",
+                        [&] {
+                            Reset();
+                            OldProject(old);
+                            before = Snapshot();
+                        },
+                        [] { return vyn::MergeOldEquipmentProject("3", "P1", false); },
+                        {},
+                        // The first write stores the row M001 in place, through
+                        // the file's mapping, which a refused write does not reach.
+                        "JLME.DBF",
+                        2,
+                        [&]() -> std::string {
+                            const std::string now = Snapshot();
+                            return now == before || now == after ? "" : now;
+                        }};
+    run.build();
+    ASSERT_TRUE(run.run());
+    after = Snapshot();
+    ExpectEveryFailureTold(FailEachSyncAndWrite(run, msgs));
 }
 
 } // namespace

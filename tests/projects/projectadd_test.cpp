@@ -557,7 +557,10 @@ TEST_F(ProjectAddTest, AMemoTheDiskCannotTakeLeavesNoRow) {
     }
     EXPECT_FALSE(closed);
     ASSERT_FALSE(script.shown().empty());
-    EXPECT_EQ(script.shown().back().text, "프로젝트 정보를 저장할 수 없습니다.");
+    // The file that failed and the reason are named.
+    const std::string& told = script.shown().back().text;
+    EXPECT_EQ(told.rfind("프로젝트 정보를 저장할 수 없습니다.\r", 0), 0u) << told;
+    EXPECT_NE(told.find("SYSPROJ.FPT"), std::string::npos) << told;
     EXPECT_TRUE(RegisterRows().empty());
     vyn::TVynTable& reg = vyn::SysProjTable;
     for (reg.GoTop(); !reg.Eof(); reg.Skip())

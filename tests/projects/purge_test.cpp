@@ -5,10 +5,13 @@
 #include "projects/purge.h"
 
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include "core/errlist.h"
 #include "projects/projrows.h"
 #include "projects_fixture.h"
+#include "runfailures.h"
 
 namespace vyntest {
 namespace {
@@ -199,6 +202,55 @@ TEST_F(PurgeTest, CollectSubCodesListsItemsBelowTheRootAndEndsOnCycles) {
                    vyn::Trim(t.Data().GetString("F_ETC"));
         EXPECT_EQ(got, c.marks) << c.root << " " << c.options;
     }
+}
+
+} // namespace
+} // namespace vyntest
+
+namespace vyntest {
+namespace {
+
+std::set<std::string> Words(const std::string& text) {
+    std::set<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        out.insert(w);
+    return out;
+}
+
+// Each sync of the purge failed and each write of the analyses' list refused
+// in turn: the purge fails, names the file, never says it was done, and
+// what it left keeps every row a whole purge keeps (rows it deleted before
+// stay deleted, as after a kill there).
+class PurgeFailures : public InMemoryFolders, public PurgeTest {};
+
+TEST_F(PurgeFailures, AFailedSyncOrWriteIsToldAndNotDone) {
+    const vyn::PurgeKinds all{true, true, true, true};
+    const std::string kept =
+        std::string(kBillLeft) + kHLeft + kELeft + kLmeLeft + "JLME.DBF: M05 M07\n";
+    std::string before;
+    const FailedRun run{"purge",
+                        [&] {
+                            Reset();
+                            Build();
+                            before = Everything();
+                        },
+                        [&] { return vyn::DeleteUnrelatedData("P1", Tick(all)); },
+                        {"무관자료 삭제작업이 완료 되었습니다."},
+                        // The marks' work file (the list rows are stored in
+                        // place); its first step cuts the new file to nothing.
+                        "COPY.DBF",
+                        2,
+                        [&]() -> std::string {
+                            const std::string now = Everything();
+                            const auto have = Words(now), had = Words(before);
+                            for (const std::string& w : Words(kept))
+                                if (!have.count(w)) return now;
+                            for (const std::string& w : have)
+                                if (!had.count(w)) return now;
+                            return "";
+                        }};
+    ExpectEveryFailureTold(FailEachSyncAndWrite(run, msgs));
 }
 
 } // namespace

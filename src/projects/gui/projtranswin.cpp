@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "core/openproject.h"
 #include "core/progress.h"
@@ -257,7 +258,9 @@ void InstallProjectConversion() {
     };
     SetProjectConversionPort(std::move(check));
     SetMoveJungVarsToSanVar([](TProjInfo& project, bool equipment) {
-        MoveJungVarsToSanVar(project, equipment, false);
+        // A refusal fails the merge, which tells it with the file.
+        if (std::string fault = MoveJungVarsToSanVar(project, equipment, false); !fault.empty())
+            throw std::runtime_error(fault);
     });
     // The start-up upgrades of system tables show the same window.
     SetTransferProgressMaker([]() -> std::unique_ptr<TransferProgress> {

@@ -39,6 +39,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projects/gui/projectaddwin.h"
+#include "projects/projarchive.h"
 
 namespace vyn {
 
@@ -816,15 +817,10 @@ void TFm_SysProj::C_Pmi_DelClick() {
     const int state = ProjectStateOfCode(SysProjTable, n.name);
     if (state == DirMissing || state == DirNotInRegister) {
         tree_.DeleteProjectEntry(n.name);
-        TVynTable& reg = SysProjTable;
-        reg.SetOrder(1);
-        for (reg.GoTop(); !reg.Eof(); reg.Skip())
-            if (!reg.Data().Deleted() &&
-                UpperAscii(Trim(reg.Data().GetString("F_CODE"))) == UpperAscii(Trim(n.name))) {
-                reg.Data().Delete();
-                reg.Data().Commit();
-                break;
-            }
+        if (!DropProjectRows(n.name)) { // said, naming the file
+            RebuildKeeping(n.parent);
+            return;
+        }
         if (slots_.Set_InfoProj({}, n.name, 'D')) Set_ProjBbt();
         RebuildKeeping(n.parent);
         return;

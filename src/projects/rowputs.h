@@ -1,0 +1,44 @@
+#pragma once
+// The answers of the puts that fill one row. The first put that did not
+// store (a field the table lacks, a value of the wrong type, a record the
+// table refused) is kept, and the row's commit fails on it: no row is
+// written with one of its fields missing.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/paths.h"
+#include "xbase/table.h"
+
+namespace vyn {
+
+class RowPuts {
+public:
+    // Takes one put's answer.
+    void operator()(xbase::Status s) {
+        if (xbase::Done(first_) && !xbase::Done(s)) first_ = s;
+    }
+    // Commits t when every put stored; otherwise drops the edit and answers
+    // the first put that did not.
+    [[nodiscard]] xbase::Status Commit(xbase::Table& t) {
+        const xbase::Status put = first_;
+        first_ = xbase::Status::Ok;
+        if (xbase::Done(put)) return t.Commit();
+        t.Discard();
+        return put;
+    }
+
+private:
+    xbase::Status first_ = xbase::Status::Ok;
+};
+
+// How a refused read or write of an engine table is told: the file that
+// failed (the memo or index file when it was that one), a line break and
+// the reason (as TableFaultText for the program's tables).
+inline std::string EngineFaultText(const xbase::Table& t, xbase::Status s) {
+    const std::string& other = t.FailedFile();
+    const std::string& file = s == xbase::Status::IoError && !other.empty() ? other : t.Path();
+    return PathText(std::filesystem::path(file)) + "\r" + xbase::StatusText(s);
+}
+
+} // namespace vyn
