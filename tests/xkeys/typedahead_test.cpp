@@ -326,13 +326,10 @@ TEST_P(TypedAhead, NameTypedThenOkClickedIsStored) {
         }
 }
 
-// Without a window manager (with openbox the click on the add choice, a
-// tool window, is not yet followed here).
-class TypedAheadBare : public TypedAhead {};
-
 // A click on 목록 in the add choice opens the list item entry: the keys
-// typed behind the click go to its field, running or stopped.
-TEST_P(TypedAheadBare, KeysTypedBehindTheClickThatOpensADialogReachIt) {
+// typed behind the click go to its field, running or stopped (a window
+// manager holds the click back at the X server while the keys go on).
+TEST_P(TypedAhead, KeysTypedBehindTheClickThatOpensADialogReachIt) {
     for (bool stopped : {false, true}) {
         SCOPED_TRACE(stopped ? "stopped" : "running");
         BillCursorOn("A0001");
@@ -512,8 +509,6 @@ TEST_P(TypedAheadSheet, MenuInsideThePickTakesItsKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Display, TypedAhead, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
-INSTANTIATE_TEST_SUITE_P(Display, TypedAheadBare, ::testing::Values(false),
-                         [](const auto&) { return "Bare"; });
 INSTANTIATE_TEST_SUITE_P(Display, TypedAheadSheet, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -32,6 +33,9 @@ constexpr uint8_t kSentOn = 0x56;
 // these few fields).
 constexpr uint16_t kXiButtonPress = 4, kXiButtonRelease = 5, kXiMotion = 6;
 constexpr uint32_t kXiPointerEmulated = 1u << 16;
+// How long the place of a button is kept for its master device's event
+// (a grab that took the button for good gives none).
+constexpr int kPlaceKept = 1000;
 #pragma pack(push, 1)
 struct XiDeviceEvent {
     uint8_t response_type, extension;
@@ -58,6 +62,12 @@ static_assert(sizeof(xcb_key_press_event_t) == 32 && sizeof(xcb_button_press_eve
 
 struct Input {
     Raw raw;
+    // The pointer an XInput 2 event came from (0: a core event).
+    uint16_t source = 0;
+    // A place kept in the order for the event the pointer's master device
+    // gives for this button (`raw`, as the pointer gave it), until then.
+    bool place = false;
+    QDeadlineTimer until;
     uint8_t Kind() const { return raw[0] & 0x7f; }
     bool IsKey() const { return Kind() == XCB_KEY_PRESS || Kind() == XCB_KEY_RELEASE; }
     bool IsMotion() const { return Kind() == XCB_MOTION_NOTIFY; }
@@ -94,6 +104,8 @@ public:
         app.installNativeEventFilter(this);
         app.installEventFilter(this);
         connect(&app, &QGuiApplication::focusWindowChanged, this, [this] { SendOn(); });
+        placeWait_.setSingleShot(true);
+        connect(&placeWait_, &QTimer::timeout, this, [this] { SendOn(); });
         if (auto* loop = QAbstractEventDispatcher::instance())
             connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
                 // The event loop turns: the event let through has been
@@ -114,11 +126,19 @@ public:
         NoteTime(e);
         Input in;
         if (!AsInput(e, in)) return false;
+        if (in.place) { // read by the toolkit from the master device only
+            held_.push_back(in);
+            return false;
+        }
         const bool ours = (e->response_type & 0x80) && in.Mark() == kSentOn;
+        bool now = ours;
         if (ours) {
             sent_ = false;
             reinterpret_cast<uint8_t*>(e)[31] = 0;
-        } else if (sent_ || onItsWay_ || !held_.empty()) {
+        } else if (in.source && TakePlace(in, now)) {
+            return true;
+        }
+        if (!now && (sent_ || onItsWay_ || !held_.empty())) {
             Hold(in, false);
             return true;
         }
@@ -187,9 +207,14 @@ private:
     }
 
     // The event as a core key, button or motion event; false for others.
-    // The toolkit reads the mouse through XInput 2 when the server has it:
-    // its button and motion events (a wheel's excepted) are taken as the
-    // core events they stand for.
+    // The toolkit reads the mouse through XInput 2 when the server has it,
+    // from the master pointer device: its button and motion events (a
+    // wheel's excepted) are taken as the core events they stand for. The
+    // server gives each button first as the pointer that has it (the
+    // toolkit does not read that one), then as the master device, which a
+    // grab (a window manager's, to give the keyboard on a click) holds back
+    // while keys typed after the click go on: the pointer's own event keeps
+    // the click's place in the order (`place`).
     bool AsInput(const xcb_generic_event_t* e, Input& in) const {
         const uint8_t kind = e->response_type & 0x7f;
         if (kind >= XCB_KEY_PRESS && kind <= XCB_MOTION_NOTIFY) {
@@ -203,6 +228,12 @@ private:
             x->event_type != kXiMotion)
             return false;
         if (x->flags & kXiPointerEmulated) return false; // a wheel's buttons: not read
+        in.source = x->sourceid;
+        if (x->deviceid == x->sourceid) { // the pointer's own event
+            if (x->event_type == kXiMotion) return false;
+            in.place = true;
+            in.until = QDeadlineTimer(kPlaceKept);
+        }
         const auto* words = reinterpret_cast<const uint32_t*>(x + 1);
         const uint32_t buttons = x->buttons_len ? words[0] : 0;
         if (x->event_type == kXiMotion)
@@ -226,6 +257,37 @@ private:
                               ((x->group_effective & 3) << 13));
         core.same_screen = 1;
         std::memcpy(in.raw.data(), &core, in.raw.size());
+        return true;
+    }
+
+    // A master device's button or motion `in`, not sent on by this filter:
+    // a button takes the place its pointer's event kept and waits there
+    // (true), or goes on at once when that place is the first and nothing
+    // is on its way (`now`). The places kept before it were left by
+    // buttons the master device never gave (a grab took them: the master
+    // device gives its events in order), as are all places before a motion.
+    bool TakePlace(const Input& in, bool& now) {
+        const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(in.raw.data());
+        auto at = std::find_if(held_.begin(), held_.end(), [&](const Input& p) {
+            const auto* q = reinterpret_cast<const xcb_button_press_event_t*>(p.raw.data());
+            return p.place && p.source == in.source && p.Kind() == in.Kind() &&
+                   q->detail == b->detail && q->time == b->time;
+        });
+        const bool found = !in.IsMotion() && at != held_.end();
+        if (!found) at = held_.end();
+        const auto left = std::count_if(held_.begin(), at, [](const Input& p) { return p.place; });
+        at = held_.erase(std::remove_if(held_.begin(), at, [](const Input& p) { return p.place; }), at);
+        if (!found) {
+            if (left) SendOn();
+            return false;
+        }
+        if (at == held_.begin() && !sent_ && !onItsWay_) {
+            held_.pop_front();
+            now = true;
+            return false;
+        }
+        *at = in;
+        if (left) SendOn();
         return true;
     }
 
@@ -342,7 +404,17 @@ private:
     // The first event waiting goes on, once the one before it is handled
     // and, for a key, a window takes it.
     void SendOn() {
-        if (sent_ || onItsWay_ || held_.empty()) return;
+        if (sent_ || onItsWay_) return;
+        // A place kept for a button the master device has not given yet:
+        // it waits a while for it.
+        while (!held_.empty() && held_.front().place) {
+            if (!held_.front().until.hasExpired()) {
+                placeWait_.start(std::max<qint64>(1, held_.front().until.remainingTime()));
+                return;
+            }
+            held_.pop_front();
+        }
+        if (held_.empty()) return;
         Input& in = held_.front();
         if (in.IsKey()) {
             QWindow* to = KeyWindow(in.Key()->event);
@@ -362,6 +434,7 @@ private:
     xcb_window_t relay_ = 0;
     uint8_t xiOpcode_ = 0;  // XInput's request code, which its events carry
     std::deque<Input> held_; // waiting, in the order the X server gave them
+    QTimer placeWait_;       // for a master device's button that may not come
     bool onItsWay_ = false;  // a key or click let through, not yet handled
     bool sent_ = false;      // the first event waiting sent on, not yet back
     xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME; // the newest event time seen
