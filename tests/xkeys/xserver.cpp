@@ -22,8 +22,10 @@ namespace {
 
 pid_t serverPid = -1;
 
-// How long a spare key code keeps the character typed on it.
-constexpr int kSpareHeldMs = 25;
+// How long a spare key code keeps the character typed on it (the press
+// held a moment, as a remote desktop passes a key on; the program reads the
+// map within that time while its thread runs, busy or not).
+constexpr int kSpareHeldMs = 80;
 
 void StopXServer() {
     if (serverPid <= 0) return;
@@ -220,8 +222,7 @@ void KeyPoster::Send(const Stroke& s) {
     } else {
         // A character the keyboard map lacks, typed as xdotool and remote
         // desktops type it: a spare key code is given the character just
-        // before the press and taken back a moment after (xdotool: half
-        // the gap between two keys).
+        // before the press and taken back a moment after.
         const uint8_t spare = SpareKeycode();
         std::vector<xcb_keysym_t> row(size_t(perCode_), XCB_NO_SYMBOL);
         row[0] = s.keysym;
