@@ -13,18 +13,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QTimer>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <X11/keysym.h>
-#include <xcb/xcb.h>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "auxwindows/gui/subwin.h"
 #include "boq/subwinport.h"
@@ -63,7 +64,6 @@ constexpr const char* kItems[] = {"A301", "A305", "A310", "A320"};
 // ms between two keys: all at once, a burst, a fast typist, a quick one
 constexpr int kGaps[] = {0, 3, 12, 50};
 
-
 // Counts the modal windows shown, however briefly.
 class ModalShows : public QObject {
 public:
@@ -82,8 +82,7 @@ protected:
 
 // The requests the program made have reached the X server.
 void ProgramRequestsTaken() {
-    xcb_connection_t* c =
-        qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_connection_t* c = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
@@ -104,9 +103,8 @@ protected:
         TProjInfo& p = *ProjSlot(1);
         for (const char* code : kItems)
             AddRow(p, TblNCode2,
-                   {T("F_CODE", code), T("F_DES", std::string("WORK ") + code),
-                    T("F_SIZE", "S1"), T("F_QUNIT", "M3"), N("F_MA", 1000), N("F_LA", 200),
-                    N("F_EQ", 30)});
+                   {T("F_CODE", code), T("F_DES", std::string("WORK ") + code), T("F_SIZE", "S1"),
+                    T("F_QUNIT", "M3"), N("F_MA", 1000), N("F_LA", 200), N("F_EQ", 30)});
         AddRow(p, TblJCode2, {T("F_CODE", "A"), T("F_DES", "JOB")});
         for (int seq : {10, 20, 30, 40, 50, 60})
             AddRow(p, TblJCode1,
@@ -172,14 +170,19 @@ protected:
         keys_.Type(std::move(keys), gap);
         return WaitUntil(done, then);
     }
-    // The same for keys and clicks, posted while the program runs or with
-    // the program stopped meanwhile.
-    bool PostUntil(std::vector<Input> inputs, int gap, bool stopped,
+    // The same for keys and clicks, posted while the program runs, while
+    // its thread is busy (with a save, a calculation), or with the program
+    // stopped meanwhile.
+    enum class While { Running, Busy, Stopped };
+    bool PostUntil(std::vector<Input> inputs, int gap, While program,
                    const std::function<bool()>& done, const std::function<void()>& then = {}) {
-        if (stopped)
+        if (program == While::Stopped) {
             keys_.PostStopped(inputs, gap);
-        else
+        } else {
             keys_.Post(std::move(inputs), gap);
+            while (program == While::Busy && !keys_.Done())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         return WaitUntil(done, then);
     }
     bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& then = {}) {
@@ -249,9 +252,9 @@ TEST_P(TypedAhead, MessageBoxAnsweredByTheKeyTypedBehind) {
             SCOPED_TRACE(answer == XK_Escape ? "Esc" : "Enter");
             BillCursorOn(code);
             const int before = shows_.count;
-            EXPECT_TRUE(TypeUntil({{'d', false, true}, {answer}}, gap, [&] {
-                return shows_.count > before && !Modal();
-            })) << "the box was " << (shows_.count > before ? "left open" : "never shown");
+            EXPECT_TRUE(TypeUntil({{'d', false, true}, {answer}}, gap,
+                                  [&] { return shows_.count > before && !Modal(); }))
+                << "the box was " << (shows_.count > before ? "left open" : "never shown");
             EXPECT_EQ(BillHas(code), answer == XK_Escape);
             ASSERT_TRUE(KeyboardBack());
         }
@@ -271,9 +274,8 @@ TEST_P(TypedAhead, WindowOpenedByAKeyClosesOnTheEscTypedBehind) {
             SCOPED_TRACE(std::to_string(gap) + " ms, " + name);
             BillCursorOn("A0001");
             const int before = shows_.count;
-            EXPECT_TRUE(TypeUntil(keys, gap, [&] {
-                return shows_.count > before && !Modal();
-            })) << "the window was " << (shows_.count > before ? "left open" : "never shown");
+            EXPECT_TRUE(TypeUntil(keys, gap, [&] { return shows_.count > before && !Modal(); }))
+                << "the window was " << (shows_.count > before ? "left open" : "never shown");
             ASSERT_TRUE(KeyboardBack());
         }
 }
@@ -289,9 +291,9 @@ TEST_P(TypedAhead, DownTypedBehindTheEscThatClosesADialogMovesTheCursor) {
             [] { return Modal() && QGuiApplication::focusWindow() == Modal()->windowHandle(); },
             [&] {
                 const int row = Bill().XGrid()->Row();
-                EXPECT_TRUE(TypeUntil({{XK_Escape}, {XK_Down}}, gap, [&] {
-                    return !Modal() && Bill().XGrid()->Row() == row + 1;
-                })) << "dialog " << (Modal() ? "open" : "closed") << ", cursor on row "
+                EXPECT_TRUE(TypeUntil({{XK_Escape}, {XK_Down}}, gap,
+                                      [&] { return !Modal() && Bill().XGrid()->Row() == row + 1; }))
+                    << "dialog " << (Modal() ? "open" : "closed") << ", cursor on row "
                     << Bill().XGrid()->Row() << " (was " << row << ")";
             }))
             << "F6 opened no dialog";
@@ -302,37 +304,47 @@ TEST_P(TypedAhead, DownTypedBehindTheEscThatClosesADialogMovesTheCursor) {
 // Keys typed into the list item entry's name and 확인 clicked behind them,
 // in one burst, at once and 12 ms apart, the program running or stopped
 // while the input is posted: the item is stored with the name typed, and
-// the main window has the keyboard back.
+// the main window has the keyboard back. Hangul typed on a spare key code
+// (mapped to each character just for its press, as xdotool and remote
+// desktops type), with ASCII between, is stored as typed while the program
+// runs or is busy (stopped, no thread of it reads the map before the tool
+// takes it back).
 TEST_P(TypedAhead, NameTypedThenOkClickedIsStored) {
+    const char8_t* hangul = u8"가a나다b라마바사아";
+    const struct {
+        const char8_t* name;
+        While program;
+        int gap;
+    } cases[] = {{u8"XYZW", While::Running, 0}, {u8"XYZW", While::Running, 12},
+                 {u8"XYZW", While::Stopped, 0}, {u8"XYZW", While::Stopped, 12},
+                 {hangul, While::Running, 0},   {hangul, While::Running, 50},
+                 {hangul, While::Busy, 0},      {hangul, While::Busy, 12}};
     int n = 0;
-    for (bool stopped : {false, true})
-        for (int gap : {0, 12}) {
-            const std::string code = "A40" + std::to_string(n++);
-            SCOPED_TRACE(code + (stopped ? ", stopped, " : ", ") + std::to_string(gap) + " ms");
-            Bill().RefreshRows(); // with the item added before
-            BillCursorOn("");
-            EXPECT_TRUE(InItemEntry([&](TCodeEntryDialog& d) {
-                d.C_Edt_Code->setText(QString::fromStdString(code));
-                d.C_Edt_Des->setFocus();
-                d.C_Edt_Des->selectAll();
-                std::vector<Input> input = Inputs(Typed("XYZW"));
-                input.push_back(ClickOn(d.C_Bbt_Ok));
-                EXPECT_TRUE(PostUntil(input, gap, stopped, [&] { return !Modal() && BillHas(code); }))
-                    << "entry " << (Modal() ? "open" : "closed") << ", name field holds "
-                    << d.C_Edt_Des->text().toStdString();
-            }));
-            EXPECT_EQ(BillName(code).value_or("(none)"), "XYZW");
-            ASSERT_TRUE(KeyboardBack());
-        }
+    for (const auto& [name, program, gap] : cases) {
+        const std::string code = "A4" + std::to_string(10 + n++);
+        SCOPED_TRACE(code + ", " + std::to_string(int(program)) + " (running, busy, stopped), " +
+                     std::to_string(gap) + " ms");
+        Bill().RefreshRows(); // with the item added before
+        BillCursorOn("");
+        EXPECT_TRUE(InItemEntry([&](TCodeEntryDialog& d) {
+            d.C_Edt_Code->setText(QString::fromStdString(code));
+            d.C_Edt_Des->setFocus();
+            d.C_Edt_Des->selectAll();
+            std::vector<Input> input = Inputs(Typed(reinterpret_cast<const char*>(name)));
+            input.push_back(ClickOn(d.C_Bbt_Ok));
+            EXPECT_TRUE(PostUntil(input, gap, program, [&] { return !Modal() && BillHas(code); }))
+                << "entry " << (Modal() ? "open" : "closed") << ", name field holds "
+                << d.C_Edt_Des->text().toStdString();
+        }));
+        EXPECT_EQ(BillName(code).value_or("(none)"), Cp949(name));
+        ASSERT_TRUE(KeyboardBack());
+    }
 }
 
-// Without a window manager (with openbox the click on the add choice, a
-// tool window, is not yet followed here).
-class TypedAheadBare : public TypedAhead {};
-
 // A click on 목록 in the add choice opens the list item entry: the keys
-// typed behind the click go to its field, running or stopped.
-TEST_P(TypedAheadBare, KeysTypedBehindTheClickThatOpensADialogReachIt) {
+// typed behind the click go to its field, running or stopped (a window
+// manager holds the click back at the X server while the keys go on).
+TEST_P(TypedAhead, KeysTypedBehindTheClickThatOpensADialogReachIt) {
     for (bool stopped : {false, true}) {
         SCOPED_TRACE(stopped ? "stopped" : "running");
         BillCursorOn("A0001");
@@ -340,29 +352,34 @@ TEST_P(TypedAheadBare, KeysTypedBehindTheClickThatOpensADialogReachIt) {
         bool posted = false;
         // The click and the keys are posted from the wait itself, once the
         // add choice has the keyboard, so that the entry opens below it.
-        EXPECT_TRUE(TypeUntil({{XK_F6}}, 0, [&] {
-            QWidget* m = Modal();
-            if (!posted) {
-                if (!m || QGuiApplication::focusWindow() != m->windowHandle()) return false;
-                QPushButton* list = nullptr;
-                for (QPushButton* b : m->findChildren<QPushButton*>())
-                    if (b->text().remove(' ') == QStringLiteral("목록")) list = b;
-                if (!list) return false;
-                std::vector<Input> input{ClickOn(list)};
-                for (const Input& key : Inputs(Typed("XYZW")))
-                    input.push_back(key);
-                if (stopped)
-                    keys_.PostStopped(input, 0);
-                else
-                    keys_.Post(input, 0);
-                posted = true;
-                return false;
-            }
-            auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-            if (!dynamic_cast<TCodeEntryDialog*>(m) || !edit || edit->window() != m) return false;
-            field = edit->text();
-            return field.contains(QStringLiteral("XYZW"));
-        })) << "the entry's field holds " << field.toStdString();
+        EXPECT_TRUE(
+            TypeUntil({{XK_F6}}, 0,
+                      [&] {
+                          QWidget* m = Modal();
+                          if (!posted) {
+                              if (!m || QGuiApplication::focusWindow() != m->windowHandle())
+                                  return false;
+                              QPushButton* list = nullptr;
+                              for (QPushButton* b : m->findChildren<QPushButton*>())
+                                  if (b->text().remove(' ') == QStringLiteral("목록")) list = b;
+                              if (!list) return false;
+                              std::vector<Input> input{ClickOn(list)};
+                              for (const Input& key : Inputs(Typed("XYZW")))
+                                  input.push_back(key);
+                              if (stopped)
+                                  keys_.PostStopped(input, 0);
+                              else
+                                  keys_.Post(input, 0);
+                              posted = true;
+                              return false;
+                          }
+                          auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                          if (!dynamic_cast<TCodeEntryDialog*>(m) || !edit || edit->window() != m)
+                              return false;
+                          field = edit->text();
+                          return field.contains(QStringLiteral("XYZW"));
+                      }))
+            << "the entry's field holds " << field.toStdString();
         ASSERT_TRUE(KeyboardBack());
     }
 }
@@ -473,9 +490,10 @@ TEST_P(TypedAheadSheet, CodeAndEnterStoreThePicksLine) {
         for (int gap : kGaps) {
             SCOPED_TRACE(gap);
             EditCode(seq);
-            EXPECT_TRUE(TypeUntil(Typed("A305\r"), gap, [&] {
-                return !SubWinOpen() && Stored(seq)["F_CODE1"] == "A305";
-            })) << "pick " << (SubWinOpen() ? "open" : "closed") << ", line holds "
+            EXPECT_TRUE(
+                TypeUntil(Typed("A305\r"), gap,
+                          [&] { return !SubWinOpen() && Stored(seq)["F_CODE1"] == "A305"; }))
+                << "pick " << (SubWinOpen() ? "open" : "closed") << ", line holds "
                 << Stored(seq)["F_CODE1"];
             lines.push_back(Stored(seq));
             EXPECT_EQ(lines.back()["F_CODE1"], "A305");
@@ -512,8 +530,6 @@ TEST_P(TypedAheadSheet, MenuInsideThePickTakesItsKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Display, TypedAhead, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
-INSTANTIATE_TEST_SUITE_P(Display, TypedAheadBare, ::testing::Values(false),
-                         [](const auto&) { return "Bare"; });
 INSTANTIATE_TEST_SUITE_P(Display, TypedAheadSheet, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 

@@ -4,12 +4,13 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstring>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -20,6 +21,11 @@ namespace vyntest {
 namespace {
 
 pid_t serverPid = -1;
+
+// How long a spare key code keeps the character typed on it (the press
+// held a moment, as a remote desktop passes a key on; the program reads the
+// map within that time while its thread runs, busy or not).
+constexpr int kSpareHeldMs = 80;
 
 void StopXServer() {
     if (serverPid <= 0) return;
@@ -79,8 +85,8 @@ bool StartXServer(std::string& why) {
     }
     // -displayfd: the server takes a display number no other server uses
     // and writes it to the pipe once it accepts connections.
-    serverPid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                       "1600x1200x24", "-nolisten", "tcp", "-noreset"},
+    serverPid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1200x24",
+                       "-nolisten", "tcp", "-noreset"},
                       fds[1], true);
     close(fds[1]);
     std::string number;
@@ -118,8 +124,16 @@ WindowManager::~WindowManager() {
 
 std::vector<Stroke> Typed(const std::string& text) {
     std::vector<Stroke> out;
-    for (char c : text) {
-        if (c == '\r')
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80) { // UTF-8: the character's Unicode keysym
+            const auto lead = static_cast<unsigned char>(c);
+            const int more = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : 1;
+            uint32_t cp = lead & (0x3f >> more);
+            for (int k = 0; k < more && i + 1 < text.size(); ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(text[++i]) & 0x3f);
+            out.push_back({0x1000000u | cp});
+        } else if (c == '\r')
             out.push_back({XK_Return});
         else if (std::isupper(static_cast<unsigned char>(c)))
             out.push_back({uint32_t(std::tolower(static_cast<unsigned char>(c))), true});
@@ -177,6 +191,15 @@ bool KeyPoster::Done() const {
     return done_;
 }
 
+uint8_t KeyPoster::SpareKeycode() const {
+    for (size_t code = keysyms_.size() / size_t(perCode_); code-- > 0;)
+        if (std::all_of(keysyms_.begin() + long(code) * perCode_,
+                        keysyms_.begin() + long(code + 1) * perCode_,
+                        [](uint32_t k) { return k == XCB_NO_SYMBOL; }))
+            return uint8_t(minKeycode_ + code);
+    return 0;
+}
+
 uint8_t KeyPoster::Keycode(uint32_t keysym) const {
     for (int column = 0; column < perCode_; ++column)
         for (size_t i = size_t(column); i < keysyms_.size(); i += size_t(perCode_))
@@ -189,12 +212,29 @@ void KeyPoster::Fake(uint8_t type, uint8_t detail) {
 }
 
 void KeyPoster::Send(const Stroke& s) {
-    const uint32_t mods[] = {s.shift ? uint32_t(XK_Shift_L) : 0, s.ctrl ? uint32_t(XK_Control_L) : 0,
-                             s.alt ? uint32_t(XK_Alt_L) : 0};
+    const uint32_t mods[] = {s.shift ? uint32_t(XK_Shift_L) : 0,
+                             s.ctrl ? uint32_t(XK_Control_L) : 0, s.alt ? uint32_t(XK_Alt_L) : 0};
     for (uint32_t m : mods)
         if (m) Fake(XCB_KEY_PRESS, Keycode(m));
-    Fake(XCB_KEY_PRESS, Keycode(s.keysym));
-    Fake(XCB_KEY_RELEASE, Keycode(s.keysym));
+    if (const uint8_t code = Keycode(s.keysym)) {
+        Fake(XCB_KEY_PRESS, code);
+        Fake(XCB_KEY_RELEASE, code);
+    } else {
+        // A character the keyboard map lacks, typed as xdotool and remote
+        // desktops type it: a spare key code is given the character just
+        // before the press and taken back a moment after.
+        const uint8_t spare = SpareKeycode();
+        std::vector<xcb_keysym_t> row(size_t(perCode_), XCB_NO_SYMBOL);
+        row[0] = s.keysym;
+        xcb_change_keyboard_mapping(c_, 1, spare, uint8_t(perCode_), row.data());
+        free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        Fake(XCB_KEY_PRESS, spare);
+        xcb_flush(c_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSpareHeldMs));
+        row[0] = XCB_NO_SYMBOL;
+        xcb_change_keyboard_mapping(c_, 1, spare, uint8_t(perCode_), row.data());
+        Fake(XCB_KEY_RELEASE, spare);
+    }
     for (uint32_t m : mods)
         if (m) Fake(XCB_KEY_RELEASE, Keycode(m));
 }
@@ -298,7 +338,8 @@ void KeyPoster::ToScreen(uint32_t window, int& x, int& y) {
 }
 
 uint32_t KeyPoster::KeyboardWindow() {
-    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+    xcb_get_input_focus_reply_t* r =
+        xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
     const uint32_t w = r ? r->focus : 0;
     free(r);
     return w;
@@ -306,8 +347,8 @@ uint32_t KeyPoster::KeyboardWindow() {
 
 void KeyPoster::AskToClose(uint32_t window) {
     auto atom = [this](const char* name) {
-        xcb_intern_atom_reply_t* r =
-            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, uint16_t(strlen(name)), name), nullptr);
         const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(r);
         return a;

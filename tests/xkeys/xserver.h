@@ -42,7 +42,9 @@ struct Stroke {
     bool shift = false, ctrl = false, alt = false;
 };
 
-// Strokes typing `text` ('\r' is Enter; capitals with Shift).
+// Strokes typing the UTF-8 `text` ('\r' is Enter; capitals with Shift). A
+// character the keyboard map lacks is typed on a spare key code mapped to
+// it just for the press, as xdotool and remote desktops type it.
 std::vector<Stroke> Typed(const std::string& text);
 
 // A key stroke or a click (`button` at the point `x`, `y` of the screen:
@@ -93,7 +95,8 @@ private:
     void Send(const Stroke& s);
     void Send(const Input& in);
     void Fake(uint8_t type, uint8_t detail);
-    uint8_t Keycode(uint32_t keysym) const;
+    uint8_t Keycode(uint32_t keysym) const; // 0: not on the keyboard map
+    uint8_t SpareKeycode() const;           // one the keyboard map gives no symbol
 
     xcb_connection_t* c_ = nullptr;
     uint32_t root_ = 0;

@@ -6,15 +6,19 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <poll.h>
+#include <thread>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -32,6 +36,9 @@ constexpr uint8_t kSentOn = 0x56;
 // these few fields).
 constexpr uint16_t kXiButtonPress = 4, kXiButtonRelease = 5, kXiMotion = 6;
 constexpr uint32_t kXiPointerEmulated = 1u << 16;
+// How long the place of a button is kept for its master device's event
+// (a grab that took the button for good gives none).
+constexpr int kPlaceKept = 1000;
 #pragma pack(push, 1)
 struct XiDeviceEvent {
     uint8_t response_type, extension;
@@ -58,6 +65,15 @@ static_assert(sizeof(xcb_key_press_event_t) == 32 && sizeof(xcb_button_press_eve
 
 struct Input {
     Raw raw;
+    // The pointer an XInput 2 event came from (0: a core event).
+    uint16_t source = 0;
+    // A place kept in the order for the event the pointer's master device
+    // gives for this button (`raw`, as the pointer gave it), until then.
+    bool place = false;
+    QDeadlineTimer until;
+    // A key's symbols (unshifted, shifted) on the keyboard map in force
+    // where it came in the order.
+    std::array<xcb_keysym_t, 2> syms{};
     uint8_t Kind() const { return raw[0] & 0x7f; }
     bool IsKey() const { return Kind() == XCB_KEY_PRESS || Kind() == XCB_KEY_RELEASE; }
     bool IsMotion() const { return Kind() == XCB_MOTION_NOTIFY; }
@@ -65,7 +81,6 @@ struct Input {
     uint8_t& Mark() { return raw[31]; }
     xcb_key_press_event_t* Key() { return reinterpret_cast<xcb_key_press_event_t*>(raw.data()); }
 };
-
 
 uint8_t FirstEventOf(xcb_connection_t* c, const char* name, uint8_t* opcode) {
     xcb_query_extension_reply_t* r =
@@ -79,6 +94,139 @@ uint8_t FirstEventOf(xcb_connection_t* c, const char* name, uint8_t* opcode) {
     return first;
 }
 
+// The keyboard map: `perCode` symbols a key code from `minKeycode`.
+struct KeyboardMap {
+    std::vector<xcb_keysym_t> syms;
+    uint8_t minKeycode = 0;
+    int perCode = 0;
+
+    // As the X server has it now.
+    void Read(xcb_connection_t* c) {
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(
+            c,
+            xcb_get_keyboard_mapping(c, setup->min_keycode,
+                                     uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+            nullptr);
+        if (!r) return;
+        minKeycode = setup->min_keycode;
+        perCode = r->keysyms_per_keycode;
+        const xcb_keysym_t* all = xcb_get_keyboard_mapping_keysyms(r);
+        syms.assign(all, all + xcb_get_keyboard_mapping_keysyms_length(r));
+        free(r);
+    }
+    // A key code's symbols, unshifted and shifted.
+    std::array<xcb_keysym_t, 2> Syms(uint8_t code) const {
+        const size_t at = size_t(code - minKeycode) * size_t(perCode);
+        if (code < minKeycode || perCode < 1 || at + size_t(perCode) > syms.size()) return {};
+        return {syms[at], perCode > 1 ? syms[at + 1] : XCB_NO_SYMBOL};
+    }
+};
+
+// The keys typed into the program's windows with the keyboard map each was
+// typed on, read as the X server gives them on a connection and a thread
+// of their own: a tool that types characters the map lacks maps a spare
+// key code to each just before its press and takes it back right after,
+// and the program's own thread may read the key (and the map) only once
+// the map has moved on.
+class KeysAsTyped {
+public:
+    KeysAsTyped() {
+        c_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c_)) return;
+        map_.Read(c_);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        wake_ = xcb_generate_id(c_);
+        xcb_create_window(c_, 0, wake_, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_flush(c_);
+        reader_ = std::thread([this] { Read(); });
+    }
+    ~KeysAsTyped() {
+        if (reader_.joinable()) {
+            xcb_client_message_event_t stop{};
+            stop.response_type = XCB_CLIENT_MESSAGE;
+            stop.format = 32;
+            stop.window = wake_;
+            xcb_send_event(c_, 0, wake_, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&stop));
+            xcb_flush(c_);
+            reader_.join();
+        }
+        xcb_disconnect(c_);
+    }
+    KeysAsTyped(const KeysAsTyped&) = delete;
+    KeysAsTyped& operator=(const KeysAsTyped&) = delete;
+
+    // The keys typed into `w` are read (a window of the program's, shown).
+    void Watch(xcb_window_t w) {
+        if (!reader_.joinable()) return;
+        const uint32_t keys = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_change_window_attributes(c_, w, XCB_CW_EVENT_MASK, &keys);
+        xcb_flush(c_);
+    }
+
+    // The symbols `key` had as it was typed; those of `fallback` when it
+    // was not read here (within a moment).
+    std::array<xcb_keysym_t, 2> SymsOf(const xcb_key_press_event_t& key,
+                                       const KeyboardMap& fallback) {
+        const uint8_t kind = key.response_type & 0x7f;
+        std::unique_lock lock(m_);
+        const auto found = [&] {
+            return std::find_if(typed_.begin(), typed_.end(), [&](const Typed& t) {
+                return t.kind == kind && t.code == key.detail && t.time == key.time;
+            });
+        };
+        auto at = found();
+        if (at == typed_.end() && reader_.joinable())
+            if (arrived_.wait_for(lock, std::chrono::milliseconds(kReadWait),
+                                  [&] { return (at = found()) != typed_.end(); }) == false)
+                return fallback.Syms(key.detail);
+        if (at == typed_.end()) return fallback.Syms(key.detail);
+        const std::array<xcb_keysym_t, 2> syms = at->syms;
+        typed_.erase(typed_.begin(), at + 1); // those before went to no window of the program's
+        return syms;
+    }
+
+private:
+    struct Typed {
+        uint8_t kind, code;
+        uint32_t time;
+        std::array<xcb_keysym_t, 2> syms;
+    };
+    static constexpr int kReadWait = 50; // ms, for the reader to have read a key
+    static constexpr size_t kKept = 512;
+
+    void Read() {
+        while (xcb_generic_event_t* e = xcb_wait_for_event(c_)) {
+            const uint8_t kind = e->response_type & 0x7f;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(e);
+            if (kind == XCB_CLIENT_MESSAGE) {
+                free(e);
+                break;
+            }
+            if (kind == XCB_MAPPING_NOTIFY && bytes[4] == XCB_MAPPING_KEYBOARD) {
+                map_.Read(c_); // at once: the map read is the one the next keys are typed on
+            } else if (kind == XCB_KEY_PRESS || kind == XCB_KEY_RELEASE) {
+                const auto* k = reinterpret_cast<const xcb_key_press_event_t*>(e);
+                std::lock_guard lock(m_);
+                typed_.push_back({kind, k->detail, k->time, map_.Syms(k->detail)});
+                if (typed_.size() > kKept) typed_.pop_front();
+                arrived_.notify_all();
+            }
+            free(e);
+        }
+    }
+
+    xcb_connection_t* c_ = nullptr;
+    xcb_window_t wake_ = 0; // told to stop the reader
+    KeyboardMap map_;       // the reader's
+    std::thread reader_;
+    std::mutex m_;
+    std::condition_variable arrived_;
+    std::deque<Typed> typed_; // read, not yet asked for
+};
+
 class TypeAheadKeys : public QObject, public QAbstractNativeEventFilter {
 public:
     TypeAheadKeys(QApplication& app, xcb_connection_t* c) : QObject(&app), c_(c) {
@@ -87,13 +235,19 @@ public:
         // even when the window it is meant for went in the meantime.
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         relay_ = xcb_generate_id(c_);
-        xcb_create_window(c_, 0, relay_, screen->root, -1, -1, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_create_window(c_, 0, relay_, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
         xcb_flush(c_);
         FirstEventOf(c_, "XInputExtension", &xiOpcode_);
+        xkbEvent_ = FirstEventOf(c_, "XKEYBOARD", nullptr);
+        map_.Read(c_);
         app.installNativeEventFilter(this);
         app.installEventFilter(this);
+        for (QWindow* w : QGuiApplication::allWindows())
+            if (w->handle()) typed_.Watch(xcb_window_t(w->winId()));
         connect(&app, &QGuiApplication::focusWindowChanged, this, [this] { SendOn(); });
+        placeWait_.setSingleShot(true);
+        connect(&placeWait_, &QTimer::timeout, this, [this] { SendOn(); });
         if (auto* loop = QAbstractEventDispatcher::instance())
             connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
                 // The event loop turns: the event let through has been
@@ -112,13 +266,28 @@ public:
         if (type != "xcb_generic_event_t") return false;
         auto* e = static_cast<xcb_generic_event_t*>(message);
         NoteTime(e);
+        if (MapChanged(e)) { // read here, in the order of the keys, and by the toolkit
+            map_.Read(c_);
+            return false;
+        }
         Input in;
         if (!AsInput(e, in)) return false;
+        if (in.place) { // read by the toolkit from the master device only
+            held_.push_back(in);
+            return false;
+        }
         const bool ours = (e->response_type & 0x80) && in.Mark() == kSentOn;
+        bool now = ours;
         if (ours) {
             sent_ = false;
             reinterpret_cast<uint8_t*>(e)[31] = 0;
-        } else if (sent_ || onItsWay_ || !held_.empty()) {
+            in.syms = sentSyms_;
+        } else if (in.IsKey()) {
+            in.syms = typed_.SymsOf(*in.Key(), map_); // the map in force where it came
+        } else if (in.source && TakePlace(in, now)) {
+            return true;
+        }
+        if (!now && (sent_ || onItsWay_ || !held_.empty())) {
             Hold(in, false);
             return true;
         }
@@ -132,7 +301,9 @@ public:
         }
         auto* k = reinterpret_cast<xcb_key_press_event_t*>(e);
         QWindow* to = KeyWindow(k->event);
-        if (!to) { // it would be dropped: it waits for a window that takes it
+        // Dropped there: it waits for a window that takes it. Read by the
+        // toolkit as another key than typed: it goes as typed, in turn.
+        if (!to || (!ours && in.syms != map_.Syms(k->detail))) {
             Hold(in, ours);
             return true;
         }
@@ -146,6 +317,10 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         switch (e->type()) {
+        case QEvent::Show:
+            if (o->isWindowType() && static_cast<QWindow*>(o)->handle())
+                typed_.Watch(xcb_window_t(static_cast<QWindow*>(o)->winId()));
+            break;
         case QEvent::WindowBlocked:
             if (o->isWindowType()) blocked_.emplace_back(static_cast<QWindow*>(o));
             break;
@@ -187,22 +362,34 @@ private:
     }
 
     // The event as a core key, button or motion event; false for others.
-    // The toolkit reads the mouse through XInput 2 when the server has it:
-    // its button and motion events (a wheel's excepted) are taken as the
-    // core events they stand for.
+    // The toolkit reads the mouse through XInput 2 when the server has it,
+    // from the master pointer device: its button and motion events (a
+    // wheel's excepted) are taken as the core events they stand for. The
+    // server gives each button first as the pointer that has it (the
+    // toolkit does not read that one), then as the master device, which a
+    // grab (a window manager's, to give the keyboard on a click) holds back
+    // while keys typed after the click go on: the pointer's own event keeps
+    // the click's place in the order (`place`).
     bool AsInput(const xcb_generic_event_t* e, Input& in) const {
         const uint8_t kind = e->response_type & 0x7f;
         if (kind >= XCB_KEY_PRESS && kind <= XCB_MOTION_NOTIFY) {
             std::memcpy(in.raw.data(), e, in.raw.size());
             return true;
         }
-        if (kind != XCB_GE_GENERIC || !xiOpcode_ || reinterpret_cast<const uint8_t*>(e)[1] != xiOpcode_)
+        if (kind != XCB_GE_GENERIC || !xiOpcode_ ||
+            reinterpret_cast<const uint8_t*>(e)[1] != xiOpcode_)
             return false;
         const auto* x = reinterpret_cast<const XiDeviceEvent*>(e);
         if (x->event_type != kXiButtonPress && x->event_type != kXiButtonRelease &&
             x->event_type != kXiMotion)
             return false;
         if (x->flags & kXiPointerEmulated) return false; // a wheel's buttons: not read
+        in.source = x->sourceid;
+        if (x->deviceid == x->sourceid) { // the pointer's own event
+            if (x->event_type == kXiMotion) return false;
+            in.place = true;
+            in.until = QDeadlineTimer(kPlaceKept);
+        }
         const auto* words = reinterpret_cast<const uint32_t*>(x + 1);
         const uint32_t buttons = x->buttons_len ? words[0] : 0;
         if (x->event_type == kXiMotion)
@@ -229,6 +416,38 @@ private:
         return true;
     }
 
+    // A master device's button or motion `in`, not sent on by this filter:
+    // a button takes the place its pointer's event kept and waits there
+    // (true), or goes on at once when that place is the first and nothing
+    // is on its way (`now`). The places kept before it were left by
+    // buttons the master device never gave (a grab took them: the master
+    // device gives its events in order), as are all places before a motion.
+    bool TakePlace(const Input& in, bool& now) {
+        const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(in.raw.data());
+        auto at = std::find_if(held_.begin(), held_.end(), [&](const Input& p) {
+            const auto* q = reinterpret_cast<const xcb_button_press_event_t*>(p.raw.data());
+            return p.place && p.source == in.source && p.Kind() == in.Kind() &&
+                   q->detail == b->detail && q->time == b->time;
+        });
+        const bool found = !in.IsMotion() && at != held_.end();
+        if (!found) at = held_.end();
+        const auto left = std::count_if(held_.begin(), at, [](const Input& p) { return p.place; });
+        at = held_.erase(std::remove_if(held_.begin(), at, [](const Input& p) { return p.place; }),
+                         at);
+        if (!found) {
+            if (left) SendOn();
+            return false;
+        }
+        if (at == held_.begin() && !sent_ && !onItsWay_) {
+            held_.pop_front();
+            now = true;
+            return false;
+        }
+        *at = in;
+        if (left) SendOn();
+        return true;
+    }
+
     void Hold(const Input& in, bool first) {
         if (first) {
             held_.push_front(in);
@@ -240,7 +459,6 @@ private:
         else
             held_.push_back(in);
     }
-
 
     bool Blocked(QWindow* w) const {
         return std::any_of(blocked_.begin(), blocked_.end(),
@@ -301,7 +519,8 @@ private:
                 auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
                 if (n->window == w && n->atom == timeAtom_) {
                     found = true;
-                    if (lastTime_ == XCB_CURRENT_TIME || int32_t(n->time - lastTime_) > 0) now = n->time;
+                    if (lastTime_ == XCB_CURRENT_TIME || int32_t(n->time - lastTime_) > 0)
+                        now = n->time;
                 }
             }
             free(e);
@@ -339,16 +558,76 @@ private:
         handedTo_ = w;
     }
 
+    // The keyboard map changed (the core event, or the keyboard
+    // extension's for the core keyboard).
+    bool MapChanged(const xcb_generic_event_t* e) const {
+        const uint8_t kind = e->response_type & 0x7f;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(e);
+        if (kind == XCB_MAPPING_NOTIFY) return bytes[4] == XCB_MAPPING_KEYBOARD;
+        constexpr uint8_t kNewKeyboardNotify = 0, kMapNotify = 1;
+        return xkbEvent_ && kind == xkbEvent_ &&
+               (bytes[1] == kNewKeyboardNotify || bytes[1] == kMapNotify);
+    }
+
+    // The character a key symbol types; 0 for none (or one the toolkit
+    // alone knows).
+    static char32_t CharOf(xcb_keysym_t sym) {
+        if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff)) return char32_t(sym);
+        if (sym >= 0x1000100 && sym <= 0x110ffff) return char32_t(sym - 0x1000000);
+        return 0;
+    }
+
+    // A waiting key whose key code the keyboard map has given another
+    // meaning since it was typed (a tool that types characters the map
+    // lacks maps a spare key code to each just for its press, as xdotool
+    // and remote-desktop servers do): it goes to `to` as the character it
+    // typed, the toolkit's current map would make another of it. False
+    // when its symbol types no character; it is sent on as it came then.
+    bool SendAsTyped(Input& in, QWindow* to) {
+        const xcb_key_press_event_t& k = *in.Key();
+        const bool shifted =
+            ((k.state & XCB_MOD_MASK_SHIFT) != 0) != ((k.state & XCB_MOD_MASK_LOCK) != 0);
+        const xcb_keysym_t sym = shifted && in.syms[1] != XCB_NO_SYMBOL ? in.syms[1] : in.syms[0];
+        const char32_t ch = CharOf(sym);
+        if (!ch) return false;
+        Qt::KeyboardModifiers mods;
+        if (k.state & XCB_MOD_MASK_SHIFT) mods |= Qt::ShiftModifier;
+        if (k.state & XCB_MOD_MASK_CONTROL) mods |= Qt::ControlModifier;
+        if (k.state & XCB_MOD_MASK_1) mods |= Qt::AltModifier;
+        if (k.state & XCB_MOD_MASK_4) mods |= Qt::MetaModifier;
+        const QString text = QString::fromUcs4(&ch, 1);
+        QKeyEvent typed(
+            in.Kind() == XCB_KEY_PRESS ? QEvent::KeyPress : QEvent::KeyRelease,
+            int(text.toUpper().at(0).unicode()), mods, k.detail, sym, k.state,
+            mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) ? QString() : text);
+        held_.pop_front();
+        onItsWay_ = true; // handled when the event loop turns, as a key let through
+        QCoreApplication::sendEvent(to, &typed);
+        return true;
+    }
+
     // The first event waiting goes on, once the one before it is handled
     // and, for a key, a window takes it.
     void SendOn() {
-        if (sent_ || onItsWay_ || held_.empty()) return;
+        if (sent_ || onItsWay_) return;
+        // A place kept for a button the master device has not given yet:
+        // it waits a while for it.
+        while (!held_.empty() && held_.front().place) {
+            if (!held_.front().until.hasExpired()) {
+                placeWait_.start(std::max<qint64>(1, held_.front().until.remainingTime()));
+                return;
+            }
+            held_.pop_front();
+        }
+        if (held_.empty()) return;
         Input& in = held_.front();
         if (in.IsKey()) {
             QWindow* to = KeyWindow(in.Key()->event);
             if (!to) return;
+            if (in.syms != map_.Syms(in.Key()->detail) && SendAsTyped(in, to)) return;
             in.Key()->event = xcb_window_t(to->winId());
             in.Key()->child = XCB_NONE;
+            sentSyms_ = in.syms;
         }
         in.Mark() = kSentOn;
         xcb_send_event(c_, 0, relay_, XCB_EVENT_MASK_NO_EVENT,
@@ -360,14 +639,19 @@ private:
 
     xcb_connection_t* c_;
     xcb_window_t relay_ = 0;
-    uint8_t xiOpcode_ = 0;  // XInput's request code, which its events carry
+    uint8_t xiOpcode_ = 0;   // XInput's request code, which its events carry
     std::deque<Input> held_; // waiting, in the order the X server gave them
-    bool onItsWay_ = false;  // a key or click let through, not yet handled
-    bool sent_ = false;      // the first event waiting sent on, not yet back
+    QTimer placeWait_;       // for a master device's button that may not come
+    uint8_t xkbEvent_ = 0;   // the keyboard extension's event code
+    KeyboardMap map_;        // as read where the toolkit reads it
+    KeysAsTyped typed_;
+    std::array<xcb_keysym_t, 2> sentSyms_{};      // the symbols of the key sent on
+    bool onItsWay_ = false;                       // a key or click let through, not yet handled
+    bool sent_ = false;                           // the first event waiting sent on, not yet back
     xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME; // the newest event time seen
-    std::vector<QPointer<QWindow>> blocked_; // windows a modal window blocks
-    QPointer<QWindow> handedTo_; // the window last given the keyboard back
-    xcb_connection_t* own_ = nullptr;   // the filter's own, for the server's time
+    std::vector<QPointer<QWindow>> blocked_;      // windows a modal window blocks
+    QPointer<QWindow> handedTo_;                  // the window last given the keyboard back
+    xcb_connection_t* own_ = nullptr;             // the filter's own, for the server's time
     xcb_atom_t timeAtom_ = XCB_ATOM_NONE;
 };
 

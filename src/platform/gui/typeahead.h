@@ -19,8 +19,13 @@
 // the toolkit drops when a modal window blocks it. So a click never passes a
 // key typed before it, nor a key a click made before it, and every key
 // reaches the window that has the keyboard when it is handled. A menu or a
-// list opened inside a modal window takes its keys at once. No timer is
-// involved. A modal window that has the keyboard hands it back to its window
+// list opened inside a modal window takes its keys at once. A click keeps
+// its place in the order even when a window manager's grab holds it back at
+// the X server while the keys typed after it go on. A key keeps the
+// character it was typed as when the keyboard map changes before it is
+// handled (tools that type characters the map lacks map a spare key code to
+// each just for its press): the map each key was typed on is read as the
+// server gives the keys, on a connection and thread of the filter's own. A modal window that has the keyboard hands it back to its window
 // as it closes, whatever closed it. Under other window systems it does
 // nothing.
 
