@@ -11,6 +11,8 @@
 #include "core/projinfo.h"
 #include "core/transfer.h"
 #include "core/utils.h"
+#include "core/vyntable.h"
+#include "core/wholerun.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -56,17 +58,17 @@ public:
         if (chosen_ < at) return at;
         if (level == 2 && OlderJibSkipsOverhead(d.GetString("F_CODE1"), name)) return level;
         xbase::Table& s = side_.Data();
-        if (!xbase::Done(s.Append())) {
-            ok = false;
-            return at;
-        }
+        if (const xbase::Status st = s.Append(); !xbase::Done(st)) return Refused(st, at);
+        // Every put and memo write is answered at the Commit below (see
+        // xbase::Table::PutString).
         for (int j = 0; j < s.FieldCount(); ++j) {
             const std::string field = s.Field(j).name;
             const int i = d.FieldIndex(field);
             if (i < 0) continue;
             if (s.Field(j).type == 'M') {
                 std::string memo;
-                if (xbase::Done(d.ReadMemo(i, memo)) && !memo.empty()) s.WriteMemo(j, memo);
+                if (xbase::Done(d.ReadMemo(i, memo)) && !memo.empty())
+                    xbase::Ignore(s.WriteMemo(j, memo));
             } else {
                 CopyFieldValue(s, j, d, i);
             }
@@ -75,15 +77,28 @@ public:
         const std::string ref = Trim(d.GetString("F_CODE")) + "." + Trim(d.GetString("F_SEQ"));
         std::string bare = TrimLeft(name);
         bare.erase(0, size_t(LeadingDots(bare)));
-        s.PutString("F_CODE", "A");
-        s.PutDouble("F_SEQ", seq);
-        s.PutString("F_CODE1", ref);
-        s.PutString("F_QCODE", ref);
-        s.PutString("F_DES", std::string(size_t(at), '.') + bare);
-        s.PutString("F_SIZE", d.GetString("F_SIZE"));
-        if (!xbase::Done(s.Commit())) ok = false;
+        const std::pair<const char*, std::string> texts[] = {
+            {"F_CODE", "A"},
+            {"F_CODE1", ref},
+            {"F_QCODE", ref},
+            {"F_DES", std::string(size_t(at), '.') + bare},
+            {"F_SIZE", d.GetString("F_SIZE")}};
+        for (const auto& [f, text] : texts)
+            xbase::Ignore(s.PutString(f, text));
+        xbase::Ignore(s.PutDouble("F_SEQ", seq));
+        if (const xbase::Status st = s.Commit(); !xbase::Done(st)) return Refused(st, at);
         return at;
     }
+
+    // A write of the side table was refused: the walk has failed (said at
+    // its end with the file and the reason).
+    int Refused(xbase::Status why, int at) {
+        side_.Data().Discard();
+        ok = false;
+        if (xbase::Done(failed)) failed = why;
+        return at;
+    }
+    xbase::Status failed = xbase::Status::Ok;
 
     // Takes the line's child out of the unvisited codes; true when it was one.
     bool Enter() {
@@ -225,16 +240,29 @@ bool MakeOlderJib(TProjInfo& project, int chosenLevel) {
         lines.Go(here);
     }
     ProgressEnd();
+    if (!xbase::Done(walk.failed))
+        ShowMessage(MsgKind::Error,
+                    std::string("총괄집계장을 작성할 수 없습니다.\r") +
+                        TableFaultText(aside, walk.failed),
+                    "오류");
     ok = ok && walk.ok;
     if (ok) {
-        // The new sheet replaces the old one whole.
+        // The new sheet replaces the old one whole: all or nothing (a failure
+        // is said, naming the file, and the old sheet stands).
+        WholeRun run({&sheet});
+        ok = run.Ok();
         xbase::Table& j = sheet.Data();
-        for (bool more = sheet.GoTop(); more && !sheet.Eof(); more = sheet.Skip(1)) {
-            j.Delete();
-            j.Commit();
+        for (bool more = sheet.GoTop(); ok && more && !sheet.Eof(); more = sheet.Skip(1)) {
+            xbase::Ignore(j.Delete()); // answered at the Commit
+            if (const xbase::Status st = j.Commit(); !xbase::Done(st)) ok = run.Fail(&sheet, st);
         }
-        aside.SetOrder(0);
-        ok = TransferTableRecords(sheet.Data(), aside.Data(), "").ok;
+        if (ok) {
+            aside.SetOrder(0);
+            if (!TransferTableRecords(sheet.Data(), aside.Data(), "").ok)
+                ok = run.Fail(&sheet);
+            else
+                ok = run.Commit();
+        }
         sheet.GoTop();
     }
     aside.Close();

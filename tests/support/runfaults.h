@@ -1,0 +1,127 @@
+#pragma once
+// A run that writes tables met by every failure the disk can give it, one
+// at a time: each of its syncs failed in turn (EIO, then ENOSPC) and each
+// write step of each of its files refused in turn (FailedWriteFor). Before
+// each try `restart` lays the state before the run (opened); after it the
+// test's `found` judges what the next open finds ("old", "new", "kill" for a
+// state a kill of the run would leave where the run is not all or nothing,
+// or what it found instead). A try is counted as a fault when the run answers done,
+// says done (`doneText` among the boxes shown), names no file that failed
+// (in the boxes or in `told`), or leaves neither the old state nor the new.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/msgbox.h"
+#include "support/fulldisk.h"
+#include "support/runstops.h"
+#include "xbase/fileio.h"
+
+namespace vyntest {
+
+struct RunFaults {
+    std::function<void()> restart;
+    std::function<bool()> run;
+    std::function<std::string()> found;
+    // Files (name endings) whose write steps are refused in turn.
+    std::vector<std::string> files;
+    std::string doneText;
+    // What the run told besides its boxes (an error list), optional.
+    std::function<std::string()> told;
+};
+
+struct RunFaultTally {
+    int tries = 0, answeredDone = 0, saidDone = 0, unnamed = 0, neither = 0;
+    int Faults() const { return answeredDone + saidDone + unnamed + neither; }
+    void Print(const char* what) const {
+        std::printf("[ %s ] %d failed runs: %d answered done, %d said done, %d named no file, "
+                    "%d left neither state\n",
+                    what, tries, answeredDone, saidDone, unnamed, neither);
+    }
+};
+
+inline bool NamesAFile(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    for (const char* ext : {".DBF", ".CDX", ".FPT", ".RJ$", ".JIB"})
+        if (text.find(ext) != std::string::npos) return true;
+    return false;
+}
+
+inline RunFaultTally FailEverySyncAndWrite(const RunFaults& r, vyn::ScriptedMessages& msgs) {
+    RunFaultTally tally;
+    // One try: the run's answer, whether it said done, what it told.
+    auto tryOnce = [&](const std::string& what, const std::function<bool()>& fault) {
+        SCOPED_TRACE(what);
+        r.restart();
+        const size_t from = msgs.shown().size();
+        const bool answer = fault();
+        std::string told;
+        bool said = false;
+        for (size_t i = from; i < msgs.shown().size(); ++i) {
+            told += msgs.shown()[i].text + "\n";
+            said = said || msgs.shown()[i].text == r.doneText;
+        }
+        if (r.told) told += r.told();
+        return std::tuple{answer, said, told};
+    };
+    auto judge = [&](const std::string& what, bool answer, bool said, const std::string& told) {
+        ++tally.tries;
+        if (answer) ++tally.answeredDone;
+        if (said) ++tally.saidDone;
+        if (!NamesAFile(told)) ++tally.unnamed;
+        const std::string state = r.found();
+        const bool known = state == "old" || state == "new" || state == "kill";
+        if (!known) ++tally.neither;
+        EXPECT_FALSE(answer) << what << ": a failed run answered done\n" << told;
+        EXPECT_FALSE(said) << what << ": a failed run said done\n" << told;
+        EXPECT_TRUE(NamesAFile(told)) << what << ": the failed file is not named\n" << told;
+        EXPECT_TRUE(known) << what << ": " << state << "\n" << told;
+    };
+    r.restart();
+    const int syncs = SyncsOf(r.run);
+    EXPECT_EQ(r.found(), "new");
+    for (const int error : {EIO, ENOSPC})
+        for (int k = 0; k < syncs; ++k) {
+            const std::string what =
+                "sync " + std::to_string(k + 1) + (error == EIO ? " EIO" : " ENOSPC");
+            const uint64_t before = vyn::xbase::SyncCount();
+            auto [answer, said, told] = tryOnce(what, [&] {
+                vyn::xbase::FailSyncsForTests(1, k, error);
+                const bool a = r.run();
+                vyn::xbase::FailSyncsForTests(0);
+                return a;
+            });
+            // Fewer syncs than counted: the failure did not come.
+            if (vyn::xbase::SyncCount() - before > uint64_t(k)) judge(what, answer, said, told);
+        }
+    for (const std::string& file : r.files) {
+        int steps = 0;
+        tryOnce("count " + file, [&] {
+            FailedWriteFor counting(file, 0);
+            const bool a = r.run();
+            steps = counting.Steps();
+            return a;
+        });
+        for (int k = 1; k <= steps; ++k) {
+            const std::string what = "write " + std::to_string(k) + " of " + file;
+            bool refused = false;
+            auto [answer, said, told] = tryOnce(what, [&] {
+                FailedWriteFor failing(file, k);
+                const bool a = r.run();
+                refused = failing.Refused();
+                return a;
+            });
+            if (refused) judge(what, answer, said, told);
+        }
+    }
+    return tally;
+}
+
+} // namespace vyntest
