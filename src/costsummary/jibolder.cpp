@@ -203,12 +203,15 @@ bool MakeOlderJib(TProjInfo& project, int chosenLevel) {
     std::error_code ec;
     fs::remove_all(side, ec);
     fs::create_directories(side, ec);
+    // The side table is the run's own, thrown away at its end: never synced.
     TVynTable aside;
     aside.SetExclusive(true);
+    aside.SetScratch(true);
     if (!CreateCodeDetailTable(side.string(), "JCODE1", FoxDriver) ||
         !aside.OpenTable(side.string(), "JCODE1.DBF", "CDX")) {
         restore();
-        ShowMessage(MsgKind::Error, "총괄집계장을 작성할 수 없습니다.", "오류");
+        ShowMessage(MsgKind::Error,
+                    "총괄집계장을 작성할 수 없습니다.\r" + PathText(side / "JCODE1.DBF"), "오류");
         return false;
     }
     Walk walk(project, aside, std::clamp(chosenLevel, 1, 9));

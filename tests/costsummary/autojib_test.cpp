@@ -26,6 +26,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "support/filerecorder.h"
+#include "support/runfaults.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
 
@@ -854,6 +855,61 @@ TEST_F(AutoJibBillTest, LongTextsAreCutOnACharacterBoundary) {
     ASSERT_EQ(bill.size(), 3u);
     EXPECT_EQ(bill[2], "30|F|" + longName.substr(0, 39) +
                            "|직접노무비의 12.443540879%|.EQ = (LA(20)) * 12.443540879 / 100");
+}
+
+// The application with each of its syncs failed and each write of the bill
+// and the sheet refused: never answered done, the file named, and the bill
+// and the sheet both as before (the earlier application and the old sheet)
+// or both as applied.
+TEST_F(AutoJibBillTest, EveryFailedSyncOrWriteLeavesTheBillAndSheetAsTheyWere) {
+    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 250), T("F_CODE1", "M1"), T("F_DES", "own")});
+    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 900), T("F_TUNIT", "J"), T("F_DES", "stale")});
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 10), T("F_DES", "old")});
+    TAutoJib j = Sheet({{"B", "노무비"},
+                        {"B01", "직접노무비", "", "", "2,000", "LA"},
+                        {"D01", "이윤", "B", "15", "", "이윤"}});
+    j.headCode = "H1";
+    j.Calculate();
+    auto state = [&] {
+        std::vector<std::string> all = Lines(TblNCode1);
+        for (const std::string& l : Lines(TblJCode1))
+            all.push_back("sheet " + l);
+        return all;
+    };
+    p.Open(false);
+    const Files start = ReadFolder(dir.path());
+    std::vector<std::string> before, after;
+    RunFaults r;
+    r.restart = [&] {
+        p.Open(false);
+        PutFolder(dir.path(), start);
+        ASSERT_TRUE(p.Open(true));
+    };
+    r.run = [&] {
+        TAutoJib again = j;
+        return WriteJibToBill(p, again);
+    };
+    r.found = [&] {
+        p.Open(false);
+        const size_t shown = msgs.shown().size();
+        EXPECT_TRUE(p.Open(true)) << (msgs.shown().size() > shown ? msgs.shown().back().text : "");
+        const auto now = state();
+        if (now == before) return std::string("old");
+        if (now == after) return std::string("new");
+        std::string text;
+        for (const std::string& l : now)
+            text += l + "\n";
+        return text;
+    };
+    r.files = {"NCODE1.DBF", "NCODE1.FPT", "NCODE1.CDX", "JCODE1.DBF", "JCODE1.CDX"};
+    r.restart();
+    before = state();
+    ASSERT_TRUE(r.run());
+    after = state();
+    ASSERT_NE(before, after);
+    const RunFaultTally tally = FailEverySyncAndWrite(r, msgs);
+    tally.Print("application");
+    EXPECT_GT(tally.tries, 0);
 }
 
 } // namespace

@@ -7,11 +7,13 @@
 #include <filesystem>
 
 #include "calc/projectrows.h"
+#include "core/catalogcreate.h"
 #include "core/codescheme.h"
 #include "core/utils.h"
 #include "costsummary/jibolder.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/runfaults.h"
 #include "xbase/settings.h"
 
 using namespace vyn;
@@ -114,6 +116,53 @@ TEST_F(OlderJibTest, WalksTheUpperLevels) {
     }
     ASSERT_TRUE(j.Engine().Seek("A              20", false));
     EXPECT_DOUBLE_EQ(j.Data().GetDouble("F_MA"), 10); // SUB1's amount
+}
+
+// The older sheet made with each of its syncs failed and each write of the
+// sheet refused: never answered done, the file named, and the sheet as it
+// was or the new one whole.
+TEST_F(OlderJibTest, EveryFailedSyncOrWriteKeepsTheSheetOrMakesItWhole) {
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 10), T("F_DES", "KEEP")});
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 20), T("F_DES", "KEEP2")});
+    Item("A0");
+    Item("A1");
+    Line("A0", 10, "A1", "ONE");
+    Line("A0", 20, "", "TWO");
+    Line("A1", 10, "", "SUB1");
+    p.Open(false);
+    const Files start = ReadFolder(dir.path());
+    std::vector<std::string> before, after;
+    RunFaults r;
+    r.restart = [&] {
+        p.Open(false);
+        PutFolder(dir.path(), start);
+        ASSERT_TRUE(p.Open(true));
+    };
+    r.run = [&] { return MakeOlderJib(p, 3); };
+    // The side table the walk writes and throws away is made first.
+    TempDir side;
+    r.throwaway = SyncsOf([&] { return CreateCodeDetailTable(side.str(), "JCODE1", FoxDriver); });
+    r.found = [&] {
+        p.Open(false);
+        EXPECT_TRUE(p.Open(true));
+        const auto now = Sheet();
+        if (now == before) return std::string("old");
+        if (now == after) return std::string("new");
+        std::string text;
+        for (const std::string& l : now)
+            text += l + "\n";
+        return text;
+    };
+    // The project's sheet (not the run's side table of the same name).
+    r.files = {dir.str() + "/JCODE1.DBF", dir.str() + "/JCODE1.CDX"};
+    r.restart();
+    before = Sheet();
+    ASSERT_TRUE(r.run());
+    after = Sheet();
+    ASSERT_NE(before, after);
+    const RunFaultTally tally = FailEverySyncAndWrite(r, msgs);
+    tally.Print("older sheet");
+    EXPECT_GT(tally.tries, 0);
 }
 
 TEST_F(OlderJibTest, RefusedRunsKeepTheSheet) {

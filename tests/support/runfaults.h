@@ -34,6 +34,9 @@ struct RunFaults {
     std::string doneText;
     // What the run told besides its boxes (an error list), optional.
     std::function<std::string()> told;
+    // The run's first syncs that are of files it makes for itself and throws
+    // away (a side table): not failed.
+    int throwaway = 0;
 };
 
 struct RunFaultTally {
@@ -49,7 +52,7 @@ struct RunFaultTally {
 inline bool NamesAFile(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    for (const char* ext : {".DBF", ".CDX", ".FPT", ".RJ$", ".JIB"})
+    for (const char* ext : {".DBF", ".CDX", ".FPT", ".RJ$", ".RB$", ".JIB"})
         if (text.find(ext) != std::string::npos) return true;
     return false;
 }
@@ -88,7 +91,7 @@ inline RunFaultTally FailEverySyncAndWrite(const RunFaults& r, vyn::ScriptedMess
     const int syncs = SyncsOf(r.run);
     EXPECT_EQ(r.found(), "new");
     for (const int error : {EIO, ENOSPC})
-        for (int k = 0; k < syncs; ++k) {
+        for (int k = r.throwaway; k < syncs; ++k) {
             const std::string what =
                 "sync " + std::to_string(k + 1) + (error == EIO ? " EIO" : " ENOSPC");
             const uint64_t before = vyn::xbase::SyncCount();
