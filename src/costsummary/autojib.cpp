@@ -16,9 +16,9 @@
 #include "core/codescheme.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
+#include "core/rowwrite.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
-#include "core/wholerun.h"
 #include "costsummary/jibsheet.h"
 #include "platform/cp949.h"
 #include "platform/filereplace.h"
@@ -1218,13 +1218,11 @@ bool IsApplicationLine(xbase::Table& b) {
 
 // The lines an earlier application wrote into the bill (every item's) and
 // the cost-summary sheet rows that point to them.
-// Part of `run` (which holds both): a refused delete fails the run (said,
-// naming the file, and taken back) and answers false.
-bool DeleteEarlierApplication(TVynTable& bill, TVynTable& sheet, WholeRun& run) {
-    const auto drop = [&run](TVynTable& t) {
-        xbase::Ignore(t.Data().Delete()); // answered at the Commit
-        const xbase::Status s = t.Data().Commit();
-        return xbase::Done(s) || run.Fail(&t, s);
+// A refused delete is said, naming the file, and ends the deletion (false).
+bool DeleteEarlierApplication(TVynTable& bill, TVynTable& sheet) {
+    const auto drop = [](TVynTable& t) {
+        xbase::Ignore(t.Data().Delete()); // answered at the post
+        return PostJibRow(t);
     };
     xbase::Table& b = bill.Data();
     for (bill.GoTop(); !bill.Eof(); bill.Skip(1))
@@ -1337,9 +1335,11 @@ bool PrepareAutoJib(TProjInfo& project, JibPreparation& prep) {
     if (!bill.Active() || !sheet.Active()) return true;
     const int billOrder = bill.IndexOrd();
     bill.SetOrder(0);
-    // Both tables all or nothing: a failure is said and nothing is taken out.
-    WholeRun run({&bill, &sheet});
-    const bool taken = run.Ok() && DeleteEarlierApplication(bill, sheet, run) && run.Commit();
+    // A refusal is said, naming the file (what was deleted before it stays
+    // deleted, as a kill there leaves it).
+    const JibRunFiles files{&bill, &sheet};
+    bool taken = DeleteEarlierApplication(bill, sheet);
+    taken = files.Stored(taken) && taken;
     bill.SetOrder(billOrder);
     bill.GoTop();
     sheet.GoTop();
@@ -1444,17 +1444,20 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
         ShowMessage(MsgKind::Error, NoHeadLineText, "에러");
         return false;
     }
-    // The earlier application out and this one in, all or nothing over the
-    // bill and the sheet: a refused write or a failed sync is said (naming
-    // the file) and leaves both as they were.
-    WholeRun run({&bill, &sheet});
-    bool ok = run.Ok() && DeleteEarlierApplication(bill, sheet, run);
+    // The earlier application out and this one in: the first refused row
+    // is said, naming the file, and ends the run (not applied; what was
+    // written before it stays, as a kill there leaves it).
+    const JibRunFiles files{&bill, &sheet};
+    bool ok = DeleteEarlierApplication(bill, sheet);
     xbase::Table& j = sheet.Data();
-    // A row's puts and memo are answered at its Commit (see
-    // xbase::Table::PutString); the first refusal fails the run.
-    const auto post = [&](TVynTable& t, xbase::Status s) {
-        if (xbase::Done(s)) s = t.Data().Commit();
-        return xbase::Done(s) || run.Fail(&t, s);
+    // A row's puts and memo are answered at its post (see
+    // xbase::Table::PutString).
+    // A row appended and refused is taken away again (no blank row stays).
+    const auto post = [](TVynTable& t, xbase::Status appended) {
+        if (!xbase::Done(appended)) return SayJibFault(t, appended);
+        if (PostJibRow(t)) return true;
+        DropFailedRow(t.Data(), true);
+        return false;
     };
 
     jib.NumberBillRows(s0);
@@ -1516,7 +1519,7 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
             ok = appendLine(it.billSeq, Trim(it.name), it.sos, rate, it.partMemo) && ok;
             ok = appendRow(n * 10 + 10, it.billSeq, Trim(it.name), it.sos, rate, it.var) && ok;
         }
-    ok = ok && run.Commit();
+    ok = files.Stored(ok) && ok;
     bill.SetOrder(billOrder);
     bill.Reopen();
     project.Table(TblNCode2).Reopen();

@@ -12,7 +12,7 @@
 #include "core/transfer.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
-#include "core/wholerun.h"
+#include "costsummary/jibsheet.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -250,22 +250,26 @@ bool MakeOlderJib(TProjInfo& project, int chosenLevel) {
                     "오류");
     ok = ok && walk.ok;
     if (ok) {
-        // The new sheet replaces the old one whole: all or nothing (a failure
-        // is said, naming the file, and the old sheet stands).
-        WholeRun run({&sheet});
-        ok = run.Ok();
+        // The new sheet replaces the old one; the first refused row is
+        // said, naming the file, and ends the run (what was written before
+        // it stays, as a kill there leaves it).
+        const JibRunFiles files{&sheet};
         xbase::Table& j = sheet.Data();
+        const auto refused = [&](xbase::Status st) {
+            j.Discard();
+            ShowMessage(MsgKind::Error, TableFaultText(sheet, st), "오류");
+            return false;
+        };
         for (bool more = sheet.GoTop(); ok && more && !sheet.Eof(); more = sheet.Skip(1)) {
             xbase::Ignore(j.Delete()); // answered at the Commit
-            if (const xbase::Status st = j.Commit(); !xbase::Done(st)) ok = run.Fail(&sheet, st);
+            if (const xbase::Status st = j.Commit(); !xbase::Done(st)) ok = refused(st);
         }
         if (ok) {
             aside.SetOrder(0);
             if (!TransferTableRecords(sheet.Data(), aside.Data(), "").ok)
-                ok = run.Fail(&sheet);
-            else
-                ok = run.Commit();
+                ok = refused(xbase::Status::IoError);
         }
+        ok = files.Stored(ok) && ok;
         sheet.GoTop();
     }
     aside.Close();

@@ -100,6 +100,20 @@ bool SayJibFault(TVynTable& t, xbase::Status s) {
     return false;
 }
 
+JibRunFiles::JibRunFiles(std::initializer_list<TVynTable*> tables) {
+    for (TVynTable* t : tables)
+        if (t->Active() && t->FailedFile().empty()) watched_.push_back(t);
+}
+
+bool JibRunFiles::Stored(bool say) const {
+    for (TVynTable* t : watched_)
+        if (t->Active() && !t->FailedFile().empty()) {
+            if (say) ShowMessage(MsgKind::Error, TableFaultText(*t, xbase::Status::IoError));
+            return false;
+        }
+    return true;
+}
+
 bool PostJibRow(TVynTable& t) {
     const xbase::Status s = t.Data().Commit();
     return xbase::Done(s) || SayJibFault(t, s);
