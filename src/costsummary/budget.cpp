@@ -12,6 +12,7 @@
 #include "core/codescheme.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
+#include "core/rowwrite.h"
 #include "core/sysupgrade.h"
 #include "core/transfer.h"
 #include "core/utils.h"
@@ -358,7 +359,7 @@ bool TBudget::CopySeedLines(TVynTable& work, bool emptyFirst) {
         return false;
     }
     if (emptyFirst && !work.Zap()) {
-        failure_ = TableFaultText(work, xbase::Status::InUse);
+        failure_ = TableFaultText(work, xbase::Status::IoError);
         return false;
     }
     xbase::Table& s = seed.Data();
@@ -368,9 +369,11 @@ bool TBudget::CopySeedLines(TVynTable& work, bool emptyFirst) {
         return false;
     }
     xbase::Status failed = xbase::Status::Ok;
+    bool appended = false;
     for (bool more = seed.GoTop(); more && !seed.Eof(); more = seed.Skip(1)) {
         failed = w.Append();
-        if (!xbase::Done(failed)) break;
+        appended = xbase::Done(failed);
+        if (!appended) break;
         // Answered at the Commit below (see xbase::Table::PutString).
         xbase::Ignore(w.PutDouble("F_SEQ", s.GetDouble("F_SEQ")));
         xbase::Ignore(w.PutDouble("F_LVL", s.GetDouble("F_LVL")));
@@ -384,7 +387,7 @@ bool TBudget::CopySeedLines(TVynTable& work, bool emptyFirst) {
     }
     if (!xbase::Done(failed)) {
         failure_ = TableFaultText(work, failed);
-        w.Discard();
+        DropFailedRow(w, appended);
         xbase::Ignore(work.Release()); // the run failed already (told by the caller)
         return false;
     }
@@ -426,7 +429,14 @@ bool TBudget::MakeSeededTable(const std::string& dir) {
 bool TBudget::Seed() {
     if (!table_.Active()) return false;
     failure_.clear();
-    const bool ok = CopySeedLines(table_, true);
+    // A failure the engine took on itself (an index kept marked for its
+    // rebuild) fails the seeding too, naming the file.
+    const bool clean = table_.FailedFile().empty();
+    bool ok = CopySeedLines(table_, true);
+    if (ok && clean && !table_.FailedFile().empty()) {
+        failure_ = TableFaultText(table_, xbase::Status::IoError);
+        ok = false;
+    }
     return Load() && ok;
 }
 

@@ -74,12 +74,17 @@ inline RunFaultTally FailEverySyncAndWrite(const RunFaults& r, vyn::ScriptedMess
         if (r.told) told += r.told();
         return std::tuple{answer, said, told};
     };
-    auto judge = [&](const std::string& what, bool answer, bool said, const std::string& told) {
+    // `superseded`: a refused write the run did over or made moot is no
+    // failure when the run leaves exactly the new state (a failed sync is:
+    // what the next open in this process finds is no proof of the disk).
+    auto judge = [&](const std::string& what, bool answer, bool said, const std::string& told,
+                     bool superseded = false) {
+        const std::string state = r.found();
+        if (superseded && answer && state == "new") return;
         ++tally.tries;
         if (answer) ++tally.answeredDone;
         if (said) ++tally.saidDone;
         if (!NamesAFile(told)) ++tally.unnamed;
-        const std::string state = r.found();
         const bool known = state == "old" || state == "new" || state == "kill";
         if (!known) ++tally.neither;
         EXPECT_FALSE(answer) << what << ": a failed run answered done\n" << told;
@@ -121,7 +126,7 @@ inline RunFaultTally FailEverySyncAndWrite(const RunFaults& r, vyn::ScriptedMess
                 refused = failing.Refused();
                 return a;
             });
-            if (refused) judge(what, answer, said, told);
+            if (refused) judge(what, answer, said, told, true);
         }
     }
     return tally;
