@@ -878,45 +878,22 @@ TEST_F(AutoJibBillTest, EveryFailedSyncOrWriteFailsTheApplicationAndIsNamed) {
         return all;
     };
     p.Open(false);
-    const Files start = ReadFolder(dir.path());
     std::vector<std::string> before, after;
     RunFaults r;
-    r.restart = [&] {
-        p.Open(false);
-        PutFolder(dir.path(), start);
-        ASSERT_TRUE(p.Open(true));
-    };
+    r.restart = ProjectRestart(p, dir.path(), ReadFolder(dir.path()));
     r.run = [&] {
         TAutoJib again = j;
         return WriteJibToBill(p, again);
     };
     r.found = [&] {
-        p.Open(false);
-        const size_t shown = msgs.shown().size();
-        EXPECT_TRUE(p.Open(true)) << (msgs.shown().size() > shown ? msgs.shown().back().text : "");
-        const auto now = state();
-        if (now == before) return std::string("old");
-        if (now == after) return std::string("new");
-        // Rows deleted and rows written one by one: each row one the run
-        // found or one it writes, or the blank row a kill right after an
-        // append leaves.
-        const std::vector<std::string> blank = {"0||||", "sheet 0||||"};
-        for (const std::string& l : now)
-            if (std::find(blank.begin(), blank.end(), l) == blank.end() &&
-                std::find(before.begin(), before.end(), l) == before.end() &&
-                std::find(after.begin(), after.end(), l) == after.end())
-                return "a row of neither state: " + l;
-        return std::string("kill");
+        ReopenProject(p);
+        return RowsFound(state(), before, after, {"0||||", "sheet 0||||"});
     };
     r.files = {"NCODE1.DBF", "NCODE1.FPT", "NCODE1.CDX", "JCODE1.DBF", "JCODE1.CDX"};
-    r.restart();
-    before = state();
-    ASSERT_TRUE(r.run());
-    after = state();
-    ASSERT_NE(before, after);
-    const RunFaultTally tally = FailEverySyncAndWrite(r, msgs);
-    tally.Print("application");
-    EXPECT_GT(tally.tries, 0);
+    const RunFaultTally tally = CheckEveryFailure(
+        r, msgs, "application", [&] { before = state(); }, [&] { after = state(); });
+    EXPECT_NE(before, after);
+    EXPECT_EQ(tally.Faults(), 0);
 }
 
 } // namespace

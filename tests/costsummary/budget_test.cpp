@@ -161,14 +161,10 @@ TEST_F(BudgetTest, EveryFailedSyncOrWriteFailsTheSeedingAndIsNamed) {
         return text;
     };
     r.files = {"RKSBY.DBF", "RKSBY.CDX"};
-    r.restart();
-    before = lines();
-    ASSERT_TRUE(r.run());
-    after = lines();
-    ASSERT_NE(before, after);
-    const RunFaultTally tally = FailEverySyncAndWrite(r, msgs);
-    tally.Print("budget seeding");
-    EXPECT_GT(tally.tries, 0);
+    const RunFaultTally tally = CheckEveryFailure(
+        r, msgs, "budget seeding", [&] { before = lines(); }, [&] { after = lines(); });
+    EXPECT_NE(before, after);
+    EXPECT_EQ(tally.Faults(), 0);
 }
 
 // Amounts at the limit of F_COST N(13,0): the largest that fits and the

@@ -132,14 +132,9 @@ TEST_F(OlderJibTest, EveryFailedSyncOrWriteFailsTheRunAndIsNamed) {
     Line("A0", 20, "", "TWO");
     Line("A1", 10, "", "SUB1");
     p.Open(false);
-    const Files start = ReadFolder(dir.path());
     std::vector<std::string> before, after;
     RunFaults r;
-    r.restart = [&] {
-        p.Open(false);
-        PutFolder(dir.path(), start);
-        ASSERT_TRUE(p.Open(true));
-    };
+    r.restart = ProjectRestart(p, dir.path(), ReadFolder(dir.path()));
     r.run = [&] { return MakeOlderJib(p, 3); };
     // The side table the walk writes and throws away is made and opened
     // first.
@@ -152,32 +147,15 @@ TEST_F(OlderJibTest, EveryFailedSyncOrWriteFailsTheRunAndIsNamed) {
                t.OpenTable(side.str(), "JCODE1.DBF", "CDX");
     });
     r.found = [&] {
-        p.Open(false);
-        EXPECT_TRUE(p.Open(true));
-        const auto now = Sheet();
-        if (now == before) return std::string("old");
-        if (now == after) return std::string("new");
-        // Rows deleted and rows written one by one: each row one the run
-        // found or one it writes, or the blank row a kill right after an
-        // append leaves.
-        const std::vector<std::string> blank = {"|"};
-        for (const std::string& l : now)
-            if (std::find(blank.begin(), blank.end(), l) == blank.end() &&
-                std::find(before.begin(), before.end(), l) == before.end() &&
-                std::find(after.begin(), after.end(), l) == after.end())
-                return "a row of neither state: " + l;
-        return std::string("kill");
+        ReopenProject(p);
+        return RowsFound(Sheet(), before, after, {"|"});
     };
     // The project's sheet (not the run's side table of the same name).
     r.files = {dir.str() + "/JCODE1.DBF", dir.str() + "/JCODE1.CDX"};
-    r.restart();
-    before = Sheet();
-    ASSERT_TRUE(r.run());
-    after = Sheet();
-    ASSERT_NE(before, after);
-    const RunFaultTally tally = FailEverySyncAndWrite(r, msgs);
-    tally.Print("older sheet");
-    EXPECT_GT(tally.tries, 0);
+    const RunFaultTally tally = CheckEveryFailure(
+        r, msgs, "older sheet", [&] { before = Sheet(); }, [&] { after = Sheet(); });
+    EXPECT_NE(before, after);
+    EXPECT_EQ(tally.Faults(), 0);
 }
 
 TEST_F(OlderJibTest, RefusedRunsKeepTheSheet) {

@@ -636,19 +636,16 @@ TEST_F(JibCalcTest, EveryFailedSyncOrWriteFailsTheCalculation) {
         return out;
     };
     p.Open(false);
-    const Files start = ReadFolder(dir.path());
     std::map<std::string, std::string> before, after;
     RunFaults r;
+    const auto restart = ProjectRestart(p, dir.path(), ReadFolder(dir.path()));
     r.restart = [&] {
-        p.Open(false);
-        PutFolder(dir.path(), start);
-        ASSERT_TRUE(p.Open(true));
+        restart();
         CalcErrorList.clear();
     };
     r.run = [&] { return RunJibCalculation(p).errors == 0; };
     r.found = [&] {
-        p.Open(false);
-        EXPECT_TRUE(p.Open(true));
+        ReopenProject(p);
         const auto now = rows();
         if (now == before) return std::string("old");
         if (now == after) return std::string("new");
@@ -666,14 +663,10 @@ TEST_F(JibCalcTest, EveryFailedSyncOrWriteFailsTheCalculation) {
             text += e.Text + "\n";
         return text;
     };
-    r.restart();
-    before = rows();
-    ASSERT_TRUE(r.run());
-    after = rows();
-    ASSERT_NE(before, after);
-    const RunFaultTally tally = FailEverySyncAndWrite(r, msgs);
-    tally.Print("calculation");
-    EXPECT_GT(tally.tries, 0);
+    const RunFaultTally tally = CheckEveryFailure(
+        r, msgs, "calculation", [&] { before = rows(); }, [&] { after = rows(); });
+    EXPECT_NE(before, after);
+    EXPECT_EQ(tally.Faults(), 0);
 }
 
 } // namespace

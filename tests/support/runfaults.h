@@ -11,13 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/projinfo.h"
 #include "platform/msgbox.h"
 #include "support/fulldisk.h"
 #include "support/runstops.h"
@@ -130,6 +133,56 @@ inline RunFaultTally FailEverySyncAndWrite(const RunFaults& r, vyn::ScriptedMess
         }
     }
     return tally;
+}
+
+// The state before (kept by `keepBefore`), one clean run, the state after
+// (`keepAfter`), then every failure as above; the tally printed as `what`.
+inline RunFaultTally CheckEveryFailure(const RunFaults& r, vyn::ScriptedMessages& msgs,
+                                       const char* what, const std::function<void()>& keepBefore,
+                                       const std::function<void()>& keepAfter) {
+    r.restart();
+    keepBefore();
+    EXPECT_TRUE(r.run());
+    keepAfter();
+    const RunFaultTally tally = FailEverySyncAndWrite(r, msgs);
+    tally.Print(what);
+    EXPECT_GT(tally.tries, 0);
+    return tally;
+}
+
+// A project's folder laid back before each try: closed, its files as
+// `start` held them, opened again.
+inline std::function<void()> ProjectRestart(vyn::TProjInfo& p, const std::filesystem::path& dir,
+                                            const Files& start) {
+    return [&p, dir, start] {
+        p.Open(false);
+        PutFolder(dir, start);
+        ASSERT_TRUE(p.Open(true));
+    };
+}
+
+// The project as its next open finds it.
+inline void ReopenProject(vyn::TProjInfo& p) {
+    p.Open(false);
+    EXPECT_TRUE(p.Open(true));
+}
+
+// Rows `now` as the run found them ("old"), as it leaves them ("new"), or
+// deleted and written one by one ("kill": each row one of either, or a
+// blank row a kill right after an append leaves).
+inline std::string RowsFound(const std::vector<std::string>& now,
+                             const std::vector<std::string>& before,
+                             const std::vector<std::string>& after,
+                             const std::vector<std::string>& blank) {
+    if (now == before) return "old";
+    if (now == after) return "new";
+    const auto has = [](const std::vector<std::string>& rows, const std::string& row) {
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    };
+    for (const std::string& row : now)
+        if (!has(blank, row) && !has(before, row) && !has(after, row))
+            return "a row of neither state: " + row;
+    return "kill";
 }
 
 } // namespace vyntest
