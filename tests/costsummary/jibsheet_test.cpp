@@ -657,12 +657,7 @@ TEST_F(JibCalcTest, EveryFailedSyncOrWriteFailsTheCalculation) {
     // write can be refused: its index and the root row's table are.
     r.files = {"JCODE1.CDX", "JCODE2.DBF", "JCODE2.CDX"};
     r.doneText = CalcDoneText;
-    r.told = [] {
-        std::string text;
-        for (const auto& e : CalcErrorList)
-            text += e.Text + "\n";
-        return text;
-    };
+    r.told = CalcErrorsText;
     const RunFaultTally tally = CheckEveryFailure(
         r, msgs, "calculation", [&] { before = rows(); }, [&] { after = rows(); });
     EXPECT_NE(before, after);

@@ -202,12 +202,7 @@ TEST_F(PremiumTest, EveryFailedSyncOrWriteFailsTheCopyAndIsNamed) {
         return std::string(kept ? "new" : "the project's bill changed");
     };
     r.files = {"BOQNAE.DBF", "BOQNAE.CDX", "BOQMOK.DBF", "BOQMOK.CDX"};
-    r.told = [] {
-        std::string text;
-        for (const auto& e : CalcErrorList)
-            text += e.Text + "\n";
-        return text;
-    };
+    r.told = CalcErrorsText;
     const RunFaultTally tally = CheckEveryFailure(
         r, msgs, "premium copy", [] {}, [] {});
     EXPECT_EQ(tally.Faults(), 0);

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/errlist.h"
 #include "core/projinfo.h"
 #include "platform/msgbox.h"
 #include "support/fulldisk.h"
@@ -159,6 +160,14 @@ inline std::function<void()> ProjectRestart(vyn::TProjInfo& p, const std::filesy
         PutFolder(dir, start);
         ASSERT_TRUE(p.Open(true));
     };
+}
+
+// The calculation's error list as text: what a run told there.
+inline std::string CalcErrorsText() {
+    std::string text;
+    for (const auto& e : vyn::CalcErrorList)
+        text += e.Text + "\n";
+    return text;
 }
 
 // The project as its next open finds it.
