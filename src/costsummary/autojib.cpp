@@ -16,6 +16,7 @@
 #include "core/codescheme.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
+#include "core/rowwrite.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "costsummary/jibsheet.h"
@@ -59,10 +60,6 @@ std::string Indented(const std::string& name, const std::string& var) {
     const std::string n = Trim(name);
     if (var.empty() || var[0] == 'D' || var == "ABC") return n;
     return std::string(var.size() == 1 ? 5 : 10, ' ') + n;
-}
-
-bool Post(xbase::Table& t) {
-    return xbase::Done(t.Commit());
 }
 
 // Every amount of the sheet is cut to its whole part on its canonical text,
@@ -460,7 +457,9 @@ bool TAutoJib::LoadJibFile(const std::string& path, const std::optional<HeadAmou
     xbase::OpenMode mode;
     mode.readOnly = true;
     if (!xbase::Done(d.Open(path, mode))) return false;
-    for (d.GoTop(); !d.Eof(); d.Skip(1)) {
+    // Read only: a move has no edit to write, and a record it cannot read
+    // is passed over as the walk does.
+    for (xbase::Ignore(d.GoTop()); !d.Eof(); xbase::Ignore(d.Skip(1))) {
         JibRow r;
         const std::string order = Trim(d.GetString("F_ORDER"));
         const std::string name = Trim(d.GetString("F_BIMOK"));
@@ -482,7 +481,7 @@ bool TAutoJib::LoadJibFile(const std::string& path, const std::optional<HeadAmou
         }
         rows.push_back(std::move(r));
     }
-    d.Close();
+    xbase::Ignore(d.Close()); // read only: nothing to write out
     return true;
 }
 
@@ -499,36 +498,47 @@ bool TAutoJib::WriteJibFile(const std::string& path, std::string* problem) const
     mode.exclusive = true;
     mode.scratch = true;
     if (!xbase::Done(d.Open(path, mode))) return false;
-    bool ok = true;
+    // A refused write: the engine's reason (the caller names the file).
+    const auto refused = [&](xbase::Status s) {
+        d.Discard();
+        if (problem && problem->empty()) *problem = xbase::StatusText(s);
+        xbase::Ignore(d.Close()); // the file is thrown away by the caller
+        return false;
+    };
     for (const JibRow& r : rows) {
         const std::string var = Trim(r.var);
         const std::string name = Trim(r.name);
         std::string bare;
         for (char c : name)
             if (c != ' ') bare += c;
-        ok = ok && xbase::Done(d.Append());
-        if (!ok) break;
-        d.PutString("F_ORDER", var == "ABC" ? "" : var);
-        d.PutString("F_BIMOK", name);
-        d.PutString("F_BIMOK1", bare);
-        d.PutString("F_BIMOK2", r.shortName);
+        if (const xbase::Status s = d.Append(); !xbase::Done(s)) return refused(s);
+        // Answered at the Commit below (see xbase::Table::PutString).
+        for (const auto& [f, text] :
+             {std::pair<const char*, std::string>{"F_ORDER", var == "ABC" ? "" : var},
+              {"F_BIMOK", name},
+              {"F_BIMOK1", bare},
+              {"F_BIMOK2", r.shortName}})
+            xbase::Ignore(d.PutString(f, text));
         if (!Trim(r.rate).empty()) {
             const double rate = JibNumber(r.rate);
             if (d.PutDouble("F_RATE", rate) != xbase::Status::Ok) {
                 if (problem) *problem = NumberTooWideText(name, "F_RATE", rate);
-                d.Discard();
-                ok = false;
-                break;
+                return refused(xbase::Status::Overflow);
             }
         }
-        d.PutString("F_SOS", r.sos);
-        d.PutString("F_VAR", var);
-        d.PutString("F_F", r.formula);
-        d.PutString("F_BIGO", r.tag);
-        ok = Post(d);
+        for (const auto& [f, text] : {std::pair<const char*, std::string>{"F_SOS", r.sos},
+                                      {"F_VAR", var},
+                                      {"F_F", r.formula},
+                                      {"F_BIGO", r.tag}})
+            xbase::Ignore(d.PutString(f, text));
+        if (const xbase::Status s = d.Commit(); !xbase::Done(s)) return refused(s);
     }
-    ok = ok && xbase::Done(d.Sync());
-    return xbase::Done(d.Close()) && ok;
+    if (const xbase::Status s = d.Sync(); !xbase::Done(s)) return refused(s);
+    if (const xbase::Status s = d.Close(); !xbase::Done(s)) {
+        if (problem) *problem = xbase::StatusText(s);
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -1208,18 +1218,18 @@ bool IsApplicationLine(xbase::Table& b) {
 
 // The lines an earlier application wrote into the bill (every item's) and
 // the cost-summary sheet rows that point to them.
-void DeleteEarlierApplication(TVynTable& bill, TVynTable& sheet) {
+// A refused delete is said, naming the file, and ends the deletion (false).
+bool DeleteEarlierApplication(TVynTable& bill, TVynTable& sheet) {
+    const auto drop = [](TVynTable& t) {
+        xbase::Ignore(t.Data().Delete()); // answered at the post
+        return PostJibRow(t);
+    };
     xbase::Table& b = bill.Data();
     for (bill.GoTop(); !bill.Eof(); bill.Skip(1))
-        if (IsApplicationLine(b)) {
-            b.Delete();
-            Post(b);
-        }
-    xbase::Table& j = sheet.Data();
-    for (sheet.GoTop(); !sheet.Eof(); sheet.Skip(1)) {
-        j.Delete();
-        Post(j);
-    }
+        if (IsApplicationLine(b) && !drop(bill)) return false;
+    for (sheet.GoTop(); !sheet.Eof(); sheet.Skip(1))
+        if (!drop(sheet)) return false;
+    return true;
 }
 
 } // namespace
@@ -1272,7 +1282,9 @@ AppliedJib ReadAppliedJib(TProjInfo& project) {
         if (code != a.head) continue;
         const int seq = int(b.GetInteger("F_SEQ"));
         for (AppliedJib::Item& it : a.items)
-            if (it.billSeq == seq) b.ReadMemo("F_MEMO", it.memo);
+            // A memo that cannot be read is shown as none: the question
+            // only names what goes.
+            if (it.billSeq == seq) xbase::Ignore(b.ReadMemo("F_MEMO", it.memo));
     }
     bill.SetOrder(billOrder);
     if (billBack) bill.Go(billBack);
@@ -1323,11 +1335,15 @@ bool PrepareAutoJib(TProjInfo& project, JibPreparation& prep) {
     if (!bill.Active() || !sheet.Active()) return true;
     const int billOrder = bill.IndexOrd();
     bill.SetOrder(0);
-    DeleteEarlierApplication(bill, sheet);
+    // A refusal is said, naming the file (what was deleted before it stays
+    // deleted, as a kill there leaves it).
+    const JibRunFiles files{&bill, &sheet};
+    bool taken = DeleteEarlierApplication(bill, sheet);
+    taken = files.Stored(taken) && taken;
     bill.SetOrder(billOrder);
     bill.GoTop();
     sheet.GoTop();
-    return true;
+    return taken;
 }
 
 std::string AppliedJibPath(const TProjInfo& project) {
@@ -1428,48 +1444,70 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
         ShowMessage(MsgKind::Error, NoHeadLineText, "에러");
         return false;
     }
-    DeleteEarlierApplication(bill, sheet);
+    // The earlier application out and this one in: the first refused row
+    // is said, naming the file, and ends the run (not applied; what was
+    // written before it stays, as a kill there leaves it).
+    const JibRunFiles files{&bill, &sheet};
+    bool ok = DeleteEarlierApplication(bill, sheet);
     xbase::Table& j = sheet.Data();
+    // A row's puts and memo are answered at its post (see
+    // xbase::Table::PutString).
+    // A row appended and refused is taken away again (no blank row stays).
+    const auto post = [](TVynTable& t, xbase::Status appended) {
+        if (!xbase::Done(appended)) return SayJibFault(t, appended);
+        if (PostJibRow(t)) return true;
+        DropFailedRow(t.Data(), true);
+        return false;
+    };
 
     jib.NumberBillRows(s0);
     jib.BuildBillMemos(s0);
     const std::string headTrim = Trim(jib.headCode);
     auto appendLine = [&](int seq, const std::string& des, const std::string& sos,
                           const std::string& size, const std::string& memo) {
-        if (!xbase::Done(b.Append())) return false;
-        b.PutString("F_CODE", head);
-        b.PutInteger("F_SEQ", seq);
-        b.PutString("F_CODE1", "F");
-        b.PutString("F_DES", CutBytes(des, DesWidth));
-        b.PutString("F_SOS", sos);
-        b.PutString("F_SIZE", CutBytes(size, DesWidth));
-        b.PutDouble("F_QQTY", 1);
-        b.PutString("F_QUNIT", "식");
-        b.PutString("F_TUNIT", "J");
-        b.WriteMemo("F_MEMO", memo);
-        return Post(b);
+        if (!ok) return false;
+        const xbase::Status s = b.Append();
+        if (xbase::Done(s)) {
+            for (const auto& [f, text] : {std::pair<const char*, std::string>{"F_CODE", head},
+                                          {"F_CODE1", "F"},
+                                          {"F_DES", CutBytes(des, DesWidth)},
+                                          {"F_SOS", sos},
+                                          {"F_SIZE", CutBytes(size, DesWidth)},
+                                          {"F_QUNIT", "식"},
+                                          {"F_TUNIT", "J"}})
+                xbase::Ignore(b.PutString(f, text));
+            xbase::Ignore(b.PutInteger("F_SEQ", seq));
+            xbase::Ignore(b.PutDouble("F_QQTY", 1));
+            xbase::Ignore(b.WriteMemo("F_MEMO", memo));
+        }
+        return post(bill, s);
     };
     auto appendRow = [&](int seq, int billSeq, const std::string& des, const std::string& sos,
                          const std::string& size, const std::string& form) {
-        if (!xbase::Done(j.Append())) return false;
-        const std::string ref = headTrim + "." + std::to_string(billSeq);
-        j.PutString("F_CODE", JibRootCode());
-        j.PutInteger("F_SEQ", seq);
-        j.PutString("F_CODE1", ref);
-        j.PutString("F_QCODE", ref);
-        j.PutString("F_DES", CutBytes(des, DesWidth));
-        j.PutString("F_SOS", sos);
-        j.PutString("F_SIZE", CutBytes(size, DesWidth));
-        j.PutString("F_FORM", form);
-        j.PutDouble("F_QQTY", 1);
-        j.PutString("F_QUNIT", "식");
-        j.PutString("F_TUNIT", "J");
-        return Post(j);
+        if (!ok) return false;
+        const xbase::Status s = j.Append();
+        if (xbase::Done(s)) {
+            const std::string ref = headTrim + "." + std::to_string(billSeq);
+            for (const auto& [f, text] :
+                 {std::pair<const char*, std::string>{"F_CODE", JibRootCode()},
+                  {"F_CODE1", ref},
+                  {"F_QCODE", ref},
+                  {"F_DES", CutBytes(des, DesWidth)},
+                  {"F_SOS", sos},
+                  {"F_SIZE", CutBytes(size, DesWidth)},
+                  {"F_FORM", form},
+                  {"F_QUNIT", "식"},
+                  {"F_TUNIT", "J"}})
+                xbase::Ignore(j.PutString(f, text));
+            xbase::Ignore(j.PutInteger("F_SEQ", seq));
+            xbase::Ignore(j.PutDouble("F_QQTY", 1));
+        }
+        return post(sheet, s);
     };
     const std::string s0t = std::to_string(s0);
-    bool ok = appendLine(s0 + 10, DirectCostName, "*", "",
-                         "MA = MA(1, -1," + s0t + ") \r\nLA = LA(1, -1," + s0t +
-                             ") \r\nEQ = EQ(1, -1," + s0t + ") ");
+    ok = appendLine(s0 + 10, DirectCostName, "*", "",
+                    "MA = MA(1, -1," + s0t + ") \r\nLA = LA(1, -1," + s0t + ") \r\nEQ = EQ(1, -1," +
+                        s0t + ") ");
     ok = appendRow(10, s0 + 10, DirectCostName, "", "", "A") && ok;
     int highest = 0;
     for (const JibItem& it : jib.JibItemList)
@@ -1481,6 +1519,7 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
             ok = appendLine(it.billSeq, Trim(it.name), it.sos, rate, it.partMemo) && ok;
             ok = appendRow(n * 10 + 10, it.billSeq, Trim(it.name), it.sos, rate, it.var) && ok;
         }
+    ok = files.Stored(ok) && ok;
     bill.SetOrder(billOrder);
     bill.Reopen();
     project.Table(TblNCode2).Reopen();

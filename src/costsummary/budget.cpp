@@ -12,6 +12,7 @@
 #include "core/codescheme.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
+#include "core/rowwrite.h"
 #include "core/sysupgrade.h"
 #include "core/transfer.h"
 #include "core/utils.h"
@@ -353,28 +354,48 @@ bool TBudget::CopySeedLines(TVynTable& work, bool emptyFirst) {
     TVynTable seed;
     const fs::path sp(seedPath_);
     if (seedPath_.empty() ||
-        !seed.OpenTable(sp.parent_path().string(), sp.filename().string(), "CDX"))
+        !seed.OpenTable(sp.parent_path().string(), sp.filename().string(), "CDX")) {
+        failure_ = PathText(sp) + "\r" + xbase::StatusText(xbase::Status::NotFound);
         return false;
-    if (emptyFirst && !work.Zap()) return false;
+    }
+    if (emptyFirst && !work.Zap()) {
+        failure_ = TableFaultText(work, xbase::Status::IoError);
+        return false;
+    }
     xbase::Table& s = seed.Data();
     xbase::Table& w = work.Data();
-    work.Hold();
-    bool ok = true;
-    for (bool more = seed.GoTop(); more && !seed.Eof(); more = seed.Skip(1)) {
-        if (!xbase::Done(w.Append())) {
-            ok = false;
-            break;
-        }
-        w.PutDouble("F_SEQ", s.GetDouble("F_SEQ"));
-        w.PutDouble("F_LVL", s.GetDouble("F_LVL"));
-        w.PutString("F_SUM", s.GetLogical("F_SUM") ? "" : "*");
-        w.PutString("F_ITEM", s.GetString("F_DES"));
-        w.PutDouble("F_COST", 0);
-        w.PutLogical("F_PROT", s.GetLogical("F_PROTECT"));
-        w.PutString("F_CS", s.GetString("F_CS"));
-        if (!xbase::Done(w.Commit())) ok = false;
+    if (!work.Hold()) {
+        failure_.clear(); // said by the hold
+        return false;
     }
-    return work.Release() && ok;
+    xbase::Status failed = xbase::Status::Ok;
+    bool appended = false;
+    for (bool more = seed.GoTop(); more && !seed.Eof(); more = seed.Skip(1)) {
+        failed = w.Append();
+        appended = xbase::Done(failed);
+        if (!appended) break;
+        // Answered at the Commit below (see xbase::Table::PutString).
+        xbase::Ignore(w.PutDouble("F_SEQ", s.GetDouble("F_SEQ")));
+        xbase::Ignore(w.PutDouble("F_LVL", s.GetDouble("F_LVL")));
+        xbase::Ignore(w.PutString("F_SUM", s.GetLogical("F_SUM") ? "" : "*"));
+        xbase::Ignore(w.PutString("F_ITEM", s.GetString("F_DES")));
+        xbase::Ignore(w.PutDouble("F_COST", 0));
+        xbase::Ignore(w.PutLogical("F_PROT", s.GetLogical("F_PROTECT")));
+        xbase::Ignore(w.PutString("F_CS", s.GetString("F_CS")));
+        failed = w.Commit();
+        if (!xbase::Done(failed)) break;
+    }
+    if (!xbase::Done(failed)) {
+        failure_ = TableFaultText(work, failed);
+        DropFailedRow(w, appended);
+        xbase::Ignore(work.Release()); // the run failed already (told by the caller)
+        return false;
+    }
+    if (!work.Release()) {
+        failure_.clear(); // said by the release, naming the file
+        return false;
+    }
+    return true;
 }
 
 bool TBudget::MakeSeededTable(const std::string& dir) {
@@ -396,14 +417,26 @@ bool TBudget::MakeSeededTable(const std::string& dir) {
     if (!xbase::Done(s))
         return fail(work_ + ".CDX",
                     std::string("인덱스를 만들 수 없습니다. ") + xbase::StatusText(s));
-    if (!CopySeedLines(t, false)) return fail(file, xbase::StatusText(xbase::Status::IoError));
+    if (!CopySeedLines(t, false)) {
+        const size_t cut = failure_.find('\r');
+        return fail(file, cut == std::string::npos ? xbase::StatusText(xbase::Status::IoError)
+                                                   : failure_.substr(cut + 1));
+    }
     t.Close();
     return true;
 }
 
 bool TBudget::Seed() {
     if (!table_.Active()) return false;
-    const bool ok = CopySeedLines(table_, true);
+    failure_.clear();
+    // A failure the engine took on itself (an index kept marked for its
+    // rebuild) fails the seeding too, naming the file.
+    const bool clean = table_.FailedFile().empty();
+    bool ok = CopySeedLines(table_, true);
+    if (ok && clean && !table_.FailedFile().empty()) {
+        failure_ = TableFaultText(table_, xbase::Status::IoError);
+        ok = false;
+    }
     return Load() && ok;
 }
 
@@ -576,20 +609,23 @@ bool RptDbCreate(const fs::path& projectFolder, const std::string& reportCode,
     const int fNum = r.FieldIndex("F_NUM"), fItem = r.FieldIndex("F_ITEM"),
               fCost = r.FieldIndex("F_COST"), fBigo = r.FieldIndex("F_BIGO");
     int n = 0;
-    bool ok = true;
+    const auto refused = [&](xbase::Status st) {
+        r.Discard();
+        ShowMessage(MsgKind::Error,
+                    "보고서화일 작성 중에 오류가 발생했습니다.\r" + TableFaultText(report, st));
+        return false;
+    };
     for (bool more = src.GoTop(); more && !src.Eof(); more = src.Skip(1)) {
-        if (!xbase::Done(r.Append())) {
-            ok = false;
-            break;
-        }
+        if (const xbase::Status st = r.Append(); !xbase::Done(st)) return refused(st);
         ++n;
+        // Puts answered at the Commit below (see xbase::Table::PutString).
         if (fNum >= 0) {
             if (r.Field(fNum).type == 'N')
-                r.PutDouble(fNum, n);
+                xbase::Ignore(r.PutDouble(fNum, n));
             else
-                r.PutString(fNum, std::to_string(n));
+                xbase::Ignore(r.PutString(fNum, std::to_string(n)));
         }
-        if (fItem >= 0) r.PutString(fItem, TrimRight(s.GetString("F_ITEM")));
+        if (fItem >= 0) xbase::Ignore(r.PutString(fItem, TrimRight(s.GetString("F_ITEM"))));
         if (fCost >= 0) {
             const double cost = s.GetDouble("F_COST");
             // A layout whose amount field is narrower than the statement's:
@@ -601,12 +637,12 @@ bool RptDbCreate(const fs::path& projectFolder, const std::string& reportCode,
                                                                   "F_COST", cost));
                 return false;
             }
-            if (r.Field(fCost).type != 'N') r.PutString(fCost, RateText(cost));
+            if (r.Field(fCost).type != 'N') xbase::Ignore(r.PutString(fCost, RateText(cost)));
         }
-        if (fBigo >= 0) r.PutString(fBigo, TrimRight(s.GetString("F_BIGO")));
-        if (!xbase::Done(r.Commit())) ok = false;
+        if (fBigo >= 0) xbase::Ignore(r.PutString(fBigo, TrimRight(s.GetString("F_BIGO"))));
+        if (const xbase::Status st = r.Commit(); !xbase::Done(st)) return refused(st);
     }
-    return ok;
+    return true;
 }
 
 } // namespace vyn

@@ -109,8 +109,10 @@ public:
     // break and the reason (CP949); empty otherwise.
     const std::string& FailureText() const { return failure_; }
     void Close();
-    // Empties the work table and copies every seed line (amount 0).
-    bool Seed();
+    // Empties the work table and copies every seed line (amount 0). False
+    // when that failed: FailureText() then names the file and the reason
+    // (empty when the failure was said already).
+    [[nodiscard]] bool Seed();
     // Re-reads the lines from the table.
     bool Load();
 

@@ -222,8 +222,11 @@ void TDodRatio::FillList(const char* title, const char* list, const char* rateFi
     if (!table_->Active()) return;
     xbase::Area& area = table_->Engine();
     xbase::Table& d = table_->Data();
-    area.SetOrder("CDX12");
-    area.SetFilter(std::string("F_R_TYPE=\"1\" .and. F_CODE_COL=\"") + list + "\"");
+    // A list that cannot be ordered and filtered is not shown unfiltered.
+    if (!xbase::Done(area.SetOrder("CDX12")) ||
+        !xbase::Done(
+            area.SetFilter(std::string("F_R_TYPE=\"1\" .and. F_CODE_COL=\"") + list + "\"")))
+        return;
     const int textAt = d.FieldIndex("F_DISCRIP"), codeAt = d.FieldIndex("F_STRT_COD");
     const int rateAt = rateField ? d.FieldIndex(rateField) : -1;
     auto text = [&d](int at) { return at >= 0 ? Trim(d.GetTrimmed(at)) : std::string(); };
@@ -237,9 +240,11 @@ void TDodRatio::SetGabji() {
     if (!table_->Active()) return;
     xbase::Area& area = table_->Engine();
     xbase::Table& d = table_->Data();
-    area.SetOrder("CDX4");
-    area.SetFilter("F_CODE=" + xbase::QuoteLiteral(key_));
-    if (d.PhysicalCount() == 0) return;
+    // Rates of another key are never shown for this one.
+    if (!xbase::Done(area.SetOrder("CDX4")) ||
+        !xbase::Done(area.SetFilter("F_CODE=" + xbase::QuoteLiteral(key_))) ||
+        d.PhysicalCount() == 0)
+        return;
     table_->GoTop();
     const bool found = !table_->Eof();
     auto field = [&](const char* name) {

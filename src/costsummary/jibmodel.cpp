@@ -31,27 +31,30 @@ std::string Upper(std::string s) {
     return s;
 }
 
-bool Post(xbase::Table& t) {
-    return xbase::Done(t.Commit());
-}
-
 // Puts the numbers typed as `typed` on the current record and posts it. A
 // number too wide for its field drops the whole edit (every field keeps what
-// it held), says so with the typed text, and has the editor reopen with it.
-bool PostNumbers(xbase::Table& t, std::initializer_list<std::pair<const char*, double>> puts,
+// it held), says so with the typed text, and has the editor reopen with it;
+// a refused write is said with the file and the reason (PostJibRow).
+bool PostNumbers(TVynTable& table, std::initializer_list<std::pair<const char*, double>> puts,
                  const std::string& typed, JibCommit& c) {
+    xbase::Table& t = table.Data();
     const uint64_t before = t.NumberOverflows();
-    bool put = true;
+    xbase::Status refused = xbase::Status::Ok;
     for (const auto& [field, value] : puts)
-        put = xbase::Done(t.PutDouble(field, value)) && put;
-    if (put && t.NumberOverflows() == before) return Post(t);
+        if (const xbase::Status s = t.PutDouble(field, value); !xbase::Done(s)) refused = s;
+    if (t.NumberOverflows() == before)
+        return xbase::Done(refused) ? PostJibRow(table) : SayJibFault(table, refused);
     t.Discard();
-    if (t.NumberOverflows() != before) {
-        ShowBadInput(typed, true);
-        c.reopen = true;
-        c.keepTyped = true;
-    }
+    ShowBadInput(typed, true);
+    c.reopen = true;
+    c.keepTyped = true;
     return false;
+}
+
+// Puts the text on the current record and posts it (PostJibRow).
+bool PostText(TVynTable& table, const char* field, const std::string& value) {
+    xbase::Ignore(table.Data().PutString(field, value)); // answered at the post
+    return PostJibRow(table);
 }
 
 bool IsMoneyCol(int col) {
@@ -604,15 +607,18 @@ JibCommit TJibModel::CommitNewLine(int row, const std::string& value) {
         return c;
     }
     xbase::Table& t = d.Data();
-    if (!xbase::Done(t.Append())) return c;
-    t.PutString("F_CODE", Trim(head));
-    t.PutInteger("F_SEQ", seq);
-    t.PutDouble("F_QMOD", 1);
-    t.PutDouble("F_QINC", 100);
-    t.PutDouble("F_TMOD", 100);
-    t.PutDouble("F_TQTY", 100);
-    t.PutDouble("F_QVAL", 100);
-    if (!Post(t)) return c;
+    if (const xbase::Status s = t.Append(); !xbase::Done(s)) {
+        SayJibFault(d, s);
+        return c;
+    }
+    // Answered at the post (see xbase::Table::PutString).
+    xbase::Ignore(t.PutString("F_CODE", Trim(head)));
+    xbase::Ignore(t.PutInteger("F_SEQ", seq));
+    const std::pair<const char*, double> ratios[] = {
+        {"F_QMOD", 1}, {"F_QINC", 100}, {"F_TMOD", 100}, {"F_TQTY", 100}, {"F_QVAL", 100}};
+    for (const auto& [field, value] : ratios)
+        xbase::Ignore(t.PutDouble(field, value));
+    if (!PostJibRow(d)) return c;
     RereadKeepingTop();
     GotoKey(DetailKey(head, seq), row);
     c.ok = true;
@@ -657,16 +663,15 @@ JibCommit TJibModel::CommitLine(int col, int row, const std::string& value,
             return c;
         }
         detail.Go(rec);
-        d.PutInteger("F_SEQ", seq);
-        if (!Post(d)) return c;
+        xbase::Ignore(d.PutInteger("F_SEQ", seq)); // answered at the post
+        if (!PostJibRow(detail)) return c;
         rows_.List.at(size_t(row)).Seq = std::to_string(seq);
         return written(true);
     }
     case jcSos: {
         const std::string v = TrimRight(value);
         if (!v.empty() && std::string_view("*SsNn ").find(v[0]) == std::string_view::npos) return c;
-        d.PutString("F_SOS", Upper(v.substr(0, 1)));
-        return written(Post(d));
+        return written(PostText(detail, "F_SOS", Upper(v.substr(0, 1))));
     }
     case jcCode: {
         const std::string code = Upper(Trim(value));
@@ -679,19 +684,15 @@ JibCommit TJibModel::CommitLine(int col, int row, const std::string& value,
         return written(WriteJibChildCode(*project_, code.substr(0, 12), oldText));
     }
     case jcName:
-        d.PutString("F_DES", value);
-        return written(Post(d));
+        return written(PostText(detail, "F_DES", value));
     case jcSize:
-        d.PutString("F_SIZE", value);
-        return written(Post(d));
+        return written(PostText(detail, "F_SIZE", value));
     case jcUnit:
-        d.PutString("F_QUNIT", value);
-        return written(Post(d));
+        return written(PostText(detail, "F_QUNIT", value));
     case jcBigo:
-        d.PutString("F_BIGO", value);
-        return written(Post(d));
+        return written(PostText(detail, "F_BIGO", value));
     case jcQty:
-        return written(PostNumbers(d, {{"F_QQTY", StrToFloatDef0(value)}}, value, c));
+        return written(PostNumbers(detail, {{"F_QQTY", StrToFloatDef0(value)}}, value, c));
     case jcTotal:
         return c;
     case jcMa:
@@ -700,7 +701,7 @@ JibCommit TJibModel::CommitLine(int col, int row, const std::string& value,
         const double v = StrToFloatDef0(value);
         const char* ratio = col == jcMa ? "F_TQTY" : col == jcLa ? "F_TMOD" : "F_QVAL";
         const char* unit = col == jcMa ? "F_MA0" : col == jcLa ? "F_LA0" : "F_EQ0";
-        return written(PostNumbers(d, {{ratio, v}, {unit, v}}, value, c));
+        return written(PostNumbers(detail, {{ratio, v}, {unit, v}}, value, c));
     }
     default:
         c.ok = true;
@@ -711,7 +712,7 @@ JibCommit TJibModel::CommitLine(int col, int row, const std::string& value,
 JibCommit TJibModel::CommitList(int col, int row, const std::string& value, bool enterUsed) {
     (void)row;
     JibCommit c;
-    xbase::Table& l = project_->Table(JibListTable).Data();
+    TVynTable& list = project_->Table(JibListTable);
     const char* field = nullptr;
     switch (col) {
     case jcName:
@@ -728,7 +729,7 @@ JibCommit TJibModel::CommitList(int col, int row, const std::string& value, bool
         field = "F_BIGO";
         break;
     case jcQty:
-        c.ok = PostNumbers(l, {{"F_QQTY", StrToFloatDef0(value)}}, value, c);
+        c.ok = PostNumbers(list, {{"F_QQTY", StrToFloatDef0(value)}}, value, c);
         return c;
     case jcCode:
         c.ok = true;
@@ -736,8 +737,7 @@ JibCommit TJibModel::CommitList(int col, int row, const std::string& value, bool
     default:
         return c;
     }
-    l.PutString(field, value);
-    c.ok = Post(l);
+    c.ok = PostText(list, field, value);
     if (c.ok) {
         RereadKeepingTop();
         c.reread = true;

@@ -11,6 +11,8 @@
 #include "core/projinfo.h"
 #include "core/transfer.h"
 #include "core/utils.h"
+#include "core/vyntable.h"
+#include "costsummary/jibsheet.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -56,17 +58,17 @@ public:
         if (chosen_ < at) return at;
         if (level == 2 && OlderJibSkipsOverhead(d.GetString("F_CODE1"), name)) return level;
         xbase::Table& s = side_.Data();
-        if (!xbase::Done(s.Append())) {
-            ok = false;
-            return at;
-        }
+        if (const xbase::Status st = s.Append(); !xbase::Done(st)) return Refused(st, at);
+        // Every put and memo write is answered at the Commit below (see
+        // xbase::Table::PutString).
         for (int j = 0; j < s.FieldCount(); ++j) {
             const std::string field = s.Field(j).name;
             const int i = d.FieldIndex(field);
             if (i < 0) continue;
             if (s.Field(j).type == 'M') {
                 std::string memo;
-                if (xbase::Done(d.ReadMemo(i, memo)) && !memo.empty()) s.WriteMemo(j, memo);
+                if (xbase::Done(d.ReadMemo(i, memo)) && !memo.empty())
+                    xbase::Ignore(s.WriteMemo(j, memo));
             } else {
                 CopyFieldValue(s, j, d, i);
             }
@@ -75,15 +77,28 @@ public:
         const std::string ref = Trim(d.GetString("F_CODE")) + "." + Trim(d.GetString("F_SEQ"));
         std::string bare = TrimLeft(name);
         bare.erase(0, size_t(LeadingDots(bare)));
-        s.PutString("F_CODE", "A");
-        s.PutDouble("F_SEQ", seq);
-        s.PutString("F_CODE1", ref);
-        s.PutString("F_QCODE", ref);
-        s.PutString("F_DES", std::string(size_t(at), '.') + bare);
-        s.PutString("F_SIZE", d.GetString("F_SIZE"));
-        if (!xbase::Done(s.Commit())) ok = false;
+        const std::pair<const char*, std::string> texts[] = {
+            {"F_CODE", "A"},
+            {"F_CODE1", ref},
+            {"F_QCODE", ref},
+            {"F_DES", std::string(size_t(at), '.') + bare},
+            {"F_SIZE", d.GetString("F_SIZE")}};
+        for (const auto& [f, text] : texts)
+            xbase::Ignore(s.PutString(f, text));
+        xbase::Ignore(s.PutDouble("F_SEQ", seq));
+        if (const xbase::Status st = s.Commit(); !xbase::Done(st)) return Refused(st, at);
         return at;
     }
+
+    // A write of the side table was refused: the walk has failed (said at
+    // its end with the file and the reason).
+    int Refused(xbase::Status why, int at) {
+        side_.Data().Discard();
+        ok = false;
+        if (xbase::Done(failed)) failed = why;
+        return at;
+    }
+    xbase::Status failed = xbase::Status::Ok;
 
     // Takes the line's child out of the unvisited codes; true when it was one.
     bool Enter() {
@@ -188,12 +203,15 @@ bool MakeOlderJib(TProjInfo& project, int chosenLevel) {
     std::error_code ec;
     fs::remove_all(side, ec);
     fs::create_directories(side, ec);
+    // The side table is the run's own, thrown away at its end: never synced.
     TVynTable aside;
     aside.SetExclusive(true);
+    aside.SetScratch(true);
     if (!CreateCodeDetailTable(side.string(), "JCODE1", FoxDriver) ||
         !aside.OpenTable(side.string(), "JCODE1.DBF", "CDX")) {
         restore();
-        ShowMessage(MsgKind::Error, "총괄집계장을 작성할 수 없습니다.", "오류");
+        ShowMessage(MsgKind::Error,
+                    "총괄집계장을 작성할 수 없습니다.\r" + PathText(side / "JCODE1.DBF"), "오류");
         return false;
     }
     Walk walk(project, aside, std::clamp(chosenLevel, 1, 9));
@@ -225,16 +243,33 @@ bool MakeOlderJib(TProjInfo& project, int chosenLevel) {
         lines.Go(here);
     }
     ProgressEnd();
+    if (!xbase::Done(walk.failed))
+        ShowMessage(MsgKind::Error,
+                    std::string("총괄집계장을 작성할 수 없습니다.\r") +
+                        TableFaultText(aside, walk.failed),
+                    "오류");
     ok = ok && walk.ok;
     if (ok) {
-        // The new sheet replaces the old one whole.
+        // The new sheet replaces the old one; the first refused row is
+        // said, naming the file, and ends the run (what was written before
+        // it stays, as a kill there leaves it).
+        const JibRunFiles files{&sheet};
         xbase::Table& j = sheet.Data();
-        for (bool more = sheet.GoTop(); more && !sheet.Eof(); more = sheet.Skip(1)) {
-            j.Delete();
-            j.Commit();
+        const auto refused = [&](xbase::Status st) {
+            j.Discard();
+            ShowMessage(MsgKind::Error, TableFaultText(sheet, st), "오류");
+            return false;
+        };
+        for (bool more = sheet.GoTop(); ok && more && !sheet.Eof(); more = sheet.Skip(1)) {
+            xbase::Ignore(j.Delete()); // answered at the Commit
+            if (const xbase::Status st = j.Commit(); !xbase::Done(st)) ok = refused(st);
         }
-        aside.SetOrder(0);
-        ok = TransferTableRecords(sheet.Data(), aside.Data(), "").ok;
+        if (ok) {
+            aside.SetOrder(0);
+            if (!TransferTableRecords(sheet.Data(), aside.Data(), "").ok)
+                ok = refused(xbase::Status::IoError);
+        }
+        ok = files.Stored(ok) && ok;
         sheet.GoTop();
     }
     aside.Close();

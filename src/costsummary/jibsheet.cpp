@@ -36,10 +36,6 @@ std::string Seq5(int seq) {
     return s.size() >= 5 ? s : std::string(5 - s.size(), ' ') + s;
 }
 
-bool Post(xbase::Table& t) {
-    return xbase::Done(t.Commit());
-}
-
 // Rounds halves to the even neighbour.
 int RoundHalfEven(double v) {
     const double f = std::floor(v);
@@ -69,46 +65,79 @@ bool InitJibTables(TProjInfo& project) {
     list.SetOrder(1);
     list.GoTop();
     xbase::Table& l = list.Data();
+    // Puts are answered at the PostJibRow that follows them (see
+    // xbase::Table::PutString); a refused row is said there.
     if (!list.Eof()) {
         if (Trim(l.GetString("F_CODE")) == "A") {
-            l.PutString("F_CODE", "A");
-            l.PutString("F_TF", "T");
-            Post(l);
+            xbase::Ignore(l.PutString("F_CODE", "A"));
+            xbase::Ignore(l.PutString("F_TF", "T"));
+            if (!PostJibRow(list)) return false;
         }
     } else {
-        if (!xbase::Done(l.Append())) return false;
-        l.PutString("F_CODE", "A");
-        l.PutString("F_DES", project.Des);
-        l.PutString("F_TF", "T");
-        Post(l);
+        if (const xbase::Status s = l.Append(); !xbase::Done(s)) return SayJibFault(list, s);
+        xbase::Ignore(l.PutString("F_CODE", "A"));
+        xbase::Ignore(l.PutString("F_DES", project.Des));
+        xbase::Ignore(l.PutString("F_TF", "T"));
+        if (!PostJibRow(list)) return false;
     }
     detail.SetOrder(1);
     detail.GoTop();
     if (detail.Eof()) {
         xbase::Table& d = detail.Data();
-        if (!xbase::Done(d.Append())) return false;
-        d.PutString("F_CODE", "A");
-        d.PutInteger("F_SEQ", 10);
-        Post(d);
+        if (const xbase::Status s = d.Append(); !xbase::Done(s)) return SayJibFault(detail, s);
+        xbase::Ignore(d.PutString("F_CODE", "A"));
+        xbase::Ignore(d.PutInteger("F_SEQ", 10));
+        if (!PostJibRow(detail)) return false;
     }
     list.SetOrder(1);
     detail.SetOrder(1);
     return true;
 }
 
+bool SayJibFault(TVynTable& t, xbase::Status s) {
+    if (t.Active()) t.Data().Discard();
+    ShowMessage(MsgKind::Error, TableFaultText(t, s));
+    return false;
+}
+
+JibRunFiles::JibRunFiles(std::initializer_list<TVynTable*> tables) {
+    for (TVynTable* t : tables)
+        if (t->Active() && t->FailedFile().empty()) watched_.push_back(t);
+}
+
+bool JibRunFiles::Stored(bool say) const {
+    for (TVynTable* t : watched_)
+        if (t->Active() && !t->FailedFile().empty()) {
+            if (say) ShowMessage(MsgKind::Error, TableFaultText(*t, xbase::Status::IoError));
+            return false;
+        }
+    return true;
+}
+
+bool PostJibRow(TVynTable& t) {
+    const xbase::Status s = t.Data().Commit();
+    return xbase::Done(s) || SayJibFault(t, s);
+}
+
 bool IsJibBillRef(const std::string& childCode) {
     return !childCode.empty() && kBillChars.find(childCode[0]) != std::string_view::npos;
 }
 
-bool NormaliseJibLines(TVynTable& detail) {
+bool NormaliseJibLines(TVynTable& detail, const std::function<bool(TVynTable&)>& post) {
     const uint32_t back = detail.RecNo();
     xbase::Table& d = detail.Data();
     const std::string root = JibRootCode();
+    // A refused post (said by `post`) ends the walk there.
+    const auto stop = [&] {
+        if (back) detail.Go(back);
+        return false;
+    };
     detail.GoTop();
     while (!detail.Eof()) {
         if (d.GetString("F_CODE") != root) {
-            d.Delete();
-            Post(d);
+            // Answered at the post (see xbase::Table::PutString).
+            xbase::Ignore(d.Delete());
+            if (!post(detail)) return stop();
         }
         detail.Skip(1);
     }
@@ -122,12 +151,12 @@ bool NormaliseJibLines(TVynTable& detail) {
         if (IsJibBillRef(child)) {
             if (level > 0 && level < below) {
                 if (!Trim(child).empty()) {
-                    d.PutString("F_CODE1", "");
-                    Post(d);
+                    xbase::Ignore(d.PutString("F_CODE1", "")); // answered at the post
+                    if (!post(detail)) return stop();
                 }
             } else if (Trim(child) != Trim(d.GetString("F_QCODE"))) {
-                d.PutString("F_CODE1", d.GetString("F_QCODE"));
-                Post(d);
+                xbase::Ignore(d.PutString("F_CODE1", d.GetString("F_QCODE"))); // at the post
+                if (!post(detail)) return stop();
             }
         }
         below = level;
@@ -317,7 +346,10 @@ bool RenumberJibSeq(TProjInfo& project, const std::string& headCode, int /*range
         const std::string child = d.GetString("F_CODE1");
         if (child.size() < 2 || child[0] != 'F' || child[1] != ' ') continue;
         std::string memo;
-        d.ReadMemo("F_MEMO", memo);
+        // A formula that cannot be read would keep the old Seqs: nothing is
+        // renumbered.
+        if (const xbase::Status s = d.ReadMemo("F_MEMO", memo); !xbase::Done(s))
+            return SayJibFault(detail, s);
         std::string remapped = RemapSeqRefsInMemo(memo, pairs);
         if (!Trim(remapped).empty())
             memos.push_back({detail.RecNo(), std::move(memo), std::move(remapped)});
@@ -384,7 +416,14 @@ bool DeleteJibRows(TProjInfo& project, const KeyList& keys, bool showProgress, i
             if (showProgress) ProgressStep(1, "[" + key + "]를 삭제하고 있습니다.");
             if (SeekExact(detail, key)) {
                 xbase::Table& d = detail.Data();
-                if (xbase::Done(d.Delete()) && Post(d)) ++count;
+                // The delete is answered at the post; a refusal is said and
+                // ends the deletion (the lines before it are deleted).
+                xbase::Ignore(d.Delete());
+                if (!PostJibRow(detail)) {
+                    if (showProgress) ProgressEnd();
+                    return false;
+                }
+                ++count;
             }
         }
         if (showProgress) ProgressEnd();
@@ -407,6 +446,16 @@ public:
     }
     HeldForRun(const HeldForRun&) = delete;
     HeldForRun& operator=(const HeldForRun&) = delete;
+    // Writes out and syncs what the run stored while the table was held
+    // (the close that ends the hold answers nothing). Shared, every commit
+    // was written out already.
+    // An index file whose write or sync failed keeps its mark and is
+    // rebuilt, yet the run has failed: IoError, FailedFile naming it.
+    [[nodiscard]] xbase::Status WriteOut() {
+        if (!held_) return xbase::Status::Ok;
+        const xbase::Status s = t_.Engine().Flush();
+        return xbase::Done(s) && !t_.FailedFile().empty() ? xbase::Status::IoError : s;
+    }
 
 private:
     bool Reopen(bool exclusive) {
@@ -434,26 +483,33 @@ JibTotals CalcJibTotals(TProjInfo& project) {
     TVynTable& detail = project.Table(JibDetailTable);
     TVynTable& list = project.Table(JibListTable);
     HeldForRun hold(detail);
-    NormaliseJibLines(detail);
     BeginCalc(project);
     ResetCalcErrors();
+    // A line the normalisation cannot write is an error of the run (39,
+    // naming the file and the reason), and nothing is built on the sheet
+    // it left.
+    const uint64_t refused = RefusedWrites();
+    NormaliseJibLines(detail, [](TVynTable& t) { return CommitCalcRow(t, JibClass); });
     detail.GoTop();
     double la = 0, ma = 0, eq = 0;
     const uint64_t failures = ItemFailures();
-    if (CalcCodeCost(JibRootCode(), project, JibClass, la, ma, eq, CalcModeSummary, "")) {
+    if (RefusedWrites() == refused &&
+        CalcCodeCost(JibRootCode(), project, JibClass, la, ma, eq, CalcModeSummary, "")) {
         list.GoTop();
         xbase::Table& l = list.Data();
         // A part or a sum that does not fit (37), or a line that did not
-        // (38): reported, and the row keeps its own.
-        if (ItemFailures() == failures && PutItemTotals(project, JibClass, l, la, ma, eq))
-            Post(l);
-        else
+        // (38), or a line whose write was refused (39): reported, and the
+        // row keeps its own.
+        if (!(RefusedWrites() == refused && ItemFailures() == failures &&
+              PutItemTotals(project, JibClass, l, la, ma, eq) && CommitCalcRow(list, JibClass)))
             l.Discard();
         r.built = true;
         r.la = la;
         r.ma = ma;
         r.eq = eq;
     }
+    if (const xbase::Status s = hold.WriteOut(); !xbase::Done(s))
+        AddCalcError(TableFaultText(detail, s), JibClass, "");
     r.errors = int(CalcErrorList.size());
     return r;
 }
@@ -476,49 +532,33 @@ void ReportJibCalculation(const JibTotals& r, bool announce) {
     }
 }
 
-// ---- line defaults and child codes ----
-
-void SetJibLineDefaults(TProjInfo& project, const std::string& previousCode,
-                        const std::string& newCode) {
-    const std::string n = Trim(newCode);
-    const std::string p = Trim(previousCode);
-    if (n.empty() || (!p.empty() && p[0] == n[0])) return;
-    if (n[0] == 'F') return;
-    xbase::Table& d = project.Table(JibDetailTable).Data();
-    d.PutString("F_TUNIT", "T");
-    d.PutDouble("F_QMOD", 1);
-    d.PutString("F_FORM", " ");
-    d.PutDouble("F_TMOD", 100);
-    d.PutDouble("F_TQTY", 100);
-    d.PutDouble("F_QVAL", 100);
-    Post(d);
-}
-
-bool JibChildCodeAccepted(const std::string& code) {
-    const std::string key = CodeGroupKey(Upper(Trim(code)));
-    return key.empty() ||
-           std::string_view("ABCD0123456789UF/ ").find(key) != std::string_view::npos;
-}
-
 namespace {
 
-void PutRatios(xbase::Table& d) {
-    d.PutDouble("F_QMOD", 1);
-    d.PutDouble("F_QINC", 100);
-    d.PutString("F_TUNIT", "T");
-    d.PutDouble("F_TMOD", 100);
-    d.PutDouble("F_TQTY", 100);
-    d.PutDouble("F_QVAL", 100);
+// The puts below are answered at the post that follows them (see
+// xbase::Table::PutString).
+void PutRatios(xbase::Table& d, bool withQuantity = true) {
+    if (withQuantity) {
+        xbase::Ignore(d.PutDouble("F_QMOD", 1));
+        xbase::Ignore(d.PutDouble("F_QINC", 100));
+        xbase::Ignore(d.PutString("F_TUNIT", "T"));
+    }
+    xbase::Ignore(d.PutDouble("F_TMOD", 100));
+    xbase::Ignore(d.PutDouble("F_TQTY", 100));
+    xbase::Ignore(d.PutDouble("F_QVAL", 100));
+}
+
+void PutTexts(xbase::Table& d,
+              std::initializer_list<std::pair<const char*, std::string_view>> texts) {
+    for (const auto& [field, text] : texts)
+        xbase::Ignore(d.PutString(field, text));
 }
 
 void PutAmounts(xbase::Table& d, double ma0, double la0, double eq0, double ma, double la,
                 double eq) {
-    d.PutDouble("F_MA0", ma0);
-    d.PutDouble("F_LA0", la0);
-    d.PutDouble("F_EQ0", eq0);
-    d.PutDouble("F_MA", ma);
-    d.PutDouble("F_LA", la);
-    d.PutDouble("F_EQ", eq);
+    const std::pair<const char*, double> amounts[] = {
+        {"F_MA0", ma0}, {"F_LA0", la0}, {"F_EQ0", eq0}, {"F_MA", ma}, {"F_LA", la}, {"F_EQ", eq}};
+    for (const auto& [field, value] : amounts)
+        xbase::Ignore(d.PutDouble(field, value));
 }
 
 // The bill line key of "code.seq", empty when the text has no ".".
@@ -530,18 +570,41 @@ std::string BillLineKey(const std::string& code) {
 
 } // namespace
 
+// ---- line defaults and child codes ----
+
+bool SetJibLineDefaults(TProjInfo& project, const std::string& previousCode,
+                        const std::string& newCode) {
+    const std::string n = Trim(newCode);
+    const std::string p = Trim(previousCode);
+    if (n.empty() || (!p.empty() && p[0] == n[0])) return true;
+    if (n[0] == 'F') return true;
+    TVynTable& detail = project.Table(JibDetailTable);
+    xbase::Table& d = detail.Data();
+    // Answered at the post (see xbase::Table::PutString).
+    xbase::Ignore(d.PutString("F_TUNIT", "T"));
+    xbase::Ignore(d.PutDouble("F_QMOD", 1));
+    xbase::Ignore(d.PutString("F_FORM", " "));
+    PutRatios(d, false);
+    return PostJibRow(detail);
+}
+
+bool JibChildCodeAccepted(const std::string& code) {
+    const std::string key = CodeGroupKey(Upper(Trim(code)));
+    return key.empty() ||
+           std::string_view("ABCD0123456789UF/ ").find(key) != std::string_view::npos;
+}
+
 bool WriteJibChildCode(TProjInfo& project, const std::string& typed, const std::string& oldCode) {
-    xbase::Table& d = project.Table(JibDetailTable).Data();
+    TVynTable& detail = project.Table(JibDetailTable);
+    xbase::Table& d = detail.Data();
     const std::string code = Upper(Trim(typed));
     if (code.empty()) {
-        d.PutString("F_CODE1", "");
-        d.PutString("F_QCODE", "");
+        PutTexts(d, {{"F_CODE1", ""}, {"F_QCODE", ""}});
         for (const char* f : {"F_QMOD", "F_QINC", "F_TMOD", "F_TQTY", "F_QVAL"})
-            d.PutDouble(f, 0);
-        d.PutString("F_TUNIT", "");
-        d.PutString("F_FORM", "");
+            xbase::Ignore(d.PutDouble(f, 0)); // answered at the post
+        PutTexts(d, {{"F_TUNIT", ""}, {"F_FORM", ""}});
         PutAmounts(d, 0, 0, 0, 0, 0, 0);
-        return Post(d);
+        return PostJibRow(detail);
     }
     const bool composite = IsCompositeCode(code);
     if (composite && code[0] != 'F') {
@@ -554,31 +617,26 @@ bool WriteJibChildCode(TProjInfo& project, const std::string& typed, const std::
             const char* unit[3] = {"F_MA", "F_LA", "F_EQ"};
             const char* lineUnit[3] = {"F_MA0", "F_LA0", "F_EQ0"};
             const char** u = lineKey.empty() ? unit : lineUnit;
-            d.PutString("F_CODE1", ref);
-            d.PutString("F_QCODE", ref);
-            d.PutString("F_DES", b.GetString("F_DES"));
-            d.PutString("F_SIZE", b.GetString("F_SIZE"));
-            d.PutString("F_QUNIT", b.GetString("F_QUNIT"));
+            PutTexts(d, {{"F_CODE1", ref},
+                         {"F_QCODE", ref},
+                         {"F_DES", b.GetString("F_DES")},
+                         {"F_SIZE", b.GetString("F_SIZE")},
+                         {"F_QUNIT", b.GetString("F_QUNIT")}});
             PutRatios(d);
             PutAmounts(d, b.GetDouble(u[0]), b.GetDouble(u[1]), b.GetDouble(u[2]),
                        b.GetDouble("F_MA"), b.GetDouble("F_LA"), b.GetDouble("F_EQ"));
-            return Post(d);
+            return PostJibRow(detail);
         }
-        d.PutString("F_CODE1", code);
-        d.PutString("F_QCODE", code);
-        d.PutString("F_TUNIT", "T");
-        if (!Post(d)) return false;
-        SetJibLineDefaults(project, oldCode, code);
-        return true;
+        PutTexts(d, {{"F_CODE1", code}, {"F_QCODE", code}, {"F_TUNIT", "T"}});
+        return PostJibRow(detail) && SetJibLineDefaults(project, oldCode, code);
     }
-    d.PutString("F_CODE1", code);
-    if (!Post(d)) return false;
-    SetJibLineDefaults(project, oldCode, code);
-    return true;
+    PutTexts(d, {{"F_CODE1", code}});
+    return PostJibRow(detail) && SetJibLineDefaults(project, oldCode, code);
 }
 
 bool WritePickedBillCode(TProjInfo& project, const std::string& key) {
-    xbase::Table& d = project.Table(JibDetailTable).Data();
+    TVynTable& detail = project.Table(JibDetailTable);
+    xbase::Table& d = detail.Data();
     const bool line = key.size() > size_t(CodeWidth);
     TVynTable& bill = project.Table(line ? TblNCode1 : TblNCode2);
     if (!SeekExact(bill, line ? key : Pad12(key))) return false;
@@ -586,16 +644,16 @@ bool WritePickedBillCode(TProjInfo& project, const std::string& key) {
     std::string code = Trim(b.GetString("F_CODE"));
     if (line) code += "." + std::to_string(b.GetInteger("F_SEQ"));
     const double ma = b.GetDouble("F_MA"), la = b.GetDouble("F_LA"), eq = b.GetDouble("F_EQ");
-    d.PutString("F_CODE1", code);
-    d.PutString("F_QCODE", code);
-    d.PutString("F_DES", b.GetString("F_DES"));
-    d.PutString("F_SIZE", b.GetString("F_SIZE"));
-    d.PutDouble("F_QQTY", 1);
-    d.PutString("F_QUNIT", "식");
+    PutTexts(d, {{"F_CODE1", code},
+                 {"F_QCODE", code},
+                 {"F_DES", b.GetString("F_DES")},
+                 {"F_SIZE", b.GetString("F_SIZE")}});
+    xbase::Ignore(d.PutDouble("F_QQTY", 1)); // answered at the post
+    PutTexts(d, {{"F_QUNIT", "식"}});
     PutRatios(d);
-    d.PutString("F_TUNIT", "");
+    PutTexts(d, {{"F_TUNIT", ""}});
     PutAmounts(d, ma, la, eq, ma, la, eq);
-    return Post(d);
+    return PostJibRow(detail);
 }
 
 } // namespace vyn

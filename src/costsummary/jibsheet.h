@@ -8,11 +8,14 @@
 // Seq references inside the formula lines' memos.
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/projservices.h"
+#include "xbase/status.h"
 
 namespace vyn {
 
@@ -30,7 +33,32 @@ std::string JibRootCode();
 // (F_TF "T", the project's title when it is created) and, in an empty detail
 // table, the line "A"/10. False when JCODE1.DBF or JCODE2.DBF is missing in
 // the project folder. Both tables end on their CODE order.
+// A row that cannot be written is said (the file and the reason) and the
+// run answers false.
 bool InitJibTables(TProjInfo& project);
+
+// Commits the current row of `t`: true when stored; a refused write drops
+// the row's edit and is said with the file and the reason (SayJibFault).
+[[nodiscard]] bool PostJibRow(TVynTable& t);
+// Drops the current row's edit of `t` and says `s` with the file that
+// failed (TableFaultText). Always false.
+bool SayJibFault(TVynTable& t, xbase::Status s);
+
+// The tables a run writes, watched for a failure the engine takes on itself
+// while the run goes on (an index file whose write or sync failed is kept
+// marked and rebuilt; a journal sync that failed): the run has failed all
+// the same. Stored() says the first such file (TableFaultText) and answers
+// false; a table that had a failed file named before the run is not
+// watched.
+class JibRunFiles {
+public:
+    JibRunFiles(std::initializer_list<TVynTable*> tables);
+    // `say`: false when the run's failure was said already.
+    [[nodiscard]] bool Stored(bool say = true) const;
+
+private:
+    std::vector<TVynTable*> watched_;
+};
 
 // A line's child code names a bill item or bill line (first character one
 // of "ABCD0123456789").
@@ -40,8 +68,10 @@ bool IsJibBillRef(const std::string& childCode);
 // a bill reference whose level is above 0 and below the next line's heads a
 // group and loses its child code; any other bill reference gets F_QCODE back
 // when it differs. The detail table returns to the record it stood on.
-// False when nothing remains (the caller skips its refresh).
-bool NormaliseJibLines(TVynTable& detail);
+// False when nothing remains (the caller skips its refresh) or when a line
+// could not be written: `post` commits each changed line and says a refusal;
+// the walk ends at the first.
+bool NormaliseJibLines(TVynTable& detail, const std::function<bool(TVynTable&)>& post = PostJibRow);
 
 // The Seq offered to a new line: on a list row (lineSeq 0) 10 when the item
 // has no lines (nextSeq 0), else half the first line's Seq; on a line the
@@ -112,8 +142,9 @@ inline constexpr const char* CalcDoneText = "계산이  완료되었습니다.";
 // After the child code changed its first character (new code not blank):
 // a code not beginning with "F" gets F_TUNIT "T", F_QMOD 1, F_FORM " ",
 // F_TMOD, F_TQTY, F_QVAL 100 (posted). The detail table stands on the line.
-void SetJibLineDefaults(TProjInfo& project, const std::string& previousCode,
-                        const std::string& newCode);
+// False when the line could not be written (said).
+[[nodiscard]] bool SetJibLineDefaults(TProjInfo& project, const std::string& previousCode,
+                                      const std::string& newCode);
 
 // The child codes the sheet accepts: blank, bill codes ("ABCD0-9", "U") and
 // formula codes ("F", "F…").
@@ -124,12 +155,13 @@ inline constexpr const char* BillCodeOnlyText = "내역서 코드만 입력할 �
 // table stands on it): a bill item or bill line found copies its name, size,
 // unit and amounts; not found keeps the code with the "T" defaults; a formula
 // code changes only the code; blank clears the line. oldCode is the code
-// before the edit. False when the line cannot be written.
+// before the edit. False when the line cannot be written (said).
 bool WriteJibChildCode(TProjInfo& project, const std::string& code, const std::string& oldCode);
 
 // A bill key picked in the auxiliary window (longer than 12: a bill line
 // key, else a bill item code) written into the current detail line with the
-// quantity 1 and unit "식". False when the key is not in the bill.
+// quantity 1 and unit "식". False when the key is not in the bill or the
+// line cannot be written (said).
 bool WritePickedBillCode(TProjInfo& project, const std::string& key);
 
 } // namespace vyn

@@ -127,21 +127,24 @@ bool BuildRateLines(TProjInfo& project, const fs::path& folder) {
     const uint32_t keep = src.RecNo();
     xbase::Table& d = t.Data();
     xbase::Table& s = src.Data();
-    bool ok = true;
+    xbase::Status failed = xbase::Status::Ok;
     for (bool more = src.GoTop(); more && !src.Eof(); more = src.Skip(1)) {
-        if (!xbase::Done(d.Append())) {
-            ok = false;
-            break;
-        }
+        failed = d.Append();
+        if (!xbase::Done(failed)) break;
+        // Answered at the Commit below (see xbase::Table::PutString).
         for (const char* f : {"F_CODE", "F_SOS", "F_CODE1", "F_DES", "F_SIZE"})
-            d.PutString(f, s.GetString(f));
-        d.PutDouble("F_SEQ", s.GetDouble("F_SEQ"));
+            xbase::Ignore(d.PutString(f, s.GetString(f)));
+        xbase::Ignore(d.PutDouble("F_SEQ", s.GetDouble("F_SEQ")));
         for (const char* f : {"F_LA", "F_MA", "F_EQ"})
-            d.PutDouble(f, 100);
-        if (!xbase::Done(d.Commit())) ok = false;
+            xbase::Ignore(d.PutDouble(f, 100));
+        failed = d.Commit();
+        if (!xbase::Done(failed)) break;
     }
     if (keep) src.Go(keep);
-    return ok;
+    if (xbase::Done(failed)) return true;
+    d.Discard();
+    ShowMessage(MsgKind::Error, TableFaultText(t, failed), "오류");
+    return false;
 }
 
 bool BuildRateItems(TProjInfo& project, const fs::path& folder) {
@@ -175,24 +178,40 @@ bool CreatePremiumWorkTables(const fs::path& workFolder) {
 
 void ConvertPremiumLine(xbase::Table& line, const std::string& sourceChild) {
     const std::string child = line.GetString("F_CODE1");
+    // Every put is answered at the copy's commit of the line (a line not
+    // written fails the copy, see TransferTableRecords).
     if (std::string_view("ABCD0123456789 F").find(First(child)) == std::string_view::npos) {
-        line.PutString("F_CODE1", PadRight(Variant(std::string("G")), CodeWidth));
-        line.PutDouble("F_QINC", 100);
+        xbase::Ignore(line.PutString("F_CODE1", PadRight(Variant(std::string("G")), CodeWidth)));
+        xbase::Ignore(line.PutDouble("F_QINC", 100));
         if (First(child) != 'G') {
             // A line no rate row governs keeps its own unit prices.
-            line.PutDouble("F_TMOD", line.GetDouble("F_LA0"));
-            line.PutDouble("F_TQTY", line.GetDouble("F_MA0"));
-            line.PutDouble("F_QVAL", line.GetDouble("F_EQ0"));
+            for (const auto& [to, from] :
+                 {std::pair{"F_TMOD", "F_LA0"}, std::pair{"F_TQTY", "F_MA0"},
+                  std::pair{"F_QVAL", "F_EQ0"}})
+                xbase::Ignore(line.PutDouble(to, line.GetDouble(from)));
         }
     }
     const std::string unit = Trim(line.GetString("F_TUNIT"));
     if (First(TrimLeft(sourceChild)) != 'M' && (unit == "1" || unit == "2" || unit == "3"))
-        line.PutString("F_TUNIT", "");
+        xbase::Ignore(line.PutString("F_TUNIT", ""));
 }
 
 const char* RatePartField(RatePart part) {
     return part == RatePart::Ma ? "F_MA" : part == RatePart::La ? "F_LA" : "F_EQ";
 }
+
+namespace {
+// Deletes the current row of `t`; a refusal is said with the file and the
+// reason (false).
+bool DeleteRow(TVynTable& t) {
+    xbase::Ignore(t.Data().Delete()); // answered at the Commit
+    const xbase::Status s = t.Data().Commit();
+    if (xbase::Done(s)) return true;
+    t.Data().Discard();
+    ShowMessage(MsgKind::Error, TableFaultText(t, s), "오류");
+    return false;
+}
+} // namespace
 
 bool CommitRate(TVynTable& lines, TVynTable& items, uint32_t rec, RatePart part,
                 const std::string& text) {
@@ -216,7 +235,11 @@ bool CommitRate(TVynTable& lines, TVynTable& items, uint32_t rec, RatePart part,
             "오류");
         return false;
     }
-    if (!xbase::Done(put) || !xbase::Done(d.Commit())) return false;
+    if (const xbase::Status st = xbase::Done(put) ? d.Commit() : put; !xbase::Done(st)) {
+        d.Discard();
+        ShowMessage(MsgKind::Error, TableFaultText(lines, st), "오류");
+        return false;
+    }
     if (d.GetDouble("F_LA") == 100 && d.GetDouble("F_MA") == 100 && d.GetDouble("F_EQ") == 100)
         return true;
     const std::string code = d.GetString("F_CODE");
@@ -225,19 +248,13 @@ bool CommitRate(TVynTable& lines, TVynTable& items, uint32_t rec, RatePart part,
     if (!child.empty() && ValidateCodePrefix(child, "A", false)) {
         // The sub-item is priced whole with this line's percentages.
         const std::string key = PadRight(Variant(child), CodeWidth);
-        if (items.Active() && items.Engine().Seek(key, false)) {
-            items.Data().Delete();
-            items.Data().Commit();
-        }
+        if (items.Active() && items.Engine().Seek(key, false) && !DeleteRow(items)) return false;
         std::vector<uint32_t> gone;
         for (bool ok = lines.Engine().Seek(key, true);
              ok && !lines.Eof() && d.GetString("F_CODE") == key; ok = lines.Skip(1))
             gone.push_back(lines.RecNo());
         for (uint32_t r : gone)
-            if (lines.Go(r)) {
-                d.Delete();
-                d.Commit();
-            }
+            if (lines.Go(r) && !DeleteRow(lines)) return false;
     } else {
         // The nested levels under it, inside its own item only.
         std::vector<uint32_t> gone;
@@ -248,10 +265,7 @@ bool CommitRate(TVynTable& lines, TVynTable& items, uint32_t rec, RatePart part,
             gone.push_back(lines.RecNo());
         }
         for (uint32_t r : gone)
-            if (lines.Go(r)) {
-                d.Delete();
-                d.Commit();
-            }
+            if (lines.Go(r) && !DeleteRow(lines)) return false;
     }
     lines.Go(rec);
     return true;
@@ -295,19 +309,22 @@ bool TPremium::Open(TProjInfo& project, const fs::path& projectFolder, const fs:
 bool TPremium::Reinitialise() {
     if (!project_) return false;
     Close();
-    BuildRateLines(*project_, folder_);
+    const bool built = BuildRateLines(*project_, folder_); // a refused row is said there
     BuildRateItems(*project_, folder_);
     if (FindFileNoCase(folder_.string(), "RBOQINF2.DBF").empty())
         CreateCodeHeaderTable(folder_.string(), "RBOQINF2", FoxDriver);
     CreatePremiumWorkTables(work_);
-    return OpenTables();
+    return OpenTables() && built;
 }
 
 bool TPremium::Pack() {
     ProgressStart(5, "할증내역서관련 화일을 Pack/Reindex하고 있습니다.");
     bool ok = true;
     for (TVynTable* t : {&RateLines, &RateItems, &WorkLines, &WorkItems}) {
-        if (!t->Pack()) ok = false;
+        if (!t->Pack()) {
+            ok = false;
+            ShowMessage(MsgKind::Error, TableFaultText(*t, xbase::Status::IoError), "오류");
+        }
         ProgressStep(1, "할증내역서관련 화일을 Pack/Reindex하고 있습니다.");
     }
     ProgressEnd();
@@ -336,17 +353,25 @@ bool TPremium::FillWorkTables() {
         }
         return true;
     };
-    bool ok = WorkLines.Zap();
-    WorkLines.Hold();
     const uint32_t keepLines = lines.RecNo(), keepItems = items.RecNo();
-    ok = ok && TransferTableRecords(WorkLines.Data(), lines.Data(), "", o).ok;
-    WorkLines.Release();
+    // Each work table emptied and filled in one held run; a failure is said
+    // with the file (a refused hold or release says itself) and ends the fill.
+    const auto fill = [&](TVynTable& work, TVynTable& from, const TransferOptions& options) {
+        if (!work.Zap()) {
+            ShowMessage(MsgKind::Error, TableFaultText(work, xbase::Status::IoError), "오류");
+            return false;
+        }
+        if (!work.Hold()) return false;
+        if (!TransferTableRecords(work.Data(), from.Data(), "", options).ok) {
+            ShowMessage(MsgKind::Error, TableFaultText(work, xbase::Status::IoError), "오류");
+            xbase::Ignore(work.Release()); // the fill has failed and is said
+            return false;
+        }
+        return work.Release();
+    };
     TransferOptions plain;
     plain.afterRecord = o.afterRecord;
-    ok = WorkItems.Zap() && ok;
-    WorkItems.Hold();
-    ok = ok && TransferTableRecords(WorkItems.Data(), items.Data(), "", plain).ok;
-    WorkItems.Release();
+    const bool ok = fill(WorkLines, lines, o) && fill(WorkItems, items, plain);
     if (keepLines) lines.Go(keepLines);
     if (keepItems) items.Go(keepItems);
     rpt::EndRptProgress();
@@ -433,11 +458,9 @@ bool TPremium::Calc(const PremiumRates& rates) {
                             if (!fits) {
                                 n.Discard();
                                 ReportCalcError(copy, ClassN, 38, "");
-                            } else if (!xbase::Done(n.Commit())) {
-                                n.Discard();
-                                AddCalcError(Trim(code) + " " + std::to_string(seq) +
-                                                 "의 계산결과를 기록할 수 없음",
-                                             ClassN, code);
+                            } else {
+                                // A refused write is error 39 of the run.
+                                xbase::Ignore(CommitCalcRow(nae, ClassN));
                             }
                         } else {
                             const uint32_t at = nae.RecNo();
@@ -469,8 +492,8 @@ bool TPremium::Calc(const PremiumRates& rates) {
                     });
                     CloseCalcProgress();
                 }
-                FreeCalcWorkTable();
-                if (!CalcErrorList.empty()) {
+                // A work table that cannot be let go is an error of the list.
+                if (!FreeCalcWork(ClassN) || !CalcErrorList.empty()) {
                     result = false;
                     WriteRunErrors(ErrorKind::Calc);
                     ShowCalcErrList("금액계산");

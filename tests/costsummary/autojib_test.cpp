@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "support/filerecorder.h"
+#include "support/runfaults.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
 
@@ -854,6 +857,43 @@ TEST_F(AutoJibBillTest, LongTextsAreCutOnACharacterBoundary) {
     ASSERT_EQ(bill.size(), 3u);
     EXPECT_EQ(bill[2], "30|F|" + longName.substr(0, 39) +
                            "|직접노무비의 12.443540879%|.EQ = (LA(20)) * 12.443540879 / 100");
+}
+
+// The application with each of its syncs failed and each write of the bill
+// and the sheet refused: never answered done, the file named, and each row
+// of the bill and the sheet one they had or one the application writes.
+TEST_F(AutoJibBillTest, EveryFailedSyncOrWriteFailsTheApplicationAndIsNamed) {
+    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 250), T("F_CODE1", "M1"), T("F_DES", "own")});
+    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 900), T("F_TUNIT", "J"), T("F_DES", "stale")});
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 10), T("F_DES", "old")});
+    TAutoJib j = Sheet({{"B", "노무비"},
+                        {"B01", "직접노무비", "", "", "2,000", "LA"},
+                        {"D01", "이윤", "B", "15", "", "이윤"}});
+    j.headCode = "H1";
+    j.Calculate();
+    auto state = [&] {
+        std::vector<std::string> all = Lines(TblNCode1);
+        for (const std::string& l : Lines(TblJCode1))
+            all.push_back("sheet " + l);
+        return all;
+    };
+    p.Open(false);
+    std::vector<std::string> before, after;
+    RunFaults r;
+    r.restart = ProjectRestart(p, dir.path(), ReadFolder(dir.path()));
+    r.run = [&] {
+        TAutoJib again = j;
+        return WriteJibToBill(p, again);
+    };
+    r.found = [&] {
+        ReopenProject(p);
+        return RowsFound(state(), before, after, {"0||||", "sheet 0||||"});
+    };
+    r.files = {"NCODE1.DBF", "NCODE1.FPT", "NCODE1.CDX", "JCODE1.DBF", "JCODE1.CDX"};
+    const RunFaultTally tally = CheckEveryFailure(
+        r, msgs, "application", [&] { before = state(); }, [&] { after = state(); });
+    EXPECT_NE(before, after);
+    EXPECT_EQ(tally.Faults(), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "calc/projectrows.h"
@@ -20,6 +21,7 @@
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "support/filerecorder.h"
+#include "support/runfaults.h"
 #include "xbase/fileio.h"
 
 using namespace vyn;
@@ -112,6 +114,57 @@ TEST_F(BudgetTest, SeedsAndLevelSums) {
     EXPECT_EQ(k.WorkName(), "RKSBY2");
     EXPECT_GT(k.lines.size(), 10u);
     EXPECT_EQ(k.lines[0].level, 1);
+}
+
+// Seeding again ("금액이 전부 0으로") with each of its syncs failed and each
+// write of the statement refused: never answered done, the file named, and
+// the lines as before, all seeded, or the seeded lines up to where it stopped.
+TEST_F(BudgetTest, EveryFailedSyncOrWriteFailsTheSeedingAndIsNamed) {
+    ScriptedMessages msgs;
+    ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+    b.SetAmount(2, 1000);
+    b.SetAmount(4, 50);
+    b.Close();
+    const Files start = ReadFolder(dir.path());
+    auto lines = [&] {
+        std::vector<std::string> out;
+        for (const BudgetLine& l : b.lines)
+            out.push_back(std::to_string(l.seq) + ":" + std::to_string(int64_t(l.cost)));
+        return out;
+    };
+    std::vector<std::string> before, after;
+    RunFaults r;
+    r.restart = [&] {
+        b.Close();
+        PutFolder(dir.path(), start);
+        ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+    };
+    r.run = [&] { return b.Seed(); };
+    r.told = [&] { return b.FailureText(); };
+    r.found = [&] {
+        b.Close();
+        EXPECT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok)
+            << b.FailureText();
+        const auto now = lines();
+        if (now == before) return std::string("old");
+        if (now == after) return std::string("new");
+        // Emptied, then written line by line: the first lines of the new,
+        // and the blank line a kill right after an append leaves.
+        std::vector<std::string> written = now;
+        if (!written.empty() && written.front() == "0:0") written.erase(written.begin());
+        if (written.size() < after.size() &&
+            std::equal(written.begin(), written.end(), after.begin()))
+            return std::string("kill");
+        std::string text;
+        for (const std::string& l : now)
+            text += l + " ";
+        return text;
+    };
+    r.files = {"RKSBY.DBF", "RKSBY.CDX"};
+    const RunFaultTally tally = CheckEveryFailure(
+        r, msgs, "budget seeding", [&] { before = lines(); }, [&] { after = lines(); });
+    EXPECT_NE(before, after);
+    EXPECT_EQ(tally.Faults(), 0);
 }
 
 // Amounts at the limit of F_COST N(13,0): the largest that fits and the

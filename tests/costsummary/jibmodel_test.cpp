@@ -15,6 +15,7 @@
 #include "costsummary/jibsheet.h"
 #include "panellayer/rowwindow.h"
 #include "platform/msgbox.h"
+#include "support/failingwrites.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 
@@ -261,6 +262,51 @@ TEST_F(JibModelTest, NumbersAtTheLimitOfTheirFields) {
             EXPECT_EQ(msgs.shown().back().text, "입력[" + std::string(c.value) + tooWide);
             EXPECT_TRUE(r.reopen && r.keepTyped);
         }
+    }
+}
+
+// A cell whose write is refused (the record locked elsewhere, a full disk):
+// the edit is not stored, and the refusal is said with the table's file and
+// the reason, for text, number, Seq and child-code cells of a line and of
+// the list row.
+TEST_F(JibModelTest, ARefusedCellWriteIsSaidWithItsFile) {
+    struct Case {
+        JibCol col;
+        int seq; // 0: the list row
+        const char* value;
+        const char* field;
+    } cases[] = {
+        {jcName, 20, "NEWNAME", "F_DES"}, {jcQty, 30, "7", "F_QQTY"},
+        {jcSeq, 30, "35", "F_SEQ"},       {jcCode, 30, "A001", "F_CODE1"},
+        {jcName, 0, "NEWROOT", "F_DES"},  {jcQty, 0, "3", "F_QQTY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " -> " + c.field);
+        m.JibReloadAtFirstRow();
+        const int row = c.seq ? RowOf(c.seq) : 1;
+        ASSERT_NE(row, 0);
+        TVynTable& t = p.Table(c.seq ? TblJCode1 : TblJCode2);
+        const auto go = [&] {
+            if (c.seq)
+                ASSERT_TRUE(SeekExact(t, DetailKey("A", c.seq)));
+            else
+                ASSERT_TRUE(t.GoTop());
+        };
+        go();
+        const std::string was = t.Data().GetString(c.field);
+        const size_t before = msgs.shown().size();
+        JibCommit r;
+        {
+            FailingWrites refused(t.Data(), {1});
+            r = m.CommitJibEdit(c.col, row, c.value, m.Cell(c.col, row), false);
+        }
+        EXPECT_FALSE(r.ok);
+        ASSERT_EQ(msgs.shown().size(), before + 1);
+        EXPECT_NE(msgs.shown().back().text.find(c.seq ? "JCODE1.DBF" : "JCODE2.DBF"),
+                  std::string::npos)
+            << msgs.shown().back().text;
+        go();
+        EXPECT_EQ(t.Data().GetString(c.field), was);
     }
 }
 

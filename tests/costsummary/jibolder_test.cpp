@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "calc/projectrows.h"
+#include "core/catalogcreate.h"
 #include "core/codescheme.h"
 #include "core/utils.h"
 #include "costsummary/jibolder.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/runfaults.h"
 #include "xbase/settings.h"
 
 using namespace vyn;
@@ -114,6 +118,44 @@ TEST_F(OlderJibTest, WalksTheUpperLevels) {
     }
     ASSERT_TRUE(j.Engine().Seek("A              20", false));
     EXPECT_DOUBLE_EQ(j.Data().GetDouble("F_MA"), 10); // SUB1's amount
+}
+
+// The older sheet made with each of its syncs failed and each write of the
+// sheet refused: never answered done, the file named, and each row of the
+// sheet one it had or one of the new sheet.
+TEST_F(OlderJibTest, EveryFailedSyncOrWriteFailsTheRunAndIsNamed) {
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 10), T("F_DES", "KEEP")});
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 20), T("F_DES", "KEEP2")});
+    Item("A0");
+    Item("A1");
+    Line("A0", 10, "A1", "ONE");
+    Line("A0", 20, "", "TWO");
+    Line("A1", 10, "", "SUB1");
+    p.Open(false);
+    std::vector<std::string> before, after;
+    RunFaults r;
+    r.restart = ProjectRestart(p, dir.path(), ReadFolder(dir.path()));
+    r.run = [&] { return MakeOlderJib(p, 3); };
+    // The side table the walk writes and throws away is made and opened
+    // first.
+    TempDir side;
+    r.throwaway = SyncsOf([&] {
+        TVynTable t;
+        t.SetExclusive(true);
+        t.SetScratch(true);
+        return CreateCodeDetailTable(side.str(), "JCODE1", FoxDriver) &&
+               t.OpenTable(side.str(), "JCODE1.DBF", "CDX");
+    });
+    r.found = [&] {
+        ReopenProject(p);
+        return RowsFound(Sheet(), before, after, {"|"});
+    };
+    // The project's sheet (not the run's side table of the same name).
+    r.files = {dir.str() + "/JCODE1.DBF", dir.str() + "/JCODE1.CDX"};
+    const RunFaultTally tally = CheckEveryFailure(
+        r, msgs, "older sheet", [&] { before = Sheet(); }, [&] { after = Sheet(); });
+    EXPECT_NE(before, after);
+    EXPECT_EQ(tally.Faults(), 0);
 }
 
 TEST_F(OlderJibTest, RefusedRunsKeepTheSheet) {

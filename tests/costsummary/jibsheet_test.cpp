@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "support/failingwrites.h"
 #include "support/fulldisk.h"
+#include "support/runfaults.h"
 #include "support/runstops.h"
 #include "xbase/fileio.h"
 #include "xbase/settings.h"
@@ -602,6 +603,65 @@ TEST_F(JibCalcTest, PartsAddingUpToMoreThanTheFieldAreReported) {
         for (size_t i = shown; i < msgs.shown().size(); ++i)
             EXPECT_EQ(msgs.shown()[i].text == CalcDoneText, c.fits);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The calculation with each of its syncs failed and each write of the
+// sheet's tables refused: never answered or said done, the file named, and
+// each row as before the run or as the run leaves it (the normalisation's
+// lines are written one by one, as a kill there leaves them).
+TEST_F(JibCalcTest, EveryFailedSyncOrWriteFailsTheCalculation) {
+    AddLine({"A", 10, "one", "A001", "A001"});
+    AddLine({"A", 20, "two", "A002", "A001"}); // normalised to its quantity code
+    AddLine({"B", 10, "stray", "A002", "A002"});
+    List().GoTop();
+    ASSERT_EQ(List().Data().PutDouble("F_MA", 77), xbase::Status::Ok);
+    ASSERT_EQ(List().Data().Commit(), xbase::Status::Ok);
+    // "code seq child deleted:MA/LA/EQ" of every row of both tables.
+    auto rows = [&] {
+        std::map<std::string, std::string> out;
+        for (TVynTable* t : {&Detail(), &List()}) {
+            xbase::Table& r = t->Data();
+            for (uint32_t rec = 1; rec <= r.Count(); ++rec) {
+                t->Go(rec);
+                out[t->TableName() + std::to_string(rec)] =
+                    Trim(r.GetString("F_CODE")) + " " + Trim(r.GetString("F_SEQ")) + " " +
+                    Trim(r.GetString("F_CODE1")) + (r.Deleted() ? " *" : "") + ":" +
+                    r.GetString("F_MA") + "/" + r.GetString("F_LA") + "/" + r.GetString("F_EQ");
+            }
+        }
+        return out;
+    };
+    p.Open(false);
+    std::map<std::string, std::string> before, after;
+    RunFaults r;
+    const auto restart = ProjectRestart(p, dir.path(), ReadFolder(dir.path()));
+    r.restart = [&] {
+        restart();
+        CalcErrorList.clear();
+    };
+    r.run = [&] { return RunJibCalculation(p).errors == 0; };
+    r.found = [&] {
+        ReopenProject(p);
+        const auto now = rows();
+        if (now == before) return std::string("old");
+        if (now == after) return std::string("new");
+        for (const auto& [row, value] : now)
+            if (value != before.at(row) && value != after.at(row)) return row + " holds " + value;
+        return std::string("kill");
+    };
+    // The held sheet's records are stored through its mapping, where no
+    // write can be refused: its index and the root row's table are.
+    r.files = {"JCODE1.CDX", "JCODE2.DBF", "JCODE2.CDX"};
+    r.doneText = CalcDoneText;
+    r.told = CalcErrorsText;
+    const RunFaultTally tally = CheckEveryFailure(
+        r, msgs, "calculation", [&] { before = rows(); }, [&] { after = rows(); });
+    EXPECT_NE(before, after);
+    EXPECT_EQ(tally.Faults(), 0);
 }
 
 } // namespace

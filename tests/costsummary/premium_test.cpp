@@ -17,6 +17,7 @@
 #include "costsummary/premium.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/runfaults.h"
 #include "xbase/settings.h"
 
 using namespace vyn;
@@ -169,6 +170,42 @@ TEST_F(PremiumTest, RateRowsPriceTheCopyAndLeaveTheProject) {
     // The project's bill kept its own amounts and table objects.
     EXPECT_DOUBLE_EQ(Work(p.Table(TblNCode1), "A001", 10, "F_TMOD"), 100);
     EXPECT_EQ(p.Table(TblNCode1).TableName(), "NCODE1.DBF");
+}
+
+// The premium copy built with each of its syncs failed and each write of
+// its work tables refused: never answered done, the file named (in a box or
+// the error list), and the project's own bill untouched.
+TEST_F(PremiumTest, EveryFailedSyncOrWriteFailsTheCopyAndIsNamed) {
+    AddBill();
+    ASSERT_TRUE(pr.Open(p, dir.path(), work.path()));
+    pr.RateLines.Engine().Seek("A001           10", false);
+    ASSERT_TRUE(CommitRate(pr.RateLines, pr.RateItems, pr.RateLines.RecNo(), RatePart::Ma, "50"));
+    pr.Close();
+    p.Open(false);
+    const Files start = ReadFolder(dir.path());
+    const std::string bill = Bytes("NCODE1.DBF"), items = Bytes("NCODE2.DBF");
+    RunFaults r;
+    r.restart = [&] {
+        pr.Close();
+        p.Open(false);
+        PutFolder(dir.path(), start);
+        ASSERT_TRUE(p.Open(true));
+        ASSERT_TRUE(pr.Open(p, dir.path(), work.path()));
+        CalcErrorList.clear();
+    };
+    r.run = [&] { return pr.Calc({100, 200, 100}); };
+    r.found = [&] {
+        pr.Close();
+        ReopenProject(p);
+        // The copy is the run's own: the project stands as it was.
+        const bool kept = Bytes("NCODE1.DBF") == bill && Bytes("NCODE2.DBF") == items;
+        return std::string(kept ? "new" : "the project's bill changed");
+    };
+    r.files = {"BOQNAE.DBF", "BOQNAE.CDX", "BOQMOK.DBF", "BOQMOK.CDX"};
+    r.told = CalcErrorsText;
+    const RunFaultTally tally = CheckEveryFailure(
+        r, msgs, "premium copy", [] {}, [] {});
+    EXPECT_EQ(tally.Faults(), 0);
 }
 
 TEST_F(PremiumTest, SubItemRateTakesOverTheSubItem) {

@@ -545,7 +545,8 @@ void TFM_24EKMA::Initialise() {
     if (Ask(MsgKind::Question, "금액이 전부\" 0\"으로 바뀝니다.\n\n진행하시겠습니까?",
             MsgButtons::YesNo, MsgButton::No, "주의") != MsgButton::Yes)
         return;
-    budget_.Seed();
+    if (!budget_.Seed() && !budget_.FailureText().empty())
+        ShowMessage(MsgKind::Error, budget_.FailureText());
     FillGrid();
 }
 
