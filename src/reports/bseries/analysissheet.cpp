@@ -187,7 +187,7 @@ public:
     // A new row on the current page; `counts` when it is a data row.
     bool Begin(bool counts = true) {
         if (pending_) End();
-        RequireRptWrite(t_.Append());
+        RequireRptWrite(t_, t_.Append());
         if (page_ >= 0) t_.PutInteger(page_, page);
         pending_ = true;
         if (counts) ++written;
@@ -197,7 +197,7 @@ public:
     void End() {
         if (!pending_) return;
         pending_ = false;
-        RequireRptWrite(t_.Commit());
+        RequireRptWrite(t_, t_.Commit());
         if (++onPage >= run_.RowsOnPage()) {
             ++page;
             onPage = 0;

@@ -150,7 +150,7 @@ bool BuildRptB13(BillRun& run, const CostItemSource* source) {
     int written = 0;
     auto row = [&](const std::string& b1, const std::string& b2, const std::string& name,
                    double amount, double total, const std::string* basis) {
-        RequireRptWrite(t.Append());
+        RequireRptWrite(t, t.Append());
         if (fB1 >= 0) t.PutString(fB1, b1);
         if (fB2 >= 0) t.PutString(fB2, b2);
         if (fB >= 0) t.PutString(fB, name);
@@ -159,7 +159,7 @@ bool BuildRptB13(BillRun& run, const CostItemSource* source) {
         if (fRate >= 0 && CostShare(amount, total, share)) PutRptNumber(t, fRate, share, name);
         if (fSangun >= 0 && basis) t.PutString(fSangun, "   " + *basis);
         if (fBigo >= 0) t.PutString(fBigo, "");
-        RequireRptWrite(t.Commit());
+        RequireRptWrite(t, t.Commit());
         ++written;
     };
 

@@ -172,7 +172,7 @@ void PageMergedRows(TVynTable& report, int rowsPerPage, bool itemPages, RptPageS
                 if (rec > 1) {
                     t.Go(rec - 1);
                     t.PutInteger(fPage, p);
-                    RequireRptWrite(t.Commit());
+                    RequireRptWrite(t, t.Commit());
                     pages[rec - 2] = p;
                     t.Go(rec);
                     n = 2;
@@ -185,7 +185,7 @@ void PageMergedRows(TVynTable& report, int rowsPerPage, bool itemPages, RptPageS
         if (const size_t dot = bigo.find('.');
             dot != std::string::npos && (dot == 0 || bigo[dot - 1] != '#'))
             t.PutString(fBigo, bigo.substr(0, dot));
-        RequireRptWrite(t.Commit());
+        RequireRptWrite(t, t.Commit());
         StepRptProgress(1, p);
         ++n;
     }
@@ -273,7 +273,7 @@ bool MergeDesignChangeTables(LineTableRun& run, TProjInfo& initialProject, TVynT
         const bool second =
             b.GetDouble(fb.tot()) != 0 || a.GetDouble(fa.tot()) != 0 || refersToCode;
 
-        RequireRptWrite(out.Append());
+        RequireRptWrite(out, out.Append());
         for (int Fields::*f :
              {&Fields::code, &Fields::memo, &Fields::bigo, &Fields::head, &Fields::line})
             out.PutString(fo.*f, b.Raw(fb.*f));
@@ -281,22 +281,22 @@ bool MergeDesignChangeTables(LineTableRun& run, TProjInfo& initialProject, TVynT
             PutRptNumber(out, fo.amounts[k], b.GetDouble(fb.amounts[k]), b.Raw(fb.code));
         out.PutInteger(fo.esc, 0);
         if (second) out.PutString(fo.line, "0");
-        RequireRptWrite(out.Commit());
+        RequireRptWrite(out, out.Commit());
         if (second) {
-            RequireRptWrite(out.Append());
+            RequireRptWrite(out, out.Append());
             out.PutString(fo.code, b.Raw(fb.code));
             out.PutString(fo.memo, SecondLineMemo(initialProject, ref, refersToCode));
             out.PutInteger(fo.esc, 1);
             for (int k = 0; k < 4; ++k)
                 PutRptNumber(out, fo.amounts[k], a.GetDouble(fa.amounts[k]), b.Raw(fb.code));
             out.PutString(fo.line, a.Raw(fa.line));
-            RequireRptWrite(out.Commit());
+            RequireRptWrite(out, out.Commit());
         }
         ProgressStep(1, caption);
     }
     ProgressEnd();
     PageMergedRows(report, run.rowsPerPage, opt1Letter == "P", run.pageStarts);
-    RequireRptWrite(out.Flush()); // the rows reach the file here
+    RequireRptWrite(out, out.Flush()); // the rows reach the file here
     report.Close();
     return true;
 }

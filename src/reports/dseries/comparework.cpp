@@ -1105,14 +1105,14 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                     if (held) records->HoldsLine(i, held, e.recno);
                     if (write && !linesOut) {
                         if (!sosOnly) lines.Go(e.recno);
-                        RequireRptWrite(out.Append());
+                        RequireRptWrite(out, out.Append());
                         out.PutString(outCode, itemCode);
                         out.PutDouble(outSeq, e.seq);
                         if (sosOnly)
                             out.PutString(copied.front().second, SosText(e.sos));
                         else
                             CopyFields(out, src, copied);
-                        RequireRptWrite(out.Commit());
+                        RequireRptWrite(out, out.Commit());
                     }
                     const uint32_t work = !write ? 0 : linesOut ? ++workLines : out.RecNo();
                     if (work) records->HoldsLine(i, work, e.recno);
@@ -1173,10 +1173,10 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             const bool skip = dropF && tf >= 0 && Trim(src.GetString(tf)) == "F";
             const bool write = !skip && records->IsNew(i, true, key, lastKey, earlier);
             if (write) {
-                RequireRptWrite(out.Append());
+                RequireRptWrite(out, out.Append());
                 out.PutString(outCode, code);
                 CopyFields(out, src, copied);
-                RequireRptWrite(out.Commit());
+                RequireRptWrite(out, out.Commit());
             }
             records->Add(i, true, key, src.RecNo(), write ? out.RecNo() : 0);
             lastKey = key;
@@ -1344,7 +1344,7 @@ void CompareRow::Begin(int page, int pageField) {
         }
         return;
     }
-    RequireRptWrite(t_.Append());
+    RequireRptWrite(t_, t_.Append());
     run_.PageStarts.Note(page, t_.RecNo());
     if (pageField >= 0 && page > 0) stamp_.Put(t_, pageField, page);
 }
@@ -1353,7 +1353,7 @@ void CompareRow::End() {
     if (RowWriter* w = run_.Writer)
         w->EndRow();
     else
-        RequireRptWrite(t_.Commit());
+        RequireRptWrite(t_, t_.Commit());
 }
 
 void CompareRow::PutKept(int field, RowValue kind, std::string_view text, double number) {

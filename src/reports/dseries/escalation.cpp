@@ -90,7 +90,7 @@ public:
         }
     }
     void Append(xbase::Table& out, const xbase::Table& src) const {
-        RequireRptWrite(out.Append());
+        RequireRptWrite(out, out.Append());
         for (const Field& f : fields_) {
             if (f.number)
                 PutRptNumber(out, f.to, src.GetDouble(f.from), src);
@@ -98,7 +98,7 @@ public:
                 out.PutString(f.to, f.size ? CutBytes(src.GetTrimmed(f.from), kSizeWidth)
                                            : src.GetTrimmed(f.from));
         }
-        RequireRptWrite(out.Commit());
+        RequireRptWrite(out, out.Commit());
     }
 
 private:

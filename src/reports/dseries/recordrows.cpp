@@ -202,7 +202,7 @@ void RecordRows::Write(CompareRun& run) {
         if (writer) {
             writer->BeginRow(r.page, pageField);
         } else {
-            RequireRptWrite(t.Append());
+            RequireRptWrite(t, t.Append());
             run.PageStarts.Note(r.page, t.RecNo());
             if (pageField >= 0 && r.page > 0) page_.Put(t, pageField, r.page);
         }
@@ -222,7 +222,7 @@ void RecordRows::Write(CompareRun& run) {
         if (writer)
             writer->EndRow();
         else
-            RequireRptWrite(t.Commit());
+            RequireRptWrite(t, t.Commit());
     }
     used_ = 0;
 }
@@ -514,15 +514,15 @@ void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done
 
 void RowWriter::Append(const Batch& b, const char* image, Made m) {
     if (m.rest == kWhole) {
-        RequireRptWrite(t_.AppendRecord(image));
+        RequireRptWrite(t_, t_.AppendRecord(image));
     } else {
-        RequireRptWrite(t_.Append());
-        RequireRptWrite(t_.PutRecord(image));
+        RequireRptWrite(t_, t_.Append());
+        RequireRptWrite(t_, t_.PutRecord(image));
         for (size_t k = m.rest; b.steps[k].op != Op::End; ++k) {
             const Step& s = b.steps[k];
             PutRowValue(t_, s.field, s.kind, TextOf(b, s), s.NumberOr0());
         }
-        RequireRptWrite(t_.Commit());
+        RequireRptWrite(t_, t_.Commit());
     }
     run_.PageStarts.Note(m.page, t_.RecNo());
 }
@@ -539,7 +539,7 @@ void RowWriter::AppendMade(const Batch& b) {
             ++k;
             continue;
         }
-        RequireRptWrite(t_.AppendRecords(b.images.data() + k * length, whole - k));
+        RequireRptWrite(t_, t_.AppendRecords(b.images.data() + k * length, whole - k));
         const uint32_t last = t_.RecNo();
         for (uint32_t recno = last - static_cast<uint32_t>(whole - k - 1); k < whole; ++k, ++recno)
             run_.PageStarts.Note(b.made[k].page, recno);

@@ -167,12 +167,12 @@ private:
     }
 
     void Begin() {
-        RequireRptWrite(out_.Append());
+        RequireRptWrite(out_, out_.Append());
         run_.PageStarts.Note(page_, out_.RecNo());
         if (const int f = out_.FieldIndex("F_PAGE"); f >= 0) out_.PutInteger(f, page_);
     }
     void End() {
-        RequireRptWrite(out_.Commit());
+        RequireRptWrite(out_, out_.Commit());
         ++run_.RowsWritten;
         Count();
     }

@@ -9,6 +9,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "reports/framework/rptlib.h"
 #include "reports/framework/rptoption.h"
 #include "reports/framework/rptprogress.h"
 #include "xbase/settings.h"
@@ -119,7 +120,11 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
         d.table.SetOrder(0);
         d.table.GoTop();
         std::string memo;
-        if (!d.table.Eof()) t.ReadMemo("F_INIT", memo);
+        if (!d.table.Eof() && !xbase::Done(t.ReadMemo("F_INIT", memo))) {
+            d.table.Close();
+            Unusable();
+            return false;
+        }
         const RptPageOptions options = layout.options;
         const bool read = ReadRptLayout(memo, layout);
         layout.options = options;
@@ -199,17 +204,24 @@ void TRptRun::ClosePages() {
     }
     // The table no longer claims a production index.
     xbase::Table t;
+    // Best effort on a table each build makes anew: one that still claims
+    // the index opens without it (a missing production index is left out).
     if (xbase::Done(t.Open(path, {.exclusive = true})) && (t.TableFlags() & 0x01))
-        t.SetTableFlags(t.TableFlags() & ~0x01);
-    t.Close();
+        xbase::Ignore(t.SetTableFlags(t.TableFlags() & ~0x01));
+    xbase::Ignore(t.Close());
 }
 
 bool StoreRptLayout(TVynTable& table, const std::string& memo) {
     table.SetOrder(0);
     table.GoTop();
     if (table.Eof()) return false;
-    return table.Data().WriteMemo("F_INIT", memo) == xbase::Status::Ok &&
-           table.Data().Commit() == xbase::Status::Ok;
+    xbase::Table& t = table.Data();
+    RequireRptWrite(t, t.WriteMemo("F_INIT", memo));
+    RequireRptWrite(t, t.Commit());
+    // The build's rows and the layout are on the disk before anything is
+    // printed from them: a write or sync that fails now stops the build.
+    RequireRptWrite(t, table.Engine().Flush());
+    return true;
 }
 
 // ---- painting a page ----
@@ -631,7 +643,7 @@ struct PageWriter {
         xbase::Table& t = d.table.Data();
         std::string text;
         if (t.Field(d.memoField).type == 'M')
-            t.ReadMemo(d.memoField, text);
+            xbase::Ignore(t.ReadMemo(d.memoField, text)); // printed: a damaged memo prints empty
         else
             text = t.GetString(d.memoField);
         const size_t last =

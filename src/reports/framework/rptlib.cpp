@@ -244,8 +244,11 @@ RptWriteFailure::RptWriteFailure(xbase::Status s)
 RptWriteFailure::RptWriteFailure(xbase::Status s, const std::string& text)
     : std::runtime_error(text), status(s) {}
 
-void RequireRptWrite(xbase::Status s) {
-    if (s != xbase::Status::Ok) throw RptWriteFailure(s);
+void RequireRptWrite(const xbase::Table& t, xbase::Status s) {
+    if (s == xbase::Status::Ok) return;
+    const std::string& failed = t.FailedFile();
+    throw RptWriteFailure(s, PathText(fs::path(failed.empty() ? t.Path() : failed)) + "\r" +
+                                 xbase::StatusText(s));
 }
 
 void RequireRptNumber(xbase::Status s, std::string_view code, std::string_view field,

@@ -116,9 +116,10 @@ public:
     RptWriteFailure(xbase::Status s, const std::string& text);
     xbase::Status status;
 };
-// Raises RptWriteFailure unless `s` (an Append, Commit or Flush) is Ok: the
-// build stops where it is.
-void RequireRptWrite(xbase::Status s);
+// Raises RptWriteFailure unless `s` (an Append, Commit, Flush or Release of
+// `t`) is Ok: the build stops where it is. The failure names the file that
+// failed (t's memo or index file when that one did, else the table).
+void RequireRptWrite(const xbase::Table& t, xbase::Status s);
 // Raises RptWriteFailure when a number put into a report table did not fit
 // its field (`s` is Overflow): the report never prints a blank or 0 for it.
 // The message names the row's code, the field and the number.

@@ -52,7 +52,7 @@ void EquipRecordWriter::Text(std::string_view field, std::string_view text) {
     if (IsNumberField(out_, f))
         PutRptNumber(out_, f, StrToFloatDef0(Trim(text)), code_);
     else if (out_.Field(f).type == 'M')
-        RequireRptWrite(out_.WriteMemo(out_.Field(f).name, text));
+        RequireRptWrite(out_, out_.WriteMemo(out_.Field(f).name, text));
     else
         out_.PutString(f, text);
 }
@@ -76,7 +76,7 @@ void PendingRow::Set(const std::string& field, std::variant<std::string, double>
 }
 
 void EquipRecordWriter::Post() {
-    RequireRptWrite(out_.Commit());
+    RequireRptWrite(out_, out_.Commit());
 }
 
 bool EquipRecordWriter::Write(int page, const PendingRow& row) {

@@ -55,7 +55,7 @@ public:
     // A row the disk cannot take (its memo among it) stops the build
     // (RptWriteFailure): no report goes on without it.
     bool End() {
-        RequireRptWrite(out_.Commit());
+        RequireRptWrite(out_, out_.Commit());
         return true;
     }
     int Written() const { return written_; }
@@ -80,7 +80,7 @@ public:
         const int to = out_.FieldIndex(field);
         if (to < 0) return;
         if (out_.Field(to).type == 'M')
-            RequireRptWrite(out_.WriteMemo(to, text));
+            RequireRptWrite(out_, out_.WriteMemo(to, text));
         else
             out_.PutString(to, text);
     }
