@@ -90,7 +90,7 @@ bool TSanVarList::Open(const std::string& folderIn) {
     table_.SetExclusive(false);
     if (!table_.OpenTable(folder, "SANVAR.DBF", "CDX")) return false;
     // Without the tag the list stays in record order.
-    table_.Engine().SetOrder(std::string_view("VAR"));
+    xbase::Ignore(table_.Engine().SetOrder(std::string_view("VAR")));
     table_.GoTop();
     return true;
 }

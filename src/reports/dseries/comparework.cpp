@@ -180,15 +180,12 @@ bool PercentSteps::Read(long long n) {
 }
 
 StageHold::StageHold(CompareRun& run) {
+    std::vector<TVynTable*> tables;
     for (int i = 1; i <= run.StageCount; ++i)
         if (TProjInfo* p = run.Stage(i))
             for (int index : {run.HeadTableIndex, run.LineTableIndex})
-                if (TVynTable& t = p->Table(index); t.Active() && t.Hold()) held_.push_back(&t);
-}
-
-StageHold::~StageHold() {
-    for (TVynTable* t : held_)
-        t->Release();
+                tables.push_back(&p->Table(index));
+    hold_.emplace(std::move(tables), IfLocked::RowByRow);
 }
 
 bool UsesWideWorkTables(std::string_view code) {
@@ -811,7 +808,7 @@ FieldPairs CopiedFields(const xbase::Table& from, const xbase::Table& to,
 
 void CopyFields(xbase::Table& to, const xbase::Table& from, const FieldPairs& pairs) {
     for (const auto& [s, o] : pairs)
-        to.PutString(o, from.GetTrimmed(s));
+        PutRptText(to, o, from.GetTrimmed(s));
 }
 
 // A one-byte field's text as GetTrimmed reads it.
@@ -1106,10 +1103,10 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                     if (write && !linesOut) {
                         if (!sosOnly) lines.Go(e.recno);
                         RequireRptWrite(out, out.Append());
-                        out.PutString(outCode, itemCode);
-                        out.PutDouble(outSeq, e.seq);
+                        PutRptText(out, outCode, itemCode);
+                        PutRptNumber(out, outSeq, e.seq, itemCode);
                         if (sosOnly)
-                            out.PutString(copied.front().second, SosText(e.sos));
+                            PutRptText(out, copied.front().second, SosText(e.sos));
                         else
                             CopyFields(out, src, copied);
                         RequireRptWrite(out, out.Commit());
@@ -1174,7 +1171,7 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             const bool write = !skip && records->IsNew(i, true, key, lastKey, earlier);
             if (write) {
                 RequireRptWrite(out, out.Append());
-                out.PutString(outCode, code);
+                PutRptText(out, outCode, code);
                 CopyFields(out, src, copied);
                 RequireRptWrite(out, out.Commit());
             }
@@ -1259,7 +1256,7 @@ std::string StageItemRef(std::string_view code, TProjInfo& project) {
 void FormatStageItemRef(std::string_view code, TProjInfo& project, TVynTable& table,
                         std::string_view field) {
     const std::string text = StageItemRef(code, project);
-    if (!text.empty() && table.Data().FieldIndex(field) >= 0) table.Data().PutString(field, text);
+    if (!text.empty() && table.Data().FieldIndex(field) >= 0) PutRptText(table.Data(), field, text);
 }
 
 // ---- the report row ----

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/numfmt.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "reports/dseries/comparework.h"
@@ -49,9 +50,9 @@ void PageStamp::Put(xbase::Table& t, int field, int page) {
         }
     }
     if (raw_)
-        t.PutRaw(field, bytes_);
+        RequireRptWrite(t, t.PutRaw(field, bytes_)); // the digits or asterisks, as formatted
     else
-        t.PutInteger(field, page);
+        PutRptInteger(t, field, page);
 }
 
 void PageStamp::Put(const xbase::FieldInfo& f, char* image, int page) {
@@ -178,16 +179,16 @@ const RecordRows::Name& RecordRows::Resolved(const xbase::Table& t, const RowWri
 void PutRowValue(xbase::Table& t, int field, RowValue kind, std::string_view text, double number) {
     switch (kind) {
     case RowValue::Text:
-        t.PutString(field, text);
+        PutRptText(t, field, text);
         break;
     case RowValue::Number:
         PutRptNumber(t, field, number, t); // the record's own code
         break;
     case RowValue::AmountText:
-        t.PutString(field, GeneralNumberText(number));
+        PutRptText(t, field, GeneralNumberText(number));
         break;
     case RowValue::NumberText:
-        t.PutString(field, FormatNumMaxDecimals(number, 0, 2));
+        PutRptText(t, field, FormatNumMaxDecimals(number, 0, 2));
         break;
     }
 }
@@ -408,23 +409,27 @@ bool RowWriter::Serve(Queue& from, const bool& fromEnded, bool inOrder,
 namespace {
 
 // What PutRowValue stores into a C, N or F field, written into the image.
-[[gnu::always_inline]] inline void PutImageValue(const xbase::FieldInfo& f, char* image,
+// False when a number (or a text holding one) does not fit its field; the
+// other refusal, a number into a C field, stores nothing as PutDouble does.
+[[gnu::always_inline]] inline bool PutImageValue(const xbase::FieldInfo& f, char* image,
                                                  RowValue kind, std::string_view text,
                                                  double number) {
+    xbase::Status s = xbase::Status::Ok;
     switch (kind) {
     case RowValue::Text:
-        xbase::dbf::PutFieldText(f, image, text);
+        s = xbase::dbf::PutFieldText(f, image, text);
         break;
-    case RowValue::Number: // nothing into a C field, as PutDouble
-        xbase::dbf::PutFieldNumber(f, image, number);
+    case RowValue::Number:
+        s = xbase::dbf::PutFieldNumber(f, image, number);
         break;
     case RowValue::AmountText:
-        xbase::dbf::PutFieldText(f, image, GeneralNumberText(number));
+        s = xbase::dbf::PutFieldText(f, image, GeneralNumberText(number));
         break;
     case RowValue::NumberText:
-        xbase::dbf::PutFieldText(f, image, FormatNumMaxDecimals(number, 0, 2));
+        s = xbase::dbf::PutFieldText(f, image, FormatNumMaxDecimals(number, 0, 2));
         break;
     }
+    return s != xbase::Status::Overflow;
 }
 
 } // namespace
@@ -500,8 +505,9 @@ void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done
                 row.rest = static_cast<uint32_t>(s - first);
             } else if (s->kind == RowValue::Number && kind == kNumber) {
                 PutFormatted(formatted[s->field], f, image, s->number);
-            } else {
-                PutImageValue(f, image, s->kind, TextOf(b, *s), s->NumberOr0());
+            } else if (!PutImageValue(f, image, s->kind, TextOf(b, *s), s->NumberOr0())) {
+                TooWide(f, image, s->kind == RowValue::Text ? StrToFloatDef0(Trim(TextOf(b, *s)))
+                                                            : s->NumberOr0());
             }
             break;
         }
@@ -582,8 +588,8 @@ void RowWriter::PutDirect(int field, RowValue kind, std::string_view text, doubl
     const xbase::FieldInfo& info = fieldInfo_[f];
     if (kind == RowValue::Number && m.kinds[f] == kNumber) {
         PutFormatted(m.formatted[f], info, image_, number);
-    } else {
-        PutImageValue(info, image_, kind, text, number);
+    } else if (!PutImageValue(info, image_, kind, text, number)) {
+        TooWide(info, image_, kind == RowValue::Text ? StrToFloatDef0(Trim(text)) : number);
     }
 }
 

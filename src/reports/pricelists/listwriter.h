@@ -47,8 +47,8 @@ public:
     }
 
     bool Begin(int page) {
-        if (out_.Append() != xbase::Status::Ok) return false;
-        if (page_ >= 0) out_.PutInteger(page_, page);
+        RequireRptWrite(out_, out_.Append());
+        if (page_ >= 0) PutRptInteger(out_, page_, page);
         ++written_;
         return true;
     }
@@ -72,7 +72,7 @@ public:
                                     : StrToFloatDef0(Trim(src.GetString(from))),
                          src);
         else
-            out_.PutString(to, numberFrom ? GeneralNumberText(src.GetDouble(from))
+            PutRptText(out_, to, numberFrom ? GeneralNumberText(src.GetDouble(from))
                                           : TrimRight(src.GetString(from)));
     }
     // A text into a text or memo field.
@@ -82,7 +82,7 @@ public:
         if (out_.Field(to).type == 'M')
             RequireRptWrite(out_, out_.WriteMemo(to, text));
         else
-            out_.PutString(to, text);
+            PutRptText(out_, to, text);
     }
 
 private:
