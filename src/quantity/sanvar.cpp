@@ -250,6 +250,8 @@ bool RunGlobalCopy(const TGlobalCopyState& s, const std::string& entry, TSanVarL
         run.ReportFailure();
         return false;
     }
+    // Written out before the run counts as done (a failure is told by it).
+    if (!hold.Release()) return false;
     table.GoTop();
     return true;
 }

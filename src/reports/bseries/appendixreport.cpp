@@ -231,9 +231,9 @@ private:
 bool BuildRptB07(LineTableRun& run, int sortChoice, int headerStyle, int newPageChoice) {
     std::error_code ec;
     std::filesystem::create_directories(run.reportFolder, ec);
-    if (!TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
-                                    B07Fields()))
-        return false;
+    RequireRptFile(TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
+                                              B07Fields()),
+                   TablePath(run.reportFolder, run.fileName + ".DBF"));
     TVynTable report;
     report.SetExclusive(true); // held alone for the run of writes
     if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;

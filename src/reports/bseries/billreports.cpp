@@ -180,17 +180,19 @@ int LastPage(TVynTable& table) {
     return std::max<int>(1, static_cast<int>(t.GetInteger(f)));
 }
 
-void ShowPages(BillRun& run, const std::string& fileName) {
+// False when the pages cannot be opened (said).
+bool ShowPages(BillRun& run, const std::string& fileName) {
     TRptRun pages;
     // The layout is read again from the table, as stored; the body's options
     // are kept through the read.
     pages.layout.options.billSeries = true;
-    if (!pages.OpenPages(run.reportFolder, fileName)) return;
+    if (!pages.OpenPages(run.reportFolder, fileName)) return false;
     ApplyBillSeriesLayout(pages.layout);
     pages.layout.totalPages = run.pageCount;
     pages.Relayout();
     if (run.options.preview) run.options.preview(pages);
     pages.ClosePages();
+    return true;
 }
 
 bool RunBill(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
@@ -210,12 +212,10 @@ bool RunBill(TProjInfo& project, const std::string& workDir, const std::string& 
         }
         run.pageCount = LastPage(saved);
         saved.Close();
-        ShowPages(run, name);
-        return true;
+        return ShowPages(run, name);
     }
     if (!BuildBillReport(run, name, build)) return false;
-    ShowPages(run, run.layout.fileName);
-    return true;
+    return ShowPages(run, run.layout.fileName);
 }
 
 // The layout as the bill item reports' table is made from it: a unit price

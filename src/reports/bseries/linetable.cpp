@@ -624,9 +624,9 @@ bool BuildBasis(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Cho
                 bool workType) {
     std::error_code ec;
     std::filesystem::create_directories(run.reportFolder, ec);
-    if (!TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
-                                    workType ? B16Fields() : B04Fields()))
-        return false;
+    RequireRptFile(TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
+                                              workType ? B16Fields() : B04Fields()),
+                   TablePath(run.reportFolder, run.fileName + ".DBF"));
     TVynTable report;
     report.SetExclusive(true); // held alone for the run of writes
     report.SetScratch(true);   // made afresh by every build: never synced
@@ -682,6 +682,7 @@ int ReadLinePrintScope(LineTableRun& run) {
 bool BuildDesignChangeTable(LineTableRun& run, TProjInfo& project, int sortChoice, int remarkChoice,
                             int opt2Choice, const std::string& workFile,
                             const std::string& caption) {
+    // The caller tells a work table that cannot be made.
     if (!TVynTable::CreateTableFile(run.workDir, workFile, FoxDriver, DesignWorkFields()))
         return false;
     TVynTable work;

@@ -261,9 +261,9 @@ private:
 bool BuildRptB05(LineTableRun& run, int sortChoice, int remarkChoice, int newPageChoice) {
     std::error_code ec;
     std::filesystem::create_directories(run.reportFolder, ec);
-    if (!TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
-                                    B05Fields()))
-        return false;
+    RequireRptFile(TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
+                                              B05Fields()),
+                   TablePath(run.reportFolder, run.fileName + ".DBF"));
     TVynTable report;
     report.SetExclusive(true); // held alone for the run of writes
     report.SetScratch(true);   // made afresh by every build: never synced

@@ -9,6 +9,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptoption.h"
 #include "reports/framework/rptprogress.h"
@@ -105,6 +106,9 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
         std::error_code ec;
         fs::remove(cdx, ec);
     }
+    // Read only, beside the page index each opening makes again (never
+    // synced: nothing of it outlives the pages).
+    d.table.SetScratch(true);
     if (!d.table.OpenTable(folder, fileName + ".DBF", "CDX")) {
         Unusable();
         return false;
@@ -141,7 +145,9 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
     if (!d.pagesInOrder &&
         !d.table.CreateIndex("", "F_PAGE", "str(F_PAGE,5)", 0, false, "", "CDX")) {
         d.table.Close();
-        Unusable();
+        // The page index the disk did not take is named.
+        ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.\r" +
+                                        PathText(fs::path(TablePath(folder, fileName + ".CDX"))));
         return false;
     }
     d.open = true;
@@ -206,7 +212,8 @@ void TRptRun::ClosePages() {
     xbase::Table t;
     // Best effort on a table each build makes anew: one that still claims
     // the index opens without it (a missing production index is left out).
-    if (xbase::Done(t.Open(path, {.exclusive = true})) && (t.TableFlags() & 0x01))
+    if (xbase::Done(t.Open(path, {.exclusive = true, .scratch = true})) &&
+        (t.TableFlags() & 0x01))
         xbase::Ignore(t.SetTableFlags(t.TableFlags() & ~0x01));
     xbase::Ignore(t.Close());
 }

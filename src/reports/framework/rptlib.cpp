@@ -230,8 +230,11 @@ bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
     // The name is CP949 (a typed report name).
     if (!TVynTable::CreateTableFile(folder.string(), fs::path(path).filename().string(), FoxDriver,
                                     fields)) {
+        // What a refused write left of it goes: no report of that name stays.
+        DeleteRptFiles(folder.string(), fs::path(path).stem().string());
         EndRptProgress();
-        ShowMessage(MsgKind::Error, "보고서화일 생성 중에 오류가 발생했습니다.\r[인쇄형식]화면에서 "
+        ShowMessage(MsgKind::Error, "보고서화일 생성 중에 오류가 발생했습니다.\r" + PathText(path) +
+                                        "\r[인쇄형식]화면에서 "
                                     "보고서정보를 초기화시켜주십시요.");
         return false;
     }
@@ -249,6 +252,13 @@ void RequireRptWrite(const xbase::Table& t, xbase::Status s) {
     const std::string& failed = t.FailedFile();
     throw RptWriteFailure(s, PathText(fs::path(failed.empty() ? t.Path() : failed)) + "\r" +
                                  xbase::StatusText(s));
+}
+
+void RequireRptFile(bool made, const std::string& path) {
+    if (made) return;
+    DeleteRptFiles(fs::path(path).parent_path().string(), fs::path(path).stem().string());
+    throw RptWriteFailure(xbase::Status::IoError,
+                          PathText(fs::path(path)) + "\r" + xbase::StatusText(xbase::Status::IoError));
 }
 
 void RequireRptNumber(xbase::Status s, std::string_view code, std::string_view field,

@@ -120,6 +120,9 @@ public:
 // `t`) is Ok: the build stops where it is. The failure names the file that
 // failed (t's memo or index file when that one did, else the table).
 void RequireRptWrite(const xbase::Table& t, xbase::Status s);
+// Raises RptWriteFailure naming `path` unless `made` (a report or work table
+// file created there); what a refused write left of it is removed.
+void RequireRptFile(bool made, const std::string& path);
 // Raises RptWriteFailure when a number put into a report table did not fit
 // its field (`s` is Overflow): the report never prints a blank or 0 for it.
 // The message names the row's code, the field and the number.
