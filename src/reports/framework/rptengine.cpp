@@ -228,6 +228,8 @@ bool StoreRptLayout(TVynTable& table, const std::string& memo) {
     // The build's rows and the layout are on the disk before anything is
     // printed from them: a write or sync that fails now stops the build.
     RequireRptWrite(t, table.Engine().Flush());
+    // A sync that failed on the way (a memo written durably) fails it too.
+    if (t.SyncLost()) RequireRptWrite(t, xbase::Status::IoError);
     return true;
 }
 

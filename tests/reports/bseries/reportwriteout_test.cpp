@@ -42,8 +42,10 @@ struct Failure {
 };
 
 // What went wrong with one failed run, empty when it was told as it must be
-// (or it was whole: `whole` holds the rows of a run nothing failed in).
-std::string Fault(const Failure& f, const vyntest::CaseRows& whole) {
+// (or, for a write step, it was whole: `whole` holds the rows of a run
+// nothing failed in). A run one of whose syncs failed never answers done.
+std::string Fault(const Failure& f, const vyntest::CaseRows& whole, bool syncFailed) {
+    if (f.built && syncFailed) return "answered done after a failed sync";
     if (f.built) return f.rows == whole && f.previewed ? "" : "answered done, report not whole";
     if (f.previewed) return "pages shown";
     if (f.left && f.rows != whole) return "half a report left";
@@ -66,6 +68,13 @@ void FailEachStep(const std::function<Failure(ScriptedMessages&)>& run,
     int syncs = 0;
     vyntest::CaseRows whole;
     {
+        // A first run writes what later runs find in place (the take-off
+        // memos): the run counted is as each later one.
+        prepare();
+        ScriptedMessages first;
+        EXPECT_TRUE(run(first).built);
+    }
+    {
         prepare();
         ScriptedMessages msgs;
         syncs = vyntest::SyncsOf([&] {
@@ -77,9 +86,9 @@ void FailEachStep(const std::function<Failure(ScriptedMessages&)>& run,
     ASSERT_GT(syncs, 0);
     ASSERT_FALSE(whole.empty());
     std::string first;
-    const auto check = [&](Failure f) {
+    const auto check = [&](Failure f, bool syncFailed) {
         ++runs;
-        std::string fault = Fault(f, whole);
+        std::string fault = Fault(f, whole, syncFailed);
         if (fault.empty()) fault = state();
         if (fault.empty()) return;
         if (wrong++ == 0) first = f.what + ": " + fault;
@@ -89,11 +98,13 @@ void FailEachStep(const std::function<Failure(ScriptedMessages&)>& run,
         for (int k = 0; k < syncs; ++k) {
             prepare();
             ScriptedMessages msgs;
+            const uint64_t from = xbase::SyncCount();
             xbase::FailSyncsForTests(1, k, err);
             Failure f = run(msgs);
             xbase::FailSyncsForTests(0);
+            if (xbase::SyncCount() - from <= uint64_t(k)) continue; // a sync this run did not make
             f.what = "sync " + std::to_string(k + 1) + (err == EIO ? " EIO" : " ENOSPC");
-            check(f);
+            check(f, true);
         }
     for (const std::string& suffix : suffixes) {
         int steps = 0;
@@ -117,7 +128,7 @@ void FailEachStep(const std::function<Failure(ScriptedMessages&)>& run,
             }
             if (!refused) continue; // a step the build no longer takes
             f.what = suffix + " write " + std::to_string(n);
-            check(f);
+            check(f, false);
         }
     }
     std::printf("[ %s ] %d failed runs, %d told wrongly%s%s\n", reportFile.c_str(), runs, wrong,
