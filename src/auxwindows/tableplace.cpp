@@ -12,8 +12,8 @@ namespace {
 void SetFilterText(TVynTable& t, const std::string& filter) {
     if (filter.empty())
         t.Data().ClearFilter();
-    else
-        t.Data().SetFilter(filter);
+    else // nothing is written; a text that does not compile leaves the filter as it was
+        xbase::Ignore(t.Data().SetFilter(filter));
 }
 
 } // namespace

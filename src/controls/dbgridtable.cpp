@@ -51,8 +51,9 @@ void TVynTableSource::Refresh() {
     if (atEnd) {
         MoveTo(0);
     } else {
-        area.Go(rec);
-        uint32_t keyNo = area.KeyNo();
+        // A record that cannot be had again (an edit left pending elsewhere
+        // that its commit refuses, a record gone) starts the view at the top.
+        uint32_t keyNo = xbase::Done(area.Go(rec)) ? area.KeyNo() : 0;
         if (keyNo == 0) {
             MoveTo(0);
         } else {
@@ -71,18 +72,20 @@ bool TVynTableSource::MoveTo(int64_t row) {
     int64_t fromTop = row, fromBottom = count_ - 1 - row;
     int64_t fromAnchor = anchorRow_ >= 0 ? std::llabs(row - anchorRow_) : INT64_MAX;
     int64_t delta;
+    xbase::Status s;
     if (fromAnchor <= fromTop && fromAnchor <= fromBottom) {
-        area.Go(anchorRec_);
+        s = area.Go(anchorRec_);
         delta = row - anchorRow_;
     } else if (fromTop <= fromBottom) {
-        area.GoTop();
+        s = area.GoTop();
         delta = row;
     } else {
-        area.GoBottom();
+        s = area.GoBottom();
         delta = row - (count_ - 1);
     }
-    if (delta != 0) area.Skip(delta);
-    if (area.Eof() || area.Bof()) {
+    if (xbase::Done(s) && delta != 0) s = area.Skip(delta);
+    // A move refused (a pending edit's commit, a read) leaves no row there.
+    if (!xbase::Done(s) || area.Eof() || area.Bof()) {
         anchorRow_ = -1;
         return false;
     }
@@ -92,7 +95,9 @@ bool TVynTableSource::MoveTo(int64_t row) {
 }
 
 void TVynTableSource::BackToCurrent() {
-    if (currentRow_ >= 0 && table_.Engine().RecNo() != currentRec_) table_.Engine().Go(currentRec_);
+    if (currentRow_ >= 0 && table_.Engine().RecNo() != currentRec_ &&
+        !xbase::Done(table_.Engine().Go(currentRec_)))
+        currentRow_ = -1; // the current record cannot be had again: none is current
 }
 
 std::string TVynTableSource::FieldText(int field) const {
@@ -113,9 +118,10 @@ std::string TVynTableSource::FieldText(int field) const {
     case 'L':
         return t.GetLogical(field) ? "T" : "F";
     case 'M': {
+        // Only whether a memo is there is shown: one that cannot be read
+        // counts as there.
         std::string memo;
-        t.ReadMemo(field, memo);
-        return memo.empty() ? "(memo)" : "(MEMO)";
+        return xbase::Done(t.ReadMemo(field, memo)) && memo.empty() ? "(memo)" : "(MEMO)";
     }
     default:
         return Trim(t.GetString(field));

@@ -163,16 +163,21 @@ bool DeleteSelectedQCodes(TProjInfo& project, const KeyList& keys, int& count) {
     if (!q.Active()) return false;
     TableHold hold({&q});
     if (!hold.Ok()) return false;
-    RunScope scope;
-    QRun& r = scope.run();
-    ProgressScope progress(int(keys.items.size()), "데이타 삭제");
-    for (const std::string& key : keys.items) {
-        progress.Step("[" + key + "]를 삭제하고 있습니다.");
-        if (!SeekExact(q, Key(key))) continue;
-        if (!r.engine.Write(Key(key), [&] { return DeleteRow(q); })) break;
-        ++count;
+    bool failed = false;
+    {
+        RunScope scope;
+        QRun& r = scope.run();
+        ProgressScope progress(int(keys.items.size()), "데이타 삭제");
+        for (const std::string& key : keys.items) {
+            progress.Step("[" + key + "]를 삭제하고 있습니다.");
+            if (!SeekExact(q, Key(key))) continue;
+            if (!r.engine.Write(Key(key), [&] { return DeleteRow(q); })) break;
+            ++count;
+        }
+        failed = r.engine.Failed();
     }
-    return !r.engine.Failed();
+    // Written out before the run counts as done (a failure is told by it).
+    return !failed && hold.Release();
 }
 
 // ---- copy ----
@@ -218,7 +223,8 @@ bool CopyQCodesBetween(TProjInfo* source, const KeyList& offered, TProjInfo* tar
         }
         ok = !r.engine.Failed();
     }
-    if (!ok) return false;
+    // Written out before the copy is said done (a failure is told by it).
+    if (!ok || !hold.Release()) return false;
     ShowMessage(MsgKind::Information, "총 " + std::to_string(count) + "개 복사되었습니다.");
     return true;
 }
@@ -363,6 +369,8 @@ bool RunSurangIlUpdate(TSurangIlUpdateState& s, const std::string& projectCode) 
         }
         failed = r.engine.Failed();
     }
+    // Written out before the update counts as done (a failure is told by it).
+    if (!failed && !hold.Release()) failed = true;
     s.done = true;
     s.close = true;
     ReportBulkUpdateErrors();

@@ -90,7 +90,7 @@ bool TSanVarList::Open(const std::string& folderIn) {
     table_.SetExclusive(false);
     if (!table_.OpenTable(folder, "SANVAR.DBF", "CDX")) return false;
     // Without the tag the list stays in record order.
-    table_.Engine().SetOrder(std::string_view("VAR"));
+    xbase::Ignore(table_.Engine().SetOrder(std::string_view("VAR")));
     table_.GoTop();
     return true;
 }
@@ -250,6 +250,8 @@ bool RunGlobalCopy(const TGlobalCopyState& s, const std::string& entry, TSanVarL
         run.ReportFailure();
         return false;
     }
+    // Written out before the run counts as done (a failure is told by it).
+    if (!hold.Release()) return false;
     table.GoTop();
     return true;
 }

@@ -187,8 +187,8 @@ public:
     // A new row on the current page; `counts` when it is a data row.
     bool Begin(bool counts = true) {
         if (pending_) End();
-        RequireRptWrite(t_.Append());
-        if (page_ >= 0) t_.PutInteger(page_, page);
+        RequireRptWrite(t_, t_.Append());
+        if (page_ >= 0) PutRptInteger(t_, page_, page);
         pending_ = true;
         if (counts) ++written;
         return true;
@@ -197,7 +197,7 @@ public:
     void End() {
         if (!pending_) return;
         pending_ = false;
-        RequireRptWrite(t_.Commit());
+        RequireRptWrite(t_, t_.Commit());
         if (++onPage >= run_.RowsOnPage()) {
             ++page;
             onPage = 0;
@@ -239,7 +239,7 @@ public:
         if (IsNumberField(t_, target))
             PutField(target, Number(src, f));
         else
-            t_.PutString(target, TrimRight(src.GetString(from)));
+            PutRptText(t_, target, TrimRight(src.GetString(from)));
     }
     // A field by name, only where the table has it.
     void Raw(const char* field, std::string_view text) {
@@ -256,7 +256,7 @@ private:
         if (IsNumberField(t_, f))
             PutField(f, StrToFloatDef0(Trim(text)));
         else
-            t_.PutString(f, text);
+            PutRptText(t_, f, text);
     }
     // A number that does not fit its report field stops the build with a
     // message naming the row (RequireRptNumber).
@@ -264,7 +264,7 @@ private:
         if (IsNumberField(t_, f))
             PutRptNumber(t_, f, value, code_);
         else
-            t_.PutString(f, GeneralNumberText(value));
+            PutRptText(t_, f, GeneralNumberText(value));
     }
 
     BillRun& run_;

@@ -10,6 +10,7 @@
 #include "core/codescheme.h"
 #include "core/errlist.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
@@ -51,7 +52,9 @@ public:
     void Run() {
         if (!list_.Active()) return;
         const uint32_t listRec = list_.RecNo();
-        const bool listHeld = list_.Hold(), detailHeld = detail_.Active() && detail_.Hold();
+        // Read for the run without a lock or a fresh look each time; let go
+        // however the run ends.
+        TableHold hold({&list_, &detail_}, IfLocked::RowByRow);
         BeginCalc(p_);
         const std::vector<std::pair<std::string, uint32_t>> walk = WalkOrder();
         const int count = static_cast<int>(list_.Data().Count());
@@ -74,8 +77,6 @@ public:
         EndRptProgress();
         list_.SetOrder(1);
         if (listRec > 0) list_.Go(listRec);
-        if (detailHeld) detail_.Release();
-        if (listHeld) list_.Release();
     }
 
 private:
@@ -208,10 +209,10 @@ private:
     }
 
     void Store(const std::string& text) {
-        if (t_.Append() != xbase::Status::Ok) return;
-        if (memo_ >= 0 && !text.empty()) t_.PutString(memo_, TruncateDbcs(text, kMemoWidth));
-        if (page_ >= 0) t_.PutInteger(page_, paging_.page);
-        t_.Commit();
+        RequireRptWrite(t_, t_.Append());
+        if (memo_ >= 0 && !text.empty()) PutRptText(t_, memo_, TruncateDbcs(text, kMemoWidth));
+        if (page_ >= 0) PutRptInteger(t_, page_, paging_.page);
+        RequireRptWrite(t_, t_.Commit());
     }
 
     LineTableRun& run_;
@@ -230,13 +231,14 @@ private:
 bool BuildRptB07(LineTableRun& run, int sortChoice, int headerStyle, int newPageChoice) {
     std::error_code ec;
     std::filesystem::create_directories(run.reportFolder, ec);
-    if (!TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
-                                    B07Fields()))
-        return false;
+    RequireRptFile(TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
+                                              B07Fields()),
+                   TablePath(run.reportFolder, run.fileName + ".DBF"));
     TVynTable report;
     report.SetExclusive(true); // held alone for the run of writes
     if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
     B07Builder(run, report, sortChoice, headerStyle, newPageChoice).Run();
+    RequireRptWrite(report.Data(), report.Engine().Flush()); // rows buffered until now
     report.Close();
     // The memos' faults do not stop the tables; they are listed, never lost.
     ListLineTableFaults(run);
@@ -247,7 +249,9 @@ bool PrepareRptB07(LineTableRun& run) {
     const int sortChoice = ReadLinePrintScope(run);
     run.opt1 = GetRptInfoValue(run.memo, kOpt1);
     run.opt2 = GetRptInfoValue(run.memo, kOpt2);
-    BuildRptB07(run, sortChoice, GetRptFieldInt(2, run.opt1, 1), GetRptFieldInt(2, run.opt2, 1));
+    if (!BuildRptB07(run, sortChoice, GetRptFieldInt(2, run.opt1, 1),
+                     GetRptFieldInt(2, run.opt2, 1)))
+        return false;
     return FinishLineTable(run);
 }
 

@@ -71,15 +71,15 @@ public:
 
     bool Begin(int page) {
         code_.clear();
-        if (t_.Append() != xbase::Status::Ok) return false;
-        if (page_ >= 0) t_.PutInteger(page_, page);
+        RequireRptWrite(t_, t_.Append());
+        if (page_ >= 0) PutRptInteger(t_, page_, page);
         ++written_;
         return true;
     }
-    void End() { t_.Commit(); }
+    void End() { RequireRptWrite(t_, t_.Commit()); }
 
     void Type(std::string_view type) {
-        if (type_ >= 0) t_.PutString(type_, type);
+        if (type_ >= 0) PutRptText(t_, type_, type);
     }
 
     // Rule 2: the flagged columns from the source row; `skipZeroAmounts`
@@ -89,11 +89,11 @@ public:
         for (const BillColumn& c : run_.columns) {
             if (!c.fill || c.target < 0) continue;
             if (c.field == "F_DES") {
-                t_.PutString(c.target, ConvertLevelMark(src.GetTrimmed(src.FieldIndex("F_DES"))));
+                PutRptText(t_, c.target, ConvertLevelMark(src.GetTrimmed(src.FieldIndex("F_DES"))));
                 // The description that carries the size prints it beside.
                 const int size = t_.FieldIndex("F_SIZE"), from = src.FieldIndex("F_SIZE");
                 if (run_.layout.sizeInDescription && size >= 0 && from >= 0)
-                    t_.PutString(size, src.GetTrimmed(from));
+                    PutRptText(t_, size, src.GetTrimmed(from));
             } else if (c.field == "F_TOT") {
                 Put(c.target, Sum(src, "F_MA", "F_LA", "F_EQ"));
             } else if (c.field == "F_TOT0") {
@@ -109,7 +109,7 @@ public:
                                          ? src.GetDouble(s)
                                          : StrToFloatDef0(Trim(src.GetString(s))));
                 else
-                    t_.PutString(c.target, src.GetTrimmed(s));
+                    PutRptText(t_, c.target, src.GetTrimmed(s));
             }
         }
     }
@@ -119,11 +119,11 @@ public:
         if (const BillColumn* c = Flagged(field)) Put(c->target, value);
     }
     void SetText(std::string_view field, std::string_view text) {
-        if (const BillColumn* c = Flagged(field)) t_.PutString(c->target, text);
+        if (const BillColumn* c = Flagged(field)) PutRptText(t_, c->target, text);
     }
     // A field of the table whatever its flag.
     void Raw(std::string_view field, std::string_view text) {
-        if (const int f = t_.FieldIndex(field); f >= 0) t_.PutString(f, text);
+        if (const int f = t_.FieldIndex(field); f >= 0) PutRptText(t_, f, text);
     }
     void Zero(std::initializer_list<std::string_view> fields) {
         for (std::string_view f : fields)
@@ -150,7 +150,7 @@ private:
         if (IsNumberField(t_, field))
             Number(field, value);
         else
-            t_.PutString(field, FormatNumMaxDecimals(value, 0, 2));
+            PutRptText(t_, field, FormatNumMaxDecimals(value, 0, 2));
     }
     // A number that does not fit its report field stops the build with a
     // message naming the row (RequireRptNumber).
@@ -180,17 +180,19 @@ int LastPage(TVynTable& table) {
     return std::max<int>(1, static_cast<int>(t.GetInteger(f)));
 }
 
-void ShowPages(BillRun& run, const std::string& fileName) {
+// False when the pages cannot be opened (said).
+bool ShowPages(BillRun& run, const std::string& fileName) {
     TRptRun pages;
     // The layout is read again from the table, as stored; the body's options
     // are kept through the read.
     pages.layout.options.billSeries = true;
-    if (!pages.OpenPages(run.reportFolder, fileName)) return;
+    if (!pages.OpenPages(run.reportFolder, fileName)) return false;
     ApplyBillSeriesLayout(pages.layout);
     pages.layout.totalPages = run.pageCount;
     pages.Relayout();
     if (run.options.preview) run.options.preview(pages);
     pages.ClosePages();
+    return true;
 }
 
 bool RunBill(TProjInfo& project, const std::string& workDir, const std::string& name, int mode,
@@ -210,12 +212,10 @@ bool RunBill(TProjInfo& project, const std::string& workDir, const std::string& 
         }
         run.pageCount = LastPage(saved);
         saved.Close();
-        ShowPages(run, name);
-        return true;
+        return ShowPages(run, name);
     }
     if (!BuildBillReport(run, name, build)) return false;
-    ShowPages(run, run.layout.fileName);
-    return true;
+    return ShowPages(run, run.layout.fileName);
 }
 
 // The layout as the bill item reports' table is made from it: a unit price
@@ -288,8 +288,13 @@ bool BuildBillReport(BillRun& run, const std::string& name, const BillBuilder& b
         if (report.OpenTable(run.reportFolder, fileName + ".DBF", "CDX")) {
             run.report = &report;
             MakeBillFillFlags(run);
-            built = GuardRptWrites([&] { return build(run); });
-            if (built && code == "RPTB08") StoreRptLayout(report, memo);
+            built = GuardRptWrites([&] {
+                if (!build(run)) return false;
+                if (code == "RPTB08") StoreRptLayout(report, memo);
+                // Every row on the disk before a page is printed from it.
+                RequireRptWrite(report.Data(), report.Engine().Flush());
+                return true;
+            });
             if (built && code != "RPTB01" && code != "RPTB13") run.pageCount = LastPage(report);
             run.report = nullptr;
             report.Close();

@@ -150,16 +150,16 @@ bool BuildRptB13(BillRun& run, const CostItemSource* source) {
     int written = 0;
     auto row = [&](const std::string& b1, const std::string& b2, const std::string& name,
                    double amount, double total, const std::string* basis) {
-        RequireRptWrite(t.Append());
-        if (fB1 >= 0) t.PutString(fB1, b1);
-        if (fB2 >= 0) t.PutString(fB2, b2);
-        if (fB >= 0) t.PutString(fB, name);
+        RequireRptWrite(t, t.Append());
+        if (fB1 >= 0) PutRptText(t, fB1, b1);
+        if (fB2 >= 0) PutRptText(t, fB2, b2);
+        if (fB >= 0) PutRptText(t, fB, name);
         if (fPrice >= 0) PutRptNumber(t, fPrice, amount, name);
         double share = 0;
         if (fRate >= 0 && CostShare(amount, total, share)) PutRptNumber(t, fRate, share, name);
-        if (fSangun >= 0 && basis) t.PutString(fSangun, "   " + *basis);
-        if (fBigo >= 0) t.PutString(fBigo, "");
-        RequireRptWrite(t.Commit());
+        if (fSangun >= 0 && basis) PutRptText(t, fSangun, "   " + *basis);
+        if (fBigo >= 0) PutRptText(t, fBigo, "");
+        RequireRptWrite(t, t.Commit());
         ++written;
     };
 
@@ -235,7 +235,11 @@ bool LoadCostStatement(const std::string& folder, const std::string& fileName,
     xbase::Table& t = table.Data();
     std::string memo;
     table.GoTop();
-    if (!table.Eof()) t.ReadMemo("F_INIT", memo);
+    if (!table.Eof())
+        if (const xbase::Status s = t.ReadMemo("F_INIT", memo); !xbase::Done(s)) {
+            ShowMessage(MsgKind::Error, TableFaultText(table, s));
+            return false;
+        }
     page = CostStatementPage{};
     if (!ReadRptLayout(memo, page.layout)) return false;
     ApplyBillSeriesLayout(page.layout);

@@ -158,7 +158,7 @@ void PageMergedRows(TVynTable& report, int rowsPerPage, bool itemPages, RptPageS
     bool firstItem = true;
     std::vector<int> pages(static_cast<size_t>(std::max(count, 0)));
     for (uint32_t rec = 1; rec <= static_cast<uint32_t>(count); ++rec) {
-        t.Go(rec);
+        RequireRptWrite(t, t.Go(rec));
         if (rowsPerPage > 2 && n % (rowsPerPage - 2) == 0) {
             ++p;
             n = 1;
@@ -170,22 +170,22 @@ void PageMergedRows(TVynTable& report, int rowsPerPage, bool itemPages, RptPageS
                 ++p;
                 n = 1;
                 if (rec > 1) {
-                    t.Go(rec - 1);
-                    t.PutInteger(fPage, p);
-                    RequireRptWrite(t.Commit());
+                    RequireRptWrite(t, t.Go(rec - 1));
+                    PutRptInteger(t, fPage, p);
+                    RequireRptWrite(t, t.Commit());
                     pages[rec - 2] = p;
-                    t.Go(rec);
+                    RequireRptWrite(t, t.Go(rec));
                     n = 2;
                 }
             }
         }
-        t.PutInteger(fPage, p);
+        PutRptInteger(t, fPage, p);
         pages[rec - 1] = p;
         const std::string bigo = TrimRight(t.Raw(fBigo));
         if (const size_t dot = bigo.find('.');
             dot != std::string::npos && (dot == 0 || bigo[dot - 1] != '#'))
-            t.PutString(fBigo, bigo.substr(0, dot));
-        RequireRptWrite(t.Commit());
+            PutRptText(t, fBigo, bigo.substr(0, dot));
+        RequireRptWrite(t, t.Commit());
         StepRptProgress(1, p);
         ++n;
     }
@@ -273,30 +273,30 @@ bool MergeDesignChangeTables(LineTableRun& run, TProjInfo& initialProject, TVynT
         const bool second =
             b.GetDouble(fb.tot()) != 0 || a.GetDouble(fa.tot()) != 0 || refersToCode;
 
-        RequireRptWrite(out.Append());
+        RequireRptWrite(out, out.Append());
         for (int Fields::*f :
              {&Fields::code, &Fields::memo, &Fields::bigo, &Fields::head, &Fields::line})
-            out.PutString(fo.*f, b.Raw(fb.*f));
+            PutRptText(out, fo.*f, b.Raw(fb.*f));
         for (int k = 0; k < 4; ++k)
             PutRptNumber(out, fo.amounts[k], b.GetDouble(fb.amounts[k]), b.Raw(fb.code));
-        out.PutInteger(fo.esc, 0);
-        if (second) out.PutString(fo.line, "0");
-        RequireRptWrite(out.Commit());
+        PutRptInteger(out, fo.esc, 0);
+        if (second) PutRptText(out, fo.line, "0");
+        RequireRptWrite(out, out.Commit());
         if (second) {
-            RequireRptWrite(out.Append());
-            out.PutString(fo.code, b.Raw(fb.code));
-            out.PutString(fo.memo, SecondLineMemo(initialProject, ref, refersToCode));
-            out.PutInteger(fo.esc, 1);
+            RequireRptWrite(out, out.Append());
+            PutRptText(out, fo.code, b.Raw(fb.code));
+            PutRptText(out, fo.memo, SecondLineMemo(initialProject, ref, refersToCode));
+            PutRptInteger(out, fo.esc, 1);
             for (int k = 0; k < 4; ++k)
                 PutRptNumber(out, fo.amounts[k], a.GetDouble(fa.amounts[k]), b.Raw(fb.code));
-            out.PutString(fo.line, a.Raw(fa.line));
-            RequireRptWrite(out.Commit());
+            PutRptText(out, fo.line, a.Raw(fa.line));
+            RequireRptWrite(out, out.Commit());
         }
         ProgressStep(1, caption);
     }
     ProgressEnd();
     PageMergedRows(report, run.rowsPerPage, opt1Letter == "P", run.pageStarts);
-    RequireRptWrite(out.Flush()); // the rows reach the file here
+    RequireRptWrite(out, out.Flush()); // the rows reach the file here
     report.Close();
     return true;
 }

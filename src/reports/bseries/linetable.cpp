@@ -15,6 +15,7 @@
 #include "core/numfmt.h"
 #include "core/progress.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
@@ -122,9 +123,9 @@ public:
 
     // Stores a row on the current page (no step).
     void Store(const LineRow& r) {
-        if (t_.Append() != xbase::Status::Ok) return;
+        RequireRptWrite(t_, t_.Append());
         auto text = [this](int k, const std::string& s, int width) {
-            if (f_[size_t(k)] >= 0) t_.PutString(f_[size_t(k)], TruncateDbcs(s, width));
+            if (f_[size_t(k)] >= 0) PutRptText(t_, f_[size_t(k)], TruncateDbcs(s, width));
         };
         text(0, r.code, kCodeWidth);
         text(1, r.memo, 100);
@@ -136,11 +137,11 @@ public:
                 if (const int f = f_[size_t(2 + k)]; f >= 0)
                     RequireRptNumber(t_.PutDouble(f, v[k]), r.code, t_.Field(f).name, v[k]);
         }
-        if (f_[8] >= 0) t_.PutInteger(f_[8], paging.page);
-        if (f_[9] >= 0) t_.PutInteger(f_[9], r.esc ? 1 : 0);
-        if (f_[10] >= 0 && r.head) t_.PutString(f_[10], "1");
-        if (f_[11] >= 0 && !r.ref.empty()) t_.PutString(f_[11], TruncateDbcs(r.ref, 24));
-        t_.Commit();
+        if (f_[8] >= 0) PutRptInteger(t_, f_[8], paging.page);
+        if (f_[9] >= 0) PutRptInteger(t_, f_[9], r.esc ? 1 : 0);
+        if (f_[10] >= 0 && r.head) PutRptText(t_, f_[10], "1");
+        if (f_[11] >= 0 && !r.ref.empty()) PutRptText(t_, f_[11], TruncateDbcs(r.ref, 24));
+        RequireRptWrite(t_, t_.Commit());
         if (notes_ != nullptr) notes_->Note(f_[8] >= 0 ? paging.page : 0, t_.RecNo());
         ++written;
     }
@@ -190,10 +191,8 @@ public:
         }
         // Held for the run: the records are read without a lock or a fresh
         // look at the file each time.
-        const bool listHeld = list_.Hold(), detailHeld = detail_.Hold();
+        TableHold hold({&list_, &detail_}, IfLocked::RowByRow); // let go however the run ends
         RunHeld();
-        if (detailHeld) detail_.Release();
-        if (listHeld) list_.Release();
     }
 
 private:
@@ -514,7 +513,10 @@ bool ReadLineLayoutMemo(LineTableRun& run) {
                                         "초기화시켜주십시요.");
         return false;
     }
-    use.Data().ReadMemo("F_MEMO", run.memo);
+    if (const xbase::Status s = use.Data().ReadMemo("F_MEMO", run.memo); !xbase::Done(s)) {
+        ShowMessage(MsgKind::Error, TableFaultText(use, s));
+        return false;
+    }
     if (GetRptInfoValue(run.memo, kRptCode).empty()) SetRptInfoValue(run.memo, kRptCode, run.code);
     return true;
 }
@@ -622,14 +624,15 @@ bool BuildBasis(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Cho
                 bool workType) {
     std::error_code ec;
     std::filesystem::create_directories(run.reportFolder, ec);
-    if (!TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
-                                    workType ? B16Fields() : B04Fields()))
-        return false;
+    RequireRptFile(TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
+                                              workType ? B16Fields() : B04Fields()),
+                   TablePath(run.reportFolder, run.fileName + ".DBF"));
     TVynTable report;
     report.SetExclusive(true); // held alone for the run of writes
     report.SetScratch(true);   // made afresh by every build: never synced
     if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
     B04Builder(run, report, sortChoice, remarkChoice, opt2Choice, opt1Choice, workType).Run();
+    RequireRptWrite(report.Data(), report.Engine().Flush()); // rows buffered until now
     report.Close();
     return true;
 }
@@ -679,6 +682,7 @@ int ReadLinePrintScope(LineTableRun& run) {
 bool BuildDesignChangeTable(LineTableRun& run, TProjInfo& project, int sortChoice, int remarkChoice,
                             int opt2Choice, const std::string& workFile,
                             const std::string& caption) {
+    // The caller tells a work table that cannot be made.
     if (!TVynTable::CreateTableFile(run.workDir, workFile, FoxDriver, DesignWorkFields()))
         return false;
     TVynTable work;
@@ -688,6 +692,7 @@ bool BuildDesignChangeTable(LineTableRun& run, TProjInfo& project, int sortChoic
     LineTableRun projectRun = run;
     projectRun.project = &project;
     B04Builder(projectRun, work, sortChoice, remarkChoice, opt2Choice, 1, false, caption).Run();
+    RequireRptWrite(work.Data(), work.Engine().Flush()); // rows buffered until now
     work.Close();
     return true;
 }

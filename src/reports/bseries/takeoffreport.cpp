@@ -12,6 +12,7 @@
 #include "core/errlist.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
@@ -65,7 +66,7 @@ public:
         ResetCalcErrors();
         // Held for the run, the order's pass included: the quantities are
         // written back item by item, and a held table is read from its mapping.
-        const bool held = q_.Active() && q_.Hold();
+        TableHold hold({&q_}, IfLocked::RowByRow);
         const std::vector<uint32_t> walk = WalkOrder();
         StartRptProgress(static_cast<int>(walk.size()), "수량산출 보고서를 작성중입니다.");
         for (size_t i = 0; i < walk.size() && tooWide_.empty(); ++i) {
@@ -73,12 +74,15 @@ public:
             if (!Item(walk[i], i + 1 == walk.size())) break;
         }
         EndRptProgress();
-        if (held) q_.Release();
+        // The quantities written back reach the disk here; a failure is
+        // told by the release and stops the report.
+        const bool released = hold.Release();
         if (q_.Active()) {
             q_.SetOrder(1);
             if (startRec > 0) q_.Go(startRec);
         }
         if (!tooWide_.empty()) throw RptWriteFailure(xbase::Status::Overflow, tooWide_);
+        if (!released) throw RptWriteFailure(xbase::Status::IoError, "");
     }
 
 private:
@@ -136,10 +140,15 @@ private:
             q_.Go(recNo);
             if (!CalcErrorList.empty()) return Fault();
             // A quantity its field cannot hold is an error of the take-off.
-            if (StoreMemoResults(p_, "QCODE", ClassQ, 1) == MemoStore::TooWide) {
+            const MemoStore stored = StoreMemoResults(p_, "QCODE", ClassQ, 1);
+            if (stored == MemoStore::TooWide) {
                 ReportMemoTooWide(p_, "QCODE", ClassQ);
                 return Fault();
             }
+            // A quantity that cannot be written back stops the report: the
+            // file and the reason are told.
+            if (stored == MemoStore::NotWritten)
+                RequireRptWrite(q_.Data(), xbase::Status::IoError);
             TextList values, refs, kinds;
             RenderQtyMemoTemplate(texts, values, refs, kinds);
             MacroEngine().ClearVariables();
@@ -213,10 +222,10 @@ private:
     }
 
     void Store(const QtyRow& r) {
-        if (t_.Append() != xbase::Status::Ok) return;
+        RequireRptWrite(t_, t_.Append());
         auto text = [this](int k, const std::string& s, int width) {
             if (f_[size_t(k)] >= 0 && !s.empty())
-                t_.PutString(f_[size_t(k)], TruncateDbcs(s, width));
+                PutRptText(t_, f_[size_t(k)], TruncateDbcs(s, width));
         };
         text(0, r.code, kCodeWidth);
         text(1, r.memo, 100);
@@ -226,9 +235,9 @@ private:
         if (f_[2] >= 0 && r.qty != 0 && t_.PutDouble(f_[2], r.qty) == xbase::Status::Overflow &&
             tooWide_.empty())
             tooWide_ = NumberTooWideText(r.code, "F_QQTY", r.qty);
-        if (f_[5] >= 0) t_.PutInteger(f_[5], paging_.page);
-        if (f_[6] >= 0 && r.marks) t_.PutInteger(f_[6], r.esc ? 1 : 0);
-        t_.Commit();
+        if (f_[5] >= 0) PutRptInteger(t_, f_[5], paging_.page);
+        if (f_[6] >= 0 && r.marks) PutRptInteger(t_, f_[6], r.esc ? 1 : 0);
+        RequireRptWrite(t_, t_.Commit());
         storedPage_ = paging_.page;
         run_.pageStarts.Note(f_[5] >= 0 ? paging_.page : 0, t_.RecNo());
     }
@@ -252,14 +261,15 @@ private:
 bool BuildRptB05(LineTableRun& run, int sortChoice, int remarkChoice, int newPageChoice) {
     std::error_code ec;
     std::filesystem::create_directories(run.reportFolder, ec);
-    if (!TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
-                                    B05Fields()))
-        return false;
+    RequireRptFile(TVynTable::CreateTableFile(run.reportFolder, run.fileName + ".DBF", FoxDriver,
+                                              B05Fields()),
+                   TablePath(run.reportFolder, run.fileName + ".DBF"));
     TVynTable report;
     report.SetExclusive(true); // held alone for the run of writes
     report.SetScratch(true);   // made afresh by every build: never synced
     if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
     B05Builder(run, report, sortChoice, remarkChoice, newPageChoice).Run();
+    RequireRptWrite(report.Data(), report.Engine().Flush()); // rows buffered until now
     report.Close();
     return true;
 }
@@ -270,7 +280,7 @@ bool PrepareRptB05(LineTableRun& run) {
     int remarkChoice = GetRptFieldInt(4, GetRptInfoValue(m, "F3"), 1);
     if (remarkChoice == 0) remarkChoice = 2;
     run.opt1 = GetRptInfoValue(m, kOpt1);
-    BuildRptB05(run, sortChoice, remarkChoice, GetRptFieldInt(2, run.opt1, 1));
+    if (!BuildRptB05(run, sortChoice, remarkChoice, GetRptFieldInt(2, run.opt1, 1))) return false;
     return FinishLineTable(run);
 }
 

@@ -54,7 +54,10 @@ bool ReadLayoutMemo(const std::string& workDir, const std::string& code, std::st
                                         "초기화시켜주십시요.");
         return false;
     }
-    use.Data().ReadMemo("F_MEMO", memo);
+    if (const xbase::Status s = use.Data().ReadMemo("F_MEMO", memo); !xbase::Done(s)) {
+        ShowMessage(MsgKind::Error, TableFaultText(use, s));
+        return false;
+    }
     if (GetRptInfoValue(memo, kRptCode).empty()) SetRptInfoValue(memo, kRptCode, code);
     return true;
 }
@@ -287,7 +290,11 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
         run.PageCount = LastPage(saved);
         saved.GoTop();
         std::string memo;
-        if (!saved.Eof()) saved.Data().ReadMemo("F_INIT", memo);
+        if (!saved.Eof())
+            if (const xbase::Status s = saved.Data().ReadMemo("F_INIT", memo); !xbase::Done(s)) {
+                ShowMessage(MsgKind::Error, TableFaultText(saved, s));
+                return false;
+            }
         saved.Close();
         ShowPages(run, name, memo);
         return true;
@@ -338,12 +345,14 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
             run.PageStarts = {};
             // A write that failed stops the build; the stage tables go back
             // to where they stood.
-            built = GuardRptWrites([&] { return build(run); },
-                                   [&] { RestoreStagePositions(run, run.SavedStageCount); });
-            if (built) {
-                StoreRptLayout(report, run.LayoutMemo);
-                run.PageCount = LastPage(report);
-            }
+            built = GuardRptWrites(
+                [&] {
+                    if (!build(run)) return false;
+                    StoreRptLayout(report, run.LayoutMemo);
+                    return true;
+                },
+                [&] { RestoreStagePositions(run, run.SavedStageCount); });
+            if (built) run.PageCount = LastPage(report);
             run.ReportTable = nullptr;
             if (!report.Release()) built = false;
             report.Close();

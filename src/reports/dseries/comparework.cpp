@@ -180,15 +180,12 @@ bool PercentSteps::Read(long long n) {
 }
 
 StageHold::StageHold(CompareRun& run) {
+    std::vector<TVynTable*> tables;
     for (int i = 1; i <= run.StageCount; ++i)
         if (TProjInfo* p = run.Stage(i))
             for (int index : {run.HeadTableIndex, run.LineTableIndex})
-                if (TVynTable& t = p->Table(index); t.Active() && t.Hold()) held_.push_back(&t);
-}
-
-StageHold::~StageHold() {
-    for (TVynTable* t : held_)
-        t->Release();
+                tables.push_back(&p->Table(index));
+    hold_.emplace(std::move(tables), IfLocked::RowByRow);
 }
 
 bool UsesWideWorkTables(std::string_view code) {
@@ -811,7 +808,7 @@ FieldPairs CopiedFields(const xbase::Table& from, const xbase::Table& to,
 
 void CopyFields(xbase::Table& to, const xbase::Table& from, const FieldPairs& pairs) {
     for (const auto& [s, o] : pairs)
-        to.PutString(o, from.GetTrimmed(s));
+        PutRptText(to, o, from.GetTrimmed(s));
 }
 
 // A one-byte field's text as GetTrimmed reads it.
@@ -1105,14 +1102,14 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
                     if (held) records->HoldsLine(i, held, e.recno);
                     if (write && !linesOut) {
                         if (!sosOnly) lines.Go(e.recno);
-                        RequireRptWrite(out.Append());
-                        out.PutString(outCode, itemCode);
-                        out.PutDouble(outSeq, e.seq);
+                        RequireRptWrite(out, out.Append());
+                        PutRptText(out, outCode, itemCode);
+                        PutRptNumber(out, outSeq, e.seq, itemCode);
                         if (sosOnly)
-                            out.PutString(copied.front().second, SosText(e.sos));
+                            PutRptText(out, copied.front().second, SosText(e.sos));
                         else
                             CopyFields(out, src, copied);
-                        RequireRptWrite(out.Commit());
+                        RequireRptWrite(out, out.Commit());
                     }
                     const uint32_t work = !write ? 0 : linesOut ? ++workLines : out.RecNo();
                     if (work) records->HoldsLine(i, work, e.recno);
@@ -1173,10 +1170,10 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             const bool skip = dropF && tf >= 0 && Trim(src.GetString(tf)) == "F";
             const bool write = !skip && records->IsNew(i, true, key, lastKey, earlier);
             if (write) {
-                RequireRptWrite(out.Append());
-                out.PutString(outCode, code);
+                RequireRptWrite(out, out.Append());
+                PutRptText(out, outCode, code);
                 CopyFields(out, src, copied);
-                RequireRptWrite(out.Commit());
+                RequireRptWrite(out, out.Commit());
             }
             records->Add(i, true, key, src.RecNo(), write ? out.RecNo() : 0);
             lastKey = key;
@@ -1259,7 +1256,7 @@ std::string StageItemRef(std::string_view code, TProjInfo& project) {
 void FormatStageItemRef(std::string_view code, TProjInfo& project, TVynTable& table,
                         std::string_view field) {
     const std::string text = StageItemRef(code, project);
-    if (!text.empty() && table.Data().FieldIndex(field) >= 0) table.Data().PutString(field, text);
+    if (!text.empty() && table.Data().FieldIndex(field) >= 0) PutRptText(table.Data(), field, text);
 }
 
 // ---- the report row ----
@@ -1344,7 +1341,7 @@ void CompareRow::Begin(int page, int pageField) {
         }
         return;
     }
-    RequireRptWrite(t_.Append());
+    RequireRptWrite(t_, t_.Append());
     run_.PageStarts.Note(page, t_.RecNo());
     if (pageField >= 0 && page > 0) stamp_.Put(t_, pageField, page);
 }
@@ -1353,7 +1350,7 @@ void CompareRow::End() {
     if (RowWriter* w = run_.Writer)
         w->EndRow();
     else
-        RequireRptWrite(t_.Commit());
+        RequireRptWrite(t_, t_.Commit());
 }
 
 void CompareRow::PutKept(int field, RowValue kind, std::string_view text, double number) {

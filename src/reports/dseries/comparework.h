@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "core/catalog.h"
+#include "core/tablehold.h"
 #include "reports/dseries/bigbuffer.h"
 #include "reports/dseries/comparerun.h"
 #include "reports/dseries/recordrows.h"
@@ -72,12 +74,12 @@ private:
 class StageHold {
 public:
     explicit StageHold(CompareRun& run);
-    ~StageHold();
     StageHold(const StageHold&) = delete;
     StageHold& operator=(const StageHold&) = delete;
 
 private:
-    std::vector<TVynTable*> held_;
+    // Read for the build; let go (a failure told) however it ends.
+    std::optional<TableHold> hold_;
 };
 
 // The wide tables (texts of the heads and lines kept) for RPTD04, RPTD07,

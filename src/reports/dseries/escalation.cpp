@@ -90,15 +90,15 @@ public:
         }
     }
     void Append(xbase::Table& out, const xbase::Table& src) const {
-        RequireRptWrite(out.Append());
+        RequireRptWrite(out, out.Append());
         for (const Field& f : fields_) {
             if (f.number)
                 PutRptNumber(out, f.to, src.GetDouble(f.from), src);
             else
-                out.PutString(f.to, f.size ? CutBytes(src.GetTrimmed(f.from), kSizeWidth)
+                PutRptText(out, f.to, f.size ? CutBytes(src.GetTrimmed(f.from), kSizeWidth)
                                            : src.GetTrimmed(f.from));
         }
-        RequireRptWrite(out.Commit());
+        RequireRptWrite(out, out.Commit());
     }
 
 private:
@@ -1229,11 +1229,14 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         }
         AdoptStageLines(run, stages, stageKeys, *records, f1);
         if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX")) return false;
+        // The work tables are read back by the walk: one not written whole
+        // stops the build (the release tells the file).
+        if (!f1.Release()) return false;
         f1.Close();
         if (!OpenRptWorkTable(f2, run.WorkDir, kF2) || !f2.Hold() ||
             !FillStageHeads(run, stages, *records, f2))
             return false;
-        return f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
+        return f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX") && f2.Release();
     }
     // Given the records, the lines are not copied: the walk reads each from
     // the stage it would have been copied from, as the copy would hold it,
@@ -1254,7 +1257,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
     holders.Wait();
     if (!read) return false;
     AdoptStageLinesAtOnce(stages, stageKeys, *records);
-    return true;
+    return f2.Release(); // written whole, or the release tells the file
 }
 
 bool BuildRptD08(CompareRun& run) {

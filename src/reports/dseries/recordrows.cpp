@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/numfmt.h"
+#include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "reports/dseries/comparework.h"
@@ -49,9 +50,9 @@ void PageStamp::Put(xbase::Table& t, int field, int page) {
         }
     }
     if (raw_)
-        t.PutRaw(field, bytes_);
+        RequireRptWrite(t, t.PutRaw(field, bytes_)); // the digits or asterisks, as formatted
     else
-        t.PutInteger(field, page);
+        PutRptInteger(t, field, page);
 }
 
 void PageStamp::Put(const xbase::FieldInfo& f, char* image, int page) {
@@ -178,16 +179,16 @@ const RecordRows::Name& RecordRows::Resolved(const xbase::Table& t, const RowWri
 void PutRowValue(xbase::Table& t, int field, RowValue kind, std::string_view text, double number) {
     switch (kind) {
     case RowValue::Text:
-        t.PutString(field, text);
+        PutRptText(t, field, text);
         break;
     case RowValue::Number:
         PutRptNumber(t, field, number, t); // the record's own code
         break;
     case RowValue::AmountText:
-        t.PutString(field, GeneralNumberText(number));
+        PutRptText(t, field, GeneralNumberText(number));
         break;
     case RowValue::NumberText:
-        t.PutString(field, FormatNumMaxDecimals(number, 0, 2));
+        PutRptText(t, field, FormatNumMaxDecimals(number, 0, 2));
         break;
     }
 }
@@ -202,7 +203,7 @@ void RecordRows::Write(CompareRun& run) {
         if (writer) {
             writer->BeginRow(r.page, pageField);
         } else {
-            RequireRptWrite(t.Append());
+            RequireRptWrite(t, t.Append());
             run.PageStarts.Note(r.page, t.RecNo());
             if (pageField >= 0 && r.page > 0) page_.Put(t, pageField, r.page);
         }
@@ -222,7 +223,7 @@ void RecordRows::Write(CompareRun& run) {
         if (writer)
             writer->EndRow();
         else
-            RequireRptWrite(t.Commit());
+            RequireRptWrite(t, t.Commit());
     }
     used_ = 0;
 }
@@ -408,23 +409,27 @@ bool RowWriter::Serve(Queue& from, const bool& fromEnded, bool inOrder,
 namespace {
 
 // What PutRowValue stores into a C, N or F field, written into the image.
-[[gnu::always_inline]] inline void PutImageValue(const xbase::FieldInfo& f, char* image,
+// False when a number (or a text holding one) does not fit its field; the
+// other refusal, a number into a C field, stores nothing as PutDouble does.
+[[gnu::always_inline]] inline bool PutImageValue(const xbase::FieldInfo& f, char* image,
                                                  RowValue kind, std::string_view text,
                                                  double number) {
+    xbase::Status s = xbase::Status::Ok;
     switch (kind) {
     case RowValue::Text:
-        xbase::dbf::PutFieldText(f, image, text);
+        s = xbase::dbf::PutFieldText(f, image, text);
         break;
-    case RowValue::Number: // nothing into a C field, as PutDouble
-        xbase::dbf::PutFieldNumber(f, image, number);
+    case RowValue::Number:
+        s = xbase::dbf::PutFieldNumber(f, image, number);
         break;
     case RowValue::AmountText:
-        xbase::dbf::PutFieldText(f, image, GeneralNumberText(number));
+        s = xbase::dbf::PutFieldText(f, image, GeneralNumberText(number));
         break;
     case RowValue::NumberText:
-        xbase::dbf::PutFieldText(f, image, FormatNumMaxDecimals(number, 0, 2));
+        s = xbase::dbf::PutFieldText(f, image, FormatNumMaxDecimals(number, 0, 2));
         break;
     }
+    return s != xbase::Status::Overflow;
 }
 
 } // namespace
@@ -500,8 +505,9 @@ void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done
                 row.rest = static_cast<uint32_t>(s - first);
             } else if (s->kind == RowValue::Number && kind == kNumber) {
                 PutFormatted(formatted[s->field], f, image, s->number);
-            } else {
-                PutImageValue(f, image, s->kind, TextOf(b, *s), s->NumberOr0());
+            } else if (!PutImageValue(f, image, s->kind, TextOf(b, *s), s->NumberOr0())) {
+                TooWide(f, image, s->kind == RowValue::Text ? StrToFloatDef0(Trim(TextOf(b, *s)))
+                                                            : s->NumberOr0());
             }
             break;
         }
@@ -514,15 +520,15 @@ void RowWriter::Make(Maker& m, const Batch& b, char* images, size_t stride, Done
 
 void RowWriter::Append(const Batch& b, const char* image, Made m) {
     if (m.rest == kWhole) {
-        RequireRptWrite(t_.AppendRecord(image));
+        RequireRptWrite(t_, t_.AppendRecord(image));
     } else {
-        RequireRptWrite(t_.Append());
-        RequireRptWrite(t_.PutRecord(image));
+        RequireRptWrite(t_, t_.Append());
+        RequireRptWrite(t_, t_.PutRecord(image));
         for (size_t k = m.rest; b.steps[k].op != Op::End; ++k) {
             const Step& s = b.steps[k];
             PutRowValue(t_, s.field, s.kind, TextOf(b, s), s.NumberOr0());
         }
-        RequireRptWrite(t_.Commit());
+        RequireRptWrite(t_, t_.Commit());
     }
     run_.PageStarts.Note(m.page, t_.RecNo());
 }
@@ -539,7 +545,7 @@ void RowWriter::AppendMade(const Batch& b) {
             ++k;
             continue;
         }
-        RequireRptWrite(t_.AppendRecords(b.images.data() + k * length, whole - k));
+        RequireRptWrite(t_, t_.AppendRecords(b.images.data() + k * length, whole - k));
         const uint32_t last = t_.RecNo();
         for (uint32_t recno = last - static_cast<uint32_t>(whole - k - 1); k < whole; ++k, ++recno)
             run_.PageStarts.Note(b.made[k].page, recno);
@@ -582,8 +588,8 @@ void RowWriter::PutDirect(int field, RowValue kind, std::string_view text, doubl
     const xbase::FieldInfo& info = fieldInfo_[f];
     if (kind == RowValue::Number && m.kinds[f] == kNumber) {
         PutFormatted(m.formatted[f], info, image_, number);
-    } else {
-        PutImageValue(info, image_, kind, text, number);
+    } else if (!PutImageValue(info, image_, kind, text, number)) {
+        TooWide(info, image_, kind == RowValue::Text ? StrToFloatDef0(Trim(text)) : number);
     }
 }
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "core/codescheme.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -102,20 +104,19 @@ RecordLines ReadRecordLines(CompareRun& run) {
 class StageTablesHeld {
 public:
     explicit StageTablesHeld(CompareRun& run) {
+        std::vector<TVynTable*> tables;
         for (int i = 1; i <= kMaxStages; ++i)
             if (TProjInfo* p = run.Stage(i))
                 for (int index : {run.HeadTableIndex, run.LineTableIndex})
-                    if (TVynTable& t = p->Table(index); t.Active() && t.Hold()) held_.push_back(&t);
-    }
-    ~StageTablesHeld() {
-        for (TVynTable* t : held_)
-            t->Release();
+                    tables.push_back(&p->Table(index));
+        hold_.emplace(std::move(tables), IfLocked::RowByRow);
     }
     StageTablesHeld(const StageTablesHeld&) = delete;
     StageTablesHeld& operator=(const StageTablesHeld&) = delete;
 
 private:
-    std::vector<TVynTable*> held_;
+    // Read for the build; let go (a failure told) however it ends.
+    std::optional<TableHold> hold_;
 };
 
 class YearlyBuild {
@@ -167,12 +168,12 @@ private:
     }
 
     void Begin() {
-        RequireRptWrite(out_.Append());
+        RequireRptWrite(out_, out_.Append());
         run_.PageStarts.Note(page_, out_.RecNo());
-        if (const int f = out_.FieldIndex("F_PAGE"); f >= 0) out_.PutInteger(f, page_);
+        if (const int f = out_.FieldIndex("F_PAGE"); f >= 0) PutRptInteger(out_, f, page_);
     }
     void End() {
-        RequireRptWrite(out_.Commit());
+        RequireRptWrite(out_, out_.Commit());
         ++run_.RowsWritten;
         Count();
     }

@@ -90,7 +90,9 @@ std::string ProgramFolderText() {
 long ReadVersion(TVynTable& t) {
     if (!FindRptCode(t, kRptVerCode)) return -1;
     std::string memo;
-    t.Data().ReadMemo("F_MEMO", memo);
+    // A version memo that cannot be read is no version (the catalogue is
+    // delivered again).
+    if (!xbase::Done(t.Data().ReadMemo("F_MEMO", memo))) return -2;
     std::string v = Trim(GetRptInfoValue(memo, kRptVer));
     if (v.empty() || !IsDigitStr(v) || v.size() > 9) return -2;
     return std::stol(v);
@@ -206,7 +208,10 @@ bool GetDeliveredRptMemo(const std::string& syscomDir, std::string_view code, st
         return false;
     }
     memo.clear();
-    ti.Data().ReadMemo("F_MEMO", memo);
+    if (const xbase::Status s = ti.Data().ReadMemo("F_MEMO", memo); !xbase::Done(s)) {
+        ShowMessage(MsgKind::Error, TableFaultText(ti, s));
+        return false;
+    }
     return true;
 }
 
@@ -221,7 +226,12 @@ bool GetWorkingRptMemo(const std::string& syscomDir, const std::string& workDir,
         if (tu.OpenTable(workDir, InFolder(workDir, kRptUseName).filename().string(), "CDX") &&
             FindRptCode(tu, code)) {
             memo.clear();
-            tu.Data().ReadMemo("F_MEMO", memo);
+            // A working layout that cannot be read is told, never replaced
+            // by the delivered one.
+            if (const xbase::Status s = tu.Data().ReadMemo("F_MEMO", memo); !xbase::Done(s)) {
+                ShowMessage(MsgKind::Error, TableFaultText(tu, s));
+                return false;
+            }
             return true;
         }
     }
@@ -237,7 +247,10 @@ bool WriteWorkingRptMemo(const std::string& workDir, std::string_view code,
     xbase::Table& d = tu.Data();
     if (!FindRptCode(tu, code)) {
         if (d.Append() != xbase::Status::Ok) return false;
-        d.PutString("F_CODE", code);
+        if (d.PutString("F_CODE", code) != xbase::Status::Ok) {
+            d.Discard();
+            return false;
+        }
     }
     if (d.WriteMemo("F_MEMO", memo) != xbase::Status::Ok) return false;
     return d.Commit() == xbase::Status::Ok;
@@ -296,9 +309,9 @@ bool WriteTitleSet(const std::string& folder) {
     xbase::Table& d = t.Data();
     for (const TitleRow& r : kEnglish) {
         if (d.Append() != xbase::Status::Ok) return false;
-        d.PutString("F_KOR", r.code);
-        d.PutString("F_ENG", r.title);
-        if (d.Commit() != xbase::Status::Ok) return false;
+        if (d.PutString("F_KOR", r.code) != xbase::Status::Ok ||
+            d.PutString("F_ENG", r.title) != xbase::Status::Ok || d.Commit() != xbase::Status::Ok)
+            return false;
     }
     return true;
 }

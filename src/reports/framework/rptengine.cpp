@@ -9,6 +9,8 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "reports/framework/rptlib.h"
 #include "reports/framework/rptoption.h"
 #include "reports/framework/rptprogress.h"
 #include "xbase/settings.h"
@@ -104,6 +106,9 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
         std::error_code ec;
         fs::remove(cdx, ec);
     }
+    // Read only, beside the page index each opening makes again (never
+    // synced: nothing of it outlives the pages).
+    d.table.SetScratch(true);
     if (!d.table.OpenTable(folder, fileName + ".DBF", "CDX")) {
         Unusable();
         return false;
@@ -119,7 +124,11 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
         d.table.SetOrder(0);
         d.table.GoTop();
         std::string memo;
-        if (!d.table.Eof()) t.ReadMemo("F_INIT", memo);
+        if (!d.table.Eof() && !xbase::Done(t.ReadMemo("F_INIT", memo))) {
+            d.table.Close();
+            Unusable();
+            return false;
+        }
         const RptPageOptions options = layout.options;
         const bool read = ReadRptLayout(memo, layout);
         layout.options = options;
@@ -136,7 +145,9 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
     if (!d.pagesInOrder &&
         !d.table.CreateIndex("", "F_PAGE", "str(F_PAGE,5)", 0, false, "", "CDX")) {
         d.table.Close();
-        Unusable();
+        // The page index the disk did not take is named.
+        ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.\r" +
+                                        PathText(fs::path(TablePath(folder, fileName + ".CDX"))));
         return false;
     }
     d.open = true;
@@ -199,17 +210,27 @@ void TRptRun::ClosePages() {
     }
     // The table no longer claims a production index.
     xbase::Table t;
-    if (xbase::Done(t.Open(path, {.exclusive = true})) && (t.TableFlags() & 0x01))
-        t.SetTableFlags(t.TableFlags() & ~0x01);
-    t.Close();
+    // Best effort on a table each build makes anew: one that still claims
+    // the index opens without it (a missing production index is left out).
+    if (xbase::Done(t.Open(path, {.exclusive = true, .scratch = true})) &&
+        (t.TableFlags() & 0x01))
+        xbase::Ignore(t.SetTableFlags(t.TableFlags() & ~0x01));
+    xbase::Ignore(t.Close());
 }
 
 bool StoreRptLayout(TVynTable& table, const std::string& memo) {
     table.SetOrder(0);
     table.GoTop();
     if (table.Eof()) return false;
-    return table.Data().WriteMemo("F_INIT", memo) == xbase::Status::Ok &&
-           table.Data().Commit() == xbase::Status::Ok;
+    xbase::Table& t = table.Data();
+    RequireRptWrite(t, t.WriteMemo("F_INIT", memo));
+    RequireRptWrite(t, t.Commit());
+    // The build's rows and the layout are on the disk before anything is
+    // printed from them: a write or sync that fails now stops the build.
+    RequireRptWrite(t, table.Engine().Flush());
+    // A sync that failed on the way (a memo written durably) fails it too.
+    if (t.SyncLost()) RequireRptWrite(t, xbase::Status::IoError);
+    return true;
 }
 
 // ---- painting a page ----
@@ -631,7 +652,7 @@ struct PageWriter {
         xbase::Table& t = d.table.Data();
         std::string text;
         if (t.Field(d.memoField).type == 'M')
-            t.ReadMemo(d.memoField, text);
+            xbase::Ignore(t.ReadMemo(d.memoField, text)); // printed: a damaged memo prints empty
         else
             text = t.GetString(d.memoField);
         const size_t last =

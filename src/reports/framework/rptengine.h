@@ -147,7 +147,9 @@ bool SeekRptPage(TRptRun& run, int page);
 // Decimals of a number column: "D" price, "G" amount, anything else 0.
 int GetRptFormatDecimals(const RptDecimals& decimals, char numberKind);
 
-// Writes the memo into F_INIT of the table's first record.
+// Writes the memo into F_INIT of the table's first record and writes the
+// table out (flushed and synced): false when it holds no record. A write or
+// sync that fails raises RptWriteFailure (see GuardRptWrites).
 bool StoreRptLayout(TVynTable& table, const std::string& memo);
 
 // Paints pages first..last into the sink, one at a time, their numbers

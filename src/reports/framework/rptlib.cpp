@@ -230,8 +230,11 @@ bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
     // The name is CP949 (a typed report name).
     if (!TVynTable::CreateTableFile(folder.string(), fs::path(path).filename().string(), FoxDriver,
                                     fields)) {
+        // What a refused write left of it goes: no report of that name stays.
+        DeleteRptFiles(folder.string(), fs::path(path).stem().string());
         EndRptProgress();
-        ShowMessage(MsgKind::Error, "보고서화일 생성 중에 오류가 발생했습니다.\r[인쇄형식]화면에서 "
+        ShowMessage(MsgKind::Error, "보고서화일 생성 중에 오류가 발생했습니다.\r" + PathText(path) +
+                                        "\r[인쇄형식]화면에서 "
                                     "보고서정보를 초기화시켜주십시요.");
         return false;
     }
@@ -244,8 +247,18 @@ RptWriteFailure::RptWriteFailure(xbase::Status s)
 RptWriteFailure::RptWriteFailure(xbase::Status s, const std::string& text)
     : std::runtime_error(text), status(s) {}
 
-void RequireRptWrite(xbase::Status s) {
-    if (s != xbase::Status::Ok) throw RptWriteFailure(s);
+void RequireRptWrite(const xbase::Table& t, xbase::Status s) {
+    if (xbase::Done(s)) return;
+    const std::string& failed = t.FailedFile();
+    throw RptWriteFailure(s, PathText(fs::path(failed.empty() ? t.Path() : failed)) + "\r" +
+                                 xbase::StatusText(s));
+}
+
+void RequireRptFile(bool made, const std::string& path) {
+    if (made) return;
+    DeleteRptFiles(fs::path(path).parent_path().string(), fs::path(path).stem().string());
+    throw RptWriteFailure(xbase::Status::IoError,
+                          PathText(fs::path(path)) + "\r" + xbase::StatusText(xbase::Status::IoError));
 }
 
 void RequireRptNumber(xbase::Status s, std::string_view code, std::string_view field,
@@ -255,15 +268,38 @@ void RequireRptNumber(xbase::Status s, std::string_view code, std::string_view f
 }
 
 void PutRptNumber(xbase::Table& out, int field, double value, std::string_view code) {
-    RequireRptNumber(out.PutDouble(field, value), code, out.Field(field).name, value);
+    const xbase::Status s = out.PutDouble(field, value);
+    RequireRptNumber(s, code, out.Field(field).name, value);
+    if (!xbase::Done(s)) RequireRptWrite(out, s);
 }
 
 void PutRptNumber(xbase::Table& out, int field, double value, const xbase::Table& source) {
     const xbase::Status s = out.PutDouble(field, value);
-    if (s != xbase::Status::Overflow) return;
+    if (s == xbase::Status::Ok) return;
     const int code = source.FieldIndex("F_CODE");
     RequireRptNumber(s, code >= 0 ? source.GetTrimmed(code) : std::string(),
                      out.Field(field).name, value);
+    if (!xbase::Done(s)) RequireRptWrite(out, s);
+}
+
+void PutRptText(xbase::Table& out, int field, std::string_view text, std::string_view code) {
+    const xbase::Status s = out.PutString(field, text);
+    if (s == xbase::Status::Ok) return;
+    RequireRptNumber(s, code, out.Field(field).name, StrToFloatDef0(Trim(text)));
+    if (!xbase::Done(s)) RequireRptWrite(out, s);
+}
+
+void PutRptText(xbase::Table& out, std::string_view field, std::string_view text,
+                std::string_view code) {
+    // A field the report table does not have is left out.
+    if (const int f = out.FieldIndex(field); f >= 0) PutRptText(out, f, text, code);
+}
+
+void PutRptInteger(xbase::Table& out, int field, int64_t value, std::string_view code) {
+    const xbase::Status s = out.PutInteger(field, value);
+    if (s == xbase::Status::Ok) return;
+    RequireRptNumber(s, code, out.Field(field).name, static_cast<double>(value));
+    if (!xbase::Done(s)) RequireRptWrite(out, s);
 }
 
 bool GuardRptWrites(const std::function<bool()>& build, const std::function<void()>& undo) {
@@ -272,8 +308,10 @@ bool GuardRptWrites(const std::function<bool()>& build, const std::function<void
     } catch (const RptWriteFailure& e) {
         EndRptProgress();
         if (undo) undo();
-        ShowMessage(MsgKind::Error,
-                    std::string("보고서화일 작성 중에 오류가 발생했습니다.\r") + e.what());
+        // An empty text: the failure has been told where it happened.
+        if (*e.what() != '\0')
+            ShowMessage(MsgKind::Error,
+                        std::string("보고서화일 작성 중에 오류가 발생했습니다.\r") + e.what());
         return false;
     }
 }

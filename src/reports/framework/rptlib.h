@@ -116,9 +116,13 @@ public:
     RptWriteFailure(xbase::Status s, const std::string& text);
     xbase::Status status;
 };
-// Raises RptWriteFailure unless `s` (an Append, Commit or Flush) is Ok: the
-// build stops where it is.
-void RequireRptWrite(xbase::Status s);
+// Raises RptWriteFailure unless `s` (an Append, Commit, Flush or Release of
+// `t`) is Ok: the build stops where it is. The failure names the file that
+// failed (t's memo or index file when that one did, else the table).
+void RequireRptWrite(const xbase::Table& t, xbase::Status s);
+// Raises RptWriteFailure naming `path` unless `made` (a report or work table
+// file created there); what a refused write left of it is removed.
+void RequireRptFile(bool made, const std::string& path);
 // Raises RptWriteFailure when a number put into a report table did not fit
 // its field (`s` is Overflow): the report never prints a blank or 0 for it.
 // The message names the row's code, the field and the number.
@@ -129,9 +133,18 @@ void RequireRptNumber(xbase::Status s, std::string_view code, std::string_view f
 void PutRptNumber(xbase::Table& out, int field, double value, std::string_view code);
 // The same naming the F_CODE of `source`'s current record.
 void PutRptNumber(xbase::Table& out, int field, double value, const xbase::Table& source);
+// A text or a whole number into field `field` (or the field named so) of a
+// report row: a number too wide for its field stops the build as
+// RequireRptNumber does (naming `code`), any other refusal as
+// RequireRptWrite, so that no row is committed without it.
+void PutRptText(xbase::Table& out, int field, std::string_view text, std::string_view code = {});
+void PutRptText(xbase::Table& out, std::string_view field, std::string_view text,
+                std::string_view code = {});
+void PutRptInteger(xbase::Table& out, int field, int64_t value, std::string_view code = {});
 // Runs a build. A write that failed inside it ends it: the progress closed,
 // `undo` run (when given), the Korean message "보고서화일 작성 중에 오류가
-// 발생했습니다." with the fault, and false.
+// 발생했습니다." with the fault (none for a failure with an empty text: told
+// where it happened, as by a table's release), and false.
 bool GuardRptWrites(const std::function<bool()>& build, const std::function<void()>& undo = {});
 
 // ---- decimals ----

@@ -57,6 +57,13 @@ std::string Str(const xbase::Table& t, int field) {
 double Num(const xbase::Table& t, int field) {
     return field >= 0 ? t.GetDouble(field) : 0.0;
 }
+// A memo as printed: one that cannot be read prints no lines (nothing is
+// written here).
+std::string MemoText(xbase::Table& t, int field) {
+    std::string memo;
+    xbase::Ignore(t.ReadMemo(field, memo));
+    return memo;
+}
 
 // A rate of the rate line: two decimals, "%" unless a formula line, its
 // leading blanks moved to its end.
@@ -135,9 +142,7 @@ public:
         y_ += 140;
         Text(Rule(44));
         if (!takeOff && f.memo >= 0) {
-            std::string memo;
-            t.ReadMemo(f.memo, memo);
-            count = MemoLines(memo, count, 6, "");
+            count = MemoLines(MemoText(t, f.memo), count, 6, "");
         }
         return count;
     }
@@ -181,9 +186,7 @@ public:
         }
         count = Check(1, count);
         if ((tf == "F" || tf == "A" || letter == 'F') && f.memo >= 0) {
-            std::string memo;
-            t.ReadMemo(f.memo, memo);
-            count = MemoLines(memo, count, 5, "]");
+            count = MemoLines(MemoText(t, f.memo), count, 5, "]");
             count = Check(1, count);
         }
         return count;
@@ -192,9 +195,7 @@ public:
     int TakeOffMemo(xbase::Table& t, const Fields& f, int count) {
         count = Check(1, count);
         y_ += 140;
-        std::string memo;
-        if (f.memo >= 0) t.ReadMemo(f.memo, memo);
-        count = MemoLines(memo, count, 5, "]");
+        count = MemoLines(f.memo >= 0 ? MemoText(t, f.memo) : std::string(), count, 5, "]");
         return Check(1, count);
     }
 

@@ -136,7 +136,7 @@ bool FindRptValue(TVynTable& table, std::string_view field, char kind, std::stri
             } else {
                 std::string value;
                 if (kind == 'M')
-                    d.ReadMemo(f, value);
+                    xbase::Ignore(d.ReadMemo(f, value)); // a memo that cannot be read matches nothing
                 else
                     value = d.GetString(f);
                 match = ContainsDbcs(UpperAscii(value), needle);

@@ -19,7 +19,10 @@ bool ReadRptUseMemo(const std::string& workDir, const std::string& code, std::st
     use.SetOrder(0);
     for (use.GoTop(); codeField >= 0 && !use.Eof(); use.Skip()) {
         if (UpperAscii(Trim(t.GetString(codeField))) != code) continue;
-        t.ReadMemo("F_MEMO", memo);
+        if (const xbase::Status s = t.ReadMemo("F_MEMO", memo); !xbase::Done(s)) {
+            ShowMessage(MsgKind::Error, TableFaultText(use, s));
+            return false;
+        }
         if (GetRptInfoValue(memo, kRptCode).empty()) SetRptInfoValue(memo, kRptCode, code);
         return true;
     }

@@ -66,19 +66,19 @@ public:
     explicit ReportWriter(xbase::Table& out) : out_(out), page_(out.FieldIndex("F_PAGE")) {}
     // A row of the source item `code` (named when a number does not fit).
     bool Begin(int page, std::string_view code = {}) {
-        if (out_.Append() != xbase::Status::Ok) return false;
-        if (page_ >= 0) out_.PutInteger(page_, page);
+        RequireRptWrite(out_, out_.Append());
+        if (page_ >= 0) PutRptInteger(out_, page_, page);
         code_ = code;
         return true;
     }
-    void End() { out_.Commit(); }
+    void End() { RequireRptWrite(out_, out_.Commit()); }
     void Text(std::string_view to, std::string_view text) {
         const int f = out_.FieldIndex(to);
         if (f < 0) return;
         if (IsNumericField(out_, f))
             PutRptNumber(out_, f, StrToFloatDef0(Trim(text)), code_);
         else
-            out_.PutString(f, TruncateDbcs(text, out_.Field(f).width));
+            PutRptText(out_, f, TruncateDbcs(text, out_.Field(f).width));
     }
     void Number(std::string_view to, double value) {
         const int f = out_.FieldIndex(to);
@@ -86,7 +86,7 @@ public:
         if (IsNumericField(out_, f))
             PutRptNumber(out_, f, value, code_);
         else
-            out_.PutString(f, FormatNumMaxDecimals(value, 0, 2));
+            PutRptText(out_, f, FormatNumMaxDecimals(value, 0, 2));
     }
 
 private:
@@ -407,7 +407,8 @@ bool BuildRptA06(RptPageState& s) {
             if (tailShown) {
                 std::string memo;
                 if (!line.Text("F_CODE1").empty() && std::toupper(line.Text("F_CODE1")[0]) == 'F')
-                    detail.Data().ReadMemo("F_MEMO", memo);
+                    // A formula the build cannot read stops it, naming the file.
+                    RequireRptWrite(detail.Data(), detail.Data().ReadMemo("F_MEMO", memo));
                 out.Text("F_TAIL", AnalysisLineTail(line, memo, annexOf));
             }
             count(true);

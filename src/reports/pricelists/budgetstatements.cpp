@@ -237,8 +237,10 @@ bool RunBudget(const char* code, TProjInfo& project, const std::string& workDir,
         if (built) {
             report.SetOrder(0);
             report.GoTop();
-            // An empty statement shows nothing and leaves nothing.
-            built = !report.Eof() && StoreRptLayout(report, layout.memo);
+            // An empty statement shows nothing and leaves nothing; a layout
+            // or rows the disk does not take are told.
+            built = !report.Eof() &&
+                    GuardRptWrites([&] { return StoreRptLayout(report, layout.memo); });
             report.Close();
         } else {
             ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");

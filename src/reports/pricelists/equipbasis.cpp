@@ -256,7 +256,7 @@ void PaintRptE01Page(TRptRun& run, RptCanvas& c, int page, int printedNumber) {
     TVynTable& table = run.Table();
     for (int r = 0; !table.Eof() && t.GetInteger("F_PAGE") == page; ++r, table.Skip()) {
         std::string line;
-        if (memo >= 0) t.ReadMemo("F_MEMO", line);
+        if (memo >= 0) xbase::Ignore(t.ReadMemo("F_MEMO", line)); // printed: a damaged memo prints empty
         line = TrimRight(line);
         if (!line.empty())
             c.CellText(

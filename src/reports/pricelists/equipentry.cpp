@@ -39,8 +39,8 @@ double AppliedPrice(const xbase::Table& row, const char* kind, int column) {
 }
 
 bool EquipRecordWriter::Append(int page) {
-    if (out_.Append() != xbase::Status::Ok) return false;
-    if (page_ >= 0) out_.PutInteger(page_, page);
+    RequireRptWrite(out_, out_.Append());
+    if (page_ >= 0) PutRptInteger(out_, page_, page);
     ++written_;
     code_.clear();
     return true;
@@ -52,9 +52,9 @@ void EquipRecordWriter::Text(std::string_view field, std::string_view text) {
     if (IsNumberField(out_, f))
         PutRptNumber(out_, f, StrToFloatDef0(Trim(text)), code_);
     else if (out_.Field(f).type == 'M')
-        RequireRptWrite(out_.WriteMemo(out_.Field(f).name, text));
+        RequireRptWrite(out_, out_.WriteMemo(out_.Field(f).name, text));
     else
-        out_.PutString(f, text);
+        PutRptText(out_, f, text);
 }
 
 void EquipRecordWriter::Number(std::string_view field, double value) {
@@ -63,7 +63,7 @@ void EquipRecordWriter::Number(std::string_view field, double value) {
     if (IsNumberField(out_, f))
         PutRptNumber(out_, f, value, code_);
     else
-        out_.PutString(f, FormatNumMaxDecimals(value, 0, 2));
+        PutRptText(out_, f, FormatNumMaxDecimals(value, 0, 2));
 }
 
 void PendingRow::Set(const std::string& field, std::variant<std::string, double> value) {
@@ -76,7 +76,7 @@ void PendingRow::Set(const std::string& field, std::variant<std::string, double>
 }
 
 void EquipRecordWriter::Post() {
-    RequireRptWrite(out_.Commit());
+    RequireRptWrite(out_, out_.Commit());
 }
 
 bool EquipRecordWriter::Write(int page, const PendingRow& row) {
@@ -179,7 +179,12 @@ bool RunEquipReport(TProjInfo& project, const std::string& workDir, const std::s
         report.SetExclusive(true);
         if (report.OpenTable(s.reportFolder, fileName + ".DBF", "CDX")) {
             s.report = &report;
-            built = GuardRptWrites([&] { return unit.build(s); });
+            built = GuardRptWrites([&] {
+                if (!unit.build(s)) return false;
+                // Every row on the disk before a page is printed from it.
+                RequireRptWrite(report.Data(), report.Engine().Flush());
+                return true;
+            });
             s.report = nullptr;
             report.Close();
         } else {

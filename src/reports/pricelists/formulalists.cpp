@@ -164,7 +164,8 @@ bool BuildRptS02(RptPageState& s) {
                             [&](TVynTable& lib, ListWriter& out, int& page, bool first) {
                                 if (!first) lines.NewPage(page);
                                 std::string text;
-                                lib.Data().ReadMemo("F_MEMO", text);
+                                // A text the build cannot read stops it.
+                                RequireRptWrite(lib.Data(), lib.Data().ReadMemo("F_MEMO", text));
                                 std::vector<std::string> textLines = TextLines(text);
                                 if (textLines.empty()) textLines.emplace_back();
                                 for (const std::string& line : textLines)

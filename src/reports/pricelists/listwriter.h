@@ -47,15 +47,15 @@ public:
     }
 
     bool Begin(int page) {
-        if (out_.Append() != xbase::Status::Ok) return false;
-        if (page_ >= 0) out_.PutInteger(page_, page);
+        RequireRptWrite(out_, out_.Append());
+        if (page_ >= 0) PutRptInteger(out_, page_, page);
         ++written_;
         return true;
     }
     // A row the disk cannot take (its memo among it) stops the build
     // (RptWriteFailure): no report goes on without it.
     bool End() {
-        RequireRptWrite(out_.Commit());
+        RequireRptWrite(out_, out_.Commit());
         return true;
     }
     int Written() const { return written_; }
@@ -72,7 +72,7 @@ public:
                                     : StrToFloatDef0(Trim(src.GetString(from))),
                          src);
         else
-            out_.PutString(to, numberFrom ? GeneralNumberText(src.GetDouble(from))
+            PutRptText(out_, to, numberFrom ? GeneralNumberText(src.GetDouble(from))
                                           : TrimRight(src.GetString(from)));
     }
     // A text into a text or memo field.
@@ -80,9 +80,9 @@ public:
         const int to = out_.FieldIndex(field);
         if (to < 0) return;
         if (out_.Field(to).type == 'M')
-            RequireRptWrite(out_.WriteMemo(to, text));
+            RequireRptWrite(out_, out_.WriteMemo(to, text));
         else
-            out_.PutString(to, text);
+            PutRptText(out_, to, text);
     }
 
 private:

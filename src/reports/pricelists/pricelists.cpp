@@ -118,12 +118,12 @@ public:
     bool Go(uint32_t recNo) { return source_.Go(recNo); }
 
     bool Begin(int page) {
-        if (out_.Append() != xbase::Status::Ok) return false;
-        if (page_ >= 0) out_.PutInteger(page_, page);
+        RequireRptWrite(out_, out_.Append());
+        if (page_ >= 0) PutRptInteger(out_, page_, page);
         ++written_;
         return true;
     }
-    void End() { out_.Commit(); }
+    void End() { RequireRptWrite(out_, out_.Commit()); }
 
     // The source's field `from` into the report field `to`.
     void Copy(std::string_view to, std::string_view from) {
@@ -140,7 +140,7 @@ public:
         if (IsNumberField(out_, f))
             PutRptNumber(out_, f, StrToFloatDef0(Trim(text)), TextOf("F_CODE"));
         else
-            out_.PutString(f, text);
+            PutRptText(out_, f, text);
     }
     // A number that does not fit its field stops the build naming the
     // source row's code.
@@ -150,7 +150,7 @@ public:
         if (IsNumberField(out_, f))
             PutRptNumber(out_, f, value, TextOf("F_CODE"));
         else
-            out_.PutString(f, FormatNumMaxDecimals(value, 0, 2));
+            PutRptText(out_, f, FormatNumMaxDecimals(value, 0, 2));
     }
     double Value(const std::string& field) const {
         const int f = src_.FieldIndex(field);
@@ -412,7 +412,12 @@ bool RunPriceList(TProjInfo& project, const std::string& workDir, const std::str
         report.SetExclusive(true); // held alone for the run of writes
         if (report.OpenTable(s.reportFolder, fileName + ".DBF", "CDX")) {
             s.report = &report;
-            built = GuardRptWrites([&] { return list.build(s); });
+            built = GuardRptWrites([&] {
+                if (!list.build(s)) return false;
+                // Every row on the disk before a page is printed from it.
+                RequireRptWrite(report.Data(), report.Engine().Flush());
+                return true;
+            });
             s.report = nullptr;
             report.Close();
         } else {

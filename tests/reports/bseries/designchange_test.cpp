@@ -321,6 +321,7 @@ TEST_F(DesignChange, AReportTheDiskCannotTakeStopsTheBuild) {
     EXPECT_TRUE(rows.empty());
     ASSERT_EQ(msgs_.shown().size(), 1u);
     EXPECT_EQ(msgs_.shown()[0].text, "보고서화일 작성 중에 오류가 발생했습니다.\r" +
+                                         now.p.ReportDir() + "/P_RPTD11_T1.DBF\r" +
                                          std::string(xbase::StatusText(xbase::Status::IoError)));
     EXPECT_FALSE(std::filesystem::exists(now.p.ReportDir() + "/P_RPTD11_T1.DBF"));
 }

@@ -47,8 +47,6 @@ TEST(ReportWriteFailure, StopsTheBuildWithTheMessage) {
         {"RPTD08", BuildRptD08, "ST1|ST2|ST3|ST4|", 4},   // escalation's record rows
     };
     ScriptedMessages msgs;
-    const std::string expected = "보고서화일 작성 중에 오류가 발생했습니다.\r" +
-                                 std::string(xbase::StatusText(xbase::Status::LockFailed));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         s.Catalogue(c.code, s.Memo(c.code, c.stages, c.list));
@@ -80,7 +78,10 @@ TEST(ReportWriteFailure, StopsTheBuildWithTheMessage) {
             for (int index = 0; index < 4; ++index)
                 EXPECT_FALSE(s[i].Table(index).Held()) << "stage " << i << " table " << index;
         ASSERT_EQ(msgs.shown().size(), before + 1);
-        EXPECT_EQ(msgs.shown()[before].text, expected);
+        EXPECT_EQ(msgs.shown()[before].text,
+                  "보고서화일 작성 중에 오류가 발생했습니다.\r" + s.Report().ReportDir() + "/" +
+                      fileName + ".DBF\r" +
+                      std::string(xbase::StatusText(xbase::Status::LockFailed)));
         EXPECT_FALSE(std::filesystem::exists(s.Report().ReportDir() + "/" + fileName + ".DBF"));
     }
 }

@@ -243,8 +243,8 @@ TEST_F(ListReports, AFormulaTextTheDiskCannotTakeStopsTheBuild) {
         built = RunRptS02(p.project, p.WorkDir(), "T", kRptBuild, options);
     }
     EXPECT_FALSE(built);
-    EXPECT_TRUE(Shown("보고서화일 작성 중에 오류가 발생했습니다.\r" +
-                      std::string(xbase::StatusText(xbase::Status::IoError))));
+    EXPECT_TRUE(Shown("보고서화일 작성 중에 오류가 발생했습니다.\r" + p.ReportDir() +
+                      "/P_RPTS02_T.FPT\r" + std::string(xbase::StatusText(xbase::Status::IoError))));
     EXPECT_TRUE(ReportFiles().empty());
     EXPECT_EQ(previews, 0);
 }

@@ -129,7 +129,10 @@ bool TFm_Rpt_ValueCorrect::eventFilter(QObject* watched, QEvent* event) {
 
 void TFm_Rpt_ValueCorrect::done(int result) {
     if (table_.Active()) {
-        table_.Data().Commit();
+        // A correction the file cannot take is told (the window closes: the
+        // report is made again from its layout).
+        if (const xbase::Status s = table_.Data().Commit(); !xbase::Done(s))
+            ShowMessage(MsgKind::Error, TableFaultText(table_, s));
         table_.Close();
     }
     c_Dbg_correct->SetDataSource(nullptr);
@@ -200,8 +203,12 @@ bool Tfm_RptTitleSetting::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && table_.Active()) {
         if (Ask(MsgKind::Question, " 삭제하시겠습니까?", MsgButtons::OkCancel, MsgButton::None,
                 "삭제") == MsgButton::Ok) {
-            table_.Data().Delete();
-            table_.Data().Commit();
+            xbase::Status s = table_.Data().Delete();
+            if (xbase::Done(s)) s = table_.Data().Commit();
+            if (!xbase::Done(s)) {
+                table_.Data().Discard();
+                ShowMessage(MsgKind::Error, TableFaultText(table_, s));
+            }
             source_->Refresh();
             c_dbg_TitleSet->Reload();
         }

@@ -1,0 +1,256 @@
+// A report build whose rows, or the take-off quantities it writes back,
+// cannot all reach the disk: each sync of the run failed in turn (EIO and
+// ENOSPC), each write step of its files refused in turn (a step that only
+// rewrites bytes already there is not refused: the run may then be whole).
+// A build that answers done has left the whole report; one that fails
+// names the file, shows no page from a half-filled table and leaves no
+// report. A take-off keeps its old quantity or holds the new one.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "calc/vqmacro.h"
+#include "core/codescheme.h"
+#include "core/errlist.h"
+#include "core/utils.h"
+#include "platform/cp949.h"
+#include "platform/msgbox.h"
+#include "reports/bseries/billmemo.h"
+#include "reports/bseries/billreports.h"
+#include "reports/bseries/bseriesentries.h"
+#include "reports/bseries/takeoffreport.h"
+#include "support/fulldisk.h"
+#include "support/rptproject.h"
+#include "support/runstops.h"
+#include "xbase/fileio.h"
+
+using namespace vyn;
+using namespace vyn::rpt;
+using vyntest::AddRows;
+
+namespace {
+
+struct Failure {
+    std::string what; // the sync or write that failed
+    bool built = false, previewed = false, left = false;
+    std::vector<std::string> shown;
+    vyntest::CaseRows rows; // the report's rows left, none when none is left
+};
+
+// What went wrong with one failed run, empty when it was told as it must be
+// (or, for a write step, it was whole: `whole` holds the rows of a run
+// nothing failed in). A run one of whose syncs failed never answers done.
+std::string Fault(const Failure& f, const vyntest::CaseRows& whole, bool syncFailed) {
+    if (f.built && syncFailed) return "answered done after a failed sync";
+    if (f.built) return f.rows == whole && f.previewed ? "" : "answered done, report not whole";
+    if (f.previewed) return "pages shown";
+    if (f.left && f.rows != whole) return "half a report left";
+    if (f.shown.empty()) return "nothing told";
+    for (const std::string& text : f.shown)
+        for (const char* ext : {".DBF", ".FPT", ".CDX", ".RJ$"})
+            if (UpperAscii(text).find(ext) != std::string::npos) return {};
+    return "no file named: " + f.shown.back();
+}
+
+// Runs `run` once with each sync failed in turn (EIO, then ENOSPC) and once
+// with each write to a file ending in each of `suffixes` refused in turn;
+// `run` answers what the build answered, shown pages and the report left.
+// Counts the failed runs and those told wrongly (the first printed).
+// `prepare` puts back the state before each run.
+void FailEachStep(const std::function<Failure(ScriptedMessages&)>& run,
+                  const std::vector<std::string>& suffixes, const std::string& reportFile,
+                  const std::function<void()>& prepare, const std::function<std::string()>& state,
+                  int& runs, int& wrong) {
+    int syncs = 0;
+    vyntest::CaseRows whole;
+    {
+        // A first run writes what later runs find in place (the take-off
+        // memos): the run counted is as each later one.
+        prepare();
+        ScriptedMessages first;
+        EXPECT_TRUE(run(first).built);
+    }
+    {
+        prepare();
+        ScriptedMessages msgs;
+        syncs = vyntest::SyncsOf([&] {
+            Failure f = run(msgs);
+            whole = f.rows;
+            return f.built && f.previewed;
+        });
+    }
+    ASSERT_GT(syncs, 0);
+    ASSERT_FALSE(whole.empty());
+    std::string first;
+    const auto check = [&](Failure f, bool syncFailed) {
+        ++runs;
+        std::string fault = Fault(f, whole, syncFailed);
+        if (fault.empty()) fault = state();
+        if (fault.empty()) return;
+        if (wrong++ == 0) first = f.what + ": " + fault;
+        ADD_FAILURE() << reportFile << " " << f.what << ": " << fault;
+    };
+    for (int err : {EIO, ENOSPC})
+        for (int k = 0; k < syncs; ++k) {
+            prepare();
+            ScriptedMessages msgs;
+            const uint64_t from = xbase::SyncCount();
+            xbase::FailSyncsForTests(1, k, err);
+            Failure f = run(msgs);
+            xbase::FailSyncsForTests(0);
+            if (xbase::SyncCount() - from <= uint64_t(k)) continue; // a sync this run did not make
+            f.what = "sync " + std::to_string(k + 1) + (err == EIO ? " EIO" : " ENOSPC");
+            check(f, true);
+        }
+    for (const std::string& suffix : suffixes) {
+        int steps = 0;
+        {
+            prepare();
+            ScriptedMessages msgs;
+            vyntest::FailedWriteFor count(suffix, 0);
+            EXPECT_TRUE(run(msgs).built);
+            steps = count.Steps();
+        }
+        EXPECT_GT(steps, 0) << suffix;
+        for (int n = 1; n <= steps; ++n) {
+            prepare();
+            ScriptedMessages msgs;
+            Failure f;
+            bool refused = false;
+            {
+                vyntest::FailedWriteFor refuse(suffix, n);
+                f = run(msgs);
+                refused = refuse.Refused();
+            }
+            if (!refused) continue; // a step the build no longer takes
+            f.what = suffix + " write " + std::to_string(n);
+            check(f, false);
+        }
+    }
+    std::printf("[ %s ] %d failed runs, %d told wrongly%s%s\n", reportFile.c_str(), runs, wrong,
+                first.empty() ? "" : ", first ", first.c_str());
+}
+
+// The bill-series builds write their table alone and write it out before
+// its pages are shown.
+TEST(ReportWriteOut, EveryFailedSyncOrWriteOfABillReportStopsItAndIsTold) {
+    struct Case {
+        const char* code;
+        bool (*entry)(TProjInfo&, const std::string&, const std::string&, int,
+                      const BillRunOptions&);
+    } cases[] = {{"RPTB01", RunRptB01}, {"RPTB02", RunRptB02}};
+    const std::vector<std::string> listFields = {"F_CODE", "F_DES", "F_SIZE", "F_QQTY",
+                                                 "F_QUNIT", "F_MA", "F_LA"};
+    const std::vector<std::string> lineFields = {"F_CODE", "F_SEQ", "F_CODE1", "F_DES",
+                                                 "F_QUNIT", "F_QQTY", "F_MA0", "F_MA"};
+    vyntest::TempFoldersInMemory inMemory;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        vyntest::RptProject p;
+        p.WriteCatalogue({{c.code, vyntest::BillMemo(c.code)}});
+        for (int table : {TblNCode2, TblJCode2})
+            AddRows(p.Table(table), listFields,
+                    {{"A01", "토공", "", "2", "식", "1000", "10"},
+                     {"A02", "철근", "HD13", "1", "TON", "500", "0"}});
+        for (int table : {TblNCode1, TblJCode1})
+            AddRows(p.Table(table), lineFields,
+                    {{"A01", "1", "M0001", "레미콘", "M3", "3", "100", "300"},
+                     {"A01", "2", "H0012", "타설", "M3", "3", "20", "60"},
+                     {"A02", "1", "L0001", "철근공", "인", "2", "0", "0"}});
+        const std::string file = std::string("P_") + c.code + "_W";
+        const auto run = [&](ScriptedMessages& msgs) {
+            Failure f;
+            BillRunOptions o;
+            o.preview = [&](TRptRun&) { return f.previewed = true; };
+            f.built = c.entry(p.project, p.WorkDir(), "W", kBillBuild, o);
+            f.left = p.ReportExists(file);
+            if (f.left) f.rows = p.ReadReport(file, {"F_DES", "F_MA", "F_PAGE"});
+            for (const auto& m : msgs.shown())
+                f.shown.push_back(m.text);
+            return f;
+        };
+        int runs = 0, wrong = 0;
+        FailEachStep(run, {file + ".DBF", file + ".FPT"}, file, [] {},
+                     [] { return std::string(); }, runs, wrong);
+        EXPECT_GT(runs, 0);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// The take-off report writes each item's quantity back into QCODE in a
+// held run and then builds its table: a quantity that cannot be written or
+// synced stops it, and QCODE holds the old quantity or the new one.
+TEST(ReportWriteOut, EveryFailedSyncOrWriteOfTheTakeoffReportStopsItAndIsTold) {
+    vyntest::TempFoldersInMemory inMemory;
+    CreateMacroEngine();
+    CalcErrorList.clear();
+    vyntest::RptProject p;
+    p.WriteCatalogue({{"RPTB05", LineTableB05Layout()}});
+    TVynTable& q = p.Table(TblQCode);
+    for (const auto& [code, memo] : {std::pair<const char*, const char*>{"Q-01", "A = 3 * 4 =? QTY+"},
+                                     {"Q-02", "B = 12.5 =? QTY+"}}) {
+        AddRows(q, {"F_CODE", "F_DES"}, {{code, "항목"}});
+        q.SetOrder(0);
+        q.GoBottom();
+        ASSERT_EQ(q.Data().WriteMemo("F_MEMO", memo), xbase::Status::Ok);
+        ASSERT_EQ(q.Data().Commit(), xbase::Status::Ok);
+    }
+    const auto quantities = [&] {
+        std::vector<double> qty;
+        q.SetOrder(1);
+        for (q.GoTop(); !q.Eof(); q.Skip())
+            qty.push_back(q.Data().GetDouble("F_QTY"));
+        return qty;
+    };
+    const std::vector<double> before = quantities(), after = {12, 12.5};
+    // Each try starts from the old quantities.
+    const auto prepare = [&] {
+        q.SetOrder(0);
+        for (q.GoTop(); !q.Eof(); q.Skip()) {
+            EXPECT_TRUE(xbase::Done(q.Data().PutDouble("F_QTY", 0)));
+            EXPECT_EQ(q.Data().Commit(), xbase::Status::Ok);
+        }
+        CalcErrorList.clear();
+    };
+    const auto run = [&](ScriptedMessages& msgs) {
+        Failure f;
+        LineTableOptions o;
+        std::string file;
+        o.preview = [&](TRptRun& pages) {
+            file = pages.layout.fileName;
+            return f.previewed = true;
+        };
+        f.built = RunRptB05(p.project, p.WorkDir(), "T1", 1, o);
+        for (const char* name : {"L_RPTB05_T1", "P_RPTB05_T1"})
+            if (p.ReportExists(name)) {
+                f.left = true;
+                f.rows = p.ReadReport(name, {"F_CODE", "F_MEMO", "F_QQTY", "F_PAGE"});
+            }
+        for (const auto& m : msgs.shown())
+            f.shown.push_back(m.text);
+        MacroEngine().ClearVariables();
+        return f;
+    };
+    // Old or new, one item at a time (as a kill between items leaves it).
+    const auto state = [&]() -> std::string {
+        const std::vector<double> now = quantities();
+        if (now.size() != after.size()) return "items lost";
+        for (size_t i = 0; i < now.size(); ++i)
+            if (now[i] != before[i] && now[i] != after[i])
+                return "quantity " + std::to_string(now[i]);
+        return {};
+    };
+    int runs = 0, wrong = 0;
+    FailEachStep(run, {"QCODE.DBF", "RPTB05_T1.DBF"}, "RPTB05", prepare, state, runs,
+                 wrong);
+    EXPECT_GT(runs, 0);
+    EXPECT_EQ(wrong, 0);
+    MacroEngine().ClearVariables();
+    CalcErrorList.clear();
+}
+
+} // namespace
