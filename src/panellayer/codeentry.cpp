@@ -10,6 +10,7 @@
 #include "core/rowwrite.h"
 #include "core/startup.h"
 #include "core/utils.h"
+#include "core/vyntable.h"
 #include "platform/msgbox.h"
 
 namespace vyn {
@@ -35,17 +36,22 @@ std::string NumberText(double v) {
     return GeneralNumberText(v);
 }
 // Commits the row unless a number put since `wide` (the table's
-// NumberOverflows() before the puts) did not fit its field.
-bool Posted(xbase::Table& t, uint64_t wide) {
-    return t.NumberOverflows() == wide && xbase::Done(t.Commit());
+// NumberOverflows() before the puts) did not fit its field. A put the row
+// refused is answered here: the engine stores nothing of it and the Commit
+// answers the refusal (see xbase::Table::PutString). Ok when stored, else
+// Overflow or the Commit's refusal.
+xbase::Status Posted(xbase::Table& t, uint64_t wide) {
+    if (t.NumberOverflows() != wide) return xbase::Status::Overflow;
+    const xbase::Status s = t.Commit();
+    return xbase::Done(s) ? xbase::Status::Ok : s;
 }
 
-// The message of a row that could not be stored, with the reason when a
-// number did not fit its field.
-void NotStored(const xbase::Table& t, uint64_t wide) {
+// The message of a row that could not be stored, with the reason: a number
+// that did not fit its field, or the file that refused the write and why.
+void NotStored(const TVynTable& table, xbase::Status s) {
     std::string text = "자료를 저장하지 못했습니다.";
-    if (t.NumberOverflows() != wide)
-        text.append("\r").append(xbase::StatusText(xbase::Status::Overflow));
+    text.append("\r").append(s == xbase::Status::Overflow ? xbase::StatusText(s)
+                                                          : TableFaultText(table, s));
     ShowMessage(MsgKind::Error, text);
 }
 
@@ -233,21 +239,22 @@ EntryOk CodeInputOk(const CodeEntryForm& f) {
         }
         if (!xbase::Done(t.Append())) return refuse(codeFocus);
         appended = true;
-        t.PutString("F_CODE", padded);
+        xbase::Ignore(t.PutString("F_CODE", padded)); // answered at Posted
     }
     const uint64_t wide = t.NumberOverflows();
-    t.PutString("F_SCODE", Pad(Up(f.scode), EntrySCodeWidth));
-    t.PutString("F_DES", f.des);
-    t.PutString("F_SIZE", f.size);
-    t.PutDouble("F_QQTY", StrToFloatDef0(Trim(f.qty)));
-    t.PutString("F_QUNIT", f.unit);
-    t.PutString("F_TF", tf);
-    t.PutString("F_AUTO", f.calcIndex == 1 ? "N" : "Y");
-    t.PutDouble("F_MA", f.ma);
-    t.PutDouble("F_LA", f.la);
-    t.PutDouble("F_EQ", f.eq);
-    if (!Posted(t, wide)) {
-        NotStored(t, wide);
+    // Each put is answered at Posted (its Commit).
+    xbase::Ignore(t.PutString("F_SCODE", Pad(Up(f.scode), EntrySCodeWidth)));
+    xbase::Ignore(t.PutString("F_DES", f.des));
+    xbase::Ignore(t.PutString("F_SIZE", f.size));
+    xbase::Ignore(t.PutDouble("F_QQTY", StrToFloatDef0(Trim(f.qty))));
+    xbase::Ignore(t.PutString("F_QUNIT", f.unit));
+    xbase::Ignore(t.PutString("F_TF", tf));
+    xbase::Ignore(t.PutString("F_AUTO", f.calcIndex == 1 ? "N" : "Y"));
+    xbase::Ignore(t.PutDouble("F_MA", f.ma));
+    xbase::Ignore(t.PutDouble("F_LA", f.la));
+    xbase::Ignore(t.PutDouble("F_EQ", f.eq));
+    if (const xbase::Status s = Posted(t, wide); s != xbase::Status::Ok) {
+        NotStored(table, s);
         DropFailedRow(t, appended);
         return refuse(codeFocus);
     }
@@ -376,18 +383,20 @@ EntryOk PriceInputOk(const CodeEntryForm& f) {
         }
         if (!xbase::Done(t.Append())) return {false, codeFocus};
         appended = true;
-        t.PutString("F_CODE", padded);
+        xbase::Ignore(t.PutString("F_CODE", padded)); // answered at Posted
     }
     const uint64_t wide = t.NumberOverflows();
-    t.PutString("F_SCODE", Pad(Up(f.scode), EntrySCodeWidth));
-    t.PutString("F_DES", f.des);
-    t.PutString("F_SIZE", f.size);
-    t.PutString("F_QUNIT", f.unit);
+    // Each put is answered at Posted (its Commit).
+    xbase::Ignore(t.PutString("F_SCODE", Pad(Up(f.scode), EntrySCodeWidth)));
+    xbase::Ignore(t.PutString("F_DES", f.des));
+    xbase::Ignore(t.PutString("F_SIZE", f.size));
+    xbase::Ignore(t.PutString("F_QUNIT", f.unit));
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 3; ++k)
-            if (on[size_t(k)]) t.PutDouble(kPriceFields[c][k], f.price[size_t(c)][size_t(k)]);
-    if (!Posted(t, wide)) {
-        NotStored(t, wide);
+            if (on[size_t(k)])
+                xbase::Ignore(t.PutDouble(kPriceFields[c][k], f.price[size_t(c)][size_t(k)]));
+    if (const xbase::Status s = Posted(t, wide); s != xbase::Status::Ok) {
+        NotStored(table, s);
         DropFailedRow(t, appended);
         return {false, codeFocus};
     }

@@ -45,7 +45,7 @@ struct RunState {
     int prcDec = 0;
     int cstDec = 0;
     int done = 0;
-    int line = 0; // the line MacroErrorText names
+    int line = 0;        // the line MacroErrorText names
     std::string tooWide; // the row and field of a number that did not fit
 } R;
 
@@ -758,7 +758,7 @@ int RunWorkMacro(TProjInfo& project, TVynTable& table, int codeClass,
         uint32_t rec = t.RecNo();
         t.Discard();
         if (t.RecNo() == rec && std::memcmp(t.Record(), before.data(), before.size()) != 0) {
-            t.PutRecord(before.data());
+            xbase::Ignore(t.PutRecord(before.data())); // answered at the Commit
             if (!xbase::Done(t.Commit())) t.Discard();
         }
         if (!stop && failed) {
@@ -770,6 +770,9 @@ int RunWorkMacro(TProjInfo& project, TVynTable& table, int codeClass,
         break;
     }
     ProgressEnd();
+    // The rows are written out before the run is said done: a failure is
+    // told by the release (the file and why) and the run is not done.
+    if (!hold.Release()) return R.done;
     if (CalcErrorList.empty())
         CurrentMessageBackend().Show(MsgKind::Information, "확인",
                                      "완료되었습니다. 총실행갯수..." + std::to_string(R.done),

@@ -40,10 +40,9 @@ struct RowEdit {
     // Drops the edits (an appended row is removed again).
     void Drop() {
         row.Discard();
-        if (appended) {
-            row.Delete();
-            row.Commit();
-        }
+        // Cleanup after a failure the run lists already: a mark that
+        // cannot be stored now stays pending and is stored at the next move.
+        if (appended && xbase::Done(row.Delete())) xbase::Ignore(row.Commit());
     }
     // Posts the row and counts it; otherwise an error entry (copy runs say
     // 복사, the others 갱신).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/badinput.h"
 #include "core/codescheme.h"
@@ -64,10 +65,16 @@ CommitResult Refuse(bool reopen) {
     return {CommitAction::Refused, reopen, {}};
 }
 
-bool Exists(TVynTable& t, const std::string& code) {
+// Whether a row holds the code; none (told: the file and why) when the row
+// the table stood on cannot be read back, so that nothing is written there.
+std::optional<bool> Exists(TVynTable& t, const std::string& code) {
     const uint32_t here = t.Data().RecNo();
     const bool found = SeekExact(t, FitBytes(code, 12));
-    if (here != 0) t.Data().Go(here);
+    if (here != 0)
+        if (const xbase::Status s = t.Data().Go(here); !xbase::Done(s)) {
+            ShowMessage(MsgKind::Error, TableFaultText(t, s));
+            return std::nullopt;
+        }
     return found;
 }
 
@@ -102,8 +109,8 @@ CommitResult CommitCode(TProjInfo& project, const JLmeKindInfo& k, TVynTable& t,
             ShowMessage(MsgKind::Warning, kShortExpense);
             return Refuse(true);
         }
-        if (!code.empty() && Exists(t, code)) {
-            ShowMessage(MsgKind::Warning, kDuplicate);
+        if (const auto found = code.empty() ? false : Exists(t, code); !found || *found) {
+            if (found) ShowMessage(MsgKind::Warning, kDuplicate);
             return Refuse(true);
         }
         if (code.empty() || code.substr(0, 1) != k.letter)
@@ -117,8 +124,8 @@ CommitResult CommitCode(TProjInfo& project, const JLmeKindInfo& k, TVynTable& t,
         ShowMessage(MsgKind::Warning, "코드를 입력하십시오.");
         return Refuse(true);
     }
-    if (Exists(t, code)) {
-        ShowMessage(MsgKind::Warning, kDuplicate);
+    if (const auto found = Exists(t, code); !found || *found) {
+        if (found) ShowMessage(MsgKind::Warning, kDuplicate);
         return Refuse(true);
     }
     // A code of another letter would leave the kind's rows and take another

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/badinput.h"
 #include "core/codescheme.h"
@@ -81,6 +82,19 @@ void Warn(const std::string& text) {
     ShowMessage(MsgKind::Warning, text);
 }
 
+// Whether a row holds the code; none (told: the file and why) when the row
+// the table stood on cannot be read back, so that nothing is written there.
+std::optional<bool> FindCode(TVynTable& t, const std::string& code) {
+    const uint32_t here = t.Data().RecNo();
+    const bool found = SeekExact(t, FitBytes(code, 12));
+    if (here != 0)
+        if (const xbase::Status s = t.Data().Go(here); !xbase::Done(s)) {
+            ShowMessage(MsgKind::Error, TableFaultText(t, s));
+            return std::nullopt;
+        }
+    return found;
+}
+
 const char* kDuplicate = "동일한 코드가 존재합니다.";
 const char* kShortExpense = "경비코드는 \"G\"로시작하는 2자리 이상만 가능합니다.";
 
@@ -97,8 +111,8 @@ CommitResult CommitCode(TProjInfo& project, const ResKindInfo& k, TVynTable& t, 
             Warn(kShortExpense);
             return Refuse(true);
         }
-        if (!code.empty() && CodeExists(t, code)) {
-            Warn(kDuplicate);
+        if (const auto found = code.empty() ? false : FindCode(t, code); !found || *found) {
+            if (found) Warn(kDuplicate);
             return Refuse(true);
         }
         if (code.empty() || code.substr(0, 1) != k.letter)
@@ -113,8 +127,8 @@ CommitResult CommitCode(TProjInfo& project, const ResKindInfo& k, TVynTable& t, 
         Warn("코드를 입력하십시오.");
         return Refuse(true);
     }
-    if (CodeExists(t, code)) {
-        Warn(kDuplicate);
+    if (const auto found = FindCode(t, code); !found || *found) {
+        if (found) Warn(kDuplicate);
         return Refuse(true);
     }
     if (code.substr(0, 1) != k.letter) {
@@ -273,10 +287,7 @@ bool GoRecord(TVynTable& t, uint32_t recNo) {
 }
 
 bool CodeExists(TVynTable& t, const std::string& code) {
-    const uint32_t here = t.Data().RecNo();
-    const bool found = SeekExact(t, FitBytes(code, 12));
-    if (here != 0) t.Data().Go(here);
-    return found;
+    return FindCode(t, code).value_or(true);
 }
 
 bool AppendCodeRow(TVynTable& t, const std::string& code) {
