@@ -10,7 +10,6 @@
 #include "core/rowwrite.h"
 #include "core/startup.h"
 #include "core/utils.h"
-#include "core/vyntable.h"
 #include "platform/msgbox.h"
 
 namespace vyn {
@@ -38,20 +37,17 @@ std::string NumberText(double v) {
 // Commits the row unless a number put since `wide` (the table's
 // NumberOverflows() before the puts) did not fit its field. A put the row
 // refused is answered here: the engine stores nothing of it and the Commit
-// answers the refusal (see xbase::Table::PutString). Ok when stored, else
-// Overflow or the Commit's refusal.
-xbase::Status Posted(xbase::Table& t, uint64_t wide) {
-    if (t.NumberOverflows() != wide) return xbase::Status::Overflow;
-    const xbase::Status s = t.Commit();
-    return xbase::Done(s) ? xbase::Status::Ok : s;
+// answers the refusal (see xbase::Table::PutString).
+bool Posted(xbase::Table& t, uint64_t wide) {
+    return t.NumberOverflows() == wide && xbase::Done(t.Commit());
 }
 
-// The message of a row that could not be stored, with the reason: a number
-// that did not fit its field, or the file that refused the write and why.
-void NotStored(const TVynTable& table, xbase::Status s) {
+// The message of a row that could not be stored, with the reason when a
+// number did not fit its field.
+void NotStored(const xbase::Table& t, uint64_t wide) {
     std::string text = "자료를 저장하지 못했습니다.";
-    text.append("\r").append(s == xbase::Status::Overflow ? xbase::StatusText(s)
-                                                          : TableFaultText(table, s));
+    if (t.NumberOverflows() != wide)
+        text.append("\r").append(xbase::StatusText(xbase::Status::Overflow));
     ShowMessage(MsgKind::Error, text);
 }
 
@@ -253,8 +249,8 @@ EntryOk CodeInputOk(const CodeEntryForm& f) {
     xbase::Ignore(t.PutDouble("F_MA", f.ma));
     xbase::Ignore(t.PutDouble("F_LA", f.la));
     xbase::Ignore(t.PutDouble("F_EQ", f.eq));
-    if (const xbase::Status s = Posted(t, wide); s != xbase::Status::Ok) {
-        NotStored(table, s);
+    if (!Posted(t, wide)) {
+        NotStored(t, wide);
         DropFailedRow(t, appended);
         return refuse(codeFocus);
     }
@@ -395,8 +391,8 @@ EntryOk PriceInputOk(const CodeEntryForm& f) {
         for (int k = 0; k < 3; ++k)
             if (on[size_t(k)])
                 xbase::Ignore(t.PutDouble(kPriceFields[c][k], f.price[size_t(c)][size_t(k)]));
-    if (const xbase::Status s = Posted(t, wide); s != xbase::Status::Ok) {
-        NotStored(table, s);
+    if (!Posted(t, wide)) {
+        NotStored(t, wide);
         DropFailedRow(t, appended);
         return {false, codeFocus};
     }

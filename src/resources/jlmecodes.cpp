@@ -71,7 +71,9 @@ std::optional<bool> Exists(TVynTable& t, const std::string& code) {
     const uint32_t here = t.Data().RecNo();
     const bool found = SeekExact(t, FitBytes(code, 12));
     if (here != 0)
-        if (const xbase::Status s = t.Data().Go(here); !xbase::Done(s)) {
+        // (NoRecord: it stood past the last row, where nothing is written.)
+        if (const xbase::Status s = t.Data().Go(here);
+            !xbase::Done(s) && s != xbase::Status::NoRecord) {
             ShowMessage(MsgKind::Error, TableFaultText(t, s));
             return std::nullopt;
         }
