@@ -47,6 +47,7 @@ struct RunState {
     int done = 0;
     int line = 0;        // the line MacroErrorText names
     std::string tooWide; // the row and field of a number that did not fit
+    std::string refused; // the file and why, when the row's write was refused
 } R;
 
 // The name the braces' statements assign; a typed target begins with a
@@ -571,8 +572,9 @@ void WriteRow(MacroArgs& args, int n) {
         R.tooWide += " " + field;
         return;
     }
-    if (!xbase::Done(put) || !xbase::Done(t.Commit())) {
+    if (const xbase::Status s = xbase::Done(put) ? t.Commit() : put; !xbase::Done(s)) {
         t.Discard();
+        R.refused = TableFaultText(*R.table, s);
         throw MacroError{2};
     }
 }
@@ -763,9 +765,15 @@ int RunWorkMacro(TProjInfo& project, TVynTable& table, int codeClass,
         }
         if (!stop && failed) {
             R.line = failed->line;
-            // A figure that did not fit names the row and the field.
-            MacroErrorText("[" + failed->target + "=" + failed->expression + "]" +
-                           (R.tooWide.empty() ? "" : " (" + R.tooWide + ")"));
+            // A figure that did not fit names the row and the field; a
+            // refused write the file and why.
+            const std::string statement = "[" + failed->target + "=" + failed->expression + "]";
+            if (!R.refused.empty())
+                AddCalcError("Line " + std::to_string(R.line) + " " + R.refused + " -->" +
+                                 statement,
+                             R.codeClass, "");
+            else
+                MacroErrorText(statement + (R.tooWide.empty() ? "" : " (" + R.tooWide + ")"));
         }
         break;
     }

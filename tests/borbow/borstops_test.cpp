@@ -135,7 +135,8 @@ TEST_F(BorStopsTest, EveryFailedSyncOrWriteFailsTheRunAndKeepsTheLastResult) {
                     upper.find(".CDX") != std::string::npos)
             << "the failed file is not named:\n"
             << told;
-        EXPECT_TRUE(now == before || now == after) << "neither the last result nor the new one:\n" << told;
+        EXPECT_TRUE(now == before || now == after) << "neither the last result nor the new one:\n"
+                                                   << told;
         if (now == before) ++kept0;
     };
     for (const unsigned threads : {1u, 2u}) {
