@@ -14,6 +14,7 @@
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "resources/rescodes.h"
 #include "xbase/status.h"
 #include "xbase/table.h"
 
@@ -65,21 +66,6 @@ CommitResult Refuse(bool reopen) {
     return {CommitAction::Refused, reopen, {}};
 }
 
-// Whether a row holds the code; none (told: the file and why) when the row
-// the table stood on cannot be read back, so that nothing is written there.
-std::optional<bool> Exists(TVynTable& t, const std::string& code) {
-    const uint32_t here = t.Data().RecNo();
-    const bool found = SeekExact(t, FitBytes(code, 12));
-    if (here != 0)
-        // (NoRecord: it stood past the last row, where nothing is written.)
-        if (const xbase::Status s = t.Data().Go(here);
-            !xbase::Done(s) && s != xbase::Status::NoRecord) {
-            ShowMessage(MsgKind::Error, TableFaultText(t, s));
-            return std::nullopt;
-        }
-    return found;
-}
-
 // Posts the record, or discards it with the error message.
 bool Post(xbase::Table& d, xbase::Status s, const char* failure) {
     if (xbase::Done(s) && xbase::Done(d.Commit())) return true;
@@ -111,7 +97,7 @@ CommitResult CommitCode(TProjInfo& project, const JLmeKindInfo& k, TVynTable& t,
             ShowMessage(MsgKind::Warning, kShortExpense);
             return Refuse(true);
         }
-        if (const auto found = code.empty() ? false : Exists(t, code); !found || *found) {
+        if (const auto found = code.empty() ? false : FindCode(t, code); !found || *found) {
             if (found) ShowMessage(MsgKind::Warning, kDuplicate);
             return Refuse(true);
         }
@@ -126,7 +112,7 @@ CommitResult CommitCode(TProjInfo& project, const JLmeKindInfo& k, TVynTable& t,
         ShowMessage(MsgKind::Warning, "코드를 입력하십시오.");
         return Refuse(true);
     }
-    if (const auto found = Exists(t, code); !found || *found) {
+    if (const auto found = FindCode(t, code); !found || *found) {
         if (found) ShowMessage(MsgKind::Warning, kDuplicate);
         return Refuse(true);
     }

@@ -82,21 +82,6 @@ void Warn(const std::string& text) {
     ShowMessage(MsgKind::Warning, text);
 }
 
-// Whether a row holds the code; none (told: the file and why) when the row
-// the table stood on cannot be read back, so that nothing is written there.
-std::optional<bool> FindCode(TVynTable& t, const std::string& code) {
-    const uint32_t here = t.Data().RecNo();
-    const bool found = SeekExact(t, FitBytes(code, 12));
-    if (here != 0)
-        // (NoRecord: it stood past the last row, where nothing is written.)
-        if (const xbase::Status s = t.Data().Go(here);
-            !xbase::Done(s) && s != xbase::Status::NoRecord) {
-            ShowMessage(MsgKind::Error, TableFaultText(t, s));
-            return std::nullopt;
-        }
-    return found;
-}
-
 const char* kDuplicate = "동일한 코드가 존재합니다.";
 const char* kShortExpense = "경비코드는 \"G\"로시작하는 2자리 이상만 가능합니다.";
 
@@ -286,6 +271,19 @@ EditFix FixTypedCell(std::string_view typed, size_t caret, size_t limit, const c
 
 bool GoRecord(TVynTable& t, uint32_t recNo) {
     return xbase::Done(t.Data().Go(recNo)) && !t.Data().Eof() && !t.Data().Deleted();
+}
+
+std::optional<bool> FindCode(TVynTable& t, const std::string& code) {
+    const uint32_t here = t.Data().RecNo();
+    const bool found = SeekExact(t, FitBytes(code, 12));
+    if (here != 0)
+        // (NoRecord: it stood past the last row, where nothing is written.)
+        if (const xbase::Status s = t.Data().Go(here);
+            !xbase::Done(s) && s != xbase::Status::NoRecord) {
+            ShowMessage(MsgKind::Error, TableFaultText(t, s));
+            return std::nullopt;
+        }
+    return found;
 }
 
 bool CodeExists(TVynTable& t, const std::string& code) {

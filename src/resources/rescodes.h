@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,6 +122,9 @@ bool GoRecord(TVynTable& t, uint32_t recNo);
 // row that cannot be read back is told and answers true: nothing is
 // written on the row the table then stands on.
 bool CodeExists(TVynTable& t, const std::string& code);
+// The same, none (told: the file and why) when the row the table stood on
+// cannot be read back, so that nothing is written there.
+std::optional<bool> FindCode(TVynTable& t, const std::string& code);
 // Adds a record holding `code`; a write that fails takes the record away
 // again (marked deleted when it cannot be blanked), so no blank row is left.
 bool AppendCodeRow(TVynTable& t, const std::string& code);
