@@ -241,6 +241,8 @@ bool RunBulkUpdate(TIlUpdateState& state, TMpsPriceDb& materialDb,
         }
     }
     ProgressEnd();
+    // Written out before it is said done; a failure is told by the release.
+    completed = hold.Release() && completed;
     if (completed)
         ShowMessage(MsgKind::Information,
                     "총 " + std::to_string(state.updated) + "개 갱신되었습니다.", "확인");
@@ -274,7 +276,7 @@ bool RunAppliedPriceUpdate(TProjInfo& project, const std::vector<std::string>& k
     TableHold hold(project);
     if (!hold.Ok()) return false;
     materialDb.RecalcAppliedPrice(project, keys, columns, decimals, updated, failed);
-    return true;
+    return hold.Release(); // written out before the run counts as done (a failure is told)
 }
 
 void FinishBulkUpdateErrors() {

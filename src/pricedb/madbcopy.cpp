@@ -593,7 +593,7 @@ bool TMaDbSession::CopyRun() {
     changed = true;
     ProgressEnd();
     FinishRunErrors(ErrorKind::Copy);
-    return true;
+    return hold.Release(); // written out before the run counts as done (a failure is told)
 }
 
 bool TMaDbSession::UpdateCurrent() {
