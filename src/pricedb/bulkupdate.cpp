@@ -214,6 +214,7 @@ bool RunBulkUpdate(TIlUpdateState& state, TMpsPriceDb& materialDb,
     TVynTable& target = project.Table(state.tableIndex);
     const TBulkKind kind = state.Kind();
     TableHold hold({&target}, IfLocked::RowByRow);
+    const uint64_t refusedBefore = RefusedRowWrites;
     bool closes = true, completed = false;
     if (state.source == TBulkSource::Db) {
         ProgressStart(int(state.keys.size()), "DB로부터 일괄갱신");
@@ -242,7 +243,7 @@ bool RunBulkUpdate(TIlUpdateState& state, TMpsPriceDb& materialDb,
     }
     ProgressEnd();
     // Written out before it is said done; a failure is told by the release.
-    completed = hold.Release() && completed;
+    completed = hold.Release() && completed && RefusedRowWrites == refusedBefore;
     if (completed)
         ShowMessage(MsgKind::Information,
                     "총 " + std::to_string(state.updated) + "개 갱신되었습니다.", "확인");
