@@ -4,16 +4,16 @@
 #include <functional>
 #include <vector>
 
-#include "core/detaildefaults.h"
 #include "boq/fieldentry.h"
 #include "boq/rowtexts.h"
-#include "panellayer/rowwindow.h"
 #include "boq/uiport.h"
 #include "core/codescheme.h"
+#include "core/detaildefaults.h"
 #include "core/projinfo.h"
 #include "core/startup.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "panellayer/rowwindow.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 
@@ -195,9 +195,13 @@ CommitOutcome CommitChildCode(const CommitJob& job, uint32_t recNo, const std::s
     bool takeMemo = false;
     if (kind == "F/" && source) {
         // a formula brings its memo; a line memo is replaced only when agreed
-        source->Data().ReadMemo("F_MEMO", memo);
         std::string lineMemo;
-        detail.Data().ReadMemo("F_MEMO", lineMemo);
+        // A memo that cannot be read is never taken for an empty one.
+        for (auto [table, text] : {std::pair{source, &memo}, std::pair{&detail, &lineMemo}})
+            if (const xbase::Status r = table->Data().ReadMemo("F_MEMO", *text); !xbase::Done(r)) {
+                ShowMessage(MsgKind::Error, TableFaultText(*table, r));
+                return Failed(oldText, true);
+            }
         takeMemo = Trim(lineMemo).empty() ||
                    Ask(MsgKind::Question, "내역의 산출근거를 공식의 산출근거로 바꾸시겠습니까?",
                        MsgButtons::YesNo, MsgButton::None, "확인") == MsgButton::Yes;

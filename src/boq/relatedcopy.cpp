@@ -4,7 +4,6 @@
 #include <set>
 
 #include "boq/engineports.h"
-#include "panellayer/rowwindow.h"
 #include "calc/formulatext.h"
 #include "core/codescheme.h"
 #include "core/memorefs.h"
@@ -15,6 +14,8 @@
 #include "core/systables.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "panellayer/rowwindow.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 
 namespace vyn {
@@ -186,12 +187,26 @@ bool WorkCodes::Has(const std::string& code, char kind) {
 
 bool WorkCodes::Add(const std::string& code, char kind) {
     if (Has(code, kind)) return false;
+    if (refused_ != xbase::Status::Ok) return false;
     xbase::Table& t = table_.Data();
-    t.Append();
-    t.PutString("F_CODE", PadCode(code));
-    t.PutString("F_ETC", std::string(1, kind));
-    t.Commit();
-    return true;
+    xbase::Status s = t.Append();
+    if (xbase::Done(s)) {
+        // The puts are answered at the Commit (see xbase::Table::PutString).
+        xbase::Ignore(t.PutString("F_CODE", PadCode(code)));
+        xbase::Ignore(t.PutString("F_ETC", std::string(1, kind)));
+        s = t.Commit();
+    }
+    if (xbase::Done(s)) return true;
+    t.Discard();
+    refused_ = s;
+    return false;
+}
+
+bool WorkCodes::Told() {
+    if (refused_ == xbase::Status::Ok) return true;
+    if (!told_) ShowMessage(MsgKind::Error, TableFaultText(table_, refused_));
+    told_ = true;
+    return false;
 }
 
 std::vector<WorkCodes::Entry> WorkCodes::All() {
@@ -345,6 +360,7 @@ bool CopyRelatedCodes(const std::string& code, TProjInfo& source, TProjInfo& tar
     ControlsDisabled off;
     work.Add(Upper(Trim(code)), ' ');
     if (withRelated) Walk(source, work, {Upper(Trim(code))}, true);
+    if (!work.Told()) return false;
     return CopyFromWorkTable(work, source, target, withRelated, count, r.run);
 }
 
@@ -370,6 +386,7 @@ bool CollectAllRelatedCodes(const std::string& entry, TProjInfo& target, TProjIn
         start.push_back(code);
     }
     Walk(target, work, start, false);
+    if (!work.Told()) return false;
 
     const std::vector<WorkCodes::Entry> entries = work.All();
     ProgressScope progress(int(entries.size()), "코드를 복사하고 있습니다.");

@@ -35,8 +35,12 @@ public:
     // name: the base name ("COPY"), file: the table's file ("Copy.DBF").
     bool Open(const std::string& name, const std::string& file);
     bool Has(const std::string& code, char kind);
-    // Adds the code unless present; true when it was added.
+    // Adds the code unless present; true when it was added. A write the
+    // table refuses adds nothing and is kept for Told().
     bool Add(const std::string& code, char kind);
+    // False after a refused write, which it tells (the file and why) the
+    // first time: the walk missed codes, and its copy must not go on.
+    bool Told();
     struct Entry {
         std::string code; // trimmed
         char kind;
@@ -45,6 +49,8 @@ public:
 
 private:
     TVynTable table_;
+    xbase::Status refused_ = xbase::Status::Ok;
+    bool told_ = false;
 };
 
 // The same project (one object, or equal trimmed codes).

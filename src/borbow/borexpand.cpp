@@ -118,10 +118,11 @@ void AddScratchRow(BorRunContext& run, const std::string& key, const std::string
     if (t == nullptr || !t->Active()) return;
     if (!AppendBorFreeRow(run)) return;
     xbase::Table& d = t->Data();
-    d.PutString("BFR_CODE", key);
-    d.PutString("BFR_CODE1", code1);
-    d.PutDouble("BFR_QTY", double(qty));
-    d.Commit();
+    // The puts are answered at the Commit.
+    xbase::Ignore(d.PutString("BFR_CODE", key));
+    xbase::Ignore(d.PutString("BFR_CODE1", code1));
+    xbase::Ignore(d.PutDouble("BFR_QTY", double(qty)));
+    if (!CommitBorRow(d)) return;
     NoteNamedRow(run, d.GetString("BFR_CODE"), t->RecNo());
 }
 
@@ -524,8 +525,7 @@ void DeleteKeyRows(BorRunContext& run, const std::string& key) {
     for (const ScratchRow& row : RowsOfKey(run, key)) {
         if (!EndsInLetter(row.code1, run.part)) continue;
         t->Go(row.rec);
-        t->Data().Delete();
-        t->Data().Commit();
+        if (!CommitBorRow(t->Data(), t->Data().Delete())) return;
     }
 }
 
@@ -580,9 +580,11 @@ bool WriteTerms(BorRunContext& run, bool bow) {
                 for (const ScratchRow& row : RowsOfKey(run, key)) {
                     if (!EndsInLetter(row.code1, run.part)) continue;
                     run.freeTable->Go(row.rec);
-                    run.freeTable->Data().PutDouble(
+                    xbase::Table& d = run.freeTable->Data();
+                    const xbase::Status put = d.PutDouble(
                         "BFR_QTY", double(row.qty * (acc ? term.value + 1 : term.value)));
-                    run.freeTable->Data().Commit();
+                    // A refusal is an error of the run already (no statement error).
+                    if (!CommitBorRow(d, put)) return true;
                 }
             } else {
                 if (!acc) DeleteKeyRows(run, key);

@@ -31,9 +31,11 @@
 #include "core/runflags.h"
 #include "core/tablehold.h"
 #include "core/utils.h"
+#include "platform/archive.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "xbase/fileio.h"
 
 namespace vyn {
 
@@ -879,8 +881,9 @@ struct BorPass {
             // handed to the writer already in the table.
             if (t.existing >= 0 && (!writer || writer->Drain()) &&
                 r.Go(held[size_t(t.existing)].rec)) {
-                rd.PutDouble(run.resultQtyField, t.raw);
-                rd.Commit();
+                // A refusal is an error of the run (named): the row keeps
+                // what it held and the result is not put in place.
+                if (!CommitBorRow(rd, rd.PutDouble(run.resultQtyField, t.raw))) continue;
                 held[size_t(t.existing)].qty = rd.GetDouble(run.resultQtyField);
                 continue;
             }
@@ -907,7 +910,7 @@ struct BorPass {
                     image.assign(itemImage);
                 stored = PutText(code1Field, image, keys[t.first].Code1());
                 if (qtyField) BorPutNumber(*qtyField, t.raw, image.data() + qtyField->offset);
-                rd.AppendRecord(image.data());
+                if (!CommitBorRow(rd, rd.AppendRecord(image.data()))) continue;
                 rec = r.RecNo();
             }
             // The quantity as stored is what the rounding above gave.
@@ -1213,14 +1216,19 @@ bool ExcludedItem(TProjInfo& project, const std::string& code, int cls) {
 
 // Puts the privately made result table (DBF and CDX) in place of the
 // project's own, each file moved over its target (on another file system:
-// copied beside it and renamed over it). The run's copy is not kept: the
-// next run makes its tables afresh.
-bool PlaceResultTable(const BorRunContext& run, TProjInfo& project) {
+// copied beside it, synced and renamed over it), the folder synced after.
+// The run's copy is not kept: the next run makes its tables afresh. An
+// empty answer when placed, else the file and why.
+std::string PlaceResultTable(const BorRunContext& run, TProjInfo& project) {
     namespace fs = std::filesystem;
     const std::string name = run.bow ? "PROJBOW" : "PROJBOR";
+    const auto fault = [](const std::string& file, const std::error_code& ec) {
+        return file + "\r" +
+               (ec ? ec.message() : std::string(xbase::StatusText(xbase::Status::IoError)));
+    };
     for (const char* ext : {".DBF", ".CDX"}) {
         const fs::path from = FindFileNoCase(run.resultFolder, name + ext);
-        if (from.empty()) return false;
+        if (from.empty()) return fault((fs::path(run.resultFolder) / (name + ext)).string(), {});
         std::string target = FindFileNoCase(project.ProjPath, name + ext);
         if (target.empty()) target = (fs::path(project.ProjPath) / (name + ext)).string();
         std::error_code ec;
@@ -1228,20 +1236,27 @@ bool PlaceResultTable(const BorRunContext& run, TProjInfo& project) {
         if (!ec) continue;
         const fs::path part = target + ".new";
         fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
-        if (ec) return false;
+        if (ec || !SyncToDisk(part)) {
+            fs::remove(part, ec);
+            return fault(part.string(), ec);
+        }
         fs::rename(part, target, ec);
         if (ec) {
+            const std::string text = fault(target, ec);
             fs::remove(part, ec);
-            return false;
+            return text;
         }
     }
-    return true;
+    if (!xbase::SyncFolderOf((fs::path(project.ProjPath) / (name + ".DBF")).string()))
+        return fault(project.ProjPath, {});
+    return {};
 }
 
 struct WalkEnd {
     ~WalkEnd() {
         CloseCalcProgress();
-        FreeCalcWorkTable();
+        // A fault is listed as an error of the run, which then fails.
+        xbase::Ignore(FreeCalcWork(100));
     }
 };
 
@@ -1312,7 +1327,10 @@ struct WalkPairs {
 bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
     run.Reset();
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", true)) {
-        AddCalcError("CCIJ 화일을 만들거나 열 수 없습니다.", 100, "");
+        // The file and why; a refused hold was told already.
+        if (CalcWorkTableFault().empty())
+            AddCalcError("CCIJ 화일을 만들거나 열 수 없습니다.", 100, "");
+        AddWorkTableFault(100);
         return false;
     }
     const size_t errorsBefore = CalcErrorList.size();
@@ -1323,7 +1341,7 @@ bool CalcBorBowProject(BorRunContext& run, TProjInfo& project) {
     run.relationLines.items.clear();
     if (!BuildCostRelations("", project, true, true, "BOR", false, &run.relationLines) &&
         (CalcErrorList.size() != errorsBefore || d.PhysicalCount() != 0)) {
-        FreeCalcWorkTable();
+        xbase::Ignore(FreeCalcWork(100)); // failing already: its fault is listed
         return false;
     }
     WalkPairs walk(w);
@@ -1412,8 +1430,10 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
     struct End {
         BorRunContext& run;
         ~End() {
-            FreeBorTables(run);
-            FreeCalcWorkTable();
+            // After a run that stopped early: what it wrote is not put in
+            // place, and its failure is told already.
+            xbase::Ignore(FreeBorTables(run));
+            xbase::Ignore(FreeCalcWorkTable());
             BorRunning = false;
             BowRunning = false;
         }
@@ -1441,18 +1461,32 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
     // The rows are appended without index work; the index is built from
     // them at the end.
     bool ok = CreateBorTables(run, project, WorkDir().string(), true);
-    FreeCalcWorkTable(); // the walk makes CCIJ afresh
+    ok = FreeCalcWork(100) && ok; // the walk makes CCIJ afresh
+    const uint64_t refusedBefore = RefusedWrites();
     if (ok) {
         StartBorResultWriter(run);
         ok = CalcBorBowProject(run, project);
     }
-    const bool indexed = FreeBorTables(run);
-    if (run.walkFinished && (!indexed || !PlaceResultTable(run, project))) {
-        AddCalcError((run.bow ? "PROJBOW" : "PROJBOR") +
-                         std::string(".DBF 화일을 만들거나 열 수 없습니다."),
-                     100, "");
-        ok = false;
+    const size_t listed = CalcErrorList.size();
+    const bool indexed = FreeBorTables(run); // a table not written out is listed
+    // A result that lost a row to a refused write, was not written out or
+    // was walked from a work table that could not be written is not put in
+    // place: the project keeps its last result.
+    const bool written = RefusedWrites() == refusedBefore && CalcErrorList.size() == listed &&
+                         CalcWorkTableFault().empty();
+    if (run.walkFinished && written) {
+        std::string placed;
+        if (!indexed)
+            placed = (run.bow ? "PROJBOW" : "PROJBOR") +
+                     std::string(".DBF 화일을 만들거나 열 수 없습니다.");
+        else if (placed = PlaceResultTable(run, project); !placed.empty())
+            placed = (run.bow ? "PROJBOW" : "PROJBOR") +
+                     std::string(".DBF 화일을 만들거나 열 수 없습니다.\r") + placed;
+        if (!placed.empty()) AddCalcError(placed, 100, "");
     }
+    // The project's tables are let go before the run is said done: a
+    // failure there is told and the run has failed.
+    if (!hold.Release()) ok = false;
     if (!CalcErrorList.empty()) {
         ok = false;
         WriteRunErrors(kind);

@@ -600,16 +600,23 @@ bool WriteLineTable(const std::string& folder, const std::string& name,
     if (!t.OpenTable(folder, name + ".DBF", "CDX")) return false;
     xbase::Table& d = t.Data();
     bool first = true;
-    // A line the disk cannot take fails the table: no report goes on
-    // without a line or its layout.
+    // A line the disk cannot take fails the table, named in `fault` with
+    // the file and why: no report goes on without a line or its layout.
+    const auto refused = [&](xbase::Status s) {
+        if (fault) *fault = TableFaultText(t, s);
+        t.Close(); // what it still writes out goes with the table
+        DeleteFiles(TablePath(folder, name + ".*"));
+        return false;
+    };
     for (const BorRptLine& l : lines) {
-        if (!xbase::Done(d.Append())) return false;
-        if (pages) d.PutDouble("F_PAGE", l.page);
-        d.PutString("F_SOS", l.sos);
-        d.PutString("F_CODE", l.code);
-        d.PutString("F_DES", l.des);
-        d.PutString("F_SIZE", l.size);
-        d.PutString("F_UNIT", l.unit);
+        if (const xbase::Status s = d.Append(); !xbase::Done(s)) return refused(s);
+        // The text puts are answered at the Commit (see xbase::Table::PutString).
+        if (pages) xbase::Ignore(d.PutDouble("F_PAGE", l.page));
+        xbase::Ignore(d.PutString("F_SOS", l.sos));
+        xbase::Ignore(d.PutString("F_CODE", l.code));
+        xbase::Ignore(d.PutString("F_DES", l.des));
+        xbase::Ignore(d.PutString("F_SIZE", l.size));
+        xbase::Ignore(d.PutString("F_UNIT", l.unit));
         // A number the field cannot hold fails the table, named in `fault`:
         // never a blank where a quantity or an amount belongs.
         const std::pair<const char*, long double> numbers[] = {
@@ -621,14 +628,14 @@ bool WriteLineTable(const std::string& folder, const std::string& name,
                 DeleteFiles(TablePath(folder, name + ".*"));
                 return false;
             }
-        d.PutString("F_BIGO", l.bigo);
-        if (first && pages && !layoutMemo->empty() &&
-            !xbase::Done(d.WriteMemo("F_INIT", *layoutMemo)))
-            return false;
+        xbase::Ignore(d.PutString("F_BIGO", l.bigo));
+        if (first && pages && !layoutMemo->empty())
+            if (const xbase::Status s = d.WriteMemo("F_INIT", *layoutMemo); !xbase::Done(s))
+                return refused(s);
         first = false;
-        if (!xbase::Done(d.Commit())) return false;
+        if (const xbase::Status s = d.Commit(); !xbase::Done(s)) return refused(s);
     }
-    if (!xbase::Done(d.Flush())) return false;
+    if (const xbase::Status s = d.Flush(); !xbase::Done(s)) return refused(s);
     t.Close();
     return true;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "calc/calcerror.h"
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
 #include "core/ccij.h"
@@ -167,7 +168,8 @@ void BorRowStore::Clear() {
 
 bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& workFolder,
                      bool resultIndexAtEnd) {
-    FreeBorTables(run);
+    // The tables of an earlier run are made afresh below.
+    xbase::Ignore(FreeBorTables(run));
     run.freeUsed = 0;
     run.lineRows.clear();
     run.results.clear();
@@ -199,7 +201,16 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
     run.resultCodeField = made.FieldIndex("BM_CODE");
     run.resultCode1Field = made.FieldIndex("BM_CODE1");
     run.resultQtyField = made.FieldIndex("BM_QTY");
-    return OpenCalcWorkTable(workFolder, "CCIJ", true);
+    if (OpenCalcWorkTable(workFolder, "CCIJ", true)) return true;
+    AddWorkTableFault(100); // the file and why
+    return false;
+}
+
+bool CommitBorRow(xbase::Table& d, xbase::Status change) {
+    const xbase::Status s = xbase::Done(change) ? d.Commit() : change;
+    if (xbase::Done(s)) return true;
+    ReportRefusedWrite(d, 100, s);
+    return false;
 }
 
 bool EmptyBorFreeTable(BorRunContext& run) {
@@ -210,7 +221,7 @@ bool EmptyBorFreeTable(BorRunContext& run) {
     for (uint32_t rec = 1; rec <= run.freeUsed; ++rec) {
         if (!t.Go(rec)) return false;
         if (d.Deleted()) continue;
-        ok = xbase::Done(d.Delete()) && xbase::Done(d.Commit()) && ok;
+        ok = CommitBorRow(d, d.Delete()) && ok;
     }
     run.freeUsed = 0;
     run.lineRows.clear();
@@ -226,7 +237,7 @@ bool AppendBorFreeRow(BorRunContext& run) {
     const uint32_t rec = run.freeUsed + 1;
     if (rec <= d.PhysicalCount()) {
         if (!t.Go(rec) || !xbase::Done(d.Recall())) return false;
-        d.PutString("BFR_BIMOK", "");
+        xbase::Ignore(d.PutString("BFR_BIMOK", "")); // answered at the caller's Commit
     } else if (!xbase::Done(d.Append())) {
         return false;
     }
@@ -271,7 +282,8 @@ void ForgetBorNamedRows(BorRunContext& run) {
 
 bool BorPutNumber(const xbase::FieldInfo& field, double value, char* out) {
     char text[256];
-    if (field.width > sizeof text || !xbase::dbf::FormatNumber(value, field.width, field.decimals, text))
+    if (field.width > sizeof text ||
+        !xbase::dbf::FormatNumber(value, field.width, field.decimals, text))
         return false;
     std::memcpy(out, text, field.width);
     return true;
@@ -374,28 +386,35 @@ void WriteLastLineRows(BorRunContext& run) {
     xbase::Table& d = run.freeTable->Data();
     for (const BorLineRow& row : run.lineRows) {
         if (row.deleted || !AppendBorFreeRow(run)) continue;
-        d.PutString("BFR_CODE", row.code);
-        d.PutString("BFR_CODE1", row.code1);
-        d.PutString("BFR_BIMOK", row.mark);
-        d.PutDouble("BFR_QTY", row.qty);
-        d.Commit();
+        // The puts are answered at the Commit.
+        xbase::Ignore(d.PutString("BFR_CODE", row.code));
+        xbase::Ignore(d.PutString("BFR_CODE1", row.code1));
+        xbase::Ignore(d.PutString("BFR_BIMOK", row.mark));
+        xbase::Ignore(d.PutDouble("BFR_QTY", row.qty));
+        if (!CommitBorRow(d)) return;
     }
 }
 
 } // namespace
 
 bool FreeBorTables(BorRunContext& run) {
-    const auto close = [](std::unique_ptr<TVynTable>& t) {
-        if (t) t->Close(); // its index synced
+    // Each table's close writes it out (its index synced); a close that
+    // fails names the file and why.
+    const auto close = [](std::unique_ptr<TVynTable>& t, std::string& fault) {
+        if (t && t->Active())
+            if (const xbase::Status s = t->Engine().Close(); s != xbase::Status::Ok)
+                fault = TableFaultText(*t, s);
+        if (t) t->Close();
         t.reset();
     };
+    std::string freeFault, resultFault;
     // The two tables are apart: with a core to spare BORFREE gets its rows
     // and is closed on a thread of its own while the result index is built.
     bool indexed = true;
     if (run.resultIndexDeferred && run.freeTable && xbase::BulkThreads() > 1) {
         xbase::SideJob rows([&] {
             WriteLastLineRows(run);
-            close(run.freeTable);
+            close(run.freeTable, freeFault);
         });
         indexed = FinishBorResultTable(run);
         rows.Wait();
@@ -405,9 +424,11 @@ bool FreeBorTables(BorRunContext& run) {
     }
     run.lineRows.clear();
     ForgetBorNamedRows(run);
-    close(run.freeTable);
-    close(run.resultTable);
-    return indexed;
+    close(run.freeTable, freeFault);
+    close(run.resultTable, resultFault);
+    for (const std::string* fault : {&freeFault, &resultFault})
+        if (!fault->empty()) AddCalcError(*fault, 100, "");
+    return indexed && freeFault.empty() && resultFault.empty();
 }
 
 } // namespace vyn

@@ -56,6 +56,12 @@ bool EmptyBorFreeTable(BorRunContext& run);
 // Stands BORFREE on a fresh row to fill (a killed one reused, else a new
 // one appended); the caller puts the fields and commits. False when none.
 bool AppendBorFreeRow(BorRunContext& run);
+// Commits the current row of a run table after `change` (the answer of a
+// Delete, Recall or put before it; a put the row refuses is also answered
+// at the Commit, see xbase::Table::PutString): true when stored. A refusal
+// is an error of the run naming the file and why (the row's edit dropped),
+// so the run fails and its result table is not put in place.
+bool CommitBorRow(xbase::Table& d, xbase::Status change = xbase::Status::Ok);
 // Drops run.namedRows (the rows they list are gone or deleted).
 void ForgetBorNamedRows(BorRunContext& run);
 // Removes the result table's index file for the rest of the run: rows are
@@ -95,7 +101,8 @@ bool BorNumberFits(const xbase::FieldInfo& field, double value);
 uint64_t BorNumberOverflows(const BorRunContext& run);
 // Writes the last item's line rows to BORFREE.DBF and builds a deferred
 // result index (FinishBorResultTable), then closes and frees the two tables
-// of the run. False when that index could not be built.
+// of the run. False when that index could not be built or a table could
+// not be written out (the file and why listed as an error of the run).
 bool FreeBorTables(BorRunContext& run);
 
 } // namespace vyn

@@ -29,13 +29,21 @@ std::string Upper(std::string s) {
     return s;
 }
 
-void PutTarget(xbase::Table& d, const BorTarget& t) {
-    d.PutString("BR_FILE", t.file);
-    d.PutString("BR_CODE", t.code);
-    d.PutString("BR_TITLE", t.title);
-    d.PutDouble("BR_FSEQ", t.fromSeq);
-    d.PutDouble("BR_TSEQ", t.toSeq);
-    d.PutString("BR_ERR", t.done ? "O" : "X");
+// Stores the target in the current record. A put the record refuses is
+// answered at the Commit (see xbase::Table::PutString).
+xbase::Status StoreTarget(xbase::Table& d, const BorTarget& t) {
+    xbase::Ignore(d.PutString("BR_FILE", t.file));
+    xbase::Ignore(d.PutString("BR_CODE", t.code));
+    xbase::Ignore(d.PutString("BR_TITLE", t.title));
+    xbase::Ignore(d.PutDouble("BR_FSEQ", t.fromSeq));
+    xbase::Ignore(d.PutDouble("BR_TSEQ", t.toSeq));
+    xbase::Ignore(d.PutString("BR_ERR", t.done ? "O" : "X"));
+    return d.Commit();
+}
+
+// The answer of a target list write the table refused: the file and why.
+std::string TargetFault(const TVynTable& list, xbase::Status s) {
+    return std::string(kBorTargetFault) + "\r" + TableFaultText(list, s);
 }
 
 } // namespace
@@ -90,10 +98,16 @@ bool CreateBorInfo(const std::string& workDir, TProjInfo& project,
     TVynTable t;
     t.SetExclusive(true);
     if (!t.OpenTable(workDir, name + ".DBF", "CDX")) return false;
+    xbase::Status s = xbase::Status::Ok;
     for (const BorTarget& target : targets) {
-        t.Data().Append();
-        PutTarget(t.Data(), target);
-        t.Data().Commit();
+        s = t.Data().Append();
+        if (xbase::Done(s)) s = StoreTarget(t.Data(), target);
+        if (!xbase::Done(s)) break;
+    }
+    if (!xbase::Done(s)) {
+        ShowMessage(MsgKind::Error, TargetFault(t, s));
+        t.Close(); // the list is made again at the next showing
+        return false;
     }
     const bool indexed = CreateIndexTag(t, "CODE", "BR_CODE", "") > 0;
     t.Close();
@@ -118,9 +132,9 @@ std::optional<std::string> AddBorTarget(TVynTable& list, TProjInfo& project, Bor
         return std::string("동일 코드가 존재합니다.");
     target.file = "100";
     target.done = BorHasRows(project, target.code, bow);
-    list.Data().Append();
-    PutTarget(list.Data(), target);
-    list.Data().Commit();
+    xbase::Status s = list.Data().Append();
+    if (xbase::Done(s)) s = StoreTarget(list.Data(), target);
+    if (!xbase::Done(s)) return TargetFault(list, s);
     return std::nullopt;
 }
 
@@ -128,12 +142,13 @@ std::optional<std::string> ModifyBorTarget(TVynTable& list, TProjInfo& project,
                                            const BorTarget& target) {
     const std::string code = Upper(Trim(target.code));
     if (!BorTargetName(project, code)) return std::string("공종이 존재하지 않습니다.");
-    if (!list.Engine().Seek(Pad(code, 12), false)) return std::string("오류가 발생했습니다.");
+    if (!list.Engine().Seek(Pad(code, 12), false)) return std::string(kBorTargetFault);
     xbase::Table& d = list.Data();
-    d.PutString("BR_TITLE", target.title);
-    d.PutDouble("BR_FSEQ", target.fromSeq);
-    d.PutDouble("BR_TSEQ", target.toSeq);
-    d.Commit();
+    // A put the record refuses is answered at the Commit.
+    xbase::Ignore(d.PutString("BR_TITLE", target.title));
+    xbase::Ignore(d.PutDouble("BR_FSEQ", target.fromSeq));
+    xbase::Ignore(d.PutDouble("BR_TSEQ", target.toSeq));
+    if (const xbase::Status s = d.Commit(); !xbase::Done(s)) return TargetFault(list, s);
     return std::nullopt;
 }
 

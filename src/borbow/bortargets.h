@@ -37,14 +37,17 @@ std::vector<BorTarget> BuildBorTargets(TProjInfo& project, bool bow = false);
 // Makes BORINFO.DBF (BOWINFO.DBF) (fields BR_FILE, BR_CODE, BR_TITLE,
 // BR_FSEQ, BR_TSEQ, BR_ERR; unique tag CODE) in the work folder with the
 // targets, after deleting the old list and RR_*.* of the project folder
-// (and, BOR only, BORINFO.* there).
+// (and, BOR only, BORINFO.* there). A row the table refuses is told (the
+// file and why) and gives false.
 bool CreateBorInfo(const std::string& workDir, TProjInfo& project,
                    const std::vector<BorTarget>& targets, bool bow = false);
 
 // A target entered in the dialog: the code (upper case) must be a bill
 // item or a unit-price analysis of the project, and (adding) not in the
 // list already; else the Korean message is returned and nothing changes.
-// Added targets get BR_FILE "100".
+// Added targets get BR_FILE "100". A write the list refuses answers
+// kBorTargetFault, a line break and the file and why.
+inline constexpr const char* kBorTargetFault = "오류가 발생했습니다.";
 std::optional<std::string> AddBorTarget(TVynTable& list, TProjInfo& project, BorTarget target,
                                         bool bow = false);
 std::optional<std::string> ModifyBorTarget(TVynTable& list, TProjInfo& project,

@@ -85,6 +85,9 @@ bool CreateTableFromDef(const std::string& folder, const std::string& name, int 
         table.SetOrder(0);
         ok = AppendSeedRows(table, def.seeds);
     }
+    // The table is written out before it counts as made: a close whose
+    // sync fails is a failed create (the caller names the table).
+    if (table.Active() && table.Engine().Close() != xbase::Status::Ok) ok = false;
     table.Close();
     table.SetExclusive(false);
     if (!ok && tags) RemoveQuietly(CdxPathOf(path)); // no half-built index: it counts as missing

@@ -35,7 +35,9 @@ std::string NumberText(double v) {
     return GeneralNumberText(v);
 }
 // Commits the row unless a number put since `wide` (the table's
-// NumberOverflows() before the puts) did not fit its field.
+// NumberOverflows() before the puts) did not fit its field. A put the row
+// refused is answered here: the engine stores nothing of it and the Commit
+// answers the refusal (see xbase::Table::PutString).
 bool Posted(xbase::Table& t, uint64_t wide) {
     return t.NumberOverflows() == wide && xbase::Done(t.Commit());
 }
@@ -233,19 +235,20 @@ EntryOk CodeInputOk(const CodeEntryForm& f) {
         }
         if (!xbase::Done(t.Append())) return refuse(codeFocus);
         appended = true;
-        t.PutString("F_CODE", padded);
+        xbase::Ignore(t.PutString("F_CODE", padded)); // answered at Posted
     }
     const uint64_t wide = t.NumberOverflows();
-    t.PutString("F_SCODE", Pad(Up(f.scode), EntrySCodeWidth));
-    t.PutString("F_DES", f.des);
-    t.PutString("F_SIZE", f.size);
-    t.PutDouble("F_QQTY", StrToFloatDef0(Trim(f.qty)));
-    t.PutString("F_QUNIT", f.unit);
-    t.PutString("F_TF", tf);
-    t.PutString("F_AUTO", f.calcIndex == 1 ? "N" : "Y");
-    t.PutDouble("F_MA", f.ma);
-    t.PutDouble("F_LA", f.la);
-    t.PutDouble("F_EQ", f.eq);
+    // Each put is answered at Posted (its Commit).
+    xbase::Ignore(t.PutString("F_SCODE", Pad(Up(f.scode), EntrySCodeWidth)));
+    xbase::Ignore(t.PutString("F_DES", f.des));
+    xbase::Ignore(t.PutString("F_SIZE", f.size));
+    xbase::Ignore(t.PutDouble("F_QQTY", StrToFloatDef0(Trim(f.qty))));
+    xbase::Ignore(t.PutString("F_QUNIT", f.unit));
+    xbase::Ignore(t.PutString("F_TF", tf));
+    xbase::Ignore(t.PutString("F_AUTO", f.calcIndex == 1 ? "N" : "Y"));
+    xbase::Ignore(t.PutDouble("F_MA", f.ma));
+    xbase::Ignore(t.PutDouble("F_LA", f.la));
+    xbase::Ignore(t.PutDouble("F_EQ", f.eq));
     if (!Posted(t, wide)) {
         NotStored(t, wide);
         DropFailedRow(t, appended);
@@ -376,16 +379,18 @@ EntryOk PriceInputOk(const CodeEntryForm& f) {
         }
         if (!xbase::Done(t.Append())) return {false, codeFocus};
         appended = true;
-        t.PutString("F_CODE", padded);
+        xbase::Ignore(t.PutString("F_CODE", padded)); // answered at Posted
     }
     const uint64_t wide = t.NumberOverflows();
-    t.PutString("F_SCODE", Pad(Up(f.scode), EntrySCodeWidth));
-    t.PutString("F_DES", f.des);
-    t.PutString("F_SIZE", f.size);
-    t.PutString("F_QUNIT", f.unit);
+    // Each put is answered at Posted (its Commit).
+    xbase::Ignore(t.PutString("F_SCODE", Pad(Up(f.scode), EntrySCodeWidth)));
+    xbase::Ignore(t.PutString("F_DES", f.des));
+    xbase::Ignore(t.PutString("F_SIZE", f.size));
+    xbase::Ignore(t.PutString("F_QUNIT", f.unit));
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 3; ++k)
-            if (on[size_t(k)]) t.PutDouble(kPriceFields[c][k], f.price[size_t(c)][size_t(k)]);
+            if (on[size_t(k)])
+                xbase::Ignore(t.PutDouble(kPriceFields[c][k], f.price[size_t(c)][size_t(k)]));
     if (!Posted(t, wide)) {
         NotStored(t, wide);
         DropFailedRow(t, appended);

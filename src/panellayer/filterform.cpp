@@ -292,8 +292,11 @@ bool TFindSearch::SetFindText(TProjInfo* project, std::string_view kind, const s
     TextScanFields f = fields;
     const FindGroup g = kind_->group;
     if (g == FindGroup::FCode || g == FindGroup::Ladb) f.bigo = false;
-    if (g == FindGroup::Jlme)
-        table_->Engine().SetFilter(std::string("(SubStr(F_CODE,1,1)=\"") + kind_->jLetter + "\")");
+    // A filter the engine cannot take would have every row searched.
+    if (g == FindGroup::Jlme &&
+        !xbase::Done(table_->Engine().SetFilter(std::string("(SubStr(F_CODE,1,1)=\"") +
+                                                kind_->jLetter + "\")")))
+        return Fail();
     if (ScanTextRows(*table_, layout_, f, text, rows_) == 0) return Fail();
     return true;
 }

@@ -45,8 +45,9 @@ struct RunState {
     int prcDec = 0;
     int cstDec = 0;
     int done = 0;
-    int line = 0; // the line MacroErrorText names
+    int line = 0;        // the line MacroErrorText names
     std::string tooWide; // the row and field of a number that did not fit
+    std::string refused; // the file and why, when the row's write was refused
 } R;
 
 // The name the braces' statements assign; a typed target begins with a
@@ -571,8 +572,9 @@ void WriteRow(MacroArgs& args, int n) {
         R.tooWide += " " + field;
         return;
     }
-    if (!xbase::Done(put) || !xbase::Done(t.Commit())) {
+    if (const xbase::Status s = xbase::Done(put) ? t.Commit() : put; !xbase::Done(s)) {
         t.Discard();
+        R.refused = TableFaultText(*R.table, s);
         throw MacroError{2};
     }
 }
@@ -758,18 +760,27 @@ int RunWorkMacro(TProjInfo& project, TVynTable& table, int codeClass,
         uint32_t rec = t.RecNo();
         t.Discard();
         if (t.RecNo() == rec && std::memcmp(t.Record(), before.data(), before.size()) != 0) {
-            t.PutRecord(before.data());
+            xbase::Ignore(t.PutRecord(before.data())); // answered at the Commit
             if (!xbase::Done(t.Commit())) t.Discard();
         }
         if (!stop && failed) {
             R.line = failed->line;
-            // A figure that did not fit names the row and the field.
-            MacroErrorText("[" + failed->target + "=" + failed->expression + "]" +
-                           (R.tooWide.empty() ? "" : " (" + R.tooWide + ")"));
+            // A figure that did not fit names the row and the field; a
+            // refused write the file and why.
+            const std::string statement = "[" + failed->target + "=" + failed->expression + "]";
+            if (!R.refused.empty())
+                AddCalcError("Line " + std::to_string(R.line) + " " + R.refused + " -->" +
+                                 statement,
+                             R.codeClass, "");
+            else
+                MacroErrorText(statement + (R.tooWide.empty() ? "" : " (" + R.tooWide + ")"));
         }
         break;
     }
     ProgressEnd();
+    // The rows are written out before the run is said done: a failure is
+    // told by the release (the file and why) and the run is not done.
+    if (!hold.Release()) return R.done;
     if (CalcErrorList.empty())
         CurrentMessageBackend().Show(MsgKind::Information, "확인",
                                      "완료되었습니다. 총실행갯수..." + std::to_string(R.done),

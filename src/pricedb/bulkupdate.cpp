@@ -214,6 +214,7 @@ bool RunBulkUpdate(TIlUpdateState& state, TMpsPriceDb& materialDb,
     TVynTable& target = project.Table(state.tableIndex);
     const TBulkKind kind = state.Kind();
     TableHold hold({&target}, IfLocked::RowByRow);
+    const uint64_t refusedBefore = RefusedRowWrites;
     bool closes = true, completed = false;
     if (state.source == TBulkSource::Db) {
         ProgressStart(int(state.keys.size()), "DB로부터 일괄갱신");
@@ -241,6 +242,8 @@ bool RunBulkUpdate(TIlUpdateState& state, TMpsPriceDb& materialDb,
         }
     }
     ProgressEnd();
+    // Written out before it is said done; a failure is told by the release.
+    completed = hold.Release() && completed && RefusedRowWrites == refusedBefore;
     if (completed)
         ShowMessage(MsgKind::Information,
                     "총 " + std::to_string(state.updated) + "개 갱신되었습니다.", "확인");
@@ -274,7 +277,7 @@ bool RunAppliedPriceUpdate(TProjInfo& project, const std::vector<std::string>& k
     TableHold hold(project);
     if (!hold.Ok()) return false;
     materialDb.RecalcAppliedPrice(project, keys, columns, decimals, updated, failed);
-    return true;
+    return hold.Release(); // written out before the run counts as done (a failure is told)
 }
 
 void FinishBulkUpdateErrors() {

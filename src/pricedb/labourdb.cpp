@@ -139,7 +139,7 @@ bool CopyLabourFromDb(TProjInfo& project, TVynTable& siCode, TVynTable& mappingL
         WriteLabour(target, r, cond, updated, copied);
     }
     ProgressEnd();
-    return true;
+    return hold.Release(); // written out before the run counts as done (a failure is told)
 }
 
 bool UpdateLabourTarget(TProjInfo& project, TVynTable& pageRow, bool labourPage,

@@ -15,6 +15,8 @@
 #include "core/syscom.h"
 #include "core/tablehold.h"
 #include "core/utils.h"
+#include "core/vyntable.h"
+#include "panellayer/rowcommit.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "pricedb/catalogue.h"
@@ -281,18 +283,23 @@ void TMaDbSession::AddSelect(const std::string& codeIn) {
     const std::string code = PadKey(TrimRight(codeIn), CodeWidth);
     if (auto it = selected_.find(code); it != selected_.end()) {
         selected_.erase(it);
-        if (selection.Active() && selection.Engine().SeekExact(code)) {
-            selection.Data().Delete();
-            selection.Data().Commit();
-        }
+        if (selection.Active() && selection.Engine().SeekExact(code)) DeleteRowOrTell(selection);
     } else {
         selected_[code] = {unitMode, priceDecimals};
-        if (selection.Active() && xbase::Done(selection.Data().Append())) {
+        if (selection.Active()) {
             xbase::Table& d = selection.Data();
-            d.PutString("F_CODE", code);
-            d.PutString("F_WUNIT", std::string(1, unitMode));
-            d.PutString("F_WDEC", std::to_string(priceDecimals));
-            d.Commit();
+            xbase::Status s = d.Append();
+            if (xbase::Done(s)) {
+                // The puts are answered at the Commit.
+                xbase::Ignore(d.PutString("F_CODE", code));
+                xbase::Ignore(d.PutString("F_WUNIT", std::string(1, unitMode)));
+                xbase::Ignore(d.PutString("F_WDEC", std::to_string(priceDecimals)));
+                s = d.Commit();
+            }
+            if (!xbase::Done(s)) {
+                d.Discard();
+                ShowMessage(MsgKind::Error, TableFaultText(selection, s));
+            }
         }
     }
     if (selected_.size() == 1) anchor = selected_.begin()->first;
@@ -317,7 +324,8 @@ void TMaDbSession::AddSelects(const std::vector<std::string>& codes) {
 
 void TMaDbSession::ClearSelection() {
     selected_.clear();
-    if (selection.Active()) selection.Zap();
+    // A zap that fails tells why (TVynTable::Zap); the marks are gone from memory.
+    if (selection.Active()) xbase::Ignore(selection.Zap());
 }
 
 void TMaDbSession::SelectRange(TVynTable& grid) {
@@ -585,7 +593,7 @@ bool TMaDbSession::CopyRun() {
     changed = true;
     ProgressEnd();
     FinishRunErrors(ErrorKind::Copy);
-    return true;
+    return hold.Release(); // written out before the run counts as done (a failure is told)
 }
 
 bool TMaDbSession::UpdateCurrent() {

@@ -217,12 +217,12 @@ bool MergeSuppliers(const fs::path& staged, const fs::path& delivery) {
             if (t.Go(it->second) != xbase::Status::Ok) return false;
         } else {
             if (t.Append() != xbase::Status::Ok) return false;
-            t.PutString("F_CODE", code);
+            xbase::Ignore(t.PutString("F_CODE", code)); // answered at the Commit
             byCode[code] = t.RecNo();
         }
         for (const char* f : fields)
             if (t.FieldIndex(f) >= 0 && src.FieldIndex(f) >= 0)
-                t.PutString(f, TrimRight(src.GetString(f)));
+                xbase::Ignore(t.PutString(f, TrimRight(src.GetString(f)))); // at the Commit
         if (!xbase::Done(t.Commit())) return false;
     }
     return xbase::Done(t.Close());
@@ -662,12 +662,13 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
     bool posted = EnsureMpsInfo() && MpsInfoTable.Data().Append() == xbase::Status::Ok;
     if (posted) {
         xbase::Table& reg = MpsInfoTable.Data();
-        reg.PutString("F_CODE", rowCode);
-        reg.PutString("F_DES", rowDes);
-        reg.PutString("F_LOC", storedLoc);
-        reg.PutDouble("F_NOMOK", double(std::atoll(rowNomok.c_str())));
-        reg.PutDouble("F_NOMA", double(std::atoll(rowNoma.c_str())));
-        reg.PutString("F_BASED", base6);
+        // The puts are answered at the Commit.
+        xbase::Ignore(reg.PutString("F_CODE", rowCode));
+        xbase::Ignore(reg.PutString("F_DES", rowDes));
+        xbase::Ignore(reg.PutString("F_LOC", storedLoc));
+        xbase::Ignore(reg.PutDouble("F_NOMOK", double(std::atoll(rowNomok.c_str()))));
+        xbase::Ignore(reg.PutDouble("F_NOMA", double(std::atoll(rowNoma.c_str()))));
+        xbase::Ignore(reg.PutString("F_BASED", base6));
         posted = xbase::Done(reg.Commit());
         if (!posted) reg.Discard();
     }

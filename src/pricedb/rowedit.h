@@ -3,6 +3,8 @@
 // set, then the row is posted; a failed write leaves the row as it was and
 // becomes an error entry, never a row counted as written.
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -10,9 +12,14 @@
 #include "core/numfmt.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "xbase/area.h"
 #include "xbase/status.h"
 
 namespace vyn {
+
+// Row writes the disk refused so far (not a lock another user held): a run
+// compares the count before and after to learn that it failed.
+inline uint64_t RefusedRowWrites = 0;
 
 struct RowEdit {
     xbase::Table& row;
@@ -40,10 +47,9 @@ struct RowEdit {
     // Drops the edits (an appended row is removed again).
     void Drop() {
         row.Discard();
-        if (appended) {
-            row.Delete();
-            row.Commit();
-        }
+        // Cleanup after a failure the run lists already: a mark that
+        // cannot be stored now stays pending and is stored at the next move.
+        if (appended && xbase::Done(row.Delete())) xbase::Ignore(row.Commit());
     }
     // Posts the row and counts it; otherwise an error entry (copy runs say
     // 복사, the others 갱신).
@@ -65,9 +71,16 @@ struct RowEdit {
         const xbase::Status failed = status;
         Drop();
         const bool held = failed == xbase::Status::LockFailed || failed == xbase::Status::InUse;
+        if (!held) ++RefusedRowWrites;
+        // The file that refused it (an index file, when one did) and why.
+        const auto* area = dynamic_cast<const xbase::Area*>(row.Hook());
+        const std::string other = area ? area->FailedFile() : std::string();
+        const std::string file =
+            std::filesystem::path(other.empty() ? row.Path() : other).filename().string();
         AddCalcError(TrimRight(key) +
                          (held ? "는 다른 사용자가 사용하고 있어 " + verb + "할 수 없습니다."
-                               : "는 자료를 기록할 수 없어 " + verb + "하지 못했습니다."),
+                               : "는 자료를 기록할 수 없어 " + verb + "하지 못했습니다. (" + file +
+                                     " " + xbase::StatusText(failed) + ")"),
                      errorClass, key);
         return false;
     }

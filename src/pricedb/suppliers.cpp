@@ -68,17 +68,19 @@ LinkResult AddSupplierLink(TVynTable& rela, const std::string& classKey,
     xbase::Table& t = rela.Data();
     if (!links.empty() && links.front().coCode.empty()) {
         if (t.Go(links.front().recno) != xbase::Status::Ok) return LinkResult::Failed;
-        t.PutDouble("F_SEQ", 0);
-        t.PutString("F_COCODE", Trim(chosenCode));
+        // The puts are answered at the Commit.
+        xbase::Ignore(t.PutDouble("F_SEQ", 0));
+        xbase::Ignore(t.PutString("F_COCODE", Trim(chosenCode)));
         return xbase::Done(t.Commit()) ? LinkResult::Added : LinkResult::Failed;
     }
     for (const auto& l : links)
         if (l.coCode == Trim(chosenCode)) return LinkResult::AlreadyLinked;
     int seq = links.empty() ? 0 : NextUserLinkSeq(links, selectedCode);
     if (t.Append() != xbase::Status::Ok) return LinkResult::Failed;
-    t.PutString("F_CODE", classKey);
-    t.PutDouble("F_SEQ", seq);
-    t.PutString("F_COCODE", Trim(chosenCode));
+    // The puts are answered at the Commit.
+    xbase::Ignore(t.PutString("F_CODE", classKey));
+    xbase::Ignore(t.PutDouble("F_SEQ", seq));
+    xbase::Ignore(t.PutString("F_COCODE", Trim(chosenCode)));
     return xbase::Done(t.Commit()) ? LinkResult::Added : LinkResult::Failed;
 }
 
@@ -136,17 +138,18 @@ bool SaveSupplier(TVynTable& info, const TSupplier& s, bool add, std::string* me
             return false;
         }
         if (t.Append() != xbase::Status::Ok) return false;
-        t.PutString("F_CODE", s.code);
+        xbase::Ignore(t.PutString("F_CODE", s.code)); // answered at the Commit
     } else if (info.Eof()) {
         return false;
     }
-    t.PutString("F_CONAME", s.name);
-    t.PutString("F_OWNER", s.owner);
-    t.PutString("F_ADDR", s.addr);
-    t.PutString("F_ZIP", s.zip);
-    t.PutString("F_TEL", s.tel);
-    t.PutString("F_FAX", s.fax);
-    t.PutString("F_BIGO", s.bigo);
+    // The puts are answered at the Commit.
+    xbase::Ignore(t.PutString("F_CONAME", s.name));
+    xbase::Ignore(t.PutString("F_OWNER", s.owner));
+    xbase::Ignore(t.PutString("F_ADDR", s.addr));
+    xbase::Ignore(t.PutString("F_ZIP", s.zip));
+    xbase::Ignore(t.PutString("F_TEL", s.tel));
+    xbase::Ignore(t.PutString("F_FAX", s.fax));
+    xbase::Ignore(t.PutString("F_BIGO", s.bigo));
     return xbase::Done(t.Commit());
 }
 

@@ -6,9 +6,11 @@
 #include <cstdlib>
 
 #include "core/badinput.h"
+#include "core/rowwrite.h"
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "panellayer/rowcommit.h"
 #include "platform/msgbox.h"
 #include "xbase/exprquote.h"
 
@@ -68,9 +70,16 @@ bool AddUserBook(TVynTable& books) {
         return false;
     }
     xbase::Table& t = books.Data();
-    if (t.Append() != xbase::Status::Ok) return false;
-    t.PutString("F_DBFLD", column);
-    return xbase::Done(t.Commit());
+    xbase::Status s = t.Append();
+    const bool appended = xbase::Done(s);
+    if (appended) {
+        xbase::Ignore(t.PutString("F_DBFLD", column)); // answered at the Commit
+        s = t.Commit();
+    }
+    if (xbase::Done(s)) return true;
+    DropFailedRow(t, appended);
+    ShowMessage(MsgKind::Error, TableFaultText(books, s));
+    return false;
 }
 
 bool DeleteUserBook(TVynTable& books, TVynTable& prices, bool material) {
@@ -79,22 +88,27 @@ bool DeleteUserBook(TVynTable& books, TVynTable& prices, bool material) {
     TableHold hold({&books, &prices});
     if (!hold.Ok()) return false;
     std::string column = Trim(books.Data().GetString("F_DBFLD"));
-    if (books.Data().Delete() != xbase::Status::Ok || !xbase::Done(books.Data().Commit()))
-        return false;
+    if (!DeleteRowOrTell(books)) return false;
     if (column.empty() || !prices.Active()) return true;
     xbase::Table& p = prices.Data();
     uint32_t at = p.RecNo();
     for (uint32_t r = 1; r <= p.PhysicalCount(); ++r) {
         if (p.Go(r) != xbase::Status::Ok || p.Deleted()) continue;
-        p.PutDouble("F_CS" + column, 0);
+        // The puts are answered at the Commit.
+        xbase::Ignore(p.PutDouble("F_CS" + column, 0));
         if (material) {
-            p.PutString("F_CO" + column, "");
-            p.PutString("F_UN" + column, "");
+            xbase::Ignore(p.PutString("F_CO" + column, ""));
+            xbase::Ignore(p.PutString("F_UN" + column, ""));
         }
-        p.Commit();
+        if (const xbase::Status s = p.Commit(); !xbase::Done(s)) {
+            p.Discard();
+            ShowMessage(MsgKind::Error, TableFaultText(prices, s));
+            return false;
+        }
     }
-    p.Go(at);
-    return true;
+    xbase::Ignore(p.Go(at)); // back where the window stood: nothing written
+    // Written out before the book is said gone; a failure is told there.
+    return hold.Release();
 }
 
 std::vector<TUserBook> LoadUserBooks(TVynTable& books, bool dropBlank) {
@@ -105,10 +119,7 @@ std::vector<TUserBook> LoadUserBooks(TVynTable& books, bool dropBlank) {
         std::string name = TrimRight(t.GetString("F_DBNAME"));
         std::string column = Trim(t.GetString("F_DBFLD"));
         if (name.empty() || column.empty()) {
-            if (dropBlank) {
-                t.Delete();
-                t.Commit();
-            }
+            if (dropBlank) DeleteRowOrTell(books);
             continue;
         }
         out.push_back({name, column});

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/badinput.h"
 #include "core/codescheme.h"
@@ -13,6 +14,7 @@
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "resources/rescodes.h"
 #include "xbase/status.h"
 #include "xbase/table.h"
 
@@ -64,13 +66,6 @@ CommitResult Refuse(bool reopen) {
     return {CommitAction::Refused, reopen, {}};
 }
 
-bool Exists(TVynTable& t, const std::string& code) {
-    const uint32_t here = t.Data().RecNo();
-    const bool found = SeekExact(t, FitBytes(code, 12));
-    if (here != 0) t.Data().Go(here);
-    return found;
-}
-
 // Posts the record, or discards it with the error message.
 bool Post(xbase::Table& d, xbase::Status s, const char* failure) {
     if (xbase::Done(s) && xbase::Done(d.Commit())) return true;
@@ -102,8 +97,8 @@ CommitResult CommitCode(TProjInfo& project, const JLmeKindInfo& k, TVynTable& t,
             ShowMessage(MsgKind::Warning, kShortExpense);
             return Refuse(true);
         }
-        if (!code.empty() && Exists(t, code)) {
-            ShowMessage(MsgKind::Warning, kDuplicate);
+        if (const auto found = code.empty() ? false : FindCode(t, code); !found || *found) {
+            if (found) ShowMessage(MsgKind::Warning, kDuplicate);
             return Refuse(true);
         }
         if (code.empty() || code.substr(0, 1) != k.letter)
@@ -117,8 +112,8 @@ CommitResult CommitCode(TProjInfo& project, const JLmeKindInfo& k, TVynTable& t,
         ShowMessage(MsgKind::Warning, "코드를 입력하십시오.");
         return Refuse(true);
     }
-    if (Exists(t, code)) {
-        ShowMessage(MsgKind::Warning, kDuplicate);
+    if (const auto found = FindCode(t, code); !found || *found) {
+        if (found) ShowMessage(MsgKind::Warning, kDuplicate);
         return Refuse(true);
     }
     // A code of another letter would leave the kind's rows and take another

@@ -86,7 +86,8 @@ PriceSwitch::Result PriceSwitch::Run(int source, int target, bool ma, bool la, b
             ++failed_;
         }
     }
-    return Result::Done;
+    // Written out before the run counts as done (a failure is told).
+    return hold.Release() ? Result::Done : Result::Refused;
 }
 
 } // namespace vyn

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/badinput.h"
 #include "core/codescheme.h"
@@ -97,8 +98,8 @@ CommitResult CommitCode(TProjInfo& project, const ResKindInfo& k, TVynTable& t, 
             Warn(kShortExpense);
             return Refuse(true);
         }
-        if (!code.empty() && CodeExists(t, code)) {
-            Warn(kDuplicate);
+        if (const auto found = code.empty() ? false : FindCode(t, code); !found || *found) {
+            if (found) Warn(kDuplicate);
             return Refuse(true);
         }
         if (code.empty() || code.substr(0, 1) != k.letter)
@@ -113,8 +114,8 @@ CommitResult CommitCode(TProjInfo& project, const ResKindInfo& k, TVynTable& t, 
         Warn("코드를 입력하십시오.");
         return Refuse(true);
     }
-    if (CodeExists(t, code)) {
-        Warn(kDuplicate);
+    if (const auto found = FindCode(t, code); !found || *found) {
+        if (found) Warn(kDuplicate);
         return Refuse(true);
     }
     if (code.substr(0, 1) != k.letter) {
@@ -272,11 +273,21 @@ bool GoRecord(TVynTable& t, uint32_t recNo) {
     return xbase::Done(t.Data().Go(recNo)) && !t.Data().Eof() && !t.Data().Deleted();
 }
 
-bool CodeExists(TVynTable& t, const std::string& code) {
+std::optional<bool> FindCode(TVynTable& t, const std::string& code) {
     const uint32_t here = t.Data().RecNo();
     const bool found = SeekExact(t, FitBytes(code, 12));
-    if (here != 0) t.Data().Go(here);
+    if (here != 0)
+        // (NoRecord: it stood past the last row, where nothing is written.)
+        if (const xbase::Status s = t.Data().Go(here);
+            !xbase::Done(s) && s != xbase::Status::NoRecord) {
+            ShowMessage(MsgKind::Error, TableFaultText(t, s));
+            return std::nullopt;
+        }
     return found;
+}
+
+bool CodeExists(TVynTable& t, const std::string& code) {
+    return FindCode(t, code).value_or(true);
 }
 
 bool AppendCodeRow(TVynTable& t, const std::string& code) {

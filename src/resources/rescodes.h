@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,8 +118,13 @@ CommitResult CommitResField(TProjInfo& project, ResKind kind, int col, uint32_t 
                             const std::string& text);
 // The record when it is there and not deleted.
 bool GoRecord(TVynTable& t, uint32_t recNo);
-// Whether a record of the table has the code (the table is put back).
+// Whether a record of the table has the code (the table is put back). A
+// row that cannot be read back is told and answers true: nothing is
+// written on the row the table then stands on.
 bool CodeExists(TVynTable& t, const std::string& code);
+// The same, none (told: the file and why) when the row the table stood on
+// cannot be read back, so that nothing is written there.
+std::optional<bool> FindCode(TVynTable& t, const std::string& code);
 // Adds a record holding `code`; a write that fails takes the record away
 // again (marked deleted when it cannot be blanked), so no blank row is left.
 bool AppendCodeRow(TVynTable& t, const std::string& code);

@@ -93,7 +93,7 @@ bool DeleteSelected(TProjInfo& project, int tableIndex, const KeyList& keys, int
             table.Data().Discard();
     }
     ProgressEnd();
-    return true;
+    return hold.Release(); // written out before the run counts as done (a failure is told)
 }
 
 // The fields a copy writes, in order.
@@ -261,7 +261,7 @@ bool CopySelected(Kind kind, const ResourceCopySource& source, TProjInfo& target
     }
     ProgressEnd();
     ReportCopyErrors();
-    return true;
+    return hold.Release(); // written out before the run counts as done (a failure is told)
 }
 
 } // namespace
@@ -392,7 +392,7 @@ bool CopySelectedJLmeToProject(TProjInfo& target, TProjInfo& source, KeyList& ke
     }
     ProgressEnd();
     ReportCopyErrors();
-    return true;
+    return hold.Release(); // written out before the run counts as done (a failure is told)
 }
 
 } // namespace vyn

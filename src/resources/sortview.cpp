@@ -137,7 +137,8 @@ void SortView::ApplySubset() {
     if (subset_ <= 0 || subset_ > 3)
         table_.Engine().ClearFilter();
     else
-        table_.Engine().SetFilter(filters[subset_]);
+        // One of the fixed expressions above, which the engine reads.
+        xbase::Ignore(table_.Engine().SetFilter(filters[subset_]));
     table_.GoTop();
 }
 

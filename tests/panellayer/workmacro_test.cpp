@@ -6,6 +6,9 @@
 #include "common_fixture.h"
 #include "core/codescheme.h"
 #include "core/projservices.h"
+#include "platform/cp949.h"
+#include "support/runstops.h"
+#include "xbase/fileio.h"
 
 namespace vyntest {
 namespace {
@@ -291,6 +294,37 @@ TEST_F(WorkMacroTest, TheCommandAsksAndWritesTheErrorFile) {
     std::string file = ReadBytes(ErrorFilePath(ErrorKind::Macro));
     EXPECT_NE(file.find("Line 0 0.0"), std::string::npos);
     EXPECT_EQ(ErrListClassCaption, "메크로");
+}
+
+// Each sync of the run failed in turn (EIO, ENOSPC): the run is never said
+// done and the message names the file that failed.
+TEST_F(WorkMacroTest, AFailedSyncIsToldAndNeverSaidDone) {
+    const std::vector<std::string> keys = {Key("A1"), Key("A3")};
+    const int syncs = SyncsOf([&] { return Run(TblNCode2, keys, "X = TOT(), LA = X * 1.5") == 2; });
+    ASSERT_GT(syncs, 0);
+    int saidDone = 0, runs = 0;
+    for (const int error : {EIO, ENOSPC})
+        for (int k = 0; k < syncs; ++k) {
+            SCOPED_TRACE("sync " + std::to_string(k + 1) + " error " + std::to_string(error));
+            const size_t shown = msgs_.shown().size();
+            xbase::FailSyncsForTests(1, k, error);
+            Run(TblNCode2, keys, "X = TOT(), LA = X * 1.5");
+            xbase::FailSyncsForTests(0);
+            std::string told;
+            bool done = false;
+            for (size_t i = shown; i < msgs_.texts().size(); ++i) {
+                told += msgs_.texts()[i] + "\n";
+                done = done || msgs_.texts()[i].starts_with("완료되었습니다.");
+            }
+            told += Errors(); // the run's error list
+            ++runs;
+            if (done) ++saidDone;
+            EXPECT_FALSE(done) << told;
+            EXPECT_NE(UpperAscii(told).find("NCODE2."), std::string::npos) << told;
+            // The table is opened afresh (a failed sync holds until its close).
+            ASSERT_TRUE(p_->Table(TblNCode2).Reopen());
+        }
+    std::printf("%d of %d runs with a failed sync said done\n", saidDone, runs);
 }
 
 } // namespace

@@ -6,10 +6,13 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "panellayer/common_fixture.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "pricedb_fixture.h"
+#include "support/runstops.h"
 #include "support/testutil.h"
+#include "xbase/fileio.h"
 
 #include <gtest/gtest.h>
 
@@ -321,6 +324,52 @@ TEST_F(BulkUpdateDialog, AppliedPriceUpdateCutsToTheChosenDecimals) {
     EXPECT_TRUE(RunAppliedPriceUpdate(a, {"M1"}, {false, true, false}, 0, mps));
     ASSERT_TRUE(a.Table(TblMCode).Engine().SeekExact("M1"));
     EXPECT_EQ(a.Table(TblMCode).Data().GetDouble("F_MA2"), 12345);
+}
+
+// Each sync of a project-to-project update failed in turn (EIO, ENOSPC):
+// the run is not said done ("총 n개 갱신되었습니다.") and the file is named.
+TEST_F(BulkUpdateDialog, AFailedSyncIsToldAndNeverSaidDone) {
+    TProjInfo& a = AddProject("A");
+    TProjInfo& b = AddProject("B");
+    vyn::ScriptedMessages msgs;
+    AddRow(b.Table(TblGCode), {{"F_CODE", "G1"}, {"F_DES", "BG"}, {"F_MA1", "5"}});
+    AddRow(a.Table(TblGCode), {{"F_CODE", "G1"}});
+    TIlUpdateState s;
+    TMpsPriceDb mps;
+    const auto run = [&] {
+        if (!PrepareBulkUpdate(s, a, {"G1"}, TblGCode)) return false;
+        s.targets.name = true;
+        s.chosenProject = "B";
+        return RunBulkUpdate(s, mps) && s.done;
+    };
+    const int syncs = vyntest::SyncsOf(run);
+    ASSERT_GT(syncs, 0);
+    const std::string done = Cp949(u8"갱신되었습니다.");
+    int saidDone = 0, runs = 0;
+    for (const int error : {EIO, ENOSPC})
+        for (int k = 0; k < syncs; ++k) {
+            SCOPED_TRACE("sync " + std::to_string(k + 1) + " error " + std::to_string(error));
+            const size_t shown = msgs.texts().size();
+            std::filesystem::remove(ErrorFilePath(ErrorKind::Update));
+            xbase::FailSyncsForTests(1, k, error);
+            run();
+            xbase::FailSyncsForTests(0);
+            std::string told;
+            bool announced = false;
+            told += vyntest::ReadBytes(ErrorFilePath(ErrorKind::Update)); // the error list
+            for (size_t i = shown; i < msgs.texts().size(); ++i) {
+                told += msgs.texts()[i] + "\n";
+                announced = announced || msgs.texts()[i].find(done) != std::string::npos;
+            }
+            ++runs;
+            if (announced) ++saidDone;
+            EXPECT_FALSE(announced) << told;
+            EXPECT_FALSE(s.done);
+            EXPECT_NE(UpperAscii(told).find("GCODE."), std::string::npos) << told;
+            // A failed sync holds until the table is closed.
+            ASSERT_TRUE(a.Table(TblGCode).Reopen());
+        }
+    std::printf("%d of %d updates with a failed sync said done\n", saidDone, runs);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "panellayer/rowcommit.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/gui/rptmain.h"
@@ -158,10 +159,7 @@ void TFM_RptBor::C_Sbt_DelClick() {
         return;
     std::string key = code;
     key.resize(12, ' ');
-    if (list_->Engine().Seek(key, false)) {
-        list_->Data().Delete();
-        list_->Data().Commit();
-    }
+    if (list_->Engine().Seek(key, false)) DeleteRowOrTell(*list_);
     Fill();
 }
 
@@ -272,7 +270,7 @@ void TFM_RptBorAdd::C_Bbt_OkClick() {
     const auto error = mode_ == "MOD" ? ModifyBorTarget(*list_, *project_, t)
                                       : AddBorTarget(*list_, *project_, t, bow_);
     if (error) {
-        const bool fault = *error == "오류가 발생했습니다.";
+        const bool fault = error->starts_with(kBorTargetFault);
         ShowMessage(fault ? MsgKind::Error : MsgKind::Warning, *error);
         return;
     }

@@ -5,6 +5,7 @@
 #include "controls/dbgridtable.h"
 #include "core/gui/uihelpers.h"
 #include "core/utils.h"
+#include "panellayer/rowcommit.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -142,10 +143,8 @@ void TFM_Chamjo::DropBlankAdded() {
     if (!added_ || !table_.Active()) return;
     const uint32_t back = table_.RecNo();
     xbase::Table& t = table_.Data();
-    if (table_.Go(added_) && t.GetTrimmed(desField_).empty() && t.GetTrimmed(macroField_).empty()) {
-        t.Delete();
-        t.Commit();
-    }
+    if (table_.Go(added_) && t.GetTrimmed(desField_).empty() && t.GetTrimmed(macroField_).empty())
+        DeleteRowOrTell(table_);
     added_ = 0;
     table_.Go(back);
 }
@@ -176,9 +175,7 @@ void TFM_Chamjo::Delete() {
     if (Ask(MsgKind::Question, "선택된 매크로식을 삭제하시겠습니까?", MsgButtons::YesNo) !=
         MsgButton::Yes)
         return;
-    xbase::Table& t = table_.Data();
-    t.Delete();
-    t.Commit();
+    DeleteRowOrTell(table_);
     table_.Skip(0);
     source_->Refresh();
     DBGrid1->Reload();

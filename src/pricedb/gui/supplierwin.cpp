@@ -15,6 +15,7 @@
 #include "controls/bytelimitedit.h"
 #include "core/startup.h"
 #include "core/utils.h"
+#include "panellayer/rowcommit.h"
 #include "panellayer/smallfind.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
@@ -202,8 +203,7 @@ void TFM_AllCmpy::Delete() {
     if (Ask(MsgKind::Question, "선택된 업체를 삭제하시겠습니까?", MsgButtons::YesNo) !=
         MsgButton::Yes)
         return;
-    CmpyInfoTable.Data().Delete();
-    CmpyInfoTable.Data().Commit();
+    DeleteRowOrTell(CmpyInfoTable);
     C_Dbg_Cmpy->Reload();
 }
 

@@ -15,8 +15,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/rowwrite.h"
 #include "core/startup.h"
 #include "core/utils.h"
+#include "panellayer/rowcommit.h"
 #include "panellayer/smallfind.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
@@ -237,8 +239,8 @@ TFM_MDbUser::TFM_MDbUser(QWidget* parent) : QDialog(parent) {
         if (auto code = ChooseRelatedSupplier(this, currentCode_)) {
             QTableWidgetItem* col = C_Sgd_User->item(row, 5);
             if (!col || !MdbUserTable.Active()) return;
-            MdbUserTable.Data().PutString("F_CO" + S(col->text()), *code);
-            MdbUserTable.Data().Commit();
+            CommitRowOrTell(MdbUserTable,
+                            MdbUserTable.Data().PutString("F_CO" + S(col->text()), *code));
             FillUserGrid();
         }
     });
@@ -410,8 +412,9 @@ void TFM_MDbUser::CellEdited(int row, int column) {
     const std::string& nn = books_[size_t(row)].column;
     std::string text = Trim(S(C_Sgd_User->item(row, column)->text()));
     xbase::Table& u = MdbUserTable.Data();
+    xbase::Status put = xbase::Status::Ok;
     if (column == 2) {
-        u.PutString("F_UN" + nn, text);
+        put = u.PutString("F_UN" + nn, text);
     } else if (column == 3) {
         // Stored whole or refused with a message; the grid shows the table.
         StoreUserBookPrice(MdbUserTable, nn, text);
@@ -425,11 +428,11 @@ void TFM_MDbUser::CellEdited(int row, int column) {
             FillUserGrid();
             return;
         }
-        u.PutDate("F_YM" + nn, d);
+        put = u.PutDate("F_YM" + nn, d);
     } else {
         return;
     }
-    u.Commit();
+    CommitRowOrTell(MdbUserTable, put);
     FillUserGrid();
 }
 
@@ -444,11 +447,15 @@ void TFM_MDbUser::RegisterUserPrice() {
         return;
     }
     xbase::Table& u = MdbUserTable.Data();
-    if (u.Append() != xbase::Status::Ok) return;
-    u.PutString("F_CODE", currentCode_);
-    u.PutString("F_DES", cost_.Data().GetString("F_DES"));
-    u.PutString("F_SIZE", cost_.Data().GetString("F_SIZE"));
-    u.Commit();
+    if (const xbase::Status s = u.Append(); !xbase::Done(s)) {
+        CommitRowOrTell(MdbUserTable, s); // tells the refusal
+        return;
+    }
+    // The puts are answered at the Commit.
+    xbase::Ignore(u.PutString("F_CODE", currentCode_));
+    xbase::Ignore(u.PutString("F_DES", cost_.Data().GetString("F_DES")));
+    xbase::Ignore(u.PutString("F_SIZE", cost_.Data().GetString("F_SIZE")));
+    if (!CommitRowOrTell(MdbUserTable)) DropFailedRow(u, true);
     FillUserGrid();
     C_Sgd_User->setFocus();
 }

@@ -91,7 +91,7 @@ TVynTable* TJLmePanel::Table() const {
 }
 
 void TJLmePanel::OrderTable(TVynTable& t, bool reopened) {
-    if (reopened) t.Engine().SetOrder("CODE");
+    if (reopened) xbase::Ignore(t.Engine().SetOrder("CODE")); // a view order: nothing written
     SetJLmeFilter(t, kind_);
 }
 
@@ -125,7 +125,7 @@ void TJLmePanel::SetKind(JLmeKind kind) {
     kind_ = kind;
     if (!TableOpen()) return;
     TVynTable& t = *Table();
-    t.Engine().SetOrder("CODE");
+    xbase::Ignore(t.Engine().SetOrder("CODE")); // a view order: nothing written
     SetJLmeFilter(t, kind_);
     grid_->SetRow(1);
     OpenWindow(StartKey, false);
@@ -139,7 +139,8 @@ bool TJLmePanel::CurrentRecord() {
     const int row = grid_->Row();
     if (!HasRecord(row) || !TableOpen()) return false;
     xbase::Table& d = Table()->Data();
-    if (d.RecNo() != rows_[size_t(row)].recNo) d.Go(rows_[size_t(row)].recNo);
+    if (d.RecNo() != rows_[size_t(row)].recNo && !xbase::Done(d.Go(rows_[size_t(row)].recNo)))
+        return false;
     return !d.Eof();
 }
 

@@ -180,7 +180,7 @@ void TFm_JLmeSubWin::SetProj(int slot) {
     TProjInfo* p = Source();
     if (p && p->Table(TblJlme).Active()) {
         TVynTable& t = p->Table(TblJlme);
-        t.Engine().SetOrder("CODE");
+        xbase::Ignore(t.Engine().SetOrder("CODE")); // a view order: nothing written
         SetJLmeFilter(t, kind_);
         t.GoTop();
         data_ = std::make_unique<TVynTableSource>(t);

@@ -237,7 +237,7 @@ bool TFM_JUNGLME::InitJungLme(TProjInfo* project) {
         ShowMessage(MsgKind::Warning, "JLME.DBF 파일을 열 수 없습니다.", "경고");
         return false;
     }
-    t.Engine().SetOrder("CODE");
+    xbase::Ignore(t.Engine().SetOrder("CODE")); // a view order: nothing written
     panel_->XA_Vyn = project;
     return true;
 }

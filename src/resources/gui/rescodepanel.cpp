@@ -335,7 +335,8 @@ void TResCodePanel::ShowRowStatus() {
     }
     TVynTable& t = *Table();
     xbase::Table& d = t.Data();
-    if (d.RecNo() != rows_[size_t(row)].recNo) d.Go(rows_[size_t(row)].recNo);
+    if (d.RecNo() != rows_[size_t(row)].recNo && !xbase::Done(d.Go(rows_[size_t(row)].recNo)))
+        return; // the row cannot be read: nothing of another row is shown
     window_->SyncScrollPos(row);
     scb_->setSliderPosition(window_->ScrollPos());
     auto num = [&](const std::string& f) {
