@@ -22,6 +22,8 @@
 #include <memory>
 
 #include "controls/fonts.h"
+#include "core/badinput.h"
+#include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "costsummary/gui/dodratiowin.h"
@@ -88,7 +90,7 @@ Tfm_AutoJibInput::Tfm_AutoJibInput(QWidget* parent) : QDialog(parent) {
     form->addRow(U(u"추가 금액"), add_);
     form->addRow(U(u"금      액"), amount_);
     auto* row = new QHBoxLayout;
-    auto* copy = new QPushButton(U(u"금액복사"), this);
+    auto* copy = copy_ = new QPushButton(U(u"금액복사"), this);
     auto* ok = new QPushButton(U(u"확  인"), this);
     auto* cancel = new QPushButton(U(u"취  소"), this);
     row->addWidget(copy);
@@ -176,10 +178,37 @@ void Tfm_AutoJibInput::keyPressEvent(QKeyEvent* e) {
         } else {
             focusNextChild();
             if (focusWidget() == rateButton_) focusNextChild();
+            // from the amount on to 확인: 금액복사 opens the bill browser and
+            // is pressed by a click or by Tab and Enter
+            if (focusWidget() == copy_) focusNextChild();
         }
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+void Tfm_AutoJibInput::accept() {
+    // The rate is kept in the sheet file's rate field, the amounts in the
+    // ledger's amount fields.
+    struct Number {
+        QLineEdit* field;
+        int width, decimals;
+    };
+    for (const Number& n : {Number{rate_, 19, 9}, Number{add_, 19, 6}, Number{amount_, 19, 6}}) {
+        const std::string text = Trim(S(n.field->text()));
+        std::string bare;
+        for (char c : text)
+            if (c != ',') bare += c;
+        if (bare.empty()) continue;
+        double v = 0;
+        const bool number = ParseNumber(bare, v);
+        if (number && NumberFitsField(v, n.width, n.decimals)) continue;
+        ShowBadInput(text, number);
+        n.field->setFocus();
+        n.field->setCursorPosition(int(n.field->text().size()));
+        return;
+    }
+    QDialog::accept();
 }
 
 JibRowInput Tfm_AutoJibInput::Result() const {
@@ -606,6 +635,15 @@ void TFm_AutoJib::SaveSheetAs() {
             return;
         }
         const std::string file = JibFileNameWithExtension(path->filename().string());
+        if (!HasFileStem(file, ".Jib")) {
+            // ".jib" alone would be a hidden file without a name
+            ShowMessage(MsgKind::Warning,
+                        "화일 이름이 없습니다.\r확장자(.Jib) 앞에 화일 이름을 입력하십시오.",
+                        "다른 이름으로 저장");
+            at = folder;
+            name = PathText(fs::path(jib_.fileName));
+            continue;
+        }
         const fs::path full = fs::path(folder) / file;
         if (fs::exists(full)) {
             if (Ask(MsgKind::Warning, PathText(full) + "은(는) 이미 있습니다.\n바꾸시겠습니까?",

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QComboBox;
 class QToolButton;
+class QPushButton;
 class QMenu;
 class QKeyEvent;
 
@@ -36,12 +37,18 @@ public:
     void CopyAmount();
     QLineEdit* AmountField() const { return amount_; }
 
+    // 확인: a rate or amount that is no number, or does not fit the field
+    // it is kept in, is refused with the grids' message and its field keeps
+    // the keyboard with the text typed.
+    void accept() override;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     TProjInfo* project_ = nullptr;
     QToolButton* rateButton_ = nullptr;
+    QPushButton* copy_ = nullptr;
     QLineEdit *name_, *formula_, *rate_, *add_, *amount_;
     QComboBox* sos_;
 };

@@ -123,6 +123,21 @@ TEST_F(AutoJibWindowTest, CaptionNamesTheItemAndSheetsGoToTheProjectFolder) {
     EXPECT_EQ(msgs.chosen()[1].folder, dir.path()); // the sheet's folder from now on
 }
 
+// A name that is the extension alone is refused and the chooser opens again
+// on the same folder; the Hangul name chosen then is the file written.
+TEST_F(AutoJibWindowTest, SaveAsRefusesANameWithoutStem) {
+    msgs.QueuePath(dir.path() / ".jib");
+    msgs.QueuePath(dir.path() / std::filesystem::path(u8"공사비"));
+    w->SaveSheetAs();
+    ASSERT_EQ(msgs.chosen().size(), 2u);
+    EXPECT_EQ(msgs.chosen()[1].folder, dir.path());
+    EXPECT_EQ(msgs.texts(),
+              std::vector<std::string>{
+                  "화일 이름이 없습니다.\r확장자(.Jib) 앞에 화일 이름을 입력하십시오."});
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / ".jib"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / std::filesystem::path(u8"공사비.Jib")));
+}
+
 // The pop-up offers what the current row allows; Ctrl+Insert inserts above
 // the row, and Enter in the row editor moves on field by field to OK.
 TEST_F(AutoJibWindowTest, PopupByRowAndInsertAbove) {
@@ -218,6 +233,60 @@ TEST_F(AutoJibWindowTest, RowEditorEnterGoesDownPastTheRateButton) {
     path[3]->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), editor.RateButton());
+}
+
+// 확인 with a rate or amount that is no number or does not fit the field it
+// is kept in: the grids' message, and the editor stays with the text typed
+// and the keyboard in that field. With no formula (금액복사 enabled) Enter
+// from 금액 still goes on to 확인, and the number at the limit is taken.
+TEST_F(AutoJibWindowTest, RowEditorRefusesABadOrTooWideNumber) {
+    Tfm_AutoJibInput editor(w.get());
+    editor.Load(w->Sheet().RowInput(2),
+                QString::fromUtf16(u"총괄 집계장 자동 작성 - [ A02 수정 ]"));
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    const QList<QLineEdit*> fields = editor.findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 5); // name, formula, rate, additional amount, amount
+    ASSERT_EQ(fields[4], editor.AmountField());
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : editor.findChildren<QPushButton*>())
+        if (Cp949FromQString(b->text()) == "확  인") ok = b;
+    ASSERT_NE(ok, nullptr);
+    const std::string wide = "\r숫자가 필드 폭을 넘습니다.";
+    const struct {
+        int field;
+        const char* typed;
+        std::string message;
+    } cases[] = {
+        {2, "12a5", "입력[12a5]이 잘못되어 습니다."},
+        {2, "1234567890", "입력[1234567890]이 잘못되어 습니다." + wide},
+        {3, "99999999999999999999", "입력[99999999999999999999]이 잘못되어 습니다." + wide},
+        {4, "1,000,000,000,000", "입력[1,000,000,000,000]이 잘못되어 습니다." + wide},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit* field = fields[c.field];
+        field->setText(QString::fromUtf8(c.typed));
+        ok->setFocus();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_FALSE(msgs.texts().empty());
+        EXPECT_EQ(msgs.texts().back(), c.message);
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_NE(editor.result(), QDialog::Accepted);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.typed));
+        field->clear();
+    }
+    const size_t refused = msgs.texts().size();
+    fields[4]->setText(QStringLiteral("999,999,999,999"));
+    fields[0]->setFocus();
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_EQ(msgs.texts().size(), refused);
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(editor.Result().amount, 999999999999);
 }
 
 TEST_F(AutoJibWindowTest, BadFormulaListsTheErrorAndJumps) {
