@@ -202,6 +202,12 @@ std::optional<std::filesystem::path> ChoosePdfFile(const std::string& caption,
     return ChooseWritableFile(caption, folder, "PDF 파일 (*.pdf)|*.pdf", fileName, "PDF", ".pdf");
 }
 
+std::string NoFileStemText(std::string_view extension) {
+    return "화일 이름이 없습니다.\r" +
+           (extension.empty() ? std::string() : "확장자(" + std::string(extension) + ") 앞에 ") +
+           "화일 이름을 입력하십시오.";
+}
+
 std::optional<std::filesystem::path>
 ChooseWritableFile(const std::string& caption, const std::filesystem::path& folder,
                    const std::string& filter, const std::string& fileName, const std::string& kind,
@@ -214,11 +220,7 @@ ChooseWritableFile(const std::string& caption, const std::filesystem::path& fold
         *file = WithExtension(*file, extension);
         if (!HasFileStem(*file, extension)) {
             // ".pdf" alone would be a hidden file without a name.
-            ShowMessage(
-                MsgKind::Warning,
-                "화일 이름이 없습니다.\r" +
-                    (extension.empty() ? std::string() : "확장자(" + extension + ") 앞에 ") +
-                    "화일 이름을 입력하십시오.");
+            ShowMessage(MsgKind::Warning, NoFileStemText(extension));
             at = file->parent_path().empty() ? at : file->parent_path();
             name = fileName;
             continue;

@@ -50,6 +50,9 @@ std::filesystem::path WithExtension(const std::filesystem::path& file, std::stri
 // Whether the name of `file` has a stem before `extension` (any case) that
 // is more than blanks and dots: ".pdf" and "." have none.
 bool HasFileStem(const std::filesystem::path& file, std::string_view extension);
+// What a user who chose a name without a stem is told ("화일 이름이 없습니다."
+// and, with an extension, to type a name in front of it).
+std::string NoFileStemText(std::string_view extension);
 
 // ChooseSaveFile that checks the chosen file: when it cannot be written the
 // user is told (FileWriteFailure) and the chooser opens again, in the nearest

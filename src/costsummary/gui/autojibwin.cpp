@@ -637,9 +637,7 @@ void TFm_AutoJib::SaveSheetAs() {
         const std::string file = JibFileNameWithExtension(path->filename().string());
         if (!HasFileStem(file, ".Jib")) {
             // ".jib" alone would be a hidden file without a name
-            ShowMessage(MsgKind::Warning,
-                        "화일 이름이 없습니다.\r확장자(.Jib) 앞에 화일 이름을 입력하십시오.",
-                        "다른 이름으로 저장");
+            ShowMessage(MsgKind::Warning, NoFileStemText(".Jib"), "다른 이름으로 저장");
             at = folder;
             name = PathText(fs::path(jib_.fileName));
             continue;
