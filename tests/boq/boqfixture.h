@@ -47,29 +47,31 @@ inline bool WriteJob(const std::string& folder, int detailIndex, int listIndex,
     if (!detail.OpenTable(folder, vyn::TableFileName(detailIndex) + ".DBF", "CDX")) return false;
     for (const Item& it : items) {
         auto& t = list.Data();
-        t.Append();
-        t.PutString("F_CODE", it.code);
-        t.PutString("F_DES", it.des.empty() ? "ITEM " + it.code : it.des);
-        t.PutDouble("F_QQTY", 1);
-        t.PutDouble("F_MA", it.ma);
-        t.PutDouble("F_LA", it.la);
-        t.PutString("F_PROJ", it.proj);
-        t.Commit();
+        EXPECT_EQ(t.Append(), vyn::xbase::Status::Ok);
+        EXPECT_EQ(t.PutString("F_CODE", it.code), vyn::xbase::Status::Ok);
+        EXPECT_EQ(t.PutString("F_DES", it.des.empty() ? "ITEM " + it.code : it.des),
+                  vyn::xbase::Status::Ok);
+        EXPECT_EQ(t.PutDouble("F_QQTY", 1), vyn::xbase::Status::Ok);
+        EXPECT_EQ(t.PutDouble("F_MA", it.ma), vyn::xbase::Status::Ok);
+        EXPECT_EQ(t.PutDouble("F_LA", it.la), vyn::xbase::Status::Ok);
+        EXPECT_EQ(t.PutString("F_PROJ", it.proj), vyn::xbase::Status::Ok);
+        EXPECT_EQ(t.Commit(), vyn::xbase::Status::Ok);
         for (const Line& l : it.lines) {
             auto& d = detail.Data();
-            d.Append();
-            d.PutString("F_CODE", it.code);
-            d.PutInteger("F_SEQ", l.seq);
-            d.PutString("F_CODE1", l.child);
-            d.PutString("F_DES", l.des.empty() ? "LINE " + std::to_string(l.seq) : l.des);
-            d.PutDouble("F_MA0", l.ma0);
-            d.PutDouble("F_LA0", l.la0);
-            d.PutDouble("F_MA", l.ma);
-            d.PutDouble("F_LA", l.la);
-            d.PutDouble("F_QQTY", l.qty);
-            d.PutString("F_SOS", l.sos);
-            d.PutString("F_QUNIT", l.unit);
-            d.Commit();
+            EXPECT_EQ(d.Append(), vyn::xbase::Status::Ok);
+            EXPECT_EQ(d.PutString("F_CODE", it.code), vyn::xbase::Status::Ok);
+            EXPECT_EQ(d.PutInteger("F_SEQ", l.seq), vyn::xbase::Status::Ok);
+            EXPECT_EQ(d.PutString("F_CODE1", l.child), vyn::xbase::Status::Ok);
+            EXPECT_EQ(d.PutString("F_DES", l.des.empty() ? "LINE " + std::to_string(l.seq) : l.des),
+                      vyn::xbase::Status::Ok);
+            EXPECT_EQ(d.PutDouble("F_MA0", l.ma0), vyn::xbase::Status::Ok);
+            EXPECT_EQ(d.PutDouble("F_LA0", l.la0), vyn::xbase::Status::Ok);
+            EXPECT_EQ(d.PutDouble("F_MA", l.ma), vyn::xbase::Status::Ok);
+            EXPECT_EQ(d.PutDouble("F_LA", l.la), vyn::xbase::Status::Ok);
+            EXPECT_EQ(d.PutDouble("F_QQTY", l.qty), vyn::xbase::Status::Ok);
+            EXPECT_EQ(d.PutString("F_SOS", l.sos), vyn::xbase::Status::Ok);
+            EXPECT_EQ(d.PutString("F_QUNIT", l.unit), vyn::xbase::Status::Ok);
+            EXPECT_EQ(d.Commit(), vyn::xbase::Status::Ok);
         }
     }
     list.Close();
