@@ -3,6 +3,7 @@
 // folder made by CreateProjectTables, filled with list items and detail lines
 // of one job while the tables are held alone, then opened in a TProjInfo.
 
+#include "support/made.h"
 #include <string>
 #include <vector>
 
@@ -47,31 +48,29 @@ inline bool WriteJob(const std::string& folder, int detailIndex, int listIndex,
     if (!detail.OpenTable(folder, vyn::TableFileName(detailIndex) + ".DBF", "CDX")) return false;
     for (const Item& it : items) {
         auto& t = list.Data();
-        EXPECT_EQ(t.Append(), vyn::xbase::Status::Ok);
-        EXPECT_EQ(t.PutString("F_CODE", it.code), vyn::xbase::Status::Ok);
-        EXPECT_EQ(t.PutString("F_DES", it.des.empty() ? "ITEM " + it.code : it.des),
-                  vyn::xbase::Status::Ok);
-        EXPECT_EQ(t.PutDouble("F_QQTY", 1), vyn::xbase::Status::Ok);
-        EXPECT_EQ(t.PutDouble("F_MA", it.ma), vyn::xbase::Status::Ok);
-        EXPECT_EQ(t.PutDouble("F_LA", it.la), vyn::xbase::Status::Ok);
-        EXPECT_EQ(t.PutString("F_PROJ", it.proj), vyn::xbase::Status::Ok);
-        EXPECT_EQ(t.Commit(), vyn::xbase::Status::Ok);
+        MADE(t.Append());
+        MADE(t.PutString("F_CODE", it.code));
+        MADE(t.PutString("F_DES", it.des.empty() ? "ITEM " + it.code : it.des));
+        MADE(t.PutDouble("F_QQTY", 1));
+        MADE(t.PutDouble("F_MA", it.ma));
+        MADE(t.PutDouble("F_LA", it.la));
+        MADE(t.PutString("F_PROJ", it.proj));
+        MADE(t.Commit());
         for (const Line& l : it.lines) {
             auto& d = detail.Data();
-            EXPECT_EQ(d.Append(), vyn::xbase::Status::Ok);
-            EXPECT_EQ(d.PutString("F_CODE", it.code), vyn::xbase::Status::Ok);
-            EXPECT_EQ(d.PutInteger("F_SEQ", l.seq), vyn::xbase::Status::Ok);
-            EXPECT_EQ(d.PutString("F_CODE1", l.child), vyn::xbase::Status::Ok);
-            EXPECT_EQ(d.PutString("F_DES", l.des.empty() ? "LINE " + std::to_string(l.seq) : l.des),
-                      vyn::xbase::Status::Ok);
-            EXPECT_EQ(d.PutDouble("F_MA0", l.ma0), vyn::xbase::Status::Ok);
-            EXPECT_EQ(d.PutDouble("F_LA0", l.la0), vyn::xbase::Status::Ok);
-            EXPECT_EQ(d.PutDouble("F_MA", l.ma), vyn::xbase::Status::Ok);
-            EXPECT_EQ(d.PutDouble("F_LA", l.la), vyn::xbase::Status::Ok);
-            EXPECT_EQ(d.PutDouble("F_QQTY", l.qty), vyn::xbase::Status::Ok);
-            EXPECT_EQ(d.PutString("F_SOS", l.sos), vyn::xbase::Status::Ok);
-            EXPECT_EQ(d.PutString("F_QUNIT", l.unit), vyn::xbase::Status::Ok);
-            EXPECT_EQ(d.Commit(), vyn::xbase::Status::Ok);
+            MADE(d.Append());
+            MADE(d.PutString("F_CODE", it.code));
+            MADE(d.PutInteger("F_SEQ", l.seq));
+            MADE(d.PutString("F_CODE1", l.child));
+            MADE(d.PutString("F_DES", l.des.empty() ? "LINE " + std::to_string(l.seq) : l.des));
+            MADE(d.PutDouble("F_MA0", l.ma0));
+            MADE(d.PutDouble("F_LA0", l.la0));
+            MADE(d.PutDouble("F_MA", l.ma));
+            MADE(d.PutDouble("F_LA", l.la));
+            MADE(d.PutDouble("F_QQTY", l.qty));
+            MADE(d.PutString("F_SOS", l.sos));
+            MADE(d.PutString("F_QUNIT", l.unit));
+            MADE(d.Commit());
         }
     }
     list.Close();
