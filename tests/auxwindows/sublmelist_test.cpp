@@ -155,7 +155,7 @@ TEST_F(PickList, SharedFiltersStayAsOtherReadersHadThem) {
     ASSERT_TRUE(OpenFormulaTable());
     for (const char* c : {"F1", "F2", "Z1"}) {
         ASSERT_TRUE(xbase::Done(FormulaTable.Data().Append()));
-        FormulaTable.Data().PutString("F_CODE", c);
+        ASSERT_EQ(FormulaTable.Data().PutString("F_CODE", c), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(FormulaTable.Data().Commit()));
     }
 
@@ -191,7 +191,7 @@ TEST_F(PickList, SharedFiltersStayAsOtherReadersHadThem) {
         if (c.foreign.empty())
             c.table->Data().ClearFilter();
         else
-            c.table->Data().SetFilter(c.foreign);
+            ASSERT_EQ(c.table->Data().SetFilter(c.foreign), vyn::xbase::Status::Ok);
         TSubLmeList l(6);
         ASSERT_TRUE(l.Bind(p1, c.view));
         l.Open("");

@@ -3,6 +3,7 @@
 // folder made by CreateProjectTables, filled with list items and detail lines
 // of one job while the tables are held alone, then opened in a TProjInfo.
 
+#include "support/made.h"
 #include <string>
 #include <vector>
 
@@ -47,29 +48,29 @@ inline bool WriteJob(const std::string& folder, int detailIndex, int listIndex,
     if (!detail.OpenTable(folder, vyn::TableFileName(detailIndex) + ".DBF", "CDX")) return false;
     for (const Item& it : items) {
         auto& t = list.Data();
-        t.Append();
-        t.PutString("F_CODE", it.code);
-        t.PutString("F_DES", it.des.empty() ? "ITEM " + it.code : it.des);
-        t.PutDouble("F_QQTY", 1);
-        t.PutDouble("F_MA", it.ma);
-        t.PutDouble("F_LA", it.la);
-        t.PutString("F_PROJ", it.proj);
-        t.Commit();
+        MADE(t.Append());
+        MADE(t.PutString("F_CODE", it.code));
+        MADE(t.PutString("F_DES", it.des.empty() ? "ITEM " + it.code : it.des));
+        MADE(t.PutDouble("F_QQTY", 1));
+        MADE(t.PutDouble("F_MA", it.ma));
+        MADE(t.PutDouble("F_LA", it.la));
+        MADE(t.PutString("F_PROJ", it.proj));
+        MADE(t.Commit());
         for (const Line& l : it.lines) {
             auto& d = detail.Data();
-            d.Append();
-            d.PutString("F_CODE", it.code);
-            d.PutInteger("F_SEQ", l.seq);
-            d.PutString("F_CODE1", l.child);
-            d.PutString("F_DES", l.des.empty() ? "LINE " + std::to_string(l.seq) : l.des);
-            d.PutDouble("F_MA0", l.ma0);
-            d.PutDouble("F_LA0", l.la0);
-            d.PutDouble("F_MA", l.ma);
-            d.PutDouble("F_LA", l.la);
-            d.PutDouble("F_QQTY", l.qty);
-            d.PutString("F_SOS", l.sos);
-            d.PutString("F_QUNIT", l.unit);
-            d.Commit();
+            MADE(d.Append());
+            MADE(d.PutString("F_CODE", it.code));
+            MADE(d.PutInteger("F_SEQ", l.seq));
+            MADE(d.PutString("F_CODE1", l.child));
+            MADE(d.PutString("F_DES", l.des.empty() ? "LINE " + std::to_string(l.seq) : l.des));
+            MADE(d.PutDouble("F_MA0", l.ma0));
+            MADE(d.PutDouble("F_LA0", l.la0));
+            MADE(d.PutDouble("F_MA", l.ma));
+            MADE(d.PutDouble("F_LA", l.la));
+            MADE(d.PutDouble("F_QQTY", l.qty));
+            MADE(d.PutString("F_SOS", l.sos));
+            MADE(d.PutString("F_QUNIT", l.unit));
+            MADE(d.Commit());
         }
     }
     list.Close();

@@ -10,12 +10,12 @@
 
 #include "boq/boqfixture.h"
 #include "boq/childopen.h"
-#include "core/detaildefaults.h"
 #include "boq/fieldentry.h"
-#include "panellayer/rowwindow.h"
 #include "boq/uiport.h"
+#include "core/detaildefaults.h"
 #include "core/startup.h"
 #include "core/syscom.h"
+#include "panellayer/rowwindow.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "support/testutil.h"
@@ -36,9 +36,9 @@ bool AddRow(TVynTable& t, const Fields& cells) {
         const int i = d.FieldIndex(f);
         if (i < 0) return false;
         if (d.Field(i).type == 'N' || d.Field(i).type == 'F')
-            d.PutDouble(i, std::stod(v));
+            EXPECT_EQ(d.PutDouble(i, std::stod(v)), vyn::xbase::Status::Ok);
         else
-            d.PutString(i, v);
+            EXPECT_EQ(d.PutString(i, v), vyn::xbase::Status::Ok);
     }
     return xbase::Done(d.Commit());
 }
@@ -108,8 +108,8 @@ struct ChildProject {
         EXPECT_TRUE(AddRow(proj.Table(TblECode2),
                            {{"F_CODE", "E0001"}, {"F_TFNO", "   5"}, {"F_EQ", "30"}}));
         EXPECT_TRUE(AddRow(FormulaTable, {{"F_CODE", "F1"}, {"F_DES", "FORM"}, {"F_QUNIT", "KG"}}));
-        FormulaTable.Data().WriteMemo("F_MEMO", "A=1");
-        FormulaTable.Data().Commit();
+        EXPECT_EQ(FormulaTable.Data().WriteMemo("F_MEMO", "A=1"), vyn::xbase::Status::Ok);
+        EXPECT_EQ(FormulaTable.Data().Commit(), vyn::xbase::Status::Ok);
         job.project = &proj;
         job.panelClass = panelClass;
         TablesOfClass(panelClass, job.detailIndex, job.listIndex);
@@ -142,7 +142,7 @@ struct ChildProject {
         }
         if (d.Field(i).type == 'M') {
             std::string m;
-            d.ReadMemo(i, m);
+            EXPECT_EQ(d.ReadMemo(i, m), vyn::xbase::Status::Ok);
             return m;
         }
         return Trimmed(d.GetString(i));
@@ -355,8 +355,8 @@ TEST(ChildAssign, QuestionsAndShortcuts) {
         ChildProject p;
         for (MsgButton memo : {MsgButton::No, MsgButton::Yes}) {
             ASSERT_TRUE(p.Detail().Go(p.LineRec(30)));
-            p.Detail().Data().WriteMemo("F_MEMO", "OLD MEMO");
-            p.Detail().Data().Commit();
+            ASSERT_EQ(p.Detail().Data().WriteMemo("F_MEMO", "OLD MEMO"), vyn::xbase::Status::Ok);
+            ASSERT_EQ(p.Detail().Data().Commit(), vyn::xbase::Status::Ok);
             ScriptedMessages msgs;
             msgs.QueueAnswer(MsgButton::No);
             msgs.QueueAnswer(memo);

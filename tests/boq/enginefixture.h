@@ -14,10 +14,10 @@
 #include "boq/boqfixture.h"
 #include "boq/engineports.h"
 #include "boq/naerows.h"
-#include "panellayer/rowwindow.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/utils.h"
+#include "panellayer/rowwindow.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "support/testutil.h"
@@ -46,11 +46,11 @@ inline void AddRow(TProjInfo& p, int table, const std::vector<Field>& fields) {
     ASSERT_TRUE(xbase::Done(t.Append()));
     for (const Field& f : fields) {
         if (f.name == "F_MEMO")
-            t.WriteMemo(f.name, f.text);
+            ASSERT_EQ(t.WriteMemo(f.name, f.text), vyn::xbase::Status::Ok);
         else if (f.isNumber)
-            t.PutDouble(f.name, f.number);
+            ASSERT_EQ(t.PutDouble(f.name, f.number), vyn::xbase::Status::Ok);
         else
-            t.PutString(f.name, f.text);
+            ASSERT_EQ(t.PutString(f.name, f.text), vyn::xbase::Status::Ok);
     }
     ASSERT_TRUE(xbase::Done(t.Commit()));
 }
@@ -105,7 +105,7 @@ inline std::string FieldText(TProjInfo& p, int table, const std::string& key,
     xbase::Table& t = p.Table(table).Data();
     std::string text;
     if (t.FieldIndex(field) >= 0 && t.Field(t.FieldIndex(field)).type == 'M')
-        t.ReadMemo(field, text);
+        EXPECT_EQ(t.ReadMemo(field, text), vyn::xbase::Status::Ok);
     else
         text = Trim(t.GetString(field));
     return text;

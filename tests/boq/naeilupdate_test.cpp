@@ -45,7 +45,7 @@ TEST_F(NaeIlUpdate, ItemsLinesAndTheErrorFile) {
               (std::vector<std::string>{"10 SRC 10", "30 SRC 30"}));
     ASSERT_TRUE(SeekExact(target->Table(TblNCode1), Line("A0001", 10)));
     std::string memo;
-    target->Table(TblNCode1).Data().ReadMemo("F_MEMO", memo);
+    ASSERT_EQ(target->Table(TblNCode1).Data().ReadMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
     EXPECT_EQ(memo, "NEW");
     ASSERT_TRUE(SeekExact(target->Table(TblNCode2), PadCode("A0001")));
     EXPECT_EQ(T(target->Table(TblNCode2).Data().GetString("F_DES")), "SOURCE");

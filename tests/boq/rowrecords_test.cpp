@@ -104,8 +104,8 @@ TEST(RowRecords, FieldsNoRecordCarries) {
     TQCODE qr;
     qr.F_CODE = "Q1";
     ASSERT_TRUE(WriteQuantityRecord(qr, q, true));
-    q.Data().PutString("F_QUNIT", "M3");
-    q.Data().Commit();
+    ASSERT_EQ(q.Data().PutString("F_QUNIT", "M3"), vyn::xbase::Status::Ok);
+    ASSERT_EQ(q.Data().Commit(), vyn::xbase::Status::Ok);
     qr.F_DES = "NEW";
     ASSERT_TRUE(WriteQuantityRecord(qr, q, false));
     EXPECT_EQ(q.Data().GetTrimmed(q.Data().FieldIndex("F_QUNIT")), "M3");
@@ -116,8 +116,8 @@ TEST(RowRecords, FieldsNoRecordCarries) {
     TMCODE mr;
     mr.F_CODE = "M1";
     ASSERT_TRUE(WriteMaterialRecord(mr, m, true));
-    m.Data().PutString("F_SCODE1", "S1");
-    m.Data().Commit();
+    ASSERT_EQ(m.Data().PutString("F_SCODE1", "S1"), vyn::xbase::Status::Ok);
+    ASSERT_EQ(m.Data().Commit(), vyn::xbase::Status::Ok);
     ASSERT_TRUE(WriteMaterialRecord(mr, m, false));
     EXPECT_EQ(m.Data().GetTrimmed(m.Data().FieldIndex("F_SCODE1")), "S1");
     ASSERT_TRUE(WriteMaterialRecord(mr, m, true));

@@ -258,8 +258,8 @@ TEST(RowWindow, RestartRecordsThatAreGone) {
     for (auto [t, rec] : {std::pair{TblNCode2, top.recNo}, std::pair{TblNCode1, line.recNo}}) {
         TVynTable& tab = f.proj.Table(t);
         tab.Go(rec);
-        tab.Data().Delete();
-        tab.Data().Commit();
+        ASSERT_EQ(tab.Data().Delete(), vyn::xbase::Status::Ok);
+        ASSERT_EQ(tab.Data().Commit(), vyn::xbase::Status::Ok);
     }
     f.win->FillFrom(RowSource::List, top.recNo);
     EXPECT_EQ(f.Rows(), (std::vector<std::string>{"A10", "A30", ""}));

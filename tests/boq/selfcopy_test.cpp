@@ -82,7 +82,7 @@ TEST_F(SelfCopy, ItemWithLinesLineWithSeqAndBaseData) {
               (std::vector<std::string>{"10 LINE 10", "20 LINE 20"}));
     ASSERT_TRUE(SeekExact(p1->Table(TblNCode1), Line("A0005", 10)));
     std::string memo;
-    p1->Table(TblNCode1).Data().ReadMemo("F_MEMO", memo);
+    ASSERT_EQ(p1->Table(TblNCode1).Data().ReadMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
     EXPECT_EQ(memo, "Q=~M01~"); // copied as it is
 
     // An item without lines, into another project.

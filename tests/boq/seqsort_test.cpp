@@ -52,9 +52,10 @@ protected:
         AddLine(p, TblNCode1, "B1", 10, "F", "X=LA(" + std::to_string(seqs.back()) + ")\r\n");
         TVynTable& list = p.Table(TblNCode2);
         EXPECT_TRUE(SeekExact(list, PadCode("A1")));
-        list.Data().PutString("F_TF", tf);
-        if (!itemMemo.empty()) list.Data().WriteMemo("F_MEMO", itemMemo);
-        list.Data().Commit();
+        EXPECT_EQ(list.Data().PutString("F_TF", tf), vyn::xbase::Status::Ok);
+        if (!itemMemo.empty())
+            EXPECT_EQ(list.Data().WriteMemo("F_MEMO", itemMemo), vyn::xbase::Status::Ok);
+        EXPECT_EQ(list.Data().Commit(), vyn::xbase::Status::Ok);
         return p;
     }
     std::vector<int> Seqs(TProjInfo& p) {
@@ -66,7 +67,7 @@ protected:
     std::string Memo(TProjInfo& p, int table, const std::string& key) {
         std::string m;
         EXPECT_TRUE(SeekExact(p.Table(table), key));
-        p.Table(table).Data().ReadMemo("F_MEMO", m);
+        EXPECT_EQ(p.Table(table).Data().ReadMemo("F_MEMO", m), vyn::xbase::Status::Ok);
         return m;
     }
     void At(TProjInfo& p, int seq) {

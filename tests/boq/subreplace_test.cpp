@@ -80,7 +80,7 @@ TEST_F(SubReplace, LineTakesTheNewChild) {
     EXPECT_EQ(Get(TblHCode1, "H001", 20, "F_MEMO"), "Q=~M02~");
     ASSERT_TRUE(p->SeekExact(TblHCode2, PadCode("H001")));
     std::string memo;
-    p->Table(TblHCode2).Data().ReadMemo("F_MEMO", memo);
+    ASSERT_EQ(p->Table(TblHCode2).Data().ReadMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
     EXPECT_EQ(memo, "X=~M02~");
 
     // Another kind resets the kind fields.

@@ -134,7 +134,7 @@ protected:
                 for (int f = 0; f < d.FieldCount(); ++f) {
                     std::string text;
                     if (d.Field(f).type == 'M')
-                        d.ReadMemo(f, text);
+                        EXPECT_EQ(d.ReadMemo(f, text), vyn::xbase::Status::Ok);
                     else
                         text = TrimRight(d.GetString(f));
                     out += text + "|";
@@ -231,7 +231,8 @@ TEST_P(WholeRunStops, AFailedSyncIsSaidAndTheOldStateStands) {
         const bool stands = index ? (here == "new" || here == "old") : here == "old";
         if (!stands || next != here) {
             if (neither++ == 0)
-                first = "sync " + std::to_string(after + 1) + ": " + here + " / " + next + " " + text;
+                first =
+                    "sync " + std::to_string(after + 1) + ": " + here + " / " + next + " " + text;
         }
     }
     std::printf("[ %s failed syncs ] %d of %d not told, %d not as they should stand\n",

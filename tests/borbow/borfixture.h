@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override {
         vyn::FreeBorTables(run);
-        vyn::FreeCalcWorkTable();
+        ASSERT_TRUE(vyn::FreeCalcWorkTable());
         vyn::SetFieldProvider(nullptr);
         vyn::MacroEngine().ClearVariables();
         vyn::CalcErrorList.clear();

@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override {
         FreeBorTables(run);
-        FreeCalcWorkTable();
+        ASSERT_TRUE(FreeCalcWorkTable());
         SetMessageBackend(old);
         LumpSumList.reset();
         CalcErrorList.clear();
@@ -592,7 +592,7 @@ TEST_F(BorPassTest, ResultsDoNotDependOnTheThreadCount) {
         for (const char* code : {"HC", "HA", "HA"})
             ASSERT_TRUE(CalcBorItem(direct, p, code, ClassH, 0, 99999));
         FreeBorTables(direct);
-        FreeCalcWorkTable();
+        ASSERT_TRUE(FreeCalcWorkTable());
         EXPECT_EQ(Result("HA"),
                   (Rows{{"L001L=L", 12}, {"O001M=M", 4}, {"GL=L", 400}, {"GM=M", 200}}));
         got += bytes();

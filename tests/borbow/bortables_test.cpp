@@ -188,9 +188,9 @@ TEST_F(BorTablesTest, EachRunMakesItsTablesAndLeavesTheOtherResult) {
         // Rows are found by their key.
         xbase::Table& d = run.freeTable->Data();
         ASSERT_TRUE(AppendBorFreeRow(run));
-        d.PutString("BFR_CODE", BorSeqKey(10));
-        d.PutString("BFR_CODE1", "L001L=L");
-        d.PutDouble("BFR_QTY", 1.25);
+        ASSERT_EQ(d.PutString("BFR_CODE", BorSeqKey(10)), xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("BFR_CODE1", "L001L=L"), xbase::Status::Ok);
+        ASSERT_EQ(d.PutDouble("BFR_QTY", 1.25), xbase::Status::Ok);
         ASSERT_EQ(d.Commit(), xbase::Status::Ok);
         EXPECT_TRUE(run.freeTable->Engine().Seek(".   10", false));
         // Emptied for the next item (the row marked deleted, so hidden with
@@ -207,7 +207,7 @@ TEST_F(BorTablesTest, EachRunMakesItsTablesAndLeavesTheOtherResult) {
             xbase::EngineSettings().deleted = hidden;
         }
         ASSERT_TRUE(AppendBorFreeRow(run));
-        d.PutString("BFR_CODE", BorSeqKey(20));
+        ASSERT_EQ(d.PutString("BFR_CODE", BorSeqKey(20)), xbase::Status::Ok);
         ASSERT_EQ(d.Commit(), xbase::Status::Ok);
         EXPECT_EQ(d.PhysicalCount(), 1u);
         EXPECT_TRUE(run.freeTable->Engine().Seek(".   20", false));
@@ -216,7 +216,7 @@ TEST_F(BorTablesTest, EachRunMakesItsTablesAndLeavesTheOtherResult) {
         EXPECT_FALSE(again.OpenTable(work, "BORFREE.DBF", "CDX"));
 
         FreeBorTables(run);
-        FreeCalcWorkTable();
+        ASSERT_TRUE(FreeCalcWorkTable());
         EXPECT_FALSE(run.freeTable || run.resultTable);
         EXPECT_TRUE(again.OpenTable(work, "BORFREE.DBF", "CDX"));
         std::filesystem::remove(other);
@@ -262,13 +262,13 @@ TEST_F(BorTablesTest, WriterAppendsAsTheTableDoes) {
             if (rec == 5000) {
                 if (writer) EXPECT_TRUE(writer->Drain());
                 EXPECT_TRUE(run.resultTable->Go(17));
-                t.PutDouble(run.resultQtyField, -1.5);
+                EXPECT_EQ(t.PutDouble(run.resultQtyField, -1.5), xbase::Status::Ok);
                 EXPECT_EQ(t.Commit(), xbase::Status::Ok);
             }
         }
         if (writer) EXPECT_TRUE(writer->Finish());
         FreeBorTables(run); // the index built
-        FreeCalcWorkTable();
+        EXPECT_TRUE(FreeCalcWorkTable());
         return vyntest::ReadBytes(dir.path() / "PROJBOR.DBF") +
                vyntest::ReadBytes(dir.path() / "PROJBOR.CDX");
     };

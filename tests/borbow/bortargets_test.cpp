@@ -40,11 +40,11 @@ protected:
         TVynTable t;
         ASSERT_TRUE(t.OpenTable(p.ProjPath, BorResultTable(bow), "CDX"));
         for (const auto& [item, r] : rows) {
-            t.Data().Append();
-            t.Data().PutString("BM_CODE", item);
-            t.Data().PutString("BM_CODE1", r.key);
-            t.Data().PutDouble("BM_QTY", double(r.qty));
-            t.Data().Commit();
+            ASSERT_EQ(t.Data().Append(), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.Data().PutString("BM_CODE", item), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.Data().PutString("BM_CODE1", r.key), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.Data().PutDouble("BM_QTY", double(r.qty)), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.Data().Commit(), vyn::xbase::Status::Ok);
         }
         t.Close();
     }

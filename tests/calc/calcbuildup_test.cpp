@@ -563,8 +563,8 @@ protected:
         TVynTable jung;
         ASSERT_TRUE(jung.OpenTable(dir.str(), "JUNG.DBF", "CDX"));
         ASSERT_TRUE(jung.GoTop());
-        jung.Data().PutDouble("F_US2WON", 1000);
-        jung.Data().PutDouble("F_US2WON1", 1100);
+        ASSERT_EQ(jung.Data().PutDouble("F_US2WON", 1000), xbase::Status::Ok);
+        ASSERT_EQ(jung.Data().PutDouble("F_US2WON1", 1100), xbase::Status::Ok);
         ASSERT_EQ(jung.Data().Commit(), xbase::Status::Ok);
         jung.Close();
         LoadJungDecimals(p);
@@ -646,8 +646,9 @@ TEST_F(EquipmentTest, MachinePricesByCurrency) {
     Line(code, 20, "G003", 2);
     Line(code, 30, "F/G", 7);
     Line(code, 40, "M001", 1);
-    p.Table(TblECode1).Data().PutString("F_QUNIT", "KG"); // another unit, no conversion given
-    p.Table(TblECode1).Data().Commit();
+    ASSERT_EQ(p.Table(TblECode1).Data().PutString("F_QUNIT", "KG"),
+              xbase::Status::Ok); // another unit, no conversion given
+    ASSERT_EQ(p.Table(TblECode1).Data().Commit(), xbase::Status::Ok);
     Line(code, 50, "H002", 1);
     Add(TblHCode2, {T("F_CODE", "H003"), T("F_CALC", "N")});
     Line(code, 60, "H003", 1);

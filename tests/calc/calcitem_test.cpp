@@ -120,7 +120,7 @@ protected:
     }
     void TearDown() override {
         SetCalcRunForms(nullptr);
-        FreeCalcWorkTable();
+        ASSERT_TRUE(FreeCalcWorkTable());
         CalcErrorList.clear();
         QuietItemCalc = false;
         CancelRequested = false;
@@ -202,7 +202,7 @@ TEST_F(CalcItemTest, ItemModeByChoiceAndKind) {
              {std::tuple{TblNCode2, "A1", 100.0}, std::tuple{TblHCode2, "H2", 10.0},
               std::tuple{TblHCode2, "H1", 10.0}}) {
             ListRec(table, code);
-            p.Table(table).Data().PutDouble("F_LA", la);
+            ASSERT_EQ(p.Table(table).Data().PutDouble("F_LA", la), xbase::Status::Ok);
             ASSERT_EQ(p.Table(table).Data().Commit(), xbase::Status::Ok);
         }
         forms.answer = c.answer;
@@ -228,7 +228,7 @@ TEST_F(CalcItemTest, QuietCalculationAsksNothing) {
 
 TEST_F(CalcItemTest, ManualItemAsksAfterTheRun) {
     ListRec(TblNCode2, "A1");
-    p.Table(TblNCode2).Data().PutString("F_AUTO", "N");
+    ASSERT_EQ(p.Table(TblNCode2).Data().PutString("F_AUTO", "N"), xbase::Status::Ok);
     ASSERT_EQ(p.Table(TblNCode2).Data().Commit(), xbase::Status::Ok);
     forms.answer = 2;
     messages.QueueAnswer(MsgButton::No);
@@ -264,7 +264,7 @@ TEST_F(CalcItemTest, LineWithNestedItemComputesItFirst) {
 TEST_F(CalcItemTest, MissingTakeoffIsReportedAndTheLineKeepsItsQuantity) {
     Add(TblQCode, {T("F_CODE", "Q001"), N("F_QTY", 7)});
     LineRec(TblNCode1, "A1", 20);
-    p.Table(TblNCode1).Data().PutString("F_QCODE", "Q009");
+    ASSERT_EQ(p.Table(TblNCode1).Data().PutString("F_QCODE", "Q009"), xbase::Status::Ok);
     ASSERT_EQ(p.Table(TblNCode1).Data().Commit(), xbase::Status::Ok);
     F3Line(ClassN, "A1", 20);
     EXPECT_EQ(Errors(), "A1           20" + Cp(u8"에 수량산출[Q009]를 찾을 수 없음") + "|6\n");
@@ -274,7 +274,7 @@ TEST_F(CalcItemTest, MissingTakeoffIsReportedAndTheLineKeepsItsQuantity) {
 
     // Found: the link applies whatever the update option says.
     LineRec(TblNCode1, "A1", 20);
-    p.Table(TblNCode1).Data().PutString("F_QCODE", "Q001");
+    ASSERT_EQ(p.Table(TblNCode1).Data().PutString("F_QCODE", "Q001"), xbase::Status::Ok);
     ASSERT_EQ(p.Table(TblNCode1).Data().Commit(), xbase::Status::Ok);
     QtyAutoUpdate = false;
     F3Line(ClassN, "A1", 20);
@@ -406,12 +406,12 @@ protected:
         Item(TblHCode2, "H9", 0);
         // Line 10 (H2) becomes a text line: the bill uses H3, then H1.
         LineRec(TblNCode1, "A1", 10);
-        p.Table(TblNCode1).Data().PutString("F_CODE1", "");
+        ASSERT_EQ(p.Table(TblNCode1).Data().PutString("F_CODE1", ""), xbase::Status::Ok);
         ASSERT_EQ(p.Table(TblNCode1).Data().Commit(), xbase::Status::Ok);
     }
     void SetField(int table, const std::string& code, const char* field, const std::string& v) {
         ListRec(table, code);
-        p.Table(table).Data().PutString(field, v);
+        ASSERT_EQ(p.Table(table).Data().PutString(field, v), xbase::Status::Ok);
         ASSERT_EQ(p.Table(table).Data().Commit(), xbase::Status::Ok);
     }
     std::string Field(int table, const std::string& code, const char* field) {
@@ -444,8 +444,8 @@ protected:
         for (int t : {TblNCode1, TblHCode1}) {
             TVynTable& d = p.Table(t);
             for (d.GoTop(); !d.Eof(); d.Skip(1)) {
-                d.Data().PutString("F_TUNIT", "X");
-                d.Data().PutString("F_FORM", "XXXXXX");
+                ASSERT_EQ(d.Data().PutString("F_TUNIT", "X"), xbase::Status::Ok);
+                ASSERT_EQ(d.Data().PutString("F_FORM", "XXXXXX"), xbase::Status::Ok);
                 ASSERT_EQ(d.Data().Commit(), xbase::Status::Ok);
             }
         }
@@ -619,8 +619,8 @@ TEST_F(WholeRunTest, NumberingStopLeavesLinesNumberedOrReset) {
         for (const Row& r : rows) {
             xbase::Table& d = p.Table(r.table).Data();
             ASSERT_TRUE(p.Table(r.table).Go(r.rec));
-            d.PutString("F_TUNIT", "X");
-            d.PutString("F_FORM", "XXXXXX");
+            ASSERT_EQ(d.PutString("F_TUNIT", "X"), xbase::Status::Ok);
+            ASSERT_EQ(d.PutString("F_FORM", "XXXXXX"), xbase::Status::Ok);
             ASSERT_EQ(d.Commit(), xbase::Status::Ok);
         }
     };
@@ -849,7 +849,8 @@ TEST_F(WholeRunTest, EveryFailedSyncOrWriteFailsTheRunAndStoresNoPartOfAnItem) {
         for (const auto& [row, value] : now)
             EXPECT_TRUE(value == before.at(row) || value == after.at(row))
                 << row << " holds " << value << " (before " << before.at(row) << ", after "
-                << after.at(row) << ")\n" << told;
+                << after.at(row) << ")\n"
+                << told;
     };
     for (const int error : {EIO, ENOSPC})
         for (int k = 0; k < syncs; ++k)
@@ -930,8 +931,8 @@ TEST_F(WholeRunTest, StopKeepsWhatWasComputed) {
     for (const char* c : codes) {
         full[c] = ListLA(TblHCode2, c);
         ListRec(TblHCode2, c);
-        p.Table(TblHCode2).Data().PutDouble("F_LA", -7);
-        p.Table(TblHCode2).Data().PutString("F_CALC", "N");
+        ASSERT_EQ(p.Table(TblHCode2).Data().PutDouble("F_LA", -7), xbase::Status::Ok);
+        ASSERT_EQ(p.Table(TblHCode2).Data().PutString("F_CALC", "N"), xbase::Status::Ok);
         ASSERT_EQ(p.Table(TblHCode2).Data().Commit(), xbase::Status::Ok);
     }
     SetCalcProgressFactory([] { return std::make_unique<StoppingView>(2); });
@@ -987,11 +988,11 @@ protected:
                std::to_string(ClassN) + "\n";
     }
     std::string LineText(const std::string& code, int seq, const std::string& child) {
-        const int width = p.Table(TblNCode1).Data().Field(
-            p.Table(TblNCode1).Data().FieldIndex("F_CODE1")).width;
-        return "(" + PadRight(Variant(code), CodeWidth) + " " +
-               PadRight(Variant(int64_t(seq)), 5) + ") " + PadRight(Variant(child), width) +
-               Cp(u8"에 금액 초과했음.") + "|" + std::to_string(ClassN) + "\n";
+        const int width =
+            p.Table(TblNCode1).Data().Field(p.Table(TblNCode1).Data().FieldIndex("F_CODE1")).width;
+        return "(" + PadRight(Variant(code), CodeWidth) + " " + PadRight(Variant(int64_t(seq)), 5) +
+               ") " + PadRight(Variant(child), width) + Cp(u8"에 금액 초과했음.") + "|" +
+               std::to_string(ClassN) + "\n";
     }
     // No amount field of the bill holds asterisks.
     void NoStars() {

@@ -39,7 +39,7 @@ protected:
         CalcBill = CalcUnitPrice = CalcEquipment = true;
     }
     void TearDown() override {
-        FreeCalcWorkTable();
+        ASSERT_TRUE(FreeCalcWorkTable());
         CalcErrorList.clear();
         CalcBill = CalcUnitPrice = CalcEquipment = true;
         CancelRequested = false;
@@ -190,7 +190,7 @@ TEST_P(WalkFromMemoryTest, AsFromTheTable) {
         } else {
             RunAll(order[0]);
         }
-        FreeCalcWorkTable();
+        ASSERT_TRUE(FreeCalcWorkTable());
         errors[fromTable] = Errors();
         left[fromTable] = vyntest::LeftWorkRows({0, 1, 3});
     }
@@ -371,7 +371,7 @@ TEST_F(CalcOrderTest, ClassOptionsAndModes) {
         rows += Trim(CalcWorkTable->Data().GetString("CC_I")) + ">" +
                 Trim(CalcWorkTable->Data().GetString("CC_J")) + " ";
     EXPECT_EQ(rows, "H1>1 H2>2 ");
-    FreeCalcWorkTable();
+    ASSERT_TRUE(FreeCalcWorkTable());
 
     EXPECT_TRUE(IsCodeIncluded("CALC", "A1"));
     CalcBill = false;
@@ -386,7 +386,7 @@ TEST_F(CalcOrderTest, ClassOptionsAndModes) {
 TEST_F(CalcOrderTest, CancelAsksWhetherToStop) {
     for (MsgButton answer : {MsgButton::No, MsgButton::Yes}) {
         SCOPED_TRACE(answer == MsgButton::Yes ? "yes" : "no");
-        FreeCalcWorkTable();
+        ASSERT_TRUE(FreeCalcWorkTable());
         if (answer == MsgButton::No) {
             Item("H1");
             Line("H1", 10, "H2");
@@ -424,7 +424,7 @@ TEST_F(CalcOrderTest, LongChainAndLoopEnd) {
     // Open the loop: a chain of n codes computed from its end.
     TVynTable& d = p.Table(TblHCode1);
     ASSERT_TRUE(d.Engine().Seek(PadRight(Variant(code(n - 1)), 12), true));
-    d.Data().PutString("F_CODE1", "M001");
+    ASSERT_EQ(d.Data().PutString("F_CODE1", "M001"), xbase::Status::Ok);
     ASSERT_EQ(d.Data().Commit(), xbase::Status::Ok);
     CalcErrorList.clear();
     EXPECT_TRUE(RunAll(order)) << Errors().substr(0, 200);
@@ -440,13 +440,13 @@ TEST_F(CalcOrderTest, WholeProjectWithTheBuildUp) {
     Item("A1");
     xbase::Table& n = p.Table(TblNCode1).Data();
     ASSERT_EQ(n.Append(), xbase::Status::Ok);
-    n.PutString("F_CODE", "A1");
-    n.PutInteger("F_SEQ", 10);
-    n.PutString("F_CODE1", "H1");
-    n.PutDouble("F_QQTY", 3);
-    n.PutDouble("F_QINC", 100);
+    ASSERT_EQ(n.PutString("F_CODE", "A1"), xbase::Status::Ok);
+    ASSERT_EQ(n.PutInteger("F_SEQ", 10), xbase::Status::Ok);
+    ASSERT_EQ(n.PutString("F_CODE1", "H1"), xbase::Status::Ok);
+    ASSERT_EQ(n.PutDouble("F_QQTY", 3), xbase::Status::Ok);
+    ASSERT_EQ(n.PutDouble("F_QINC", 100), xbase::Status::Ok);
     for (const char* f : {"F_TMOD", "F_TQTY", "F_QVAL"}) // part ratios of a bill line
-        n.PutDouble(f, 100);
+        ASSERT_EQ(n.PutDouble(f, 100), xbase::Status::Ok);
     ASSERT_EQ(n.Commit(), xbase::Status::Ok);
     Item("H1", "MA = 2.5");
     BeginCalc(p);
@@ -575,7 +575,7 @@ TEST_P(ReadAheadTest, AsReadingAsItGoes) {
         ASSERT_TRUE(OpenCalcWorkTable(WorkDir().string(), "CCIJ", true));
         r.ok = BuildCostRelations("", p, true, false, mode, false, &lines);
         xbase::BulkThreadSetting() = 0;
-        FreeCalcWorkTable();
+        ASSERT_TRUE(FreeCalcWorkTable());
         r.errors = Errors();
         r.rows = vyntest::LeftWorkRows({0, 1, 3});
         std::map<std::string, std::string> items, memoRefs;

@@ -520,7 +520,7 @@ TEST_F(CostMemoTest, StoreTakeoffResults) {
     ASSERT_EQ(StoreMemoResults(p, "QCODE", ClassQ, 0), MemoStore::Stored);
     xbase::Table& d = p.Table(TblQCode).Data();
     std::string memo;
-    d.ReadMemo("F_QTYMEMO", memo);
+    ASSERT_EQ(d.ReadMemo("F_QTYMEMO", memo), xbase::Status::Ok);
     EXPECT_EQ(memo, "QTYA:12.5\r\nQTYC:2\r\n");
     EXPECT_DOUBLE_EQ(d.GetDouble("F_QTY"), 4.25);
     EXPECT_EQ(TrimRight(d.GetString("F_DES")), Cp(u8"터파기"));
@@ -531,7 +531,7 @@ TEST_F(CostMemoTest, StoreTakeoffResults) {
     EXPECT_EQ(d.MemoBlock(d.FieldIndex("F_QTYMEMO")), block);
     m.SetVariable("QTYC", MacroValue::Number(3), "F");
     ASSERT_EQ(StoreMemoResults(p, "QCODE", ClassQ, 0), MemoStore::Stored);
-    d.ReadMemo("F_QTYMEMO", memo);
+    ASSERT_EQ(d.ReadMemo("F_QTYMEMO", memo), xbase::Status::Ok);
     EXPECT_EQ(memo, "QTYA:12.5\r\nQTYC:3\r\n");
 }
 
@@ -547,10 +547,10 @@ TEST_F(CostMemoTest, StoreMemoResultsWithPostingOverride) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.override);
         TVynTable& row = Row(30);
-        row.Data().PutString("F_INT1", c.override);
-        row.Data().PutDouble("F_MA", 0);
-        row.Data().PutDouble("F_LA", 0);
-        row.Data().PutDouble("F_EQ", 0);
+        ASSERT_EQ(row.Data().PutString("F_INT1", c.override), xbase::Status::Ok);
+        ASSERT_EQ(row.Data().PutDouble("F_MA", 0), xbase::Status::Ok);
+        ASSERT_EQ(row.Data().PutDouble("F_LA", 0), xbase::Status::Ok);
+        ASSERT_EQ(row.Data().PutDouble("F_EQ", 0), xbase::Status::Ok);
         ASSERT_EQ(row.Data().Commit(), xbase::Status::Ok);
         RegisterFormulaFunctions(1);
         LoadCodeFieldVariables(p, "FILE1", ClassH);
@@ -591,15 +591,15 @@ TEST_F(CostMemoTest, StoreMemoResultsAfterChanges) {
          10, "5m", 4},
         {"line rewritten", "10m",
          [](TVqMacro&, TVynTable& t) {
-             t.Data().PutString("F_SIZE", "9m");
-             t.Data().PutDouble("F_QQTY", 9);
+             ASSERT_EQ(t.Data().PutString("F_SIZE", "9m"), xbase::Status::Ok);
+             ASSERT_EQ(t.Data().PutDouble("F_QQTY", 9), xbase::Status::Ok);
              ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
          },
          10, "10m", 2},
         {"another line current", "10m", [this](TVqMacro&, TVynTable&) { Row(30); }, 30, "10m", 2},
         {"variables cleared", "10m",
          [](TVqMacro& m, TVynTable& t) {
-             t.Data().PutString("F_SIZE", "9m");
+             ASSERT_EQ(t.Data().PutString("F_SIZE", "9m"), xbase::Status::Ok);
              ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
              m.ClearVariables();
          },
@@ -610,10 +610,10 @@ TEST_F(CostMemoTest, StoreMemoResultsAfterChanges) {
         SCOPED_TRACE(c.what);
         TVynTable& line = Row(10);
         xbase::Table& d = line.Data();
-        d.PutRaw(d.FieldIndex("F_SIZE"), c.size);
-        d.PutDouble("F_QQTY", 2);
+        ASSERT_EQ(d.PutRaw(d.FieldIndex("F_SIZE"), c.size), xbase::Status::Ok);
+        ASSERT_EQ(d.PutDouble("F_QQTY", 2), xbase::Status::Ok);
         ASSERT_EQ(d.Commit(), xbase::Status::Ok);
-        Row(30).Data().PutString("F_SIZE", "");
+        ASSERT_EQ(Row(30).Data().PutString("F_SIZE", ""), xbase::Status::Ok);
         ASSERT_EQ(Row(30).Data().Commit(), xbase::Status::Ok);
         TVynTable& loaded = Row(10);
         RegisterFormulaFunctions(1);
@@ -660,10 +660,11 @@ TEST_F(CostMemoTest, FieldVariablesFollowTheOpenFile) {
         ASSERT_TRUE(q.OpenTable(dir.str(), name, "CDX"));
         xbase::Table& d = q.Data();
         ASSERT_EQ(d.Append(), xbase::Status::Ok);
-        d.PutString("F_CODE", "Q00" + std::to_string(i));
-        d.PutString("F_DES", "des" + std::to_string(i));
-        d.PutString("F_SIZE", "size" + std::to_string(i));
-        d.PutString("F_BIGO", "bigo" + std::to_string(i));
+        ASSERT_EQ(d.PutString("F_CODE", "Q00" + std::to_string(i)), xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_DES", "des" + std::to_string(i)), xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_SIZE", "size" + std::to_string(i)), xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_BIGO", "bigo" + std::to_string(i)),
+                  i == 2 ? xbase::Status::NoSuchField : xbase::Status::Ok);
         ASSERT_EQ(d.Commit(), xbase::Status::Ok);
         ASSERT_TRUE(q.GoTop());
         LoadCodeFieldVariables(p, "QCODE", ClassQ);
@@ -747,7 +748,7 @@ TEST_F(CostMemoTest, JungVariablesFollowTheFile) {
         TVynTable t;
         ASSERT_TRUE(t.OpenTable(dir.str(), JungFileName, "CDX"));
         ASSERT_TRUE(t.GoTop());
-        t.Data().PutDouble("F_US2WON", 1300);
+        ASSERT_EQ(t.Data().PutDouble("F_US2WON", 1300), xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(t.Data().Commit()));
     }
     EXPECT_EQ(rate(), MacroValue::Number(1300));

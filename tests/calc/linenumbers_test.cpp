@@ -79,7 +79,8 @@ TEST_F(LineNumbersTest, WrittenNumbersReadAsTheRecordReadsThem) {
         ASSERT_TRUE(n.Start(d));
         for (const lf::F f : kept) {
             SCOPED_TRACE(testing::Message() << "value " << v << " field " << int(f));
-            n.Put(f, v);
+            // Overflow, a character field, an absent one: what the record reads is checked.
+            xbase::Ignore(n.Put(f, v));
             const double want = d.GetDouble(at[f]);
             EXPECT_TRUE(SameBits(n.N(f), want)) << n.N(f) << " against " << want;
             EXPECT_TRUE(SameBits(n.N(f), want)); // asked again
@@ -88,10 +89,10 @@ TEST_F(LineNumbersTest, WrittenNumbersReadAsTheRecordReadsThem) {
     // Read first, then written: the written number wins.
     LineNumbers n;
     ASSERT_TRUE(n.Start(d));
-    d.PutDouble(at[lf::QQTY], 7.25);
+    ASSERT_EQ(d.PutDouble(at[lf::QQTY], 7.25), xbase::Status::Ok);
     ASSERT_TRUE(n.Start(d)); // started after the write above
     EXPECT_EQ(n.N(lf::QQTY), 7.25);
-    n.Put(lf::QQTY, 3.1234567);
+    ASSERT_EQ(n.Put(lf::QQTY, 3.1234567), xbase::Status::Ok);
     EXPECT_EQ(n.N(lf::QQTY), 3.123457);
     ASSERT_EQ(d.Release(), xbase::Status::Ok);
 }
@@ -109,20 +110,22 @@ TEST_F(LineNumbersTest, ClearedFieldsHoldWhatPutDoubleWrites) {
             for (const End end : {Flush, Forget, PutAfter}) {
                 SCOPED_TRACE(testing::Message() << "field " << int(f) << " before " << int(before)
                                                 << " end " << int(end));
+                // The puts' answers differ by field (too narrow, characters, absent): what
+                // the record then holds is the reference.
                 auto setUp = [&] {
-                    if (before == Blank) d.PutRaw(at[f], "");
-                    if (before == Number) d.PutDouble(at[f], 5);
-                    if (before == Zero) d.PutDouble(at[f], 0);
+                    if (before == Blank) xbase::Ignore(d.PutRaw(at[f], ""));
+                    if (before == Number) xbase::Ignore(d.PutDouble(at[f], 5));
+                    if (before == Zero) xbase::Ignore(d.PutDouble(at[f], 0));
                 };
                 setUp();
-                d.PutDouble(at[f], end == PutAfter ? 7.5 : 0);
+                xbase::Ignore(d.PutDouble(at[f], end == PutAfter ? 7.5 : 0));
                 const std::string want(d.Raw(at[f]));
                 const double wantValue = d.GetDouble(at[f]);
                 setUp();
                 LineNumbers n;
                 ASSERT_TRUE(n.Start(d));
                 n.Clear(f);
-                if (end == PutAfter) n.Put(f, 7.5);
+                if (end == PutAfter) xbase::Ignore(n.Put(f, 7.5));
                 const double kept = n.N(f);
                 if (end == Forget)
                     n.Forget();
@@ -141,7 +144,8 @@ TEST_F(LineNumbersTest, ClearedFieldsHoldWhatPutDoubleWrites) {
     // together.
     uint32_t fields = 0;
     for (const lf::F f : kept) {
-        d.PutDouble(at[f], 5);
+        xbase::Ignore(
+            d.PutDouble(at[f], 5)); // a character field, an absent one: as the record reads
         fields |= 1u << f;
     }
     LineNumbers n;
@@ -149,7 +153,7 @@ TEST_F(LineNumbersTest, ClearedFieldsHoldWhatPutDoubleWrites) {
     n.ClearFields(fields);
     for (const lf::F f : kept)
         EXPECT_EQ(n.N(f), 0) << int(f);
-    n.Put(lf::MA, 3);
+    ASSERT_EQ(n.Put(lf::MA, 3), xbase::Status::Ok);
     n.Flush();
     for (const lf::F f : kept)
         EXPECT_EQ(d.GetDouble(at[f]), f == lf::MA ? 3 : 0) << int(f);
@@ -177,7 +181,7 @@ TEST_F(LineNumbersTest, RepeatedTextsReadAsTheRecordReadsThem) {
             std::string text(d.Field(at[f]).width, ' ');
             const size_t len = std::strlen(step.text);
             text.replace(text.size() - len, len, step.text);
-            d.PutRaw(at[f], text);
+            ASSERT_EQ(d.PutRaw(at[f], text), xbase::Status::Ok);
         }
         ASSERT_EQ(d.Commit(), xbase::Status::Ok);
         ASSERT_TRUE(n.Start(d));
@@ -191,8 +195,8 @@ TEST_F(LineNumbersTest, RepeatedTextsReadAsTheRecordReadsThem) {
     // One memory over fields of two widths: a text that starts as the last
     // one did is still another text.
     RepeatedNumber r;
-    d.PutRaw(at[lf::QVAL], "        12");
-    d.PutRaw(at[lf::TMOD], "        1234567890");
+    ASSERT_EQ(d.PutRaw(at[lf::QVAL], "        12"), xbase::Status::Ok);
+    ASSERT_EQ(d.PutRaw(at[lf::TMOD], "        1234567890"), xbase::Status::Ok);
     EXPECT_EQ(r.Of(d, at[lf::QVAL]), 12);
     EXPECT_EQ(r.Of(d, at[lf::TMOD]), 1234567890);
     EXPECT_EQ(r.Of(d, at[lf::QVAL]), 12);

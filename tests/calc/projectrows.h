@@ -36,9 +36,9 @@ inline void AddRow(vyn::TProjInfo& p, int table, const std::vector<Cell>& cells)
     ASSERT_EQ(d.Append(), vyn::xbase::Status::Ok);
     for (const Cell& c : cells) {
         if (c.isText)
-            d.PutString(c.field, c.text);
+            ASSERT_EQ(d.PutString(c.field, c.text), vyn::xbase::Status::Ok);
         else
-            d.PutDouble(c.field, c.number);
+            ASSERT_EQ(d.PutDouble(c.field, c.number), vyn::xbase::Status::Ok);
     }
     ASSERT_EQ(d.Commit(), vyn::xbase::Status::Ok);
 }

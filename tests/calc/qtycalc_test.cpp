@@ -40,7 +40,7 @@ protected:
         ErrListClassCaption.clear();
     }
     void TearDown() override {
-        FreeCalcWorkTable();
+        ASSERT_TRUE(FreeCalcWorkTable());
         CalcErrorList.clear();
         SetFieldProvider(nullptr);
         MacroEngine().ClearVariables();

@@ -35,11 +35,12 @@ protected:
                 char code[16];
                 std::snprintf(code, sizeof code, "C%04d", i);
                 ASSERT_TRUE(xbase::Done(t.Append()));
-                t.PutString(0, code);
-                t.PutDouble(1, i * 1.5);
-                t.PutDate(2, xbase::DateFromYmd(2026, 12, 1 + i % 28));
-                if (i % 7 == 0) t.WriteMemo(3, "memo");
-                if (i % 10 == 0) t.Delete();
+                ASSERT_EQ(t.PutString(0, code), vyn::xbase::Status::Ok);
+                ASSERT_EQ(t.PutDouble(1, i * 1.5), vyn::xbase::Status::Ok);
+                ASSERT_EQ(t.PutDate(2, xbase::DateFromYmd(2026, 12, 1 + i % 28)),
+                          vyn::xbase::Status::Ok);
+                if (i % 7 == 0) ASSERT_EQ(t.WriteMemo(3, "memo"), vyn::xbase::Status::Ok);
+                if (i % 10 == 0) ASSERT_EQ(t.Delete(), vyn::xbase::Status::Ok);
                 ASSERT_TRUE(xbase::Done(t.Commit()));
             }
             int order = 0;

@@ -60,7 +60,7 @@ void ExpectTableMatches(const fs::path& dbf, const TableDef& def, uint32_t rows)
     }
     // And as the work area sees them: keys in order, every record found by its key.
     index.reset();
-    t.Close();
+    ASSERT_EQ(t.Close(), xbase::Status::Ok);
     TVynTable area;
     ASSERT_TRUE(area.OpenTable(dbf.parent_path().string(), dbf.filename().string(), "CDX"));
     auto checks = area.Engine().CheckOrders();

@@ -87,7 +87,7 @@ TEST(CalcWorkTable, OldFilesOfAnyCaseAreReplaced) {
     // A plain table left by an older run, under lower-case names.
     ASSERT_TRUE(OpenCalcWorkTable(dir.str(), "CCIJ", false));
     AddRow(*CalcWorkTable, "", "Q1", "Q2");
-    FreeCalcWorkTable();
+    ASSERT_TRUE(FreeCalcWorkTable());
     fs::rename(dir.path() / "CCIJ.DBF", dir.path() / "ccij.dbf");
     fs::rename(dir.path() / "CCIJ.CDX", dir.path() / "ccij.cdx");
 
@@ -100,7 +100,7 @@ TEST(CalcWorkTable, OldFilesOfAnyCaseAreReplaced) {
         ++files;
     }
     EXPECT_EQ(files, 2); // no stale copy beside the new files
-    FreeCalcWorkTable();
+    ASSERT_TRUE(FreeCalcWorkTable());
 }
 
 TEST(CalcWorkTable, FailuresAnswerFalse) {
@@ -110,7 +110,7 @@ TEST(CalcWorkTable, FailuresAnswerFalse) {
     // An existing file is kept by the creation alone.
     std::ofstream(dir.path() / "ccij.dbf") << "x";
     EXPECT_TRUE(CreateCalcWorkTable(dir.str(), "CCIJ", true));
-    FreeCalcWorkTable();
+    ASSERT_TRUE(FreeCalcWorkTable());
 }
 
 // The walk's bookkeeping over rows in memory: tag CC_J's order (CC_J, then
@@ -171,18 +171,18 @@ TEST(CalcWorkTable, RowsWrittenAtOnceAsRowByRow) {
         SCOPED_TRACE(withD);
         vyntest::TempDir atOnce, byRow;
         ASSERT_TRUE(OpenCalcWorkTable(atOnce.str(), "CCIJ", withD, rows));
-        FreeCalcWorkTable();
+        ASSERT_TRUE(FreeCalcWorkTable());
         ASSERT_TRUE(OpenCalcWorkTable(byRow.str(), "CCIJ", withD));
         xbase::Table& d = CalcWorkTable->Data();
         for (const CalcWorkRow& r : rows) {
             ASSERT_EQ(d.Append(), xbase::Status::Ok);
-            if (withD) d.PutString("CC_D", r.d);
-            d.PutString("CC_I", r.i); // the long text answers Truncated
-            d.PutString("CC_J", r.j);
+            if (withD) ASSERT_EQ(d.PutString("CC_D", r.d), xbase::Status::Ok);
+            ASSERT_TRUE(xbase::Done(d.PutString("CC_I", r.i))); // the long text answers Truncated
+            ASSERT_EQ(d.PutString("CC_J", r.j), xbase::Status::Ok);
             if (r.deleted) ASSERT_EQ(d.Delete(), xbase::Status::Ok);
             ASSERT_EQ(d.Commit(), xbase::Status::Ok);
         }
-        FreeCalcWorkTable();
+        ASSERT_TRUE(FreeCalcWorkTable());
         const auto records = [](const vyntest::TempDir& dir) {
             std::ifstream in(dir.path() / "CCIJ.DBF", std::ios::binary);
             const std::string bytes{std::istreambuf_iterator<char>(in), {}};
@@ -212,7 +212,7 @@ TEST(CalcWorkTable, KeptRowsAreWrittenUnlessTaken) {
         std::vector<CalcWorkRow> taken;
         switch (c.then) {
         case Then::Free:
-            FreeCalcWorkTable();
+            ASSERT_TRUE(FreeCalcWorkTable());
             break;
         case Then::Close:
             CloseCalcWorkTable();
@@ -227,7 +227,7 @@ TEST(CalcWorkTable, KeptRowsAreWrittenUnlessTaken) {
             ASSERT_TRUE(OpenCalcWorkTable(dir.str(), "CCIJ", true));
             break;
         }
-        FreeCalcWorkTable();
+        ASSERT_TRUE(FreeCalcWorkTable());
         TVynTable t;
         ASSERT_TRUE(t.OpenTable(dir.str(), "CCIJ.DBF", "CDX"));
         ASSERT_EQ(t.Data().Count(), c.rowsInFile);
@@ -328,7 +328,6 @@ TEST(PendingWorkPairs, BlankChildComesFirstAndIsNotReady) {
     pending.Remove(2);
     EXPECT_EQ(pending.FirstReady(), 1u);
 }
-
 
 // Many pending rows, texts short and long (sharing their first 16 bytes),
 // with repeats: the first row waiting on each text is the lowest pending

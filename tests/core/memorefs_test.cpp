@@ -348,18 +348,18 @@ protected:
     void AddItem(int index, const std::string& code, const std::string& memo) {
         xbase::Table& d = p_.Table(index).Data();
         ASSERT_EQ(d.Append(), xbase::Status::Ok);
-        d.PutString("F_CODE", code);
-        if (!memo.empty()) d.WriteMemo("F_MEMO", memo);
+        ASSERT_EQ(d.PutString("F_CODE", code), xbase::Status::Ok);
+        if (!memo.empty()) ASSERT_EQ(d.WriteMemo("F_MEMO", memo), xbase::Status::Ok);
         ASSERT_EQ(d.Commit(), xbase::Status::Ok);
     }
     void AddLine(int index, const std::string& code, int seq, const std::string& child,
                  const std::string& memo) {
         xbase::Table& d = p_.Table(index).Data();
         ASSERT_EQ(d.Append(), xbase::Status::Ok);
-        d.PutString("F_CODE", code);
-        d.PutInteger("F_SEQ", seq);
-        d.PutString("F_CODE1", child);
-        if (!memo.empty()) d.WriteMemo("F_MEMO", memo);
+        ASSERT_EQ(d.PutString("F_CODE", code), xbase::Status::Ok);
+        ASSERT_EQ(d.PutInteger("F_SEQ", seq), xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_CODE1", child), xbase::Status::Ok);
+        if (!memo.empty()) ASSERT_EQ(d.WriteMemo("F_MEMO", memo), xbase::Status::Ok);
         ASSERT_EQ(d.Commit(), xbase::Status::Ok);
     }
     // Field of a record as the file holds it.
@@ -369,7 +369,7 @@ protected:
         EXPECT_EQ(t.Go(rec), xbase::Status::Ok);
         std::string text;
         if (t.Field(t.FieldIndex(field)).type == 'M')
-            t.ReadMemo(field, text);
+            EXPECT_EQ(t.ReadMemo(field, text), xbase::Status::Ok);
         else
             text = t.GetTrimmed(t.FieldIndex(field));
         return text;
@@ -471,7 +471,7 @@ TEST_F(ProjectChange, FailureHalfWayIsReported) {
     EXPECT_NE(msgs.texts()[0].find("NCODE2, NCODE1"), std::string::npos);
     EXPECT_FALSE(SharedProgress().open);
     other.UnlockAll();
-    other.Close();
+    ASSERT_EQ(other.Close(), xbase::Status::Ok);
 
     EXPECT_EQ(Field(TblNCode1, 1, "F_CODE1"), "M200");
     EXPECT_EQ(Field(TblHCode1, 1, "F_CODE1"), "M001"); // whole record left as it was

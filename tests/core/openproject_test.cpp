@@ -150,7 +150,7 @@ TEST_F(OpenProjectTest, JlmeOfTheOlderStructureIsRebuilt) {
         vyn::xbase::Table t;
         ASSERT_TRUE(vyn::xbase::Done(t.Open((folder / "JLME.DBF").string())));
         ASSERT_TRUE(vyn::xbase::Done(t.Append()));
-        t.PutString("F_CODE", "E001");
+        ASSERT_EQ(t.PutString("F_CODE", "E001"), vyn::xbase::Status::Ok);
         ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
     }
     EXPECT_EQ(Open(1, "P1"), "1");
@@ -277,10 +277,10 @@ TEST_F(OpenProjectTest, FailedMCodeMigrationLeavesTheOldTable) {
         ASSERT_TRUE(vyn::xbase::Done(t.Open((folder / "MCODE.DBF").string())));
         for (int i = 0; i < 5; ++i) {
             ASSERT_TRUE(vyn::xbase::Done(t.Append()));
-            t.PutString("F_CODE", "M" + std::to_string(i));
-            t.PutString("F_SCODE", "OLD" + std::to_string(i));
-            t.PutString("F_SCODE1", "OLD1");
-            t.PutString("F_DES", "DES" + std::to_string(i));
+            ASSERT_EQ(t.PutString("F_CODE", "M" + std::to_string(i)), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.PutString("F_SCODE", "OLD" + std::to_string(i)), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.PutString("F_SCODE1", "OLD1"), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.PutString("F_DES", "DES" + std::to_string(i)), vyn::xbase::Status::Ok);
             ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
         }
     }

@@ -95,8 +95,8 @@ int64_t RecordCount(const std::string& folder, int tableIndex) {
 void AddDeletedRecord(TProjInfo& p, int tableIndex) {
     xbase::Table& d = p.Table(tableIndex).Data();
     ASSERT_EQ(d.Append(), xbase::Status::Ok);
-    d.PutString("F_CODE", "ZDEL");
-    d.Delete();
+    ASSERT_EQ(d.PutString("F_CODE", "ZDEL"), xbase::Status::Ok);
+    ASSERT_EQ(d.Delete(), xbase::Status::Ok);
     ASSERT_EQ(d.Commit(), xbase::Status::Ok);
 }
 
@@ -123,8 +123,8 @@ TEST_F(SlotTest, OpenRebuildsMissingIndexesWithTheirKeys) {
     // The rebuilt index finds what is written through it.
     xbase::Table& d = p.Table(TblHCode1).Data();
     ASSERT_EQ(d.Append(), xbase::Status::Ok);
-    d.PutString("F_CODE", "H001");
-    d.PutInteger("F_SEQ", 10);
+    ASSERT_EQ(d.PutString("F_CODE", "H001"), xbase::Status::Ok);
+    ASSERT_EQ(d.PutInteger("F_SEQ", 10), xbase::Status::Ok);
     ASSERT_EQ(d.Commit(), xbase::Status::Ok);
     EXPECT_TRUE(p.SeekExact(TblHCode1, "H001"));
 
@@ -147,8 +147,8 @@ TEST_F(SlotTest, OpenRebuildsTheTagsACutIndexLost) {
         xbase::Table& d = p.Table(TblHCode1).Data();
         for (int i = 0; i < 30; ++i) {
             ASSERT_EQ(d.Append(), xbase::Status::Ok);
-            d.PutString("F_CODE", "H" + std::to_string(i % 7));
-            d.PutInteger("F_SEQ", 30 - i);
+            ASSERT_EQ(d.PutString("F_CODE", "H" + std::to_string(i % 7)), xbase::Status::Ok);
+            ASSERT_EQ(d.PutInteger("F_SEQ", 30 - i), xbase::Status::Ok);
             ASSERT_EQ(d.Commit(), xbase::Status::Ok);
         }
     }
@@ -413,7 +413,7 @@ TEST_F(SlotTest, ClassifiersWorkThroughTheSlot) {
     TProjInfo& p = *ProjSlot(1);
     xbase::Table& d = p.Table(TblECode2).Data();
     ASSERT_EQ(d.Append(), xbase::Status::Ok);
-    d.PutString("F_CODE", "E001");
+    ASSERT_EQ(d.PutString("F_CODE", "E001"), xbase::Status::Ok);
     ASSERT_EQ(d.Commit(), xbase::Status::Ok);
     EXPECT_EQ(ClassOfCode(p, "E001"), ClassE);
     EXPECT_EQ(ClassOfCodeEx(p, "H999"), ClassH);

@@ -47,9 +47,9 @@ void MakeKeyTable(const fs::path& dir, const std::vector<std::string>& keys) {
     TVynTable t;
     ASSERT_TRUE(t.OpenTable(dir.string(), "K.DBF", "CDX"));
     for (const std::string& k : keys) {
-        t.Data().Append();
-        t.Data().PutString("F_CODE", k);
-        t.Data().Commit();
+        ASSERT_EQ(t.Data().Append(), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.Data().PutString("F_CODE", k), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.Data().Commit(), vyn::xbase::Status::Ok);
     }
     ASSERT_GT(CreateIndexTag(t, "CODE", "F_CODE"), 0);
 }
@@ -204,10 +204,10 @@ TEST_F(ServicesTest, ProjectStateOfCode) {
         const char* loc;
     };
     for (Row r : {Row{"P1", ".\\data1\\"}, Row{"P2", ".\\NONE"}, Row{"P3", "\\\\srv\\x"}}) {
-        reg.Data().Append();
-        reg.Data().PutString("F_CODE", r.code);
-        reg.Data().PutString("F_LOC", r.loc);
-        reg.Data().Commit();
+        ASSERT_EQ(reg.Data().Append(), vyn::xbase::Status::Ok);
+        ASSERT_EQ(reg.Data().PutString("F_CODE", r.code), vyn::xbase::Status::Ok);
+        ASSERT_EQ(reg.Data().PutString("F_LOC", r.loc), vyn::xbase::Status::Ok);
+        ASSERT_EQ(reg.Data().Commit(), vyn::xbase::Status::Ok);
     }
     EXPECT_EQ(ProjectStateOfCode(reg, "P1"), 1);
     EXPECT_EQ(ProjectStateOfCode(reg, "p1"), 4); // codes are stored upper case
@@ -293,10 +293,10 @@ TEST_F(ServicesTest, Units) {
         TVynTable t;
         ASSERT_TRUE(t.OpenTable(d.string(), "MpsUniG.DBF", "CDX"));
         for (auto [group, unit] : {std::pair{",M3," + m3 + ",", m3}, {",KG,TON,", "TON"}}) {
-            t.Data().Append();
-            t.Data().PutString("F_GROUP", group);
-            t.Data().PutString("F_QUNIT", unit);
-            t.Data().Commit();
+            ASSERT_EQ(t.Data().Append(), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.Data().PutString("F_GROUP", group), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.Data().PutString("F_QUNIT", unit), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.Data().Commit(), vyn::xbase::Status::Ok);
         }
     }
     TVynTable groups; // named, closed: opened on first use
@@ -322,11 +322,11 @@ TEST_F(ServicesTest, Units) {
         double f;
     };
     for (Row r : {Row{"KG", "TON", 0.001}, Row{"KGS", "M3", 2.5}, Row{"L", "M3", 0.001}}) {
-        conv.Data().Append();
-        conv.Data().PutString("F_SUNIT", r.s);
-        conv.Data().PutString("F_TUNIT", r.t);
-        conv.Data().PutDouble("F_TMOD", r.f);
-        conv.Data().Commit();
+        ASSERT_EQ(conv.Data().Append(), vyn::xbase::Status::Ok);
+        ASSERT_EQ(conv.Data().PutString("F_SUNIT", r.s), vyn::xbase::Status::Ok);
+        ASSERT_EQ(conv.Data().PutString("F_TUNIT", r.t), vyn::xbase::Status::Ok);
+        ASSERT_EQ(conv.Data().PutDouble("F_TMOD", r.f), vyn::xbase::Status::Ok);
+        ASSERT_EQ(conv.Data().Commit(), vyn::xbase::Status::Ok);
     }
     ASSERT_GT(CreateIndexTag(conv, "SUNIT", "F_SUNIT"), 0);
     struct ConvCase {

@@ -41,10 +41,10 @@ void MakeOldTable(const std::string& folder, const std::vector<OldRow>& rows, bo
     for (const OldRow& r : rows) {
         xbase::Table& d = t.Data();
         ASSERT_EQ(d.Append(), xbase::Status::Ok);
-        d.PutString("F_VAR", r.name);
-        d.PutDouble("F_FVALUE", r.number);
-        d.PutString("F_SVALUE", r.text);
-        d.PutString("F_TYPE", r.type);
+        ASSERT_EQ(d.PutString("F_VAR", r.name), xbase::Status::Ok);
+        ASSERT_EQ(d.PutDouble("F_FVALUE", r.number), xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_SVALUE", r.text), xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_TYPE", r.type), xbase::Status::Ok);
         ASSERT_EQ(d.Commit(), xbase::Status::Ok);
     }
     if (tag) ASSERT_GT(CreateIndexTag(t, "VAR", "F_VAR"), 0);

@@ -73,9 +73,9 @@ protected:
         ASSERT_TRUE(reg.Active());
         vyn::xbase::Table& t = reg.Data();
         ASSERT_TRUE(vyn::xbase::Done(t.Append()));
-        t.PutString("F_CODE", code);
-        t.PutString("F_LOC", storedFolder);
-        t.PutString("F_DES", "Project " + code);
+        ASSERT_EQ(t.PutString("F_CODE", code), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.PutString("F_LOC", storedFolder), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.PutString("F_DES", "Project " + code), vyn::xbase::Status::Ok);
         ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
     }
     void Remember(const std::vector<std::string>& codes) {

@@ -66,8 +66,8 @@ TEST_F(StartupTest, OlderRegisterIsRebuiltAndUserSettingsRead) {
         vyn::xbase::Table t;
         ASSERT_TRUE(vyn::xbase::Done(t.Open(reg.string())));
         ASSERT_TRUE(vyn::xbase::Done(t.Append()));
-        t.PutString("F_CODE", "OLD1");
-        t.PutString("F_LASTD", "990101");
+        ASSERT_EQ(t.PutString("F_CODE", "OLD1"), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.PutString("F_LASTD", "990101"), vyn::xbase::Status::Ok);
         ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
     }
     vyn::TIniFile(home_ / "User.INI").WriteString("GIBON", "COMPANY", "대한건설");
@@ -95,8 +95,8 @@ TEST_F(StartupTest, TagsACutRegisterIndexLostAreBuiltAgain) {
         vyn::xbase::Table& t = vyn::SysProjTable.Data();
         for (int i = 0; t.PhysicalCount() < 20; ++i) {
             ASSERT_TRUE(vyn::xbase::Done(t.Append()));
-            t.PutString("F_CODE", "P" + std::to_string(10 + i));
-            t.PutString("F_TCODE", "T" + std::to_string(29 - i));
+            ASSERT_EQ(t.PutString("F_CODE", "P" + std::to_string(10 + i)), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.PutString("F_TCODE", "T" + std::to_string(29 - i)), vyn::xbase::Status::Ok);
             ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
         }
         Stop();
@@ -279,9 +279,9 @@ TEST_F(StartupTest, OldMCodeIsRebuiltAtStart) {
         ASSERT_TRUE(vyn::xbase::Done(t.Open((folder / "MCODE.DBF").string())));
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(vyn::xbase::Done(t.Append()));
-            t.PutString("F_CODE", "M00" + std::to_string(i));
-            t.PutString("F_DES", "자재");
-            t.PutDouble("F_CS01", 1.25 + i);
+            ASSERT_EQ(t.PutString("F_CODE", "M00" + std::to_string(i)), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.PutString("F_DES", "자재"), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.PutDouble("F_CS01", 1.25 + i), vyn::xbase::Status::Ok);
             ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
         }
     }

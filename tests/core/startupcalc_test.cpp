@@ -71,9 +71,9 @@ TEST(LoadJungDecimals, ReadsTheProjectsSettingsOrDefaults) {
         vyn::xbase::Table t;
         ASSERT_TRUE(vyn::xbase::Done(t.Open((dir.path() / "JUNG.DBF").string())));
         ASSERT_TRUE(vyn::xbase::Done(t.GoTop()));
-        t.PutInteger("F_DecPEQ", 3);
-        t.PutInteger("F_DecCLA", 4);
-        t.PutInteger("F_DecMA", 1);
+        ASSERT_EQ(t.PutInteger("F_DecPEQ", 3), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.PutInteger("F_DecCLA", 4), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.PutInteger("F_DecMA", 1), vyn::xbase::Status::Ok);
         ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
     }
     vyn::LoadJungDecimals(p);

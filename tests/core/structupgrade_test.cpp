@@ -59,7 +59,7 @@ std::string Row(const fs::path& path, std::initializer_list<const char*> fields)
         }
         if (t.Field(t.FieldIndex(f)).type == 'M') {
             std::string m;
-            t.ReadMemo(f, m);
+            EXPECT_EQ(t.ReadMemo(f, m), xbase::Status::Ok);
             s += m + " ";
         } else {
             s += Trim(t.GetString(f)) + " ";

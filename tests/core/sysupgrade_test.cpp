@@ -42,11 +42,12 @@ void MakeOld(const std::string& folder, const std::string& name, bool withCode1 
     const char* codes[] = {"L003", "L001", "GONE", "L002"};
     for (const char* code : codes) {
         ASSERT_TRUE(xbase::Done(d.Append()));
-        d.PutString("F_CODE", code);
-        if (withCode1) d.PutString("F_CODE1", std::string(code) + "X");
-        d.PutString("F_DES", std::string("name ") + code);
-        d.PutDouble("F_CS01", 1234.5);
-        d.WriteMemo("F_MEMO", std::string("memo ") + code);
+        ASSERT_EQ(d.PutString("F_CODE", code), vyn::xbase::Status::Ok);
+        if (withCode1)
+            ASSERT_EQ(d.PutString("F_CODE1", std::string(code) + "X"), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_DES", std::string("name ") + code), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutDouble("F_CS01", 1234.5), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.WriteMemo("F_MEMO", std::string("memo ") + code), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(d.Commit()));
     }
     ASSERT_TRUE(t.Go(3));
@@ -78,7 +79,7 @@ void ExpectWidened(const std::string& folder, const std::string& file, bool with
         EXPECT_EQ(d.GetTrimmed(d.FieldIndex("F_CODE")), codes[r]);
         EXPECT_EQ(d.GetDouble("F_CS01"), 1234.5);
         std::string memo;
-        d.ReadMemo("F_MEMO", memo);
+        ASSERT_EQ(d.ReadMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
         EXPECT_EQ(memo, std::string("memo ") + codes[r]);
     }
     ASSERT_EQ(t.Engine().TagArea("CODE"), 1);
@@ -424,10 +425,12 @@ TEST(SysUpgradeTest, ACopiedFolderRecoversAsTheFolderItself) {
         xbase::Table& d = t.Data();
         for (int i = 0; i < kRecords; ++i) {
             ASSERT_TRUE(xbase::Done(d.Append()));
-            d.PutString("F_CODE", "C" + std::to_string(kRecords - i));
-            d.PutString("F_DES", "name " + std::to_string(i));
-            d.WriteMemo("F_MEMO",
-                        "memo " + std::to_string(i) + std::string(size_t(i % 9) * 60, '#'));
+            ASSERT_EQ(d.PutString("F_CODE", "C" + std::to_string(kRecords - i)),
+                      vyn::xbase::Status::Ok);
+            ASSERT_EQ(d.PutString("F_DES", "name " + std::to_string(i)), vyn::xbase::Status::Ok);
+            ASSERT_EQ(d.WriteMemo("F_MEMO", "memo " + std::to_string(i) +
+                                                std::string(size_t(i % 9) * 60, '#')),
+                      vyn::xbase::Status::Ok);
             ASSERT_TRUE(xbase::Done(d.Commit()));
         }
         ASSERT_TRUE(t.Release());
@@ -453,7 +456,7 @@ TEST(SysUpgradeTest, ACopiedFolderRecoversAsTheFolderItself) {
         for (int i = 0; i < kRecords; i += 37) {
             ASSERT_TRUE(t.Go(uint32_t(i + 1)));
             std::string memo;
-            d.ReadMemo("F_MEMO", memo);
+            ASSERT_EQ(d.ReadMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
             EXPECT_EQ(memo, "memo " + std::to_string(i) + std::string(size_t(i % 9) * 60, '#'));
         }
         ASSERT_EQ(t.Engine().OrderCount(), 2);
@@ -539,7 +542,8 @@ TEST(SysUpgradeTest, RebuildsToAGivenStructure) {
     }
     RebuildOptions options;
     options.beforeWrite = [](xbase::Table& dest, xbase::Table& source) {
-        if (source.FieldIndex("F_SDR2WON") < 0) dest.PutDouble("F_SDR2WON", 1000);
+        if (source.FieldIndex("F_SDR2WON") < 0)
+            ASSERT_EQ(dest.PutDouble("F_SDR2WON", 1000), vyn::xbase::Status::Ok);
     };
     int code = RebuildTableStructure(
         dir.str(), "set.dbf",

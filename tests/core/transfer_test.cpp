@@ -42,7 +42,7 @@ std::string Get(xbase::Table& d, const char* field) {
     if (i < 0) return "<none>";
     if (d.Field(i).type == 'M') {
         std::string m;
-        d.ReadMemo(i, m);
+        EXPECT_EQ(d.ReadMemo(i, m), xbase::Status::Ok);
         return m;
     }
     return std::string(d.Raw(i));
@@ -193,9 +193,10 @@ TEST(TransferTest, NumberTooWideForItsNewFieldIsNamed) {
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.written, 3u);
     EXPECT_EQ(r.numberErrors, 2u);
-    EXPECT_EQ(errors, (std::vector<std::string>{
-                          "내역서 A01          F_MA[1200000000000.00] 숫자가 필드 폭을 넘습니다.",
-                          "내역서 A03          F_MA[-150000000000.00] 숫자가 필드 폭을 넘습니다."}));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{
+                  "내역서 A01          F_MA[1200000000000.00] 숫자가 필드 폭을 넘습니다.",
+                  "내역서 A03          F_MA[-150000000000.00] 숫자가 필드 폭을 넘습니다."}));
     xbase::Table& d = dst.Data();
     for (uint32_t rec : {1u, 3u}) {
         ASSERT_EQ(d.Go(rec), xbase::Status::Ok);

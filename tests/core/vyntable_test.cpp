@@ -157,7 +157,7 @@ TEST_F(VynTableTest, TableHoldTakesEveryTableOrNone) {
                 ASSERT_EQ(other.Lock(1), xbase::Status::Ok);
             }
             TableHold hold({&u, &t}, c.ifLocked);
-            other.Close();
+            ASSERT_EQ(other.Close(), xbase::Status::Ok);
             EXPECT_EQ(hold.Ok(), c.ok);
             EXPECT_EQ(t.Held(), c.tHeld && c.ifLocked == IfLocked::Fail);
             if (c.tHeld && c.ifLocked == IfLocked::Fail) {

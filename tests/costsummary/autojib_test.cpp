@@ -648,7 +648,7 @@ protected:
         for (t.GoTop(); !t.Eof(); t.Skip(1)) {
             xbase::Table& d = t.Data();
             std::string memo;
-            if (table == TblNCode1) d.ReadMemo("F_MEMO", memo);
+            if (table == TblNCode1) EXPECT_EQ(d.ReadMemo("F_MEMO", memo), xbase::Status::Ok);
             out.push_back(std::to_string(d.GetInteger("F_SEQ")) + "|" +
                           d.GetTrimmed(d.FieldIndex("F_CODE1")) + "|" +
                           d.GetTrimmed(d.FieldIndex("F_DES")) + "|" +
@@ -822,7 +822,7 @@ TEST_F(AutoJibReopenTest, KeptTheBuilderStartsFromTheDirectCostAndReplacesItOnAp
     SetDirectCostLine(p, 1000, 2000, 500);
     TVynTable& list = p.Table(TblNCode2);
     list.GoTop();
-    list.Data().PutDouble("F_MA", 9999);
+    ASSERT_EQ(list.Data().PutDouble("F_MA", 9999), xbase::Status::Ok);
     ASSERT_EQ(list.Data().Commit(), xbase::Status::Ok);
     msgs.QueueAnswer(MsgButton::No);
     JibPreparation prep;

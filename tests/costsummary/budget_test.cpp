@@ -255,10 +255,10 @@ void MakeOlderWorkTable(const fs::path& folder) {
     ASSERT_TRUE(t.OpenTable(folder.string(), "RKSBY.DBF", "CDX"));
     for (int i = 1; i <= 3; ++i) {
         ASSERT_EQ(t.Data().Append(), xbase::Status::Ok);
-        t.Data().PutDouble("F_SEQ", i * 10);
-        t.Data().PutDouble("F_LVL", i);
-        t.Data().PutString("F_ITEM", "OLD" + std::to_string(i));
-        t.Data().PutDouble("F_COST", i * 111);
+        ASSERT_EQ(t.Data().PutDouble("F_SEQ", i * 10), xbase::Status::Ok);
+        ASSERT_EQ(t.Data().PutDouble("F_LVL", i), xbase::Status::Ok);
+        ASSERT_EQ(t.Data().PutString("F_ITEM", "OLD" + std::to_string(i)), xbase::Status::Ok);
+        ASSERT_EQ(t.Data().PutDouble("F_COST", i * 111), xbase::Status::Ok);
         ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
     }
 }

@@ -17,9 +17,9 @@ inline void SetDirectCostLine(vyn::TProjInfo& p, double ma, double la, double eq
     b.SetOrder(0);
     for (b.GoTop(); !b.Eof(); b.Skip(1))
         if (vyn::Trim(b.Data().GetString("F_DES")) == vyn::DirectCostName) {
-            b.Data().PutDouble("F_MA", ma);
-            b.Data().PutDouble("F_LA", la);
-            b.Data().PutDouble("F_EQ", eq);
+            ASSERT_EQ(b.Data().PutDouble("F_MA", ma), vyn::xbase::Status::Ok);
+            ASSERT_EQ(b.Data().PutDouble("F_LA", la), vyn::xbase::Status::Ok);
+            ASSERT_EQ(b.Data().PutDouble("F_EQ", eq), vyn::xbase::Status::Ok);
             ASSERT_EQ(b.Data().Commit(), vyn::xbase::Status::Ok);
         }
 }

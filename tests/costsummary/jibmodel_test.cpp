@@ -372,7 +372,7 @@ TEST_F(JibModelTest, MemoEditorQualification) {
     TVynTable& list = p.Table(TblJCode2);
     for (const char* tf : {"F", "A", "J", "T"}) {
         list.GoTop();
-        list.Data().PutString("F_TF", tf);
+        ASSERT_EQ(list.Data().PutString("F_TF", tf), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(list.Data().Commit()));
         EXPECT_EQ(m.MemoQualifies(RowOf(20)), std::string(tf) != "T") << tf;
     }

@@ -45,7 +45,7 @@ protected:
     void ClearLines() {
         Detail().SetOrder(1);
         for (Detail().GoTop(); !Detail().Eof(); Detail().Skip(1))
-            Detail().Data().Delete();
+            ASSERT_EQ(Detail().Data().Delete(), xbase::Status::Ok);
     }
     void AddLine(const Line& l) {
         Add(TblJCode1, {T("F_CODE", l.code), N("F_SEQ", l.seq), T("F_DES", l.des),
@@ -67,7 +67,7 @@ protected:
     std::string Memo(int seq) {
         EXPECT_TRUE(Detail().Engine().Seek(DetailKeyOf("A", seq), false));
         std::string m;
-        Detail().Data().ReadMemo("F_MEMO", m);
+        EXPECT_EQ(Detail().Data().ReadMemo("F_MEMO", m), xbase::Status::Ok);
         return m;
     }
     static std::string DetailKeyOf(const std::string& code, int seq) {
@@ -101,9 +101,9 @@ TEST_F(JibSheetTest, FirstListRowAIsMarkedRootOtherCodeIsLeft) {
     EXPECT_EQ(List().Data().GetTrimmed(List().Data().FieldIndex("F_TF")), "T");
     EXPECT_EQ(List().Data().GetTrimmed(List().Data().FieldIndex("F_DES")), "KEEP");
 
-    List().Data().PutString("F_CODE", "B");
-    List().Data().PutString("F_TF", "F");
-    List().Data().Commit();
+    ASSERT_EQ(List().Data().PutString("F_CODE", "B"), xbase::Status::Ok);
+    ASSERT_EQ(List().Data().PutString("F_TF", "F"), xbase::Status::Ok);
+    ASSERT_EQ(List().Data().Commit(), xbase::Status::Ok);
     ASSERT_TRUE(InitJibTables(p));
     List().SetOrder(1);
     List().GoTop();
@@ -197,8 +197,10 @@ TEST_F(JibSheetTest, RenumberRewritesSeqAndFormulaMemos) {
     AddLine({"A", 7, "b", "A2", "A2"});
     AddLine({"A", 9, "sum", "F", ""});
     ASSERT_TRUE(Detail().Engine().Seek(DetailKeyOf("A", 9), false));
-    Detail().Data().WriteMemo("F_MEMO", "MA = MA(1, -1, 7)\r\nLA = LA(8)\r\nEQ = EQ(12)\r\n");
-    Detail().Data().Commit();
+    ASSERT_EQ(
+        Detail().Data().WriteMemo("F_MEMO", "MA = MA(1, -1, 7)\r\nLA = LA(8)\r\nEQ = EQ(12)\r\n"),
+        xbase::Status::Ok);
+    ASSERT_EQ(Detail().Data().Commit(), xbase::Status::Ok);
 
     Detail().GoTop();
     SeqPairs made;
@@ -212,8 +214,8 @@ TEST_F(JibSheetTest, RenumberThatTheDiskCannotTakeIsSaid) {
     AddLine({"A", 5, "a", "A1", "A1"});
     AddLine({"A", 9, "sum", "F", ""});
     ASSERT_TRUE(Detail().Engine().Seek(DetailKeyOf("A", 9), false));
-    Detail().Data().WriteMemo("F_MEMO", "MA = MA(5)\r\n");
-    Detail().Data().Commit();
+    ASSERT_EQ(Detail().Data().WriteMemo("F_MEMO", "MA = MA(5)\r\n"), xbase::Status::Ok);
+    ASSERT_EQ(Detail().Data().Commit(), xbase::Status::Ok);
 
     Detail().GoTop();
     {
@@ -238,8 +240,8 @@ TEST_F(JibSheetTest, RenumberStoppedAtAnyWriteLeavesTheSheetAsItWas) {
                                               {11, "X = TOT(1, 0, 9)\r\n"}};
     for (const auto& [seq, memo] : memos) {
         ASSERT_TRUE(Detail().Engine().Seek(DetailKeyOf("A", seq), false));
-        Detail().Data().WriteMemo("F_MEMO", memo);
-        Detail().Data().Commit();
+        ASSERT_EQ(Detail().Data().WriteMemo("F_MEMO", memo), xbase::Status::Ok);
+        ASSERT_EQ(Detail().Data().Commit(), xbase::Status::Ok);
     }
     const std::vector<std::string> before = Lines();
     // Four Seq numbers and two memos: the seventh write is past the last.
@@ -292,9 +294,11 @@ protected:
                      i % 4 == 3 ? "" : "A" + std::to_string(i)});
             if (i % 4 != 3) continue;
             ASSERT_TRUE(Detail().Engine().Seek(DetailKeyOf("A", seq), false));
-            Detail().Data().WriteMemo("F_MEMO", "MA = MA(" + std::to_string(seq - 2) + ") + LA(" +
-                                                    std::to_string(seq - 6) + ")\r\n");
-            Detail().Data().Commit();
+            ASSERT_EQ(Detail().Data().WriteMemo("F_MEMO", "MA = MA(" + std::to_string(seq - 2) +
+                                                              ") + LA(" + std::to_string(seq - 6) +
+                                                              ")\r\n"),
+                      xbase::Status::Ok);
+            ASSERT_EQ(Detail().Data().Commit(), xbase::Status::Ok);
         }
         old_ = Sheet();
         before_ = Snapshot();
@@ -315,7 +319,7 @@ protected:
         for (Detail().GoTop(); !Detail().Eof(); Detail().Skip(1)) {
             xbase::Table& d = Detail().Data();
             std::string memo;
-            d.ReadMemo("F_MEMO", memo);
+            EXPECT_EQ(d.ReadMemo("F_MEMO", memo), xbase::Status::Ok);
             out.push_back(std::to_string(d.GetInteger("F_SEQ")) + ":" +
                           d.GetTrimmed(d.FieldIndex("F_CODE1")) + ":" + memo);
         }
@@ -513,9 +517,11 @@ TEST_F(JibCalcTest, RootTotalsLeaveOutStarredLinesAndSumFormulas) {
                     T("F_QCODE", "A001.10")});
     AddLine({"A", 40, "direct", "F", ""});
     ASSERT_TRUE(Detail().Engine().Seek(DetailKeyOf("A", 40), false));
-    Detail().Data().WriteMemo(
-        "F_MEMO", "MA = MA(1, -1, 30) \r\nLA = LA(1, -1, 30) \r\nEQ = EQ(1, -1, 30) \r\n");
-    Detail().Data().Commit();
+    ASSERT_EQ(
+        Detail().Data().WriteMemo(
+            "F_MEMO", "MA = MA(1, -1, 30) \r\nLA = LA(1, -1, 30) \r\nEQ = EQ(1, -1, 30) \r\n"),
+        xbase::Status::Ok);
+    ASSERT_EQ(Detail().Data().Commit(), xbase::Status::Ok);
     AddLine({"A", 50, "head", "", ""}); // a text line adds nothing
 
     const JibTotals r = RunJibCalculation(p);
@@ -554,7 +560,7 @@ TEST_F(JibCalcTest, ATotalAboveTheFieldIsReportedAndNotStored) {
     AddLine({"A", 10, "one", "A005", "A005"});
     AddLine({"A", 20, "two", "A006", "A006"});
     List().GoTop();
-    List().Data().PutDouble("F_MA", 77);
+    ASSERT_EQ(List().Data().PutDouble("F_MA", 77), xbase::Status::Ok);
     ASSERT_EQ(List().Data().Commit(), xbase::Status::Ok);
 
     const JibTotals r = RunJibCalculation(p);
@@ -585,12 +591,12 @@ TEST_F(JibCalcTest, PartsAddingUpToMoreThanTheFieldAreReported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ma);
         ASSERT_TRUE(p.Table(TblNCode2).Engine().Seek(PadRight(Variant("A005"), 12), false));
-        p.Table(TblNCode2).Data().PutDouble("F_MA", c.ma);
-        p.Table(TblNCode2).Data().PutDouble("F_LA", c.la);
+        ASSERT_EQ(p.Table(TblNCode2).Data().PutDouble("F_MA", c.ma), xbase::Status::Ok);
+        ASSERT_EQ(p.Table(TblNCode2).Data().PutDouble("F_LA", c.la), xbase::Status::Ok);
         ASSERT_EQ(p.Table(TblNCode2).Data().Commit(), xbase::Status::Ok);
         List().GoTop();
-        List().Data().PutDouble("F_MA", 77);
-        List().Data().PutDouble("F_LA", 0);
+        ASSERT_EQ(List().Data().PutDouble("F_MA", 77), xbase::Status::Ok);
+        ASSERT_EQ(List().Data().PutDouble("F_LA", 0), xbase::Status::Ok);
         ASSERT_EQ(List().Data().Commit(), xbase::Status::Ok);
         const size_t shown = msgs.shown().size();
         const JibTotals r = RunJibCalculation(p);

@@ -108,10 +108,10 @@ TEST(PremiumConversion, LumpSumLines) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ(r.Append(), xbase::Status::Ok);
-        r.PutString("F_CODE1", c.child);
-        r.PutString("F_TUNIT", c.tunit);
-        r.PutDouble("F_QINC", 55);
-        r.PutDouble("F_LA0", 12.5);
+        ASSERT_EQ(r.PutString("F_CODE1", c.child), xbase::Status::Ok);
+        ASSERT_EQ(r.PutString("F_TUNIT", c.tunit), xbase::Status::Ok);
+        ASSERT_EQ(r.PutDouble("F_QINC", 55), xbase::Status::Ok);
+        ASSERT_EQ(r.PutDouble("F_LA0", 12.5), xbase::Status::Ok);
         ConvertPremiumLine(r, c.child);
         EXPECT_EQ(Trim(r.GetString("F_CODE1")), c.childAfter) << c.child;
         EXPECT_EQ(Trim(r.GetString("F_TUNIT")), c.tunitAfter) << c.child;

@@ -23,11 +23,11 @@
 #include "core/syscom.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
+#include "mainwindow/wrkmain.h"
 #include "panellayer/gui/panelfactory.h"
 #include "panellayer/gui/vynpanel.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/statusnotice.h"
-#include "mainwindow/wrkmain.h"
 #include "platform/cp949.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
@@ -124,9 +124,11 @@ protected:
             ASSERT_TRUE(vyn::CreateProjectTables(folder.string(), vyn::FoxDriver));
             vyn::xbase::Table& reg = vyn::SysProjTable.Data();
             ASSERT_TRUE(vyn::xbase::Done(reg.Append()));
-            reg.PutString("F_CODE", code);
-            reg.PutString("F_LOC", std::string(".\\DATA\\") + code);
-            reg.PutString("F_DES", std::string("Project ") + code);
+            ASSERT_EQ(reg.PutString("F_CODE", code), vyn::xbase::Status::Ok);
+            ASSERT_EQ(reg.PutString("F_LOC", std::string(".\\DATA\\") + code),
+                      vyn::xbase::Status::Ok);
+            ASSERT_EQ(reg.PutString("F_DES", std::string("Project ") + code),
+                      vyn::xbase::Status::Ok);
             ASSERT_TRUE(vyn::xbase::Done(reg.Commit()));
         }
         vyn::FreeProjectSlots();
@@ -135,10 +137,10 @@ protected:
         const fs::path p2 = home.path() / "DATA" / "P2";
         ASSERT_TRUE(vyn::xbase::Done(detail.Open((p2 / "NCODE1.DBF").string())));
         ASSERT_TRUE(vyn::xbase::Done(detail.Append()));
-        detail.PutString("F_CODE", "A001");
-        detail.PutInteger("F_SEQ", 3);
+        ASSERT_EQ(detail.PutString("F_CODE", "A001"), vyn::xbase::Status::Ok);
+        ASSERT_EQ(detail.PutInteger("F_SEQ", 3), vyn::xbase::Status::Ok);
         ASSERT_TRUE(vyn::xbase::Done(detail.Commit()));
-        detail.Close();
+        ASSERT_EQ(detail.Close(), vyn::xbase::Status::Ok);
         for (const auto& f : fs::directory_iterator(p2))
             if (vyn::UpperAscii(f.path().filename().string()) == "NCODE1.CDX") fs::remove(f.path());
         vyn::TIniFile ini(vyn::WorkDir() / "SYSPROJ.INI");

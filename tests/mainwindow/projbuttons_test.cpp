@@ -160,9 +160,9 @@ TEST_F(ProjButtonsTest, TreeShowsTheCategoriesRebuildsOnF5AndOpensOnEnter) {
     vyn::TVynTable& t = vyn::SysTreeTable;
     auto add = [&](const std::string& parent, int seq, const std::string& own) {
         ASSERT_TRUE(vyn::xbase::Done(t.Data().Append()));
-        t.Data().PutString("F_CODE", parent);
-        t.Data().PutDouble("F_SEQ", seq);
-        t.Data().PutString("F_CODE1", own);
+        ASSERT_EQ(t.Data().PutString("F_CODE", parent), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.Data().PutDouble("F_SEQ", seq), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.Data().PutString("F_CODE1", own), vyn::xbase::Status::Ok);
         ASSERT_TRUE(vyn::xbase::Done(t.Data().Commit()));
     };
     add(vyn::ProjectTreeRootText(), 90, "건축");

@@ -187,9 +187,9 @@ TEST_F(ProjSlotFolder, TreeFromTheCategoryTableWithExpansionStates) {
     auto add = [&](const std::string& parent, int seq, const std::string& own) {
         vyn::xbase::Table& t = tree.Data();
         ASSERT_TRUE(vyn::xbase::Done(t.Append()));
-        t.PutString("F_CODE", parent);
-        t.PutDouble("F_SEQ", seq);
-        t.PutString("F_CODE1", own);
+        ASSERT_EQ(t.PutString("F_CODE", parent), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.PutDouble("F_SEQ", seq), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.PutString("F_CODE1", own), vyn::xbase::Status::Ok);
         ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
     };
     // Whatever rows the fresh table starts with, our categories come after them.

@@ -75,7 +75,7 @@ protected:
         SetItemEnginePorts(oldEngine_);
         SetMaterialConditionPort(oldPort_);
         SetCalcRunForms(oldForms_);
-        FreeCalcWorkTable();
+        ASSERT_TRUE(FreeCalcWorkTable());
         MacroEngine().ClearVariables();
         xbase::EngineSettings() = saved_;
         ResFixture::TearDown();

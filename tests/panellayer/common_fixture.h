@@ -62,9 +62,9 @@ protected:
             int i = t.FieldIndex(field);
             ASSERT_GE(i, 0) << field;
             if (t.Field(i).type == 'N')
-                t.PutDouble(i, std::stod(value));
+                ASSERT_EQ(t.PutDouble(i, std::stod(value)), vyn::xbase::Status::Ok);
             else
-                t.PutString(i, value);
+                ASSERT_EQ(t.PutString(i, value), vyn::xbase::Status::Ok);
         }
         ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
     }

@@ -60,39 +60,39 @@ public:
               const std::string& tf, const std::string& memo) {
         vyn::xbase::Table& d = project.Table(index).Data();
         ASSERT_EQ(d.Append(), vyn::xbase::Status::Ok);
-        d.PutString("F_CODE", code);
-        d.PutString("F_DES", des);
-        d.PutString("F_SIZE", size);
-        if (!tf.empty()) d.PutString("F_TF", tf);
-        if (!memo.empty()) d.WriteMemo("F_MEMO", memo);
+        ASSERT_EQ(d.PutString("F_CODE", code), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_DES", des), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_SIZE", size), vyn::xbase::Status::Ok);
+        if (!tf.empty()) ASSERT_EQ(d.PutString("F_TF", tf), vyn::xbase::Status::Ok);
+        if (!memo.empty()) ASSERT_EQ(d.WriteMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
         ASSERT_EQ(d.Commit(), vyn::xbase::Status::Ok);
     }
     // Sheet numbers of the last record.
     void Numbers(int index, const std::string& ho, const std::string& san) {
         vyn::xbase::Table& d = project.Table(index).Data();
-        d.PutString("F_TFNO", ho);
-        d.PutString("F_TFNOS", san);
+        ASSERT_EQ(d.PutString("F_TFNO", ho), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_TFNOS", san), vyn::xbase::Status::Ok);
         ASSERT_EQ(d.Commit(), vyn::xbase::Status::Ok);
     }
     void Line(int index, const std::string& code, int seq, const std::string& child,
               const std::string& des, const std::string& memo) {
         vyn::xbase::Table& d = project.Table(index).Data();
         ASSERT_EQ(d.Append(), vyn::xbase::Status::Ok);
-        d.PutString("F_CODE", code);
-        d.PutInteger("F_SEQ", seq);
-        d.PutString("F_SOS", seq == 20 ? "S" : "*");
-        d.PutString("F_CODE1", child);
-        d.PutString("F_DES", des);
-        if (!memo.empty()) d.WriteMemo("F_MEMO", memo);
+        ASSERT_EQ(d.PutString("F_CODE", code), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutInteger("F_SEQ", seq), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_SOS", seq == 20 ? "S" : "*"), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_CODE1", child), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_DES", des), vyn::xbase::Status::Ok);
+        if (!memo.empty()) ASSERT_EQ(d.WriteMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
         ASSERT_EQ(d.Commit(), vyn::xbase::Status::Ok);
     }
     void Price(int index, const std::string& code, const std::string& des, const char* field,
                double value) {
         vyn::xbase::Table& d = project.Table(index).Data();
         ASSERT_EQ(d.Append(), vyn::xbase::Status::Ok);
-        d.PutString("F_CODE", code);
-        d.PutString("F_DES", des);
-        d.PutDouble(field, value);
+        ASSERT_EQ(d.PutString("F_CODE", code), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_DES", des), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutDouble(field, value), vyn::xbase::Status::Ok);
         ASSERT_EQ(d.Commit(), vyn::xbase::Status::Ok);
     }
 

@@ -160,7 +160,7 @@ TEST(ChamjoTest, TableCreatedOnceAndGeometryKept) {
     EXPECT_EQ(d.Field(d.FieldIndex("F_DES")).width, 60);
     EXPECT_EQ(d.Field(d.FieldIndex("F_MACRO")).width, 100);
     ASSERT_EQ(d.Append(), xbase::Status::Ok);
-    d.PutString("F_MACRO", "QTY>1");
+    ASSERT_EQ(d.PutString("F_MACRO", "QTY>1"), xbase::Status::Ok);
     ASSERT_EQ(d.Commit(), xbase::Status::Ok);
     t.Close();
     ASSERT_TRUE(InitChamjo()); // an existing table is kept

@@ -147,8 +147,8 @@ TEST_F(WorkMacroTest, AFailingStatementEndsTheRunAndRestoresItsRow) {
         EXPECT_TRUE(local.texts().empty());
         EXPECT_EQ(Num(At(TblNCode2, Key("A1")), "F_LA"), c.laA1);
         EXPECT_EQ(Num(At(TblNCode2, Key("A3")), "F_LA"), c.laA3);
-        At(TblNCode2, Key("A1")).Data().PutDouble("F_LA", 1);
-        At(TblNCode2, Key("A1")).Data().PutDouble("F_MA", 2);
+        ASSERT_EQ(At(TblNCode2, Key("A1")).Data().PutDouble("F_LA", 1), vyn::xbase::Status::Ok);
+        ASSERT_EQ(At(TblNCode2, Key("A1")).Data().PutDouble("F_MA", 2), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(p_->Table(TblNCode2).Data().Commit()));
     }
 }
@@ -187,8 +187,8 @@ TEST_F(WorkMacroTest, AFigureThatDoesNotFitEndsTheRunAndKeepsTheRow) {
         EXPECT_EQ(local.texts(), c.error.empty()
                                      ? std::vector<std::string>{"완료되었습니다. 총실행갯수...1"}
                                      : std::vector<std::string>{});
-        At(TblNCode2, Key("A3")).Data().PutDouble("F_LA", 10);
-        At(TblNCode2, Key("A3")).Data().PutDouble("F_QQTY", 0);
+        ASSERT_EQ(At(TblNCode2, Key("A3")).Data().PutDouble("F_LA", 10), vyn::xbase::Status::Ok);
+        ASSERT_EQ(At(TblNCode2, Key("A3")).Data().PutDouble("F_QQTY", 0), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(p_->Table(TblNCode2).Data().Commit()));
     }
 }

@@ -74,7 +74,7 @@ TEST_F(BooksTest, DeletingAMaterialBookClearsItsColumnButNotTheDate) {
                        {"F_CS01", "7"}});
     xbase::Table& u = MdbUserTable.Data();
     ASSERT_EQ(u.Go(1), xbase::Status::Ok);
-    u.PutDate("F_YM02", xbase::DateFromYmd(2002, 12, 1));
+    ASSERT_EQ(u.PutDate("F_YM02", xbase::DateFromYmd(2002, 12, 1)), xbase::Status::Ok);
     ASSERT_TRUE(xbase::Done(u.Commit()));
     ASSERT_TRUE(MdbUInfoTable.Go(2));
     ASSERT_TRUE(DeleteUserBook(MdbUInfoTable, MdbUserTable, true));
@@ -133,7 +133,7 @@ TEST_F(BooksTest, ABookWhosePricesAnotherUserLocksStays) {
     ASSERT_EQ(other.Lock(1), xbase::Status::Ok);
     ASSERT_TRUE(LdbUInfoTable.Go(1));
     EXPECT_FALSE(DeleteUserBook(LdbUInfoTable, LdbUserTable, false));
-    other.Close();
+    ASSERT_EQ(other.Close(), xbase::Status::Ok);
     xbase::EngineSettings().lockTimeoutMs = savedTimeout;
     EXPECT_THAT(msgs_.texts().back(), testing::EndsWith(Cp949(u8"다른 사용자가 잠그고 있습니다.")));
     EXPECT_EQ(Columns(LdbUInfoTable), std::vector<std::string>{"01"});
@@ -183,8 +183,8 @@ TEST_F(BooksTest, LinksAndSuppliersOfAMaterial) {
     // A deleted supplier keeps its link and shows a blank row at the end.
     ASSERT_TRUE(CmpyInfoTable.SetOrder(1));
     ASSERT_TRUE(CmpyInfoTable.Engine().SeekExact("C2"));
-    CmpyInfoTable.Data().Delete();
-    CmpyInfoTable.Data().Commit();
+    ASSERT_EQ(CmpyInfoTable.Data().Delete(), xbase::Status::Ok);
+    ASSERT_EQ(CmpyInfoTable.Data().Commit(), xbase::Status::Ok);
     auto rows = RelatedSuppliers(CmpyRelaTable, CmpyInfoTable, key);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].name, "first");

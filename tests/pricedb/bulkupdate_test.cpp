@@ -121,8 +121,8 @@ TEST_F(BulkUpdateTest, LabourFromUserBookOrPeriod) {
     for (const auto& r : rows) {
         auto& row = p.Table(TblLCode).Data();
         ASSERT_TRUE(p.Table(TblLCode).Engine().SeekExact("L1"));
-        row.PutString("F_DES", "OLD");
-        row.PutDouble("F_LA2", 5);
+        ASSERT_EQ(row.PutString("F_DES", "OLD"), xbase::Status::Ok);
+        ASSERT_EQ(row.PutDouble("F_LA2", 5), xbase::Status::Ok);
         ASSERT_EQ(row.Commit(), xbase::Status::Ok);
         CalcErrorList.clear();
         vyn::ScriptedMessages said;

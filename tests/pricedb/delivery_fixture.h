@@ -39,9 +39,9 @@ inline void AddRows(const fs::path& folder, SyscomTable id,
         ASSERT_EQ(t.Append(), vyn::xbase::Status::Ok);
         for (const auto& [f, v] : row) {
             if (t.Field(t.FieldIndex(f)).type == 'N')
-                t.PutDouble(f, std::atof(v.c_str()));
+                ASSERT_EQ(t.PutDouble(f, std::atof(v.c_str())), vyn::xbase::Status::Ok);
             else
-                t.PutString(f, v);
+                ASSERT_EQ(t.PutString(f, v), vyn::xbase::Status::Ok);
         }
         ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
     }

@@ -134,8 +134,8 @@ TEST_F(LabourDbTest, UnitOfExistingRowsInCopyAndUpdate) {
         SCOPED_TRACE(std::to_string(c.update) + std::to_string(c.prices[1]));
         auto& t = p.Table(TblLCode);
         ASSERT_TRUE(t.Engine().SeekExact("L1"));
-        t.Data().PutString("F_QUNIT", "EA");
-        t.Data().PutDouble("F_LA1", 1);
+        ASSERT_EQ(t.Data().PutString("F_QUNIT", "EA"), xbase::Status::Ok);
+        ASSERT_EQ(t.Data().PutDouble("F_LA1", 1), xbase::Status::Ok);
         ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
         CopyConditions cc;
         cc.UP1 = c.prices[0], cc.UP2 = c.prices[1], cc.UP3 = c.prices[2];
@@ -229,9 +229,9 @@ TEST_F(SICodeTest, ExistingRowsTakeTheUpdatedRowConditionsAndCancelDiscards) {
     // M3 against 인: the conversion is asked; cancel leaves the row whole.
     auto& t = p.Table(TblGCode);
     ASSERT_TRUE(t.Engine().SeekExact("G56900017172"));
-    t.Data().PutString("F_QUNIT", "M3");
-    t.Data().PutString("F_SCODE", "");
-    t.Data().PutDouble("F_LA1", 1);
+    ASSERT_EQ(t.Data().PutString("F_QUNIT", "M3"), xbase::Status::Ok);
+    ASSERT_EQ(t.Data().PutString("F_SCODE", ""), xbase::Status::Ok);
+    ASSERT_EQ(t.Data().PutDouble("F_LA1", 1), xbase::Status::Ok);
     ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
     cond.UDes = true;
     units.answer.reset();

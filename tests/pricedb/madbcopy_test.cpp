@@ -135,11 +135,11 @@ TEST_F(MaDbCopyTest, ExistingMaterialsMatchUnitsUnderTheUpdatedRowConditions) {
         auto& t = p.Table(TblMCode);
         if (!t.Engine().SeekExact("M100002")) AddTarget(TblMCode, {{"F_CODE", "M100002"}});
         ASSERT_TRUE(t.Engine().SeekExact("M100002"));
-        t.Data().PutString("F_QUNIT", Cp949(c.unit));
-        t.Data().PutString("F_DES", "OLD");
-        t.Data().PutDouble("F_CS01", 7);
-        t.Data().PutDouble("F_CSJY", 9);
-        t.Data().PutDouble("F_MA1", 9);
+        ASSERT_EQ(t.Data().PutString("F_QUNIT", Cp949(c.unit)), xbase::Status::Ok);
+        ASSERT_EQ(t.Data().PutString("F_DES", "OLD"), xbase::Status::Ok);
+        ASSERT_EQ(t.Data().PutDouble("F_CS01", 7), xbase::Status::Ok);
+        ASSERT_EQ(t.Data().PutDouble("F_CSJY", 9), xbase::Status::Ok);
+        ASSERT_EQ(t.Data().PutDouble("F_MA1", 9), xbase::Status::Ok);
         ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
         cond = {};
         cond.UDes = c.des;

@@ -180,10 +180,10 @@ protected:
     void AddMaterial(const std::string& code, const std::string& unit, const std::string& link) {
         auto& d = p.Table(TblMCode).Data();
         ASSERT_EQ(d.Append(), xbase::Status::Ok);
-        d.PutString("F_CODE", code);
-        d.PutString("F_QUNIT", unit);
-        d.PutString("F_CODE2", link);
-        d.PutString("F_PGJY", "KEEP");
+        ASSERT_EQ(d.PutString("F_CODE", code), xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_QUNIT", unit), xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_CODE2", link), xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_PGJY", "KEEP"), xbase::Status::Ok);
         ASSERT_EQ(d.Commit(), xbase::Status::Ok);
     }
     std::string Row(const char* field) { return p.Table(TblMCode).Data().GetString(field); }
@@ -269,8 +269,8 @@ TEST_F(MpsPriceTest, WriteMaterialPrices) {
     EXPECT_EQ(Trim(Row("F_PGJY")), "KEEP");
     // 2 = 5: prices scaled by B / A.
     ASSERT_TRUE(p.Table(TblMCode).Engine().SeekExact("M2"));
-    p.Table(TblMCode).Data().PutString("F_QUNIT", "EA");
-    p.Table(TblMCode).Data().Commit();
+    ASSERT_EQ(p.Table(TblMCode).Data().PutString("F_QUNIT", "EA"), xbase::Status::Ok);
+    ASSERT_EQ(p.Table(TblMCode).Data().Commit(), xbase::Status::Ok);
     p.MaName1 = Cp949(u8"거래가격");
     p.MaSeq1 = 3;
     mps.LoadRunSettings(p);
@@ -284,12 +284,12 @@ TEST_F(MpsPriceTest, WriteMaterialPrices) {
 TEST_F(MpsPriceTest, RecalcAppliedPriceFromStoredPrices) {
     AddMaterial("M1", "KG", "100001");
     auto& d = p.Table(TblMCode).Data();
-    d.PutDouble("F_CS01", 300.456);
-    d.PutDouble("F_CS02", 0);
-    d.PutDouble("F_CS03", 200.789);
-    d.PutDouble("F_CS04", 77);
-    d.PutString("F_PG03", "125");
-    d.Commit();
+    ASSERT_EQ(d.PutDouble("F_CS01", 300.456), xbase::Status::Ok);
+    ASSERT_EQ(d.PutDouble("F_CS02", 0), xbase::Status::Ok);
+    ASSERT_EQ(d.PutDouble("F_CS03", 200.789), xbase::Status::Ok);
+    ASSERT_EQ(d.PutDouble("F_CS04", 77), xbase::Status::Ok);
+    ASSERT_EQ(d.PutString("F_PG03", "125"), xbase::Status::Ok);
+    ASSERT_EQ(d.Commit(), xbase::Status::Ok);
     p.MaName4 = p.MaName5 = "";
     int updated = 0, failed = 0;
     mps.RecalcAppliedPrice(p, {"M1", "NONE"}, {false, true, false}, 1, updated, failed);

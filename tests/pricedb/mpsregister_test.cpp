@@ -206,9 +206,9 @@ TEST_F(RegisterTest, TwoVolumeDeliveryRegistersWithItsSharedTables) {
     p.MaCal11 = 1;
     xbase::Table& m = p.Table(TblMCode).Data();
     ASSERT_EQ(m.Append(), xbase::Status::Ok);
-    m.PutString("F_CODE", "M1");
-    m.PutString("F_QUNIT", "TON");
-    m.PutString("F_CODE2", "100007");
+    ASSERT_EQ(m.PutString("F_CODE", "M1"), xbase::Status::Ok);
+    ASSERT_EQ(m.PutString("F_QUNIT", "TON"), xbase::Status::Ok);
+    ASSERT_EQ(m.PutString("F_CODE2", "100007"), xbase::Status::Ok);
     ASSERT_TRUE(xbase::Done(m.Commit()));
     TMpsPriceDb mps;
     int updated = 0, failed = 0;
@@ -371,11 +371,11 @@ protected:
         ASSERT_EQ(t.Open((folder / "9905COST.DBF").string()), xbase::Status::Ok);
         for (auto [code, price] : {std::pair{"L0001", 91000.0}, std::pair{"L0002", 120500.0}}) {
             ASSERT_EQ(t.Append(), xbase::Status::Ok);
-            t.PutString("F_CODE", code);
-            t.PutDouble("F_CS01", price);
+            ASSERT_EQ(t.PutString("F_CODE", code), xbase::Status::Ok);
+            ASSERT_EQ(t.PutDouble("F_CS01", price), xbase::Status::Ok);
             ASSERT_TRUE(xbase::Done(t.Commit()));
         }
-        t.Close();
+        ASSERT_EQ(t.Close(), xbase::Status::Ok);
         if (!withInfo) return;
         fs::path tmp = folder / "info";
         fs::create_directories(tmp);

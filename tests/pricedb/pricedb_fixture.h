@@ -41,9 +41,9 @@ inline void AddRow(vyn::TVynTable& table,
     ASSERT_EQ(t.Append(), vyn::xbase::Status::Ok);
     for (auto& [f, v] : values) {
         if (t.Field(t.FieldIndex(f)).type == 'N')
-            t.PutDouble(f, std::atof(v.c_str()));
+            ASSERT_EQ(t.PutDouble(f, std::atof(v.c_str())), vyn::xbase::Status::Ok);
         else
-            t.PutString(f, v);
+            ASSERT_EQ(t.PutString(f, v), vyn::xbase::Status::Ok);
     }
     ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
 }
@@ -69,17 +69,20 @@ inline bool MakeMpsCost(const std::string& folder, const std::vector<MpsCostRow>
     if (!hold.Ok()) return false;
     auto& d = t.Data();
     for (const auto& r : rows) {
-        d.Append();
-        d.PutString("F_CODE", r.code);
-        d.PutString("F_DES", r.des);
-        d.PutString("F_SIZE", r.size);
-        d.PutString("F_QUNIT", r.qunit);
-        d.PutString("F_EUNIT", r.eunit);
-        d.PutDouble("F_TMOD", r.tmod);
-        d.PutInteger("F_CNT", r.count < 0 ? int64_t(r.entries.size()) : r.count);
+        EXPECT_EQ(d.Append(), vyn::xbase::Status::Ok);
+        EXPECT_EQ(d.PutString("F_CODE", r.code), vyn::xbase::Status::Ok);
+        EXPECT_EQ(d.PutString("F_DES", r.des), vyn::xbase::Status::Ok);
+        EXPECT_EQ(d.PutString("F_SIZE", r.size), vyn::xbase::Status::Ok);
+        EXPECT_EQ(d.PutString("F_QUNIT", r.qunit), vyn::xbase::Status::Ok);
+        EXPECT_EQ(d.PutString("F_EUNIT", r.eunit), vyn::xbase::Status::Ok);
+        EXPECT_EQ(d.PutDouble("F_TMOD", r.tmod), vyn::xbase::Status::Ok);
+        EXPECT_EQ(d.PutInteger("F_CNT", r.count < 0 ? int64_t(r.entries.size()) : r.count),
+                  vyn::xbase::Status::Ok);
         for (size_t i = 0; i < r.entries.size(); ++i) {
-            d.PutRaw(d.FieldIndex("F_PG" + std::to_string(i + 1)), r.entries[i].first);
-            d.PutDouble("F_CS" + std::to_string(i + 1), r.entries[i].second);
+            EXPECT_TRUE(vyn::xbase::Done( // a long slot text is cut to its field
+                d.PutRaw(d.FieldIndex("F_PG" + std::to_string(i + 1)), r.entries[i].first)));
+            EXPECT_EQ(d.PutDouble("F_CS" + std::to_string(i + 1), r.entries[i].second),
+                      vyn::xbase::Status::Ok);
         }
         if (d.Commit() != vyn::xbase::Status::Ok) return false;
     }

@@ -35,15 +35,16 @@ constexpr int kRows = 1000, kEach = 50, kTries = 5;
 enum class Start { None, Empty, Zeroed, Aside };
 constexpr Start kStarts[] = {Start::None, Start::Empty, Start::Zeroed, Start::Aside};
 const char* StartName(Start s) {
-    return s == Start::None    ? "no index"
-           : s == Start::Empty ? "empty index"
+    return s == Start::None     ? "no index"
+           : s == Start::Empty  ? "empty index"
            : s == Start::Zeroed ? "zeroed index"
-                               : "aside file left";
+                                : "aside file left";
 }
 void Arrange(const std::filesystem::path& cdx, Start s) {
     std::filesystem::remove(cdx);
     if (s == Start::Empty) std::ofstream(cdx.string(), std::ios::binary).flush();
-    if (s == Start::Zeroed) std::ofstream(cdx.string(), std::ios::binary) << std::string(8192, '\0');
+    if (s == Start::Zeroed)
+        std::ofstream(cdx.string(), std::ios::binary) << std::string(8192, '\0');
     if (s == Start::Aside)
         std::ofstream((cdx.parent_path() / ("." + cdx.filename().string() + ".k3Xq9Z")).string(),
                       std::ios::binary)
@@ -67,7 +68,8 @@ bool TwoUsersAtOnce(const std::function<bool(int)>& user) {
         pids.push_back(pid);
     }
     char c = 0;
-    bool ok = read(ready[0], &c, 1) == 1 && read(ready[0], &c, 1) == 1 && write(go[1], "gg", 2) == 2;
+    bool ok =
+        read(ready[0], &c, 1) == 1 && read(ready[0], &c, 1) == 1 && write(go[1], "gg", 2) == 2;
     for (pid_t pid : pids) {
         int status = 0;
         ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
@@ -157,8 +159,8 @@ TEST_F(SharedIndexBuild, TheCatalogueOpenerLosesNoRow) {
         TableHold hold({&m});
         for (int i = 0; i < kRows; ++i) {
             ASSERT_EQ(m.Data().Append(), xbase::Status::Ok);
-            m.Data().PutString("F_MPSCODE", "M" + std::to_string(i));
-            m.Data().PutString("F_SCODE", "S" + std::to_string(i));
+            ASSERT_EQ(m.Data().PutString("F_MPSCODE", "M" + std::to_string(i)), xbase::Status::Ok);
+            ASSERT_EQ(m.Data().PutString("F_SCODE", "S" + std::to_string(i)), xbase::Status::Ok);
             ASSERT_TRUE(xbase::Done(m.Data().Commit()));
         }
         ASSERT_TRUE(hold.Release());

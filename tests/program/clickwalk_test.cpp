@@ -187,8 +187,8 @@ TEST_P(ProgramMemoWalk, EditorBarAndMenu) {
     if (takeOff) {
         xbase::Table& q = ProjSlot(1)->Table(TblQCode).Data();
         ASSERT_TRUE(xbase::Done(q.Append()));
-        q.PutString("F_CODE", "Q001");
-        q.PutString("F_DES", "excavation");
+        ASSERT_EQ(q.PutString("F_CODE", "Q001"), vyn::xbase::Status::Ok);
+        ASSERT_EQ(q.PutString("F_DES", "excavation"), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(q.WriteMemo("F_MEMO", "QTY = 4.5")));
         ASSERT_TRUE(xbase::Done(q.Commit()));
         auto* tabs = main->findChild<QTabBar*>(QStringLiteral("C_Pct_Menu"));

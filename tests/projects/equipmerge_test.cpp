@@ -102,7 +102,7 @@ public:
                         s += d.Field(i).name + "=" + v + " ";
                 }
                 std::string m;
-                d.ReadMemo("F_MEMO", m);
+                EXPECT_EQ(d.ReadMemo("F_MEMO", m), vyn::xbase::Status::Ok);
                 if (!m.empty()) s += "memo=" + m;
                 s += "\n";
             }

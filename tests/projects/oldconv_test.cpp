@@ -130,13 +130,13 @@ public:
         EXPECT_TRUE(
             xbase::Done(t.Open(FindFileNoCase(folder.string(), ProjectTableFileName(table)))));
         for (uint32_t r = 1; r <= t.PhysicalCount(); ++r) {
-            t.Go(r);
+            EXPECT_EQ(t.Go(r), vyn::xbase::Status::Ok);
             std::string line;
             for (const auto& name : fields) {
                 const int i = t.FieldIndex(name);
                 std::string v;
                 if (i >= 0 && t.Field(i).type == 'M') {
-                    t.ReadMemo(i, v);
+                    EXPECT_EQ(t.ReadMemo(i, v), vyn::xbase::Status::Ok);
                 } else if (i >= 0 && t.Field(i).type == 'N') {
                     char buf[32];
                     std::snprintf(buf, sizeof buf, "%g", t.GetDouble(i));
@@ -268,7 +268,7 @@ TEST_F(OldProjectTest, EquipmentCategories) {
         xbase::Table t;
         EXPECT_TRUE(xbase::Done(t.Open(FindFileNoCase(folder.string(), file))));
         for (uint32_t r = 1; r <= t.PhysicalCount(); ++r) {
-            t.Go(r);
+            EXPECT_EQ(t.Go(r), vyn::xbase::Status::Ok);
             std::string line;
             for (const char* f : fields)
                 line += (line.empty() ? "" : "|") + Trim(t.GetString(f));
@@ -315,7 +315,7 @@ TEST_F(OldProjectTest, MemoVariablesMoveToSanVarAndJung) {
         xbase::Table s;
         ASSERT_TRUE(xbase::Done(s.Open(FindFileNoCase(folder.string(), "SANVAR.DBF"))));
         for (uint32_t r = 1; r <= s.PhysicalCount(); ++r) {
-            s.Go(r);
+            ASSERT_EQ(s.Go(r), vyn::xbase::Status::Ok);
             char num[32];
             std::snprintf(num, sizeof num, "%g", s.GetDouble("F_FVALUE"));
             vars.push_back(Trim(s.GetString("F_VAR")) + "|" + Trim(s.GetString("F_TYPE")) + "|" +
@@ -332,7 +332,7 @@ TEST_F(OldProjectTest, MemoVariablesMoveToSanVarAndJung) {
         xbase::Table j;
         ASSERT_TRUE(xbase::Done(j.Open(FindFileNoCase(folder.string(), "JUNG.DBF"))));
         ASSERT_GE(j.PhysicalCount(), 1u);
-        j.Go(1);
+        ASSERT_EQ(j.Go(1), vyn::xbase::Status::Ok);
         if (equip) EXPECT_EQ(j.GetDouble("F_US2WON"), 1200);
     }
 }

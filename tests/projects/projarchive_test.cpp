@@ -768,7 +768,7 @@ public:
             vyn::TVynTable t;
             ASSERT_TRUE(t.OpenTable(dir.string(), table, "CDX"));
             ASSERT_TRUE(vyn::xbase::Done(t.Data().Append()));
-            t.Data().PutString("F_CODE", "P2ROW");
+            ASSERT_EQ(t.Data().PutString("F_CODE", "P2ROW"), vyn::xbase::Status::Ok);
             ASSERT_TRUE(vyn::xbase::Done(t.Data().Commit()));
         }
         tables = Snapshot(dir);

@@ -34,7 +34,7 @@ public:
         for (const auto& [name, value] : fields)
             ASSERT_TRUE(vyn::xbase::Done(d.PutString(name, value))) << name;
         if (!memo.empty()) ASSERT_TRUE(vyn::xbase::Done(d.WriteMemo("F_MEMO", memo)));
-        if (deleted) d.Delete();
+        if (deleted) ASSERT_EQ(d.Delete(), vyn::xbase::Status::Ok);
         ASSERT_TRUE(vyn::xbase::Done(d.Commit()));
     }
     // "code" or "code/child" of the live rows, in the table's CODE order.

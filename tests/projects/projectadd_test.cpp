@@ -431,7 +431,7 @@ TEST_F(ProjectAddTest, StoredForms) {
     EXPECT_EQ(t.GetInteger("F_CSTDEC"), 1);
     EXPECT_EQ(vyn::Trim(t.GetString("F_TOTADJ")), "Y");
     std::string memo;
-    t.ReadMemo("F_MEMO", memo);
+    ASSERT_EQ(t.ReadMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
     EXPECT_EQ(memo, "첫 줄\r\n둘째 줄");
     EXPECT_EQ(add.ProjAddNewCode, "ABCDEFGHIJ  ");
 }

@@ -63,9 +63,10 @@ public:
     void Register(const std::string& code, const std::string& stored, const std::string& des = "") {
         vyn::xbase::Table& t = vyn::SysProjTable.Data();
         ASSERT_TRUE(vyn::xbase::Done(t.Append()));
-        t.PutString("F_CODE", code);
-        t.PutString("F_LOC", stored);
-        t.PutString("F_DES", des.empty() ? "Project " + code : des);
+        ASSERT_EQ(t.PutString("F_CODE", code), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.PutString("F_LOC", stored), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.PutString("F_DES", des.empty() ? "Project " + code : des),
+                  vyn::xbase::Status::Ok);
         ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
     }
     // A registered project with its folder .\DATA\<code>.
@@ -99,9 +100,9 @@ public:
     void AddTreeRow(const std::string& parent, int seq, const std::string& name) {
         vyn::xbase::Table& t = vyn::SysTreeTable.Data();
         ASSERT_TRUE(vyn::xbase::Done(t.Append()));
-        t.PutString("F_CODE", parent);
-        t.PutInteger("F_SEQ", seq);
-        t.PutString("F_CODE1", name);
+        ASSERT_EQ(t.PutString("F_CODE", parent), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.PutInteger("F_SEQ", seq), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.PutString("F_CODE1", name), vyn::xbase::Status::Ok);
         ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
     }
 

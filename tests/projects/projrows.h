@@ -64,7 +64,7 @@ inline std::string RowMemo(const std::filesystem::path& dir, const std::string& 
     for (t.GoTop(); !t.Eof(); t.Skip(1))
         if (!t.Data().Deleted() && vyn::Trim(t.Data().GetString("F_CODE")) == code) {
             std::string m;
-            t.Data().ReadMemo("F_MEMO", m);
+            EXPECT_EQ(t.Data().ReadMemo("F_MEMO", m), vyn::xbase::Status::Ok);
             return m;
         }
     return "(none)";

@@ -69,13 +69,13 @@ public:
         EXPECT_TRUE(
             xbase::Done(t.Open(FindFileNoCase(f.string(), ProjectTableFileName(table)), ro)));
         for (uint32_t r = 1; r <= t.PhysicalCount(); ++r) {
-            t.Go(r);
+            EXPECT_EQ(t.Go(r), vyn::xbase::Status::Ok);
             std::string line;
             for (const auto& name : fields) {
                 const int i = t.FieldIndex(name);
                 std::string v;
                 if (i >= 0 && t.Field(i).type == 'M')
-                    t.ReadMemo(i, v);
+                    EXPECT_EQ(t.ReadMemo(i, v), vyn::xbase::Status::Ok);
                 else if (i >= 0)
                     v = Trim(t.GetString(i));
                 line += name + "=" + v + ";";
@@ -155,9 +155,9 @@ TEST_F(Old41Test, ConvertsIntoANewFolderAndRepointsTheRegister) {
         xbase::Table m;
         ASSERT_TRUE(xbase::Done(m.Open((SyscomDir() / "MAPPING.DBF").string())));
         ASSERT_TRUE(xbase::Done(m.Append()));
-        m.PutString("F_MPSCODE", "M001");
-        m.PutString("F_SCODE", "S-STEEL");
-        m.PutString("F_MPSCODE", "M001");
+        ASSERT_EQ(m.PutString("F_MPSCODE", "M001"), vyn::xbase::Status::Ok);
+        ASSERT_EQ(m.PutString("F_SCODE", "S-STEEL"), vyn::xbase::Status::Ok);
+        ASSERT_EQ(m.PutString("F_MPSCODE", "M001"), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(m.Commit()));
     }
     Progress progress;

@@ -169,8 +169,8 @@ TEST_F(ProjTreeTest, ReorganiseNeedsAMinorCategory) {
     for (t.GoTop(); !t.Eof(); t.Skip())
         if (vyn::Trim(t.Data().GetString("F_CODE")) == "대분류" ||
             vyn::Trim(t.Data().GetString("F_CODE")) == "토목") {
-            t.Data().Delete();
-            t.Data().Commit();
+            ASSERT_EQ(t.Data().Delete(), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.Data().Commit(), vyn::xbase::Status::Ok);
         }
     const Rows before = TreeRows();
     TProjectTree tree(vyn::SysTreeTable);

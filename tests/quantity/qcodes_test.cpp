@@ -157,7 +157,7 @@ TEST_F(QCodeCommitTest, FailedAddLeavesNoRow) {
         EXPECT_EQ(CommitQCodeField(sp.p, 1, 0, "Q030").action, CommitAction::Refused);
     }
     EXPECT_EQ(Shown(0), "코드를 저장하지 못했습니다.");
-    d.GoTop(); // any pending change would be stored by now
+    ASSERT_EQ(d.GoTop(), vyn::xbase::Status::Ok); // any pending change would be stored by now
     std::vector<std::string> live;
     for (uint32_t r = 1; r <= d.PhysicalCount(); ++r)
         if (xbase::Done(d.Go(r)) && !d.Deleted()) live.push_back(TrimRight(d.GetString("F_CODE")));
@@ -207,7 +207,7 @@ std::string QtyMemoOf(santest::SanProject& sp, uint32_t rec) {
     TVynTable& t = sp.p.Table(TblQCode);
     t.Go(rec);
     std::string m;
-    t.Data().ReadMemo("F_QTYMEMO", m);
+    EXPECT_EQ(t.Data().ReadMemo("F_QTYMEMO", m), vyn::xbase::Status::Ok);
     return m;
 }
 

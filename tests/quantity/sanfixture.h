@@ -67,11 +67,11 @@ struct SanProject {
         for (const auto& [f, v] : cells) {
             const char type = d.Field(d.FieldIndex(f)).type;
             if (type == 'N' || type == 'F')
-                d.PutDouble(f, std::stod(v));
+                EXPECT_EQ(d.PutDouble(f, std::stod(v)), xbase::Status::Ok);
             else
-                d.PutString(f, v);
+                EXPECT_EQ(d.PutString(f, v), xbase::Status::Ok);
         }
-        if (!memo.empty()) d.WriteMemo("F_MEMO", memo);
+        if (!memo.empty()) EXPECT_EQ(d.WriteMemo("F_MEMO", memo), xbase::Status::Ok);
         EXPECT_EQ(d.Commit(), xbase::Status::Ok);
         return d.RecNo();
     }
@@ -80,7 +80,7 @@ struct SanProject {
         const uint32_t at = t.RecNo();
         t.Go(rec);
         std::string m;
-        t.Data().ReadMemo("F_MEMO", m);
+        EXPECT_EQ(t.Data().ReadMemo("F_MEMO", m), xbase::Status::Ok);
         t.Go(at);
         return m;
     }

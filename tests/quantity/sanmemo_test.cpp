@@ -75,8 +75,8 @@ TEST_F(SanMemoTest, LoadingRows) {
     // A memo the reader refuses loads empty and disabled.
     const std::string tooLong(MemoMaxLength + 10, 'A');
     s.p.Table(TblHCode1).Go(s.line10);
-    s.p.Table(TblHCode1).Data().WriteMemo("F_MEMO", tooLong);
-    s.p.Table(TblHCode1).Data().Commit();
+    ASSERT_EQ(s.p.Table(TblHCode1).Data().WriteMemo("F_MEMO", tooLong), vyn::xbase::Status::Ok);
+    ASSERT_EQ(s.p.Table(TblHCode1).Data().Commit(), vyn::xbase::Status::Ok);
     row = Load(TblHCode1, s.line10, &text);
     EXPECT_FALSE(row.enabled);
     EXPECT_EQ(text, "");

@@ -122,7 +122,7 @@ TEST_F(JLmeCommitTest, RenameReachesEquipmentCostOnly) {
         t.GoTop();
         std::string memo;
         if (std::string(field) == "F_MEMO") {
-            t.Data().ReadMemo("F_MEMO", memo);
+            EXPECT_EQ(t.Data().ReadMemo("F_MEMO", memo), xbase::Status::Ok);
             return memo;
         }
         return TrimRight(t.Data().GetString(field));

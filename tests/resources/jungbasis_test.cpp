@@ -32,7 +32,7 @@ protected:
         TVynTable t;
         ASSERT_TRUE(t.OpenTable(Folder(p), JungFileName, "CDX"));
         ASSERT_TRUE(t.GoTop());
-        t.Data().PutDouble(field, value);
+        ASSERT_EQ(t.Data().PutDouble(field, value), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(t.Data().Commit()));
     }
 };
@@ -133,7 +133,7 @@ TEST_F(JungBasisTest, TemplateThenCancelLeavesFile) {
         TVynTable t;
         ASSERT_TRUE(t.OpenTable(SyscomDir().string(), JungFileName, "CDX"));
         ASSERT_TRUE(t.GoTop());
-        t.Data().PutDouble("F_US2WON", 1300);
+        ASSERT_EQ(t.Data().PutDouble("F_US2WON", 1300), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(t.Data().Commit()));
     }
     EXPECT_TRUE(b.DisplayTemplate(v));
@@ -181,8 +181,8 @@ TEST_F(JungBasisTest, CopyFromAnotherProject) {
         TVynTable t;
         ASSERT_TRUE(t.OpenTable(dir, JungFileName, "CDX"));
         ASSERT_TRUE(xbase::Done(t.Data().Append()));
-        t.Data().PutDouble("F_US2WON", 1111);
-        t.Data().PutString("F_H2", "1/8  ");
+        ASSERT_EQ(t.Data().PutDouble("F_US2WON", 1111), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.Data().PutString("F_H2", "1/8  "), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(t.Data().Commit()));
     }
     JungValues v;

@@ -52,9 +52,11 @@ protected:
         for (int i = 0; i < d.FieldCount(); ++i) {
             const auto& f = d.Field(i);
             if (f.type == 'N')
-                d.PutDouble(i, num + i);
+                ASSERT_EQ(d.PutDouble(i, num + i), vyn::xbase::Status::Ok);
             else if (f.type == 'C')
-                d.PutString(i, std::string(f.name) == "F_CODE" ? code : tag + std::to_string(i));
+                ASSERT_TRUE(vyn::xbase::Done( // a narrow field takes the text cut
+                    d.PutString(i,
+                                std::string(f.name) == "F_CODE" ? code : tag + std::to_string(i))));
         }
         ASSERT_TRUE(vyn::xbase::Done(d.Commit()));
     }

@@ -123,7 +123,7 @@ TEST_F(ResCommitTest, FailedAddLeavesNoRow) {
             EXPECT_EQ(CommitResField(*p1_, kind, col, 0, code).action, CommitAction::Refused);
         }
         EXPECT_EQ(ShownSince(before), "코드를 저장하지 못했습니다.");
-        d.GoTop(); // any pending change would be stored by now
+        ASSERT_EQ(d.GoTop(), vyn::xbase::Status::Ok); // any pending change would be stored by now
         std::vector<std::string> live;
         for (uint32_t r = 1; r <= d.PhysicalCount(); ++r)
             if (xbase::Done(d.Go(r)) && !d.Deleted())
@@ -154,7 +154,7 @@ TEST_F(ResCommitTest, RenameLeavesEquipmentLinesAlone) {
         CommitAction::Written);
     auto child = [&](int table) {
         TVynTable& t = p1_->Table(table);
-        t.Data().GoTop();
+        EXPECT_EQ(t.Data().GoTop(), vyn::xbase::Status::Ok);
         return TrimRight(t.Data().GetString(t.Data().FieldIndex("F_CODE1")));
     };
     EXPECT_EQ(child(TblNCode1), "M5");

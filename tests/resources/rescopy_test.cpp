@@ -218,7 +218,7 @@ TEST_F(ResCopyTest, ARowHeldByAnotherUserGoesToCopyErrAndTheOthersAreWritten) {
     KeyList keys = Keys({"L001", "L002", "L003"});
     const bool ran = CopySelectedLabourToProject({p1_, &keys, "LCODE"}, *p2_);
     xbase::EngineSettings().lockTimeoutMs = oldTimeout;
-    other.Close();
+    ASSERT_EQ(other.Close(), xbase::Status::Ok);
 
     EXPECT_TRUE(ran);
     EXPECT_EQ(LastCopyCounts().updated, 2);
@@ -244,8 +244,8 @@ TEST_F(ResCopyTest, DeleteCountsOnlyCodesFound) {
     EXPECT_EQ(deleted, 0);
     // Another window deleted one already.
     ASSERT_TRUE(SeekExact(p1_->Table(TblMCode), FitBytes("M002", 12)));
-    p1_->Table(TblMCode).Data().Delete();
-    p1_->Table(TblMCode).Data().Commit();
+    ASSERT_EQ(p1_->Table(TblMCode).Data().Delete(), xbase::Status::Ok);
+    ASSERT_EQ(p1_->Table(TblMCode).Data().Commit(), xbase::Status::Ok);
     msgs_.QueueAnswer(MsgButton::Yes);
     EXPECT_TRUE(DeleteSelectedMaterials(*p1_, keys, deleted));
     EXPECT_EQ(deleted, 2);

@@ -13,21 +13,21 @@ protected:
                         const std::string& memo = {}) {
         xbase::Table& d = t.Data();
         ASSERT_TRUE(xbase::Done(d.Append()));
-        d.PutString("F_CODE", code);
-        d.PutString("F_DES", des);
-        d.PutString("F_SIZE", "규격");
-        if (!memo.empty()) d.WriteMemo("F_MEMO", memo);
+        ASSERT_EQ(d.PutString("F_CODE", code), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_DES", des), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_SIZE", "규격"), vyn::xbase::Status::Ok);
+        if (!memo.empty()) ASSERT_EQ(d.WriteMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(d.Commit()));
     }
     static void AddLine(TVynTable& t, const char* code, int seq, const char* child,
                         const char* qcode = "", const std::string& memo = {}) {
         xbase::Table& d = t.Data();
         ASSERT_TRUE(xbase::Done(d.Append()));
-        d.PutString("F_CODE", code);
-        d.PutDouble("F_SEQ", seq);
-        d.PutString("F_CODE1", child);
-        d.PutString("F_QCODE", qcode);
-        if (!memo.empty()) d.WriteMemo("F_MEMO", memo);
+        ASSERT_EQ(d.PutString("F_CODE", code), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutDouble("F_SEQ", seq), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_CODE1", child), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_QCODE", qcode), vyn::xbase::Status::Ok);
+        if (!memo.empty()) ASSERT_EQ(d.WriteMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(d.Commit()));
     }
     // Code and Seq of every entry, in search order.

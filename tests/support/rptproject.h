@@ -35,10 +35,12 @@ inline void AddRows(vyn::TVynTable& table, const std::vector<std::string>& field
             const int f = t.FieldIndex(fields[i]);
             ASSERT_GE(f, 0) << fields[i];
             const char type = t.Field(f).type;
+            // Done: a case may give a value longer than its field (cut as the field takes it).
             if (type == 'N' || type == 'F')
-                t.PutDouble(f, row[i].empty() ? 0.0 : std::stod(row[i]));
+                ASSERT_TRUE(
+                    vyn::xbase::Done(t.PutDouble(f, row[i].empty() ? 0.0 : std::stod(row[i]))));
             else
-                t.PutString(f, row[i]);
+                ASSERT_TRUE(vyn::xbase::Done(t.PutString(f, row[i])));
         }
         ASSERT_EQ(t.Commit(), vyn::xbase::Status::Ok);
     }
@@ -77,8 +79,8 @@ public:
         ASSERT_TRUE(t.OpenTable(WorkDir(), "RPTUSE.DBF", "CDX"));
         for (const auto& [code, memo] : layouts) {
             ASSERT_EQ(t.Data().Append(), vyn::xbase::Status::Ok);
-            t.Data().PutString("F_CODE", code);
-            t.Data().WriteMemo("F_MEMO", memo);
+            ASSERT_EQ(t.Data().PutString("F_CODE", code), vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.Data().WriteMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
             ASSERT_EQ(t.Data().Commit(), vyn::xbase::Status::Ok);
         }
     }

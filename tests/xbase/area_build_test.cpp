@@ -2,6 +2,7 @@
 // areas sharing one table; a damaged index found and rebuilt.
 
 #include "md5util.h"
+#include "support/answers.h"
 #include "xbase/area.h"
 #include "xbase/cdx.h"
 #include "xbase/fileio.h"
@@ -29,7 +30,7 @@ namespace {
 
 std::vector<uint32_t> Walk(Area& a) {
     std::vector<uint32_t> out;
-    for (a.GoTop(); !a.Eof(); a.Skip(1))
+    for (MUST_OK(a.GoTop()); !a.Eof(); MUST_OK(a.Skip(1)))
         out.push_back(a.RecNo());
     return out;
 }
@@ -51,9 +52,9 @@ protected:
     void Add(const char* code, int seq, bool flag) {
         Table& t = a_.table();
         ASSERT_EQ(t.Append(), Status::Ok);
-        t.PutString("F_CODE", code);
-        t.PutInteger("F_SEQ", seq);
-        t.PutLogical("F_FLAG", flag);
+        ASSERT_EQ(t.PutString("F_CODE", code), Status::Ok);
+        ASSERT_EQ(t.PutInteger("F_SEQ", seq), Status::Ok);
+        ASSERT_EQ(t.PutLogical("F_FLAG", flag), Status::Ok);
         ASSERT_EQ(t.Commit(), Status::Ok);
     }
     // One order on F_CODE (the NTX file CODE.NTX or the CDX tag CODE); the
@@ -216,7 +217,7 @@ TEST_F(AreaBuild, TagsDeletedRebuiltAndBadExpressionsRefused) {
     EXPECT_EQ(a_.OrderCount(), 3);
     // The record stays current when its order goes away.
     ASSERT_EQ(a_.SetOrder("SEQ"), Status::Ok);
-    a_.Go(4);
+    ASSERT_EQ(a_.Go(4), Status::Ok);
     ASSERT_EQ(a_.DeleteTag("SEQ"), Status::Ok);
     EXPECT_EQ(a_.IndexOrd(), 0);
     EXPECT_EQ(a_.RecNo(), 4u);
@@ -251,13 +252,13 @@ TEST_F(AreaBuild, SharedAreasSeeEachOthersWrites) {
     EXPECT_EQ(Walk(y), (std::vector<uint32_t>{2, 5, 4, 1, 3}));
     for (int i = 0; i < 300; ++i) {
         ASSERT_EQ(x.table().Append(), Status::Ok);
-        x.table().PutString("F_CODE", "0" + std::to_string(i % 7));
+        ASSERT_EQ(x.table().PutString("F_CODE", "0" + std::to_string(i % 7)), Status::Ok);
         ASSERT_EQ(x.table().Commit(), Status::Ok);
     }
     ASSERT_TRUE(y.SeekExact("03"));
     EXPECT_EQ(y.RecNo(), 9u);
     ASSERT_EQ(y.Go(3), Status::Ok);
-    y.table().PutString("F_CODE", "00");
+    ASSERT_EQ(y.table().PutString("F_CODE", "00"), Status::Ok);
     ASSERT_EQ(y.table().Commit(), Status::Ok);
     ASSERT_TRUE(x.SeekExact("00"));
     EXPECT_EQ(x.RecNo(), 3u);
@@ -446,12 +447,13 @@ TEST_F(AreaBuild, TwoProcessesAppendingKeepTheIndexWhole) {
         Area a;
         if (Status s = a.Open(path_, OpenMode{false, false}); s != Status::Ok)
             return failed("open", 0, s);
-        a.SetOrder(1);
+        EXPECT_EQ(a.SetOrder(1), Status::Ok);
         for (int i = 0; i < kEach; ++i) {
             if (Status s = tried([&] { return a.table().Append(); }); s != Status::Ok)
                 return failed("append", i, s);
-            a.table().PutString("F_CODE", std::string(prefix) + std::to_string(i % 13));
-            a.table().PutInteger("F_SEQ", i);
+            EXPECT_EQ(a.table().PutString("F_CODE", std::string(prefix) + std::to_string(i % 13)),
+                      Status::Ok);
+            EXPECT_EQ(a.table().PutInteger("F_SEQ", i), Status::Ok);
             if (Status s = tried([&] { return a.table().Commit(); }); s != Status::Ok)
                 return failed("commit", i, s);
             if (i % 50 == 0) a.SeekSoft(prefix); // reading between writes
@@ -531,8 +533,8 @@ TEST_F(AreaBuild, UniqueOrdersKeepEveryKey) {
         Table& t = a_.table();
         for (const Edit& e : c.edits) {
             ASSERT_EQ(t.Go(e.recno), Status::Ok);
-            if (e.code) t.PutString("F_CODE", e.code);
-            if (e.flag >= 0) t.PutLogical("F_FLAG", e.flag == 1);
+            if (e.code) ASSERT_EQ(t.PutString("F_CODE", e.code), Status::Ok);
+            if (e.flag >= 0) ASSERT_EQ(t.PutLogical("F_FLAG", e.flag == 1), Status::Ok);
             ASSERT_EQ(t.Commit(), Status::Ok);
         }
         if (c.pack) {
@@ -695,9 +697,9 @@ TEST_F(AreaBuild, AppendedImagesWriteWhatAppendAndCommitWrite) {
                               i % 3 == 0 ? 'T' : 'F');
                 if (way == 0) {
                     ASSERT_EQ(t.Append(), Status::Ok);
-                    t.PutString("F_CODE", code);
-                    t.PutInteger("F_SEQ", i);
-                    t.PutLogical("F_FLAG", i % 3 == 0);
+                    ASSERT_EQ(t.PutString("F_CODE", code), Status::Ok);
+                    ASSERT_EQ(t.PutInteger("F_SEQ", i), Status::Ok);
+                    ASSERT_EQ(t.PutLogical("F_FLAG", i % 3 == 0), Status::Ok);
                     ASSERT_EQ(t.Commit(), Status::Ok);
                 } else if (way == 1 || way == 3) {
                     ASSERT_EQ(t.AppendRecord(image), Status::Ok);
@@ -794,9 +796,9 @@ TEST_P(StoppedHolder, LocksTimeOut) {
                 readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
             if (n > 4 && std::string_view(link + n - 4, 4) == stopAt) raise(SIGSTOP);
         });
-        a.table().Append();
-        a.table().PutString("F_CODE", "Z");
-        a.table().Commit();
+        if (a.table().Append() != Status::Ok || a.table().PutString("F_CODE", "Z") != Status::Ok ||
+            a.table().Commit() != Status::Ok)
+            _exit(2); // the parent waits for a stop
         _exit(0);
     }
     struct Reap {
@@ -843,8 +845,8 @@ TEST_F(AreaBuild, ReaderRepairsWhatAKilledSharedWriterLeft) {
     if (child == 0) {
         Area a;
         if (a.Open(path_, OpenMode{false, false}) != Status::Ok) _exit(1);
-        a.table().Go(2);
-        a.table().PutString("F_CODE", "Q");
+        if (a.table().Go(2) != Status::Ok || a.table().PutString("F_CODE", "Q") != Status::Ok)
+            _exit(1);
         // Killed at the first index write after the record's.
         static bool recordWritten;
         SetWriteStepHook([](int fd) {
@@ -855,7 +857,7 @@ TEST_F(AreaBuild, ReaderRepairsWhatAKilledSharedWriterLeft) {
             if (name.ends_with(".DBF")) recordWritten = true;
             if (name.ends_with(".CDX") && recordWritten) raise(SIGKILL);
         });
-        a.table().Commit();
+        Ignore(a.table().Commit()); // killed inside: an answer is the exit below
         _exit(0);
     }
     int status = 0;
@@ -892,11 +894,13 @@ TEST_P(KilledSession, IndexIsRebuiltOnOpen) {
         int o = 0;
         if (ntx && a.IndexOpen("CODE", o) != Status::Ok) _exit(1);
         for (int i = 0; i < 200; ++i) {
-            a.table().Append();
-            a.table().PutString("F_CODE", "K" + std::to_string(i));
-            a.table().Commit();
+            if (a.table().Append() != Status::Ok ||
+                a.table().PutString("F_CODE", "K" + std::to_string(i)) != Status::Ok ||
+                a.table().Commit() != Status::Ok)
+                _exit(1);
         }
-        a.table().Flush(); // the table is written, the index pages are not
+        if (a.table().Flush() != Status::Ok)
+            _exit(1); // the table is written, the index pages are not
         _exit(0);
     }
     int status = 0;
@@ -955,9 +959,9 @@ TEST_F(AreaBuild, DamagedPagesFoundAndRebuilt) {
     }
     ASSERT_EQ(a_.Open(path_, OpenMode{true, false}), Status::Ok);
     ASSERT_EQ(a_.SetOrder(1), Status::Ok);
-    a_.GoTop();
+    ASSERT_EQ(a_.GoTop(), Status::Ok);
     for (int i = 0; i < 500 && !a_.Eof() && a_.LastStatus() == Status::Ok; ++i)
-        a_.Skip(1);
+        ASSERT_EQ(a_.Skip(1), Status::Ok);
     auto checks = a_.CheckOrders();
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_FALSE(checks[0].faults.empty());

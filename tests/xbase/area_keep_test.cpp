@@ -2,6 +2,7 @@
 // place in it; writes that change a field a key or FOR condition reads move
 // the entry. Checked against the table after every write, in every mode.
 
+#include "support/answers.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/settings.h"
@@ -45,10 +46,12 @@ protected:
         Table& t = a.table();
         for (int i = 1; i <= kRecords; ++i) {
             ASSERT_EQ(t.Append(), Status::Ok);
-            t.PutString("F_CODE", "C" + std::to_string(100 + i));
-            t.PutString("F_NAME", std::string(i % 2 ? "name" : "NAME") + char('a' + i % 5));
-            t.PutInteger("F_NUM", 10 * i);
-            t.PutDouble("F_AMT", i);
+            ASSERT_EQ(t.PutString("F_CODE", "C" + std::to_string(100 + i)), Status::Ok);
+            ASSERT_EQ(
+                t.PutString("F_NAME", std::string(i % 2 ? "name" : "NAME") + char('a' + i % 5)),
+                Status::Ok);
+            ASSERT_EQ(t.PutInteger("F_NUM", 10 * i), Status::Ok);
+            ASSERT_EQ(t.PutDouble("F_AMT", i), Status::Ok);
         }
         int o = 0;
         struct Tag {
@@ -97,7 +100,7 @@ protected:
     // The records in the order, from the top.
     static std::vector<uint32_t> Walk(Area& a) {
         std::vector<uint32_t> r;
-        for (a.GoTop(); !a.Eof(); a.Skip(1))
+        for (MUST_OK(a.GoTop()); !a.Eof(); MUST_OK(a.Skip(1)))
             r.push_back(a.RecNo());
         return r;
     }
@@ -113,30 +116,32 @@ TEST_F(AreaKeep, EveryOrderFollowsWritesOfTheFieldsItReads) {
         uint32_t recno; // 0: append
         std::function<void(Table&)> put;
     } edits[] = {
-        {"amount only", 2, [](Table& t) { t.PutDouble("F_AMT", 99.5); }},
-        {"the same value again", 2, [](Table& t) { t.PutString("F_NAME", t.GetString("F_NAME")); }},
-        {"number: key moves, enters the FOR order", 3, [](Table& t) { t.PutInteger("F_NUM", 70); }},
-        {"number: leaves the FOR order", 8, [](Table& t) { t.PutInteger("F_NUM", 20); }},
+        {"amount only", 2, [](Table& t) { MUST_OK(t.PutDouble("F_AMT", 99.5)); }},
+        {"the same value again", 2,
+         [](Table& t) { MUST_OK(t.PutString("F_NAME", t.GetString("F_NAME"))); }},
+        {"number: key moves, enters the FOR order", 3,
+         [](Table& t) { MUST_OK(t.PutInteger("F_NUM", 70)); }},
+        {"number: leaves the FOR order", 8, [](Table& t) { MUST_OK(t.PutInteger("F_NUM", 20)); }},
         {"name case only: UPPER key stays, SUBSTR key moves", 5,
-         [](Table& t) { t.PutString("F_NAME", "NAMEA"); }},
-        {"deleted", 6, [](Table& t) { t.Delete(); }},
-        {"recalled", 6, [](Table& t) { t.Recall(); }},
-        {"code", 7, [](Table& t) { t.PutString("F_CODE", "A001"); }},
+         [](Table& t) { MUST_OK(t.PutString("F_NAME", "NAMEA")); }},
+        {"deleted", 6, [](Table& t) { MUST_OK(t.Delete()); }},
+        {"recalled", 6, [](Table& t) { MUST_OK(t.Recall()); }},
+        {"code", 7, [](Table& t) { MUST_OK(t.PutString("F_CODE", "A001")); }},
         {"name of another group (unique order)", 9,
-         [](Table& t) { t.PutString("F_NAME", "namea"); }},
+         [](Table& t) { MUST_OK(t.PutString("F_NAME", "namea")); }},
         {"unique carrier leaves its name for one a higher record carries", 1,
-         [](Table& t) { t.PutString("F_NAME", "namee"); }},
+         [](Table& t) { MUST_OK(t.PutString("F_NAME", "namee")); }},
         {"whole record image, amount only", 10,
          [](Table& t) {
              std::string rec(t.Record(), t.RecordLength());
              rec[rec.size() - 1] = rec[rec.size() - 1] == '9' ? '8' : '9';
-             t.PutRecord(rec.data());
+             ASSERT_EQ(t.PutRecord(rec.data()), Status::Ok);
          }},
         {"appended", 0,
          [](Table& t) {
-             t.PutString("F_CODE", "C999");
-             t.PutString("F_NAME", "new");
-             t.PutInteger("F_NUM", 60);
+             ASSERT_EQ(t.PutString("F_CODE", "C999"), Status::Ok);
+             ASSERT_EQ(t.PutString("F_NAME", "new"), Status::Ok);
+             ASSERT_EQ(t.PutInteger("F_NUM", 60), Status::Ok);
          }},
     };
     struct Mode {
@@ -182,9 +187,9 @@ TEST_F(AreaKeep, SkipAfterAWriteGoesOnFromTheRecordsPlaceInTheOrder) {
             Table& t = a.table();
             // Amounts written on the way: every record seen once, in order.
             std::vector<uint32_t> seen;
-            for (a.GoTop(); !a.Eof(); a.Skip(1)) {
+            for (MUST_OK(a.GoTop()); !a.Eof(); MUST_OK(a.Skip(1))) {
                 seen.push_back(a.RecNo());
-                t.PutDouble("F_AMT", 1000 + a.RecNo());
+                ASSERT_EQ(t.PutDouble("F_AMT", 1000 + a.RecNo()), Status::Ok);
                 ASSERT_EQ(t.Commit(), Status::Ok);
             }
             std::vector<uint32_t> all;
@@ -193,37 +198,37 @@ TEST_F(AreaKeep, SkipAfterAWriteGoesOnFromTheRecordsPlaceInTheOrder) {
             EXPECT_EQ(seen, all);
             // Backwards, writing the name (not read by this order).
             seen.clear();
-            for (a.GoBottom(); !a.Bof(); a.Skip(-1)) {
+            for (MUST_OK(a.GoBottom()); !a.Bof(); MUST_OK(a.Skip(-1))) {
                 seen.push_back(a.RecNo());
-                t.PutString("F_NAME", "b" + std::to_string(a.RecNo()));
+                ASSERT_EQ(t.PutString("F_NAME", "b" + std::to_string(a.RecNo())), Status::Ok);
                 ASSERT_EQ(t.Commit(), Status::Ok);
             }
             EXPECT_EQ(seen, std::vector<uint32_t>(all.rbegin(), all.rend()));
             // Record 4 moves from 40 to 95: the next one is record 10 (100).
-            a.GoTop();
-            a.Skip(3);
+            ASSERT_EQ(a.GoTop(), Status::Ok);
+            ASSERT_EQ(a.Skip(3), Status::Ok);
             ASSERT_EQ(a.RecNo(), 4u);
-            t.PutInteger("F_NUM", 95);
+            ASSERT_EQ(t.PutInteger("F_NUM", 95), Status::Ok);
             ASSERT_EQ(t.Commit(), Status::Ok);
-            a.Skip(1);
+            ASSERT_EQ(a.Skip(1), Status::Ok);
             EXPECT_EQ(a.RecNo(), 10u);
-            a.Skip(-2);
+            ASSERT_EQ(a.Skip(-2), Status::Ok);
             EXPECT_EQ(a.RecNo(), 9u);
             // A move down, then back one: the record before its new place.
-            t.PutInteger("F_NUM", 5);
+            ASSERT_EQ(t.PutInteger("F_NUM", 5), Status::Ok);
             ASSERT_EQ(t.Commit(), Status::Ok);
-            a.Skip(-1);
+            ASSERT_EQ(a.Skip(-1), Status::Ok);
             EXPECT_TRUE(a.Bof());
             EXPECT_EQ(a.RecNo(), 9u);
             // Hidden once deleted: the skip goes on from where it stood.
             EngineSettings().deleted = true;
-            a.GoTop();
-            a.Skip(2); // 9, 1, 2
+            ASSERT_EQ(a.GoTop(), Status::Ok);
+            ASSERT_EQ(a.Skip(2), Status::Ok); // 9, 1, 2
             ASSERT_EQ(a.RecNo(), 2u);
             ASSERT_EQ(t.Delete(), Status::Ok);
-            a.Skip(1);
+            ASSERT_EQ(a.Skip(1), Status::Ok);
             EXPECT_EQ(a.RecNo(), 3u);
-            a.Skip(-1);
+            ASSERT_EQ(a.Skip(-1), Status::Ok);
             EXPECT_EQ(a.RecNo(), 1u);
             EngineSettings().deleted = false;
             ASSERT_EQ(a.Release(), Status::Ok);
@@ -241,42 +246,42 @@ TEST_F(AreaKeep, SkipAfterComingBackToARecord) {
             Area a;
             ASSERT_NO_FATAL_FAILURE(OpenByNumber(a, exclusive, held));
             Table& t = a.table();
-            a.GoTop();
-            a.Skip(4);
+            ASSERT_EQ(a.GoTop(), Status::Ok);
+            ASSERT_EQ(a.Skip(4), Status::Ok);
             ASSERT_EQ(a.RecNo(), 5u);
             ASSERT_TRUE(a.Seek("  100", false));
-            a.Skip(1);
+            ASSERT_EQ(a.Skip(1), Status::Ok);
             ASSERT_EQ(a.RecNo(), 11u);
             ASSERT_EQ(a.Go(5), Status::Ok);
-            t.PutDouble("F_AMT", 5.5);
+            ASSERT_EQ(t.PutDouble("F_AMT", 5.5), Status::Ok);
             ASSERT_EQ(t.Commit(), Status::Ok);
-            a.Skip(1);
+            ASSERT_EQ(a.Skip(1), Status::Ok);
             EXPECT_EQ(a.RecNo(), 6u);
             // Record 6 moves from 60 to 115 while the area comes back to it.
             ASSERT_TRUE(a.Seek("   20", false));
             ASSERT_EQ(a.Go(6), Status::Ok);
-            t.PutInteger("F_NUM", 115);
+            ASSERT_EQ(t.PutInteger("F_NUM", 115), Status::Ok);
             ASSERT_EQ(t.Commit(), Status::Ok);
             ASSERT_TRUE(a.Seek("   30", false));
             ASSERT_EQ(a.Go(6), Status::Ok);
-            a.Skip(1);
+            ASSERT_EQ(a.Skip(1), Status::Ok);
             EXPECT_EQ(a.RecNo(), 12u);
-            a.Skip(-2);
+            ASSERT_EQ(a.Skip(-2), Status::Ok);
             EXPECT_EQ(a.RecNo(), 11u);
             // Record 11 edited to 35 and not yet written when the skip starts.
             ASSERT_TRUE(a.Seek("   30", false));
             ASSERT_EQ(a.Go(11), Status::Ok);
-            t.PutInteger("F_NUM", 35);
-            a.Skip(1);
+            ASSERT_EQ(t.PutInteger("F_NUM", 35), Status::Ok);
+            ASSERT_EQ(a.Skip(1), Status::Ok);
             EXPECT_EQ(a.RecNo(), 4u);
-            a.Skip(-1);
+            ASSERT_EQ(a.Skip(-1), Status::Ok);
             EXPECT_EQ(a.RecNo(), 11u);
             EXPECT_EQ(t.GetInteger("F_NUM"), 35);
             // Back at the end of the order and on from the remembered record.
-            a.GoBottom();
+            ASSERT_EQ(a.GoBottom(), Status::Ok);
             ASSERT_EQ(a.RecNo(), 12u);
             ASSERT_EQ(a.Go(11), Status::Ok);
-            a.Skip(-1);
+            ASSERT_EQ(a.Skip(-1), Status::Ok);
             EXPECT_EQ(a.RecNo(), 3u);
             ASSERT_EQ(a.Release(), Status::Ok);
             ExpectSound(a, "after coming back");
@@ -291,17 +296,17 @@ TEST_F(AreaKeep, SkipAfterAnotherHandleWroteTheSharedTable) {
     ASSERT_EQ(Open(a, false), Status::Ok);
     ASSERT_EQ(Open(b, false), Status::Ok);
     ASSERT_EQ(a.SetOrder("NUM"), Status::Ok);
-    a.GoTop();
-    a.Skip(2);
+    ASSERT_EQ(a.GoTop(), Status::Ok);
+    ASSERT_EQ(a.Skip(2), Status::Ok);
     ASSERT_EQ(a.RecNo(), 3u);
-    a.table().PutDouble("F_AMT", 7);
+    ASSERT_EQ(a.table().PutDouble("F_AMT", 7), Status::Ok);
     ASSERT_EQ(a.table().Commit(), Status::Ok);
     // The other handle moves record 3 to the end and record 4 to the top.
     ASSERT_EQ(b.Go(3), Status::Ok);
-    b.table().PutInteger("F_NUM", 500);
+    ASSERT_EQ(b.table().PutInteger("F_NUM", 500), Status::Ok);
     ASSERT_EQ(b.table().Commit(), Status::Ok);
     ASSERT_EQ(b.Go(4), Status::Ok);
-    b.table().PutInteger("F_NUM", 1);
+    ASSERT_EQ(b.table().PutInteger("F_NUM", 1), Status::Ok);
     ASSERT_EQ(b.table().Commit(), Status::Ok);
     std::vector<uint32_t> seen;
     for (int k = 0; k < 4; ++k) {

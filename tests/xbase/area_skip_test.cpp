@@ -3,6 +3,7 @@
 // the order worked out by hand; listing the records of a key at once as
 // skipping would.
 
+#include "support/answers.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/settings.h"
@@ -42,8 +43,8 @@ protected:
         Table& t = a.table();
         for (int i = 1; i <= kRecords; ++i) {
             ASSERT_EQ(t.Append(), Status::Ok);
-            t.PutString("F_CODE", KeyOf(i));
-            t.PutInteger("F_SEQ", i);
+            ASSERT_EQ(t.PutString("F_CODE", KeyOf(i)), Status::Ok);
+            ASSERT_EQ(t.PutInteger("F_SEQ", i), Status::Ok);
             if (i % 3 == 0) ASSERT_EQ(t.Delete(), Status::Ok);
         }
         int order = 0;
@@ -93,19 +94,19 @@ TEST_F(AreaSkip, StepsMatchTheOrderWithHiddenRecords) {
             std::vector<uint32_t> want, got;
             for (size_t k = 0; k < seen.size(); k += size_t(step))
                 want.push_back(seen[k]);
-            for (a.GoTop(); !a.Eof(); a.Skip(step)) {
+            for (MUST_OK(a.GoTop()); !a.Eof(); MUST_OK(a.Skip(step))) {
                 ASSERT_EQ(a.table().GetInteger("F_SEQ"), int64_t(a.RecNo()));
                 got.push_back(a.RecNo());
             }
             EXPECT_EQ(got, want) << "forward by " << step;
-            a.Skip(-1); // from EOF: the last one seen
+            ASSERT_EQ(a.Skip(-1), Status::Ok); // from EOF: the last one seen
             EXPECT_EQ(a.RecNo(), seen.back());
 
             want.clear();
             got.clear();
             for (size_t k = seen.size(); k-- > 0;)
                 if ((seen.size() - 1 - k) % size_t(step) == 0) want.push_back(seen[k]);
-            for (a.GoBottom(); !a.Bof(); a.Skip(-step)) {
+            for (MUST_OK(a.GoBottom()); !a.Bof(); MUST_OK(a.Skip(-step))) {
                 ASSERT_EQ(a.table().GetInteger("F_SEQ"), int64_t(a.RecNo()));
                 got.push_back(a.RecNo());
             }
@@ -124,9 +125,9 @@ TEST_F(AreaSkip, StepsMatchTheOrderWithHiddenRecords) {
 TEST_F(AreaSkip, DroppingReadPagesChangesNoStep) {
     ForEachView([&](Area& a, const View&) {
         std::vector<uint32_t> want, got;
-        for (a.GoTop(); !a.Eof(); a.Skip(1))
+        for (MUST_OK(a.GoTop()); !a.Eof(); MUST_OK(a.Skip(1)))
             want.push_back(a.RecNo());
-        for (a.GoTop(); !a.Eof(); a.Skip(1)) {
+        for (MUST_OK(a.GoTop()); !a.Eof(); MUST_OK(a.Skip(1))) {
             a.DropReadPages();
             got.push_back(a.RecNo());
         }
@@ -165,7 +166,8 @@ TEST_F(AreaSkip, DroppingReadPagesChangesNoStep) {
 std::vector<uint32_t> SkipWhileKey(Area& a, const std::string& key) {
     std::vector<uint32_t> recs;
     if (!a.Seek(key, true)) return recs;
-    for (; !a.Eof() && a.table().GetString("F_CODE").compare(0, key.size(), key) == 0; a.Skip(1))
+    for (; !a.Eof() && a.table().GetString("F_CODE").compare(0, key.size(), key) == 0;
+         MUST_OK(a.Skip(1)))
         recs.push_back(a.RecNo());
     return recs;
 }
@@ -194,7 +196,7 @@ TEST(AreaSeekRecords, ListsARunLongerThanOneBatch) {
     std::vector<uint32_t> want;
     for (uint32_t i = 1; i <= 710; ++i) {
         ASSERT_EQ(a.table().Append(), Status::Ok);
-        a.table().PutString("F_CODE", i <= 700 ? "A" : "B");
+        ASSERT_EQ(a.table().PutString("F_CODE", i <= 700 ? "A" : "B"), Status::Ok);
         if (i % 4 == 0) ASSERT_EQ(a.table().Delete(), Status::Ok);
         if (i <= 700 && i % 4 != 0) want.push_back(i);
     }

@@ -18,17 +18,17 @@ namespace {
 std::vector<uint32_t> WalkArea(Area& a, bool backwards) {
     std::vector<uint32_t> out;
     if (backwards) {
-        a.GoBottom();
+        EXPECT_EQ(a.GoBottom(), Status::Ok);
         while (!a.Bof() && !a.Eof()) {
             out.push_back(a.RecNo());
-            a.Skip(-1);
+            EXPECT_EQ(a.Skip(-1), Status::Ok);
         }
         std::reverse(out.begin(), out.end());
     } else {
-        a.GoTop();
+        EXPECT_EQ(a.GoTop(), Status::Ok);
         while (!a.Eof()) {
             out.push_back(a.RecNo());
-            a.Skip(1);
+            EXPECT_EQ(a.Skip(1), Status::Ok);
         }
     }
     return out;
@@ -113,10 +113,10 @@ TEST(AreaWrites, ForeignCdxStaysCorrect) {
     Table& t = a.table();
     for (uint32_t r = 1; r <= t.PhysicalCount(); r += 37) {
         ASSERT_EQ(a.Go(r), Status::Ok);
-        t.PutString("F_CODE", "Z" + std::to_string(r));
-        t.PutDouble("F_QTY", -double(r) / 3);
-        t.PutLogical("F_FLAG", r % 2 == 0);
-        t.PutString("F_NAME", "이름 " + std::to_string(r));
+        ASSERT_EQ(t.PutString("F_CODE", "Z" + std::to_string(r)), Status::Ok);
+        ASSERT_EQ(t.PutDouble("F_QTY", -double(r) / 3), Status::Ok);
+        ASSERT_EQ(t.PutLogical("F_FLAG", r % 2 == 0), Status::Ok);
+        ASSERT_EQ(t.PutString("F_NAME", "이름 " + std::to_string(r)), Status::Ok);
         ASSERT_EQ(t.Commit(), Status::Ok);
         if (r % 3 == 0) {
             ASSERT_EQ(t.Delete(), Status::Ok);
@@ -124,9 +124,9 @@ TEST(AreaWrites, ForeignCdxStaysCorrect) {
     }
     for (int i = 0; i < 300; ++i) {
         ASSERT_EQ(t.Append(), Status::Ok);
-        t.PutString("F_CODE", "N" + std::to_string(i % 17));
-        t.PutInteger("F_SEQ", i);
-        t.PutDate("F_DATE", DateFromYmd(2020, 1 + i % 12, 1 + i % 28));
+        ASSERT_EQ(t.PutString("F_CODE", "N" + std::to_string(i % 17)), Status::Ok);
+        ASSERT_EQ(t.PutInteger("F_SEQ", i), Status::Ok);
+        ASSERT_EQ(t.PutDate("F_DATE", DateFromYmd(2020, 1 + i % 12, 1 + i % 28)), Status::Ok);
         ASSERT_EQ(t.Commit(), Status::Ok);
     }
     ExpectSound(a);
@@ -147,15 +147,15 @@ TEST(AreaWrites, NsxTagsBecomeCdxTagsOnWrite) {
     ASSERT_EQ(a.SetOrder("NAME"), Status::Ok);
     EXPECT_STREQ(a.OrderKind(2), "NSX");
     ASSERT_EQ(a.Go(5), Status::Ok);
-    a.table().PutString("F_CODE", "0000");
+    ASSERT_EQ(a.table().PutString("F_CODE", "0000"), Status::Ok);
     ASSERT_EQ(a.table().Commit(), Status::Ok);
-    a.GoTop();
+    ASSERT_EQ(a.GoTop(), Status::Ok);
     EXPECT_FALSE(a.Note().empty());
     EXPECT_EQ(a.IndexOrd(), 2);
     EXPECT_STREQ(a.OrderKind(1), "CDX");
     EXPECT_EQ(a.TagArea("CODE"), 1);
     ASSERT_EQ(a.SetOrder("CODE"), Status::Ok);
-    a.GoTop();
+    ASSERT_EQ(a.GoTop(), Status::Ok);
     EXPECT_EQ(a.RecNo(), 5u);
     ExpectSound(a);
     // The stale NSX is gone; the table opens with its new CDX tags.
@@ -202,8 +202,10 @@ TEST(AreaWrites, OwnBuildReproducesTheOtherEnginesOrders) {
     ASSERT_EQ(CdxFile::Open((tmp.path() / "ITEMS.cdx").string(), true, false, cdx), Status::Ok);
     for (int i = 0; i < cdx->TagCount(); ++i) {
         // Binary keys leave out trailing zero bytes, text keys trailing blanks.
-        if (cdx->Info(i).keyExpr == "F_QTY") cdx->SetKeyType(i, KeyType::Number);
-        if (cdx->Info(i).keyExpr == "F_DATE") cdx->SetKeyType(i, KeyType::Date);
+        if (cdx->Info(i).keyExpr == "F_QTY")
+            ASSERT_EQ(cdx->SetKeyType(i, KeyType::Number), Status::Ok);
+        if (cdx->Info(i).keyExpr == "F_DATE")
+            ASSERT_EQ(cdx->SetKeyType(i, KeyType::Date), Status::Ok);
         uint64_t n = 0;
         std::string fault;
         EXPECT_EQ(cdx->CheckTree(i, n, fault), Status::Ok) << fault;
@@ -224,7 +226,7 @@ std::string MakeCoded(const vyntest::TempDir& dir) {
     EXPECT_EQ(a.Open(path, OpenMode{true, false}), Status::Ok);
     for (int i = 1; i <= 4; ++i) {
         EXPECT_EQ(a.table().Append(), Status::Ok);
-        a.table().PutString("F_CODE", "C" + std::to_string(i));
+        EXPECT_EQ(a.table().PutString("F_CODE", "C" + std::to_string(i)), Status::Ok);
     }
     int order = 0;
     EXPECT_EQ(a.IndexTag("", "CODE", "F_CODE", "", false, false, order), Status::Ok);
@@ -258,7 +260,7 @@ TEST(AreaWrites, AFailedSyncOfTheIndexMarkIsAWriteFailure) {
         auto write = [&] {
             if (c.append) return t.Append();
             if (Status s = a.Go(2); s != Status::Ok) return s;
-            t.PutString("F_CODE", "Z2");
+            EXPECT_EQ(t.PutString("F_CODE", "Z2"), Status::Ok);
             return t.Commit();
         };
         FailSyncsForTests(1);
@@ -269,7 +271,7 @@ TEST(AreaWrites, AFailedSyncOfTheIndexMarkIsAWriteFailure) {
         EXPECT_EQ(t.PhysicalCount(), 4u);
         ASSERT_EQ(write(), Status::Ok);
         if (c.append) {
-            t.PutString("F_CODE", "Z5");
+            ASSERT_EQ(t.PutString("F_CODE", "Z5"), Status::Ok);
             ASSERT_EQ(t.Commit(), Status::Ok);
         }
         if (c.held) ASSERT_EQ(a.Release(), Status::Ok);

@@ -53,7 +53,8 @@ TEST(CdxFixture, EveryTagInTheOrderTheOtherEngineSaw) {
             EXPECT_NE(facts[size_t(i)].line.find("for " + info.forExpr), std::string::npos);
         }
         if (info.keyExpr == "F_QTY" || info.keyExpr == "F_DATE")
-            cdx->SetKeyType(i, info.keyExpr == "F_QTY" ? KeyType::Number : KeyType::Date);
+            ASSERT_EQ(cdx->SetKeyType(i, info.keyExpr == "F_QTY" ? KeyType::Number : KeyType::Date),
+                      Status::Ok);
         EXPECT_EQ(WalkOrder(*cdx, i, desc), facts[size_t(i)].order);
         uint64_t n = 0;
         std::string fault;
@@ -166,7 +167,7 @@ TEST_P(CdxTree, ChangesMatchASortedModel) {
     }
     ASSERT_EQ(cdx->Close(), Status::Ok);
     ASSERT_EQ(reopen(), Status::Ok);
-    cdx->SetKeyType(tag, c.type);
+    ASSERT_EQ(cdx->SetKeyType(tag, c.type), Status::Ok);
     check(*cdx);
     // A bulk load replaces everything.
     KeyBatch batch(c.keyLen);

@@ -41,9 +41,9 @@ TEST(DbfTool, InfoOfATableNamedWithItsFolder) {
         ASSERT_EQ(Table::Create(path, fields), Status::Ok);
         Area a;
         ASSERT_EQ(a.Open(path, OpenMode{true, false}, c.kind), Status::Ok);
-        a.table().Append();
-        a.table().PutString("F_CODE", "A1");
-        a.table().Commit();
+        ASSERT_EQ(a.table().Append(), Status::Ok);
+        ASSERT_EQ(a.table().PutString("F_CODE", "A1"), Status::Ok);
+        ASSERT_EQ(a.table().Commit(), Status::Ok);
         int order = 0;
         if (c.kind == IndexKind::Ntx)
             ASSERT_EQ(

@@ -24,12 +24,12 @@ protected:
         ASSERT_EQ(Table::Create(path_, fields), Status::Ok);
         ASSERT_EQ(table_.Open(path_), Status::Ok);
         ASSERT_EQ(table_.Append(), Status::Ok);
-        table_.PutString("F_CODE", "AB12");
-        table_.PutInteger("F_SEQ", 7);
-        table_.PutString("F_NAME", "Steel " + vyntest::Cp949(u8"철근"));
-        table_.PutDouble("F_QTY", -12.5);
-        table_.PutDate("F_DATE", DateFromYmd(2023, 1, 31));
-        table_.PutLogical("F_FLAG", true);
+        ASSERT_EQ(table_.PutString("F_CODE", "AB12"), Status::Ok);
+        ASSERT_EQ(table_.PutInteger("F_SEQ", 7), Status::Ok);
+        ASSERT_EQ(table_.PutString("F_NAME", "Steel " + vyntest::Cp949(u8"철근")), Status::Ok);
+        ASSERT_EQ(table_.PutDouble("F_QTY", -12.5), Status::Ok);
+        ASSERT_EQ(table_.PutDate("F_DATE", DateFromYmd(2023, 1, 31)), Status::Ok);
+        ASSERT_EQ(table_.PutLogical("F_FLAG", true), Status::Ok);
         ASSERT_EQ(table_.Commit(), Status::Ok);
     }
     void TearDown() override { EngineSettings() = saved_; }
@@ -321,10 +321,10 @@ TEST_F(XbaseExpr, JoinedKeysAreTheEvaluatedKeysBytes) {
     Table t;
     ASSERT_EQ(t.Open(path), Status::Ok);
     ASSERT_EQ(t.Append(), Status::Ok);
-    t.PutString("F_A", "ab");
-    t.PutString("F_B", "cdef");
-    t.PutInteger("F_N", 7);
-    t.PutString("F_C", "gh");
+    ASSERT_EQ(t.PutString("F_A", "ab"), Status::Ok);
+    ASSERT_EQ(t.PutString("F_B", "cdef"), Status::Ok);
+    ASSERT_EQ(t.PutInteger("F_N", 7), Status::Ok);
+    ASSERT_EQ(t.PutString("F_C", "gh"), Status::Ok);
     ASSERT_EQ(t.Commit(), Status::Ok);
     for (const char* expr : {"F_A+F_B", "F_A+F_B+F_C", "F_B+F_A", "F_C+F_A+F_B", "F_A+F_A"})
         for (size_t length : {4, 9, 12}) {

@@ -51,9 +51,9 @@ protected:
         std::mt19937 rng(37);
         for (int i = 0; i < kRecords; ++i) {
             ASSERT_EQ(a.table().Append(), Status::Ok);
-            a.table().PutString(0, "C" + std::to_string(rng() % 400));
-            a.table().PutInteger(1, int64_t(rng() % 100000));
-            a.table().PutString(2, Name(rng));
+            ASSERT_EQ(a.table().PutString(0, "C" + std::to_string(rng() % 400)), Status::Ok);
+            ASSERT_EQ(a.table().PutInteger(1, int64_t(rng() % 100000)), Status::Ok);
+            ASSERT_EQ(a.table().PutString(2, Name(rng)), Status::Ok);
             ASSERT_EQ(a.table().Commit(), Status::Ok);
         }
         int o = 0;
@@ -84,9 +84,9 @@ protected:
         Table& t = a.table();
         for (int i = 0; i < times; ++i) {
             ASSERT_EQ(t.Go(1), Status::Ok);
-            t.PutString(0, "C" + std::to_string(rng() % 400));
-            t.PutInteger(1, int64_t(rng() % 100000));
-            t.PutString(2, Name(rng));
+            ASSERT_EQ(t.PutString(0, "C" + std::to_string(rng() % 400)), Status::Ok);
+            ASSERT_EQ(t.PutInteger(1, int64_t(rng() % 100000)), Status::Ok);
+            ASSERT_EQ(t.PutString(2, Name(rng)), Status::Ok);
             ASSERT_EQ(t.Commit(), Status::Ok);
         }
     }

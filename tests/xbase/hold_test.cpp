@@ -1,6 +1,7 @@
 // A held run seen from another handle (another process as far as the locks
 // go: open file description locks conflict between handles of one process).
 
+#include "support/answers.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/fileio.h"
@@ -37,7 +38,7 @@ protected:
         ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
         for (int i = 1; i <= 20; ++i) {
             ASSERT_EQ(a.table().Append(), Status::Ok);
-            a.table().PutString(0, "K" + std::to_string(100 + i));
+            ASSERT_EQ(a.table().PutString(0, "K" + std::to_string(100 + i)), Status::Ok);
             ASSERT_EQ(a.table().WriteMemo(1, "memo " + std::to_string(i)), Status::Ok);
         }
         int o = 0;
@@ -98,7 +99,7 @@ TEST_F(XbaseHold, PeersReadOnAndTheirWritesTimeOutUntilTheRelease) {
                 return Status::Ok;
             }
             case Peer::Edit: {
-                p.Go(5);
+                EXPECT_EQ(p.Go(5), Status::Ok);
                 Status s = p.PutString(0, "PEER");
                 if (s == Status::Ok) s = p.Commit();
                 return s;
@@ -125,7 +126,7 @@ TEST_F(XbaseHold, PeersReadOnAndTheirWritesTimeOutUntilTheRelease) {
         for (const OrderCheck& oc : peer.CheckOrders())
             EXPECT_TRUE(oc.faults.empty()) << oc.faults.front();
         std::string memo;
-        p.Go(3);
+        ASSERT_EQ(p.Go(3), Status::Ok);
         EXPECT_EQ(p.ReadMemo(1, memo), Status::Ok);
         EXPECT_EQ(memo, "changed");
         ASSERT_EQ(p.Go(6), Status::Ok);
@@ -148,7 +149,7 @@ TEST_F(XbaseHold, AReadOnlyHoldKeepsWritersOutOfTheWalk) {
     ASSERT_EQ(reader.SetOrder("CODE"), Status::Ok);
     ASSERT_EQ(reader.Hold(), Status::Ok);
     int walked = 0;
-    for (reader.GoTop(); !reader.Eof(); reader.Skip(1))
+    for (MUST_OK(reader.GoTop()); !reader.Eof(); MUST_OK(reader.Skip(1)))
         ++walked;
     EXPECT_EQ(walked, 20);
 
@@ -210,7 +211,7 @@ TEST_F(XbaseHold, KeyChangesOfARunAreFoundWithinItAndAfter) {
     };
     auto walk = [&](Area& area) {
         std::vector<std::pair<std::string, uint32_t>> got;
-        for (area.GoTop(); !area.table().Eof(); area.Skip())
+        for (MUST_OK(area.GoTop()); !area.table().Eof(); MUST_OK(area.Skip()))
             got.emplace_back(area.table().GetTrimmed(0), area.table().RecNo());
         return got;
     };

@@ -2,6 +2,7 @@
 // zap against an in-memory model, every order checked after each batch by
 // walking it and by the same check the table tool runs.
 
+#include "support/answers.h"
 #include "xbase/area.h"
 #include "xbase/cdx.h"
 #include "xbase/settings.h"
@@ -84,7 +85,7 @@ std::vector<uint32_t> ModelOrder(const std::vector<ModelRec>& recs, const TagSpe
 
 std::vector<uint32_t> Walk(Area& a) {
     std::vector<uint32_t> out;
-    for (a.GoTop(); !a.Eof(); a.Skip(1))
+    for (MUST_OK(a.GoTop()); !a.Eof(); MUST_OK(a.Skip(1)))
         out.push_back(a.RecNo());
     return out;
 }
@@ -143,15 +144,15 @@ TEST_P(IndexModel, RandomWritesKeepEveryOrderCorrect) {
     for (int batch = 0; batch < 20; ++batch) {
         for (int op = 0; op < 400; ++op) {
             // Moving under a random order while writing.
-            a.SetOrder(int(rng() % 5));
+            ASSERT_EQ(a.SetOrder(int(rng() % 5)), Status::Ok);
             int what = model.empty() ? 0 : int(rng() % 10);
             if (what < 4) {
                 ModelRec r{RandomCode(rng), int(rng() % 50), rng() % 2 == 0, false};
                 ASSERT_EQ(tb.Append(), Status::Ok);
-                tb.PutString("F_CODE", r.code);
-                tb.PutInteger("F_SEQ", r.seq);
-                tb.PutLogical("F_FLAG", r.flag);
-                if (rng() % 4 == 0) tb.WriteMemo("F_MEMO", "memo " + r.code);
+                ASSERT_EQ(tb.PutString("F_CODE", r.code), Status::Ok);
+                ASSERT_EQ(tb.PutInteger("F_SEQ", r.seq), Status::Ok);
+                ASSERT_EQ(tb.PutLogical("F_FLAG", r.flag), Status::Ok);
+                if (rng() % 4 == 0) ASSERT_EQ(tb.WriteMemo("F_MEMO", "memo " + r.code), Status::Ok);
                 ASSERT_EQ(tb.Commit(), Status::Ok);
                 model.push_back(r);
                 continue;
@@ -160,9 +161,9 @@ TEST_P(IndexModel, RandomWritesKeepEveryOrderCorrect) {
             ASSERT_EQ(a.Go(recno), Status::Ok);
             ModelRec& m = model[recno - 1];
             if (what < 8) {
-                if (rng() % 2) m.code = RandomCode(rng), tb.PutString("F_CODE", m.code);
-                if (rng() % 2) m.seq = int(rng() % 50), tb.PutInteger("F_SEQ", m.seq);
-                if (rng() % 3 == 0) m.flag = !m.flag, tb.PutLogical("F_FLAG", m.flag);
+                if (rng() % 2) m.code = RandomCode(rng), MUST_OK(tb.PutString("F_CODE", m.code));
+                if (rng() % 2) m.seq = int(rng() % 50), MUST_OK(tb.PutInteger("F_SEQ", m.seq));
+                if (rng() % 3 == 0) m.flag = !m.flag, MUST_OK(tb.PutLogical("F_FLAG", m.flag));
                 ASSERT_EQ(tb.Commit(), Status::Ok);
             } else if (what == 8) {
                 ASSERT_EQ(tb.Delete(), Status::Ok);

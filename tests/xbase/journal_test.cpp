@@ -80,10 +80,10 @@ protected:
         ASSERT_EQ(t.Open(path, {true, false}), Status::Ok);
         for (uint32_t r = 1; r <= n; ++r) {
             ASSERT_EQ(t.Append(), Status::Ok);
-            t.PutString(0, "CODE" + std::to_string(r));
-            t.PutInteger(1, r);
-            t.WriteMemo(2, "memo " + std::to_string(r));
-            t.PutString(3, std::string(200, char('a' + r % 26)));
+            ASSERT_EQ(t.PutString(0, "CODE" + std::to_string(r)), Status::Ok);
+            ASSERT_EQ(t.PutInteger(1, r), Status::Ok);
+            ASSERT_EQ(t.WriteMemo(2, "memo " + std::to_string(r)), Status::Ok);
+            ASSERT_EQ(t.PutString(3, std::string(200, char('a' + r % 26))), Status::Ok);
         }
         ASSERT_EQ(t.Close(), Status::Ok);
     }
@@ -105,7 +105,7 @@ protected:
         Table t;
         EXPECT_EQ(t.Open((folder / "T.DBF").string()), Status::Ok);
         EXPECT_EQ(t.Go(r), Status::Ok);
-        t.PutString(0, "CHANGED");
+        EXPECT_EQ(t.PutString(0, "CHANGED"), Status::Ok);
         SetWriteStepHook(KeepJournal);
         EXPECT_EQ(t.Commit(), Status::Ok);
         SetWriteStepHook(nullptr);
@@ -131,7 +131,7 @@ protected:
         Table t;
         const Status s = t.Open((folder / "T.DBF").string());
         SetBootForTests("");
-        t.Close();
+        EXPECT_EQ(t.Close(), Status::Ok);
         EXPECT_EQ(FilesOf(folder), before) << "the table's files changed";
         if (s == Status::ForeignJournal)
             EXPECT_EQ(vyntest::ReadBytes(folder / "T.RJ$"), journal) << "the journal changed";
@@ -153,11 +153,11 @@ protected:
         EXPECT_EQ(t.Hold(), Status::Ok);
         for (uint32_t r = 1; r <= t.PhysicalCount(); ++r) {
             EXPECT_EQ(t.Go(r), Status::Ok);
-            t.PutString(0, "RUN");
-            t.WriteMemo(2, "memo of the run");
+            EXPECT_EQ(t.PutString(0, "RUN"), Status::Ok);
+            EXPECT_EQ(t.WriteMemo(2, "memo of the run"), Status::Ok);
         }
         EXPECT_EQ(t.Append(), Status::Ok);
-        t.PutString(0, "ADDED");
+        EXPECT_EQ(t.PutString(0, "ADDED"), Status::Ok);
         EXPECT_EQ(t.Commit(), Status::Ok);
         const std::string run = vyntest::ReadBytes(folder / "T.RJ$");
         EXPECT_EQ(t.Release(), Status::Ok);
@@ -300,7 +300,7 @@ TEST_F(XbaseJournal, ACutOrCraftedRunJournalBesideAnotherStateChangesNothing) {
         ASSERT_EQ(t.Open((later / "T.DBF").string()), Status::Ok);
         for (int i = 0; i < 49; ++i) {
             ASSERT_EQ(t.Append(), Status::Ok);
-            t.PutString(0, "LATER" + std::to_string(i));
+            ASSERT_EQ(t.PutString(0, "LATER" + std::to_string(i)), Status::Ok);
             ASSERT_EQ(t.Commit(), Status::Ok);
         }
         ASSERT_EQ(t.Close(), Status::Ok);
@@ -367,7 +367,7 @@ TEST_F(XbaseJournal, RecordEntriesFromAnotherStateChangeNothing) {
         SCOPED_TRACE(c.what);
         fs::remove_all(check);
         fs::copy(*c.table, check);
-        OpenChangesNothing(check, c.journal);
+        ASSERT_EQ(OpenChangesNothing(check, c.journal), Status::Ok);
         Table t;
         ASSERT_EQ(t.Open((check / "T.DBF").string(), {false, true}), Status::Ok);
         EXPECT_EQ(t.PhysicalCount(), c.records);
@@ -415,11 +415,11 @@ TEST_F(XbaseJournal, AFailedSyncAtTheReleaseKeepsTheRunHeld) {
         EXPECT_EQ(t.Hold(), Status::Ok);
         for (uint32_t r = 1; r <= kRecords; r += 7) {
             EXPECT_EQ(t.Go(r), Status::Ok);
-            t.PutString(0, "RUN");
-            t.WriteMemo(2, "memo of the run " + std::to_string(r));
+            ASSERT_EQ(t.PutString(0, "RUN"), Status::Ok);
+            ASSERT_EQ(t.WriteMemo(2, "memo of the run " + std::to_string(r)), Status::Ok);
         }
         EXPECT_EQ(t.Append(), Status::Ok);
-        t.PutString(0, "ADDED");
+        ASSERT_EQ(t.PutString(0, "ADDED"), Status::Ok);
         EXPECT_EQ(t.Commit(), Status::Ok);
     };
     // How many syncs a release makes.

@@ -236,7 +236,7 @@ State ReadBack(Area& a, bool& memosRead) {
     memosRead = true;
     Table& t = a.table();
     for (uint32_t r = 1; r <= t.PhysicalCount(); ++r) {
-        t.Go(r);
+        EXPECT_EQ(t.Go(r), Status::Ok);
         Rec x;
         x.code = t.GetTrimmed(t.FieldIndex("F_CODE"));
         x.seq = int(t.GetInteger("F_SEQ"));
@@ -319,7 +319,7 @@ void Verify(const std::string& path, const KillRun& run, bool shared, uint32_t d
     } else {
         indexBad = true;
     }
-    a.Close();
+    ASSERT_EQ(a.Close(), Status::Ok);
     if (!FreeListSound(path, why)) indexBad = true;
     if (indexBad) ++c.indexFaults;
 }
@@ -652,7 +652,7 @@ TEST_F(HeldPairKills, OtherProcessesWaitOrReadWholeRecordsDuringTheHold) {
                 Area a;
                 if (a.Open(paths[t], kShared) != Status::Ok) return 1;
                 Table& tb = a.table();
-                tb.Go(1);
+                if (tb.Go(1) != Status::Ok) return 6;
                 Status edit = tb.PutString("F_CODE", "PEER");
                 if (edit == Status::Ok) edit = tb.Commit();
                 tb.Discard();
@@ -674,7 +674,7 @@ TEST_F(HeldPairKills, OtherProcessesWaitOrReadWholeRecordsDuringTheHold) {
                     std::fprintf(stderr, "table %d: %zu records read\n", t, got.size());
                     return 3;
                 }
-                a.Close();
+                if (a.Close() != Status::Ok) return 4;
             }
             return 0;
         });
@@ -691,7 +691,7 @@ TEST_F(HeldPairKills, OtherProcessesWaitOrReadWholeRecordsDuringTheHold) {
     const int after = InChild([&]() {
         Area a;
         if (a.Open(paths[0], kShared) != Status::Ok) return 1;
-        a.table().Go(1);
+        if (a.table().Go(1) != Status::Ok) return 4;
         if (a.table().PutString("F_CODE", "PEER") != Status::Ok) return 2;
         return a.table().Commit() == Status::Ok && a.Close() == Status::Ok ? 0 : 3;
     });

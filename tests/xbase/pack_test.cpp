@@ -112,8 +112,8 @@ protected:
         for (int i = 1; i <= n; ++i) {
             Row r{i, memos ? note(i) : "", memos ? text(i) : "", deleted(i)};
             EXPECT_EQ(t.Append(), Status::Ok);
-            t.PutString("NAME", "row " + std::to_string(i));
-            t.PutInteger("SEQ", i);
+            EXPECT_EQ(t.PutString("NAME", "row " + std::to_string(i)), Status::Ok);
+            EXPECT_EQ(t.PutInteger("SEQ", i), Status::Ok);
             if (memos) {
                 EXPECT_EQ(t.WriteMemo("NOTE", r.note), Status::Ok);
                 EXPECT_EQ(t.WriteMemo("TEXT", r.text), Status::Ok);
@@ -200,7 +200,7 @@ TEST_F(XbasePack, KeepsEveryLiveRecordAndMemo) {
         EXPECT_EQ(other.Open(p), Status::InUse);
         // Later writes reach the packed files.
         ASSERT_EQ(t.Append(), Status::Ok);
-        t.PutInteger("SEQ", 999);
+        ASSERT_EQ(t.PutInteger("SEQ", 999), Status::Ok);
         Row added{999, c.memos ? "added note" : "", "", false};
         if (c.memos) ASSERT_EQ(t.WriteMemo("NOTE", added.note), Status::Ok);
         ASSERT_EQ(t.Close(), Status::Ok);
@@ -275,8 +275,8 @@ TEST_F(XbasePack, KilledPackLeavesOldOrPackedTable) {
             if (t.Open(p, {.exclusive = true}) != Status::Ok) ::_exit(3);
             g_stage = stage;
             SetPackStageHook(KillAtStage);
-            t.Pack();
-            ::_exit(4); // not reached: the hook kills the process
+            Ignore(t.Pack()); // killed inside: any answer is the exit below
+            ::_exit(4);       // not reached: the hook kills the process
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

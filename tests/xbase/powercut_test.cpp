@@ -139,19 +139,19 @@ protected:
     }
 
     static void Put(Table& t, const Val& v) {
-        t.PutString(0, v.code);
-        t.PutInteger(1, v.seq);
-        t.WriteMemo(2, v.memo);
+        ASSERT_EQ(t.PutString(0, v.code), Status::Ok);
+        ASSERT_EQ(t.PutInteger(1, v.seq), Status::Ok);
+        ASSERT_EQ(t.WriteMemo(2, v.memo), Status::Ok);
         // Across the whole record: one across a page boundary changes on both sides.
         std::string pad;
         while (pad.size() < t.RecordLength())
             pad += v.code + ".";
         for (int f = 3; f < t.FieldCount(); ++f)
-            t.PutString(f, pad);
+            ASSERT_EQ(t.PutString(f, pad), Status::Ok);
     }
     static Val Get(Table& t) {
         Val v{t.GetTrimmed(0), int(t.GetInteger(1)), "", t.Deleted()};
-        t.ReadMemo(2, v.memo);
+        EXPECT_EQ(t.ReadMemo(2, v.memo), Status::Ok);
         return v;
     }
 
@@ -260,7 +260,7 @@ protected:
         std::string image(t.RecordLength(), '\0');
         std::set<uint32_t> torn;
         for (uint32_t r = 1; r <= count; ++r) {
-            t.Go(r);
+            ASSERT_EQ(t.Go(r), Status::Ok);
             std::memcpy(image.data(), t.Record(), image.size());
             if (!images[r].count(image)) {
                 torn.insert(r);
@@ -280,7 +280,7 @@ protected:
                 continue;
             }
             if (torn.count(recno)) continue;
-            t.Go(recno);
+            ASSERT_EQ(t.Go(recno), Status::Ok);
             const Val now = Get(t);
             bool ok = false;
             for (size_t i = from == SIZE_MAX ? 0 : from; i < history.size(); ++i)
@@ -289,7 +289,7 @@ protected:
         }
         for (const auto& [recno, stores] : runStores_) {
             if (torn.count(recno) || recno > count) continue;
-            t.Go(recno);
+            ASSERT_EQ(t.Go(recno), Status::Ok);
             const Val now = Get(t);
             bool ok = now == stores.front().v;
             for (size_t i = 1; i < stores.size(); ++i)
@@ -610,7 +610,7 @@ TEST_F(PowerCut, TheOpenAfterAKilledRunSyncsItBeforeEmptyingItsJournal) {
         fs::create_directory(rec_.dir);
         for (const auto& [name, bytes] : ReadFolder(dir_.path() / "run"))
             vyntest::WriteBytes(rec_.dir / name, bytes);
-        a.Release();
+        ASSERT_EQ(a.Release(), Status::Ok);
     }
     const size_t killed = StepsDone();
     Unstored(0, killed);
@@ -650,7 +650,8 @@ protected:
     // Every state of every point, opened after a power cut (another boot)
     // and after a kill (this boot), handed to `bad` with its records: how
     // many it calls bad (the first said).
-    int BadStates(const char* run, const std::function<bool(size_t, const std::vector<Val>&)>& bad) {
+    int BadStates(const char* run,
+                  const std::function<bool(size_t, const std::vector<Val>&)>& bad) {
         int states = 0, n = 0;
         std::string first;
         const fs::path check = dir_.path() / "check";
@@ -982,10 +983,10 @@ TEST(PowerCutRun, ARunOverManyStretchesIsTakenBackWhole) {
     ASSERT_EQ(Table::Create(path.string(), fields), Status::Ok);
     constexpr uint32_t kRecords = 1500;
     auto put = [](Table& t, const std::string& code, int seq) {
-        t.PutString(0, code);
-        t.PutInteger(1, seq);
+        ASSERT_EQ(t.PutString(0, code), Status::Ok);
+        ASSERT_EQ(t.PutInteger(1, seq), Status::Ok);
         for (int i = 2; i < t.FieldCount(); ++i)
-            t.PutString(i, std::string(250, char('a' + (seq + i) % 26)));
+            ASSERT_EQ(t.PutString(i, std::string(250, char('a' + (seq + i) % 26))), Status::Ok);
     };
     {
         Table t;
@@ -1024,7 +1025,7 @@ TEST(PowerCutRun, ARunOverManyStretchesIsTakenBackWhole) {
     Table probe;
     ASSERT_EQ(probe.Open(path.string(), {false, true}), Status::Ok);
     const size_t header = probe.HeaderLength(), len = probe.RecordLength();
-    probe.Close();
+    ASSERT_EQ(probe.Close(), Status::Ok);
     ASSERT_GT(after.size(), before.size());
     std::string mixed = after; // every other page as it was before the run
     for (size_t p = 0; p * kPage < before.size(); p += 2)

@@ -4,6 +4,7 @@
 // file; and what another handle changes between two calls must be seen by
 // the next one.
 
+#include "support/answers.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/fileio.h"
@@ -56,9 +57,9 @@ protected:
         Table& t = a.table();
         for (int i = 1; i <= kRecords; ++i) {
             ASSERT_EQ(t.Append(), Status::Ok);
-            t.PutString("F_CODE", KeyOf(i));
-            t.PutInteger("F_SEQ", i);
-            t.PutString("F_FLAG", Flagged(i) ? "Y" : "N");
+            ASSERT_EQ(t.PutString("F_CODE", KeyOf(i)), Status::Ok);
+            ASSERT_EQ(t.PutInteger("F_SEQ", i), Status::Ok);
+            ASSERT_EQ(t.PutString("F_FLAG", Flagged(i) ? "Y" : "N"), Status::Ok);
             if (i % 5 == 0) ASSERT_EQ(t.Delete(), Status::Ok);
         }
         int order = 0;
@@ -109,14 +110,14 @@ TEST_F(ScanAhead, HiddenRecordsAcrossBlocksGiveTheSameWalksAndCounts) {
                         std::vector<uint32_t> want, got;
                         for (size_t k = 0; k < seen.size(); k += size_t(step))
                             want.push_back(seen[k]);
-                        for (a.GoTop(); !a.Eof(); a.Skip(step)) {
+                        for (MUST_OK(a.GoTop()); !a.Eof(); MUST_OK(a.Skip(step))) {
                             ASSERT_EQ(a.table().GetInteger("F_SEQ"), int64_t(a.RecNo()));
                             got.push_back(a.RecNo());
                         }
                         EXPECT_EQ(got, want) << "forward by " << step;
                     }
                     std::vector<uint32_t> back;
-                    for (a.GoBottom(); !a.Bof(); a.Skip(-1))
+                    for (MUST_OK(a.GoBottom()); !a.Bof(); MUST_OK(a.Skip(-1)))
                         back.push_back(a.RecNo());
                     EXPECT_EQ(back, std::vector<uint32_t>(seen.rbegin(), seen.rend()));
                     EXPECT_EQ(a.RecNo(), seen.front());
@@ -195,7 +196,8 @@ TEST_F(ScanAhead, AnotherWritersKeyChangesBetweenTwoCallsAreSeen) {
             ASSERT_EQ(peer.Open(path_, OpenMode{false, false}), Status::Ok);
             ASSERT_EQ(reader.SetOrder(c.order), Status::Ok);
             std::vector<uint32_t> order;
-            for (reader.GoTop(); !reader.Eof() && order.size() < 13; reader.Skip())
+            for (MUST_OK(reader.GoTop()); !reader.Eof() && order.size() < 13;
+                 MUST_OK(reader.Skip()))
                 order.push_back(reader.RecNo());
             ASSERT_EQ(order.size(), 13u);
             const uint32_t all = reader.Count();

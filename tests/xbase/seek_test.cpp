@@ -108,7 +108,7 @@ TEST_F(SeekTable, SemanticsTable) {
         if (c.scopeBottom) bottom = c.scopeBottom;
         area_.SetScope(top, bottom);
         ASSERT_EQ(area_.SetOrder(std::string_view(c.order)), Status::Ok);
-        area_.Go(1);
+        ASSERT_EQ(area_.Go(1), Status::Ok);
         bool found = c.soft ? area_.SeekSoft(c.key) : area_.SeekExact(c.key);
         EXPECT_EQ(found, c.found);
         EXPECT_EQ(area_.Found(), c.found);
@@ -146,29 +146,29 @@ TEST_F(SeekTable, NumbersDatesAndSoftSeekSetting) {
 TEST_F(SeekTable, EdgesScopesAndOrderChanges) {
     ASSERT_EQ(area_.SetOrder("CODE"), Status::Ok);
     // Skipping back from the first record stands on it with BOF set.
-    area_.GoTop();
+    ASSERT_EQ(area_.GoTop(), Status::Ok);
     EXPECT_EQ(area_.RecNo(), 1u);
-    area_.Skip(-1);
+    ASSERT_EQ(area_.Skip(-1), Status::Ok);
     EXPECT_TRUE(area_.Bof());
     EXPECT_EQ(area_.RecNo(), 1u);
     // Past the last: EOF; one step back is the last record.
-    area_.GoBottom();
+    ASSERT_EQ(area_.GoBottom(), Status::Ok);
     EXPECT_EQ(area_.RecNo(), 6u);
-    area_.Skip(1);
+    ASSERT_EQ(area_.Skip(1), Status::Ok);
     EXPECT_TRUE(area_.Eof());
-    area_.Skip(-1);
+    ASSERT_EQ(area_.Skip(-1), Status::Ok);
     EXPECT_EQ(area_.RecNo(), 6u);
     // The record stays current across an order change.
-    area_.Go(4);
+    ASSERT_EQ(area_.Go(4), Status::Ok);
     ASSERT_EQ(area_.SetOrder("DESC"), Status::Ok);
     EXPECT_EQ(area_.RecNo(), 4u);
-    area_.Skip(1);
+    ASSERT_EQ(area_.Skip(1), Status::Ok);
     EXPECT_EQ(area_.RecNo(), 3u);
     // Scope on a descending order: top is the high end.
     area_.SetScope(std::string("B"), std::string("A"));
-    area_.GoTop();
+    ASSERT_EQ(area_.GoTop(), Status::Ok);
     EXPECT_EQ(area_.RecNo(), 4u);
-    area_.GoBottom();
+    ASSERT_EQ(area_.GoBottom(), Status::Ok);
     EXPECT_EQ(area_.RecNo(), 1u);
     EXPECT_EQ(area_.Count(), 4u);
     area_.ClearScope();
@@ -177,10 +177,10 @@ TEST_F(SeekTable, EdgesScopesAndOrderChanges) {
     EngineSettings().deleted = false;
     EXPECT_EQ(area_.Count(), 7u);
     // Positions as seen, in the order and in natural order.
-    area_.Go(4);
+    ASSERT_EQ(area_.Go(4), Status::Ok);
     EXPECT_EQ(area_.KeyNo(), 4u); // DESC: 가나(6), D000(7), C100(5), B001(4)
     ASSERT_EQ(area_.SetOrder(0), Status::Ok);
-    area_.Go(7);
+    ASSERT_EQ(area_.Go(7), Status::Ok);
     EXPECT_EQ(area_.KeyNo(), 7u);
     EngineSettings().deleted = true;
     EXPECT_EQ(area_.KeyNo(), 6u); // record 5 is deleted
@@ -189,7 +189,7 @@ TEST_F(SeekTable, EdgesScopesAndOrderChanges) {
     ASSERT_EQ(area_.SetOrder("DESC"), Status::Ok);
     // An empty scope: EOF and BOF at once.
     area_.SetScope(std::string("X"), std::string("X"));
-    area_.GoTop();
+    ASSERT_EQ(area_.GoTop(), Status::Ok);
     EXPECT_TRUE(area_.Eof());
     EXPECT_TRUE(area_.Bof());
 }

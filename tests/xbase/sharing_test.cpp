@@ -1,3 +1,4 @@
+#include "support/answers.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/fileio.h"
@@ -190,9 +191,9 @@ TEST_F(XbaseSharing, OpenModesConflictAcrossHandlesAndProcesses) {
     Table a, b;
     ASSERT_EQ(a.Open(path_), Status::Ok);
     EXPECT_EQ(b.Open(path_), Status::Ok); // shared + shared
-    b.Close();
+    ASSERT_EQ(b.Close(), Status::Ok);
     EXPECT_EQ(b.Open(path_, {.exclusive = true}), Status::InUse);
-    a.Close();
+    ASSERT_EQ(a.Close(), Status::Ok);
     ASSERT_EQ(a.Open(path_, {.exclusive = true}), Status::Ok);
     EXPECT_EQ(b.Open(path_), Status::InUse);
     EXPECT_EQ(b.Open(path_, {.exclusive = false, .readOnly = true}), Status::InUse);
@@ -200,7 +201,7 @@ TEST_F(XbaseSharing, OpenModesConflictAcrossHandlesAndProcesses) {
     std::vector<FieldDef> other = {{"F_X", 'C', 1, 0}};
     EXPECT_EQ(Table::Create(path_, other), Status::InUse);
     EXPECT_EQ(a.FieldCount(), 4);
-    a.Close();
+    ASSERT_EQ(a.Close(), Status::Ok);
 
     // Another process holding the table shared keeps an exclusive open out.
     int toChild[2], toParent[2];
@@ -217,7 +218,7 @@ TEST_F(XbaseSharing, OpenModesConflictAcrossHandlesAndProcesses) {
     ASSERT_EQ(read(toParent[0], &c, 1), 1);
     EXPECT_EQ(a.Open(path_, {.exclusive = true}), Status::InUse);
     EXPECT_EQ(a.Open(path_), Status::Ok);
-    a.Close();
+    ASSERT_EQ(a.Close(), Status::Ok);
     ASSERT_EQ(write(toChild[1], &c, 1), 1);
     EXPECT_EQ(Wait(pid), 0);
     EXPECT_EQ(a.Open(path_, {.exclusive = true}), Status::Ok); // free again
@@ -250,7 +251,7 @@ TEST_F(XbaseSharing, ForkedAppendersLoseNothing) {
     ASSERT_EQ(t.Open(path_), Status::Ok);
     EXPECT_EQ(t.PhysicalCount(), uint32_t(kProcs * kEach));
     std::map<std::pair<std::string, int>, int> seen;
-    for (t.GoTop(); !t.Eof(); t.Skip()) {
+    for (MUST_OK(t.GoTop()); !t.Eof(); MUST_OK(t.Skip())) {
         std::string code = Trim(t.GetString("F_CODE"));
         int seq = static_cast<int>(t.GetInteger("F_SEQ"));
         std::string memo;
@@ -317,12 +318,12 @@ TEST_F(XbaseSharing, KillInTheMiddleOfWritingLeavesAReadableTable) {
             Table t;
             if (t.Open(path_, {.exclusive = exclusive}) != Status::Ok) return 3;
             for (int i = 1;; ++i) {
-                t.Append();
-                t.PutString("F_CODE", "K");
-                t.PutInteger("F_SEQ", i);
-                t.WriteMemo("F_MEMO", MemoText("K", i));
-                t.Commit();
-                if (exclusive && i % 50 == 0) t.Flush();
+                if (t.Append() != Status::Ok || t.PutString("F_CODE", "K") != Status::Ok ||
+                    t.PutInteger("F_SEQ", i) != Status::Ok ||
+                    t.WriteMemo("F_MEMO", MemoText("K", i)) != Status::Ok ||
+                    t.Commit() != Status::Ok)
+                    return 4;
+                if (exclusive && i % 50 == 0 && t.Flush() != Status::Ok) return 5;
             }
         });
         // Let it write a while, then kill it wherever it is.
@@ -383,7 +384,7 @@ TEST_F(XbaseSharing, HeaderCountGivesWayToTheWholeRecords) {
     Table probe;
     ASSERT_EQ(probe.Open(path_), Status::Ok);
     uint64_t recLen = probe.RecordLength(), headerLen = probe.HeaderLength();
-    probe.Close();
+    ASSERT_EQ(probe.Close(), Status::Ok);
     struct Case {
         const char* what;
         uint32_t headerCount;
@@ -402,7 +403,7 @@ TEST_F(XbaseSharing, HeaderCountGivesWayToTheWholeRecords) {
         ASSERT_EQ(t.Open(path_), Status::Ok) << c.what;
         EXPECT_EQ(t.PhysicalCount(), c.expected) << c.what;
         uint32_t n = 0;
-        for (t.GoTop(); !t.Eof(); t.Skip()) {
+        for (MUST_OK(t.GoTop()); !t.Eof(); MUST_OK(t.Skip())) {
             EXPECT_EQ(t.GetInteger("F_SEQ"), ++n) << c.what;
         }
         EXPECT_EQ(n, c.expected) << c.what;
@@ -495,7 +496,7 @@ TEST_F(XbaseSharing, AStoppedWaiterCostsOneGraceInAll) {
         ASSERT_EQ(a.table().PutString("F_CODE", "C" + std::to_string(i)), Status::Ok);
         ASSERT_EQ(a.table().Commit(), Status::Ok);
         int walked = 0;
-        for (a.GoTop(); !a.table().Eof(); a.Skip())
+        for (MUST_OK(a.GoTop()); !a.table().Eof(); MUST_OK(a.Skip()))
             ++walked;
         EXPECT_EQ(walked, i);
         ASSERT_EQ(a.Close(), Status::Ok);
@@ -529,7 +530,7 @@ TEST_F(XbaseSharing, AStoppedReaderKeepsNoReaderOut) {
         ASSERT_EQ(a.SetOrder("CODE"), Status::Ok);
         EXPECT_TRUE(a.Seek("B"));
         std::string codes;
-        for (a.GoTop(); !a.table().Eof(); a.Skip())
+        for (MUST_OK(a.GoTop()); !a.table().Eof(); MUST_OK(a.Skip()))
             codes += Trim(a.table().GetString("F_CODE"));
         EXPECT_EQ(codes, "ABC");
     }
@@ -571,7 +572,7 @@ TEST_F(XbaseSharing, TwoUsersBuildingOneIndexLoseNoRow) {
                 ASSERT_EQ(base.Open(path_, {.exclusive = true}), Status::Ok);
                 for (int i = 1; i <= kBase; ++i) {
                     ASSERT_EQ(base.Append(), Status::Ok);
-                    base.PutString("F_CODE", "B" + std::to_string(i));
+                    ASSERT_EQ(base.PutString("F_CODE", "B" + std::to_string(i)), Status::Ok);
                 }
                 ASSERT_EQ(base.Close(), Status::Ok);
             }
@@ -649,15 +650,15 @@ TEST_F(XbaseSharing, ATagIsAddedOnlyWhereNoOtherUserHasTheIndexOpen) {
     EXPECT_EQ(second.IndexTag(work, "BYNAME", "F_NAME", "", false, false, order), Status::Ok);
     for (int i = 1; i <= 3; ++i) {
         ASSERT_EQ(first.table().Append(), Status::Ok);
-        first.table().PutString("F_CODE", "A" + std::to_string(i));
-        first.table().PutString("F_NAME", "N" + std::to_string(i));
+        ASSERT_EQ(first.table().PutString("F_CODE", "A" + std::to_string(i)), Status::Ok);
+        ASSERT_EQ(first.table().PutString("F_NAME", "N" + std::to_string(i)), Status::Ok);
         ASSERT_TRUE(Done(first.table().Commit()));
     }
     ASSERT_EQ(first.Close(), Status::Ok);
     ASSERT_EQ(second.IndexTag("", "NAME", "F_NAME", "", false, false, order), Status::Ok);
     ASSERT_EQ(second.table().Append(), Status::Ok);
-    second.table().PutString("F_CODE", "A4");
-    second.table().PutString("F_NAME", "N4");
+    ASSERT_EQ(second.table().PutString("F_CODE", "A4"), Status::Ok);
+    ASSERT_EQ(second.table().PutString("F_NAME", "N4"), Status::Ok);
     ASSERT_TRUE(Done(second.table().Commit()));
     ASSERT_EQ(second.Close(), Status::Ok);
     Area a;

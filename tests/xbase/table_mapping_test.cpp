@@ -1,5 +1,6 @@
 // Reading records in exclusive mode, where records come from a mapping of the
 // file, against the same steps in shared mode.
+#include "support/answers.h"
 #include "support/testutil.h"
 #include "xbase/fileio.h"
 #include "xbase/fpt.h"
@@ -46,7 +47,7 @@ TEST_F(XbaseTableMapping, RecordsReadTheSameSharedAndExclusive) {
         ASSERT_EQ(t.Open(p, OpenMode{exclusive, false}), Status::Ok);
         for (int i = 1; i <= 6; ++i) {
             ASSERT_EQ(t.Append(), Status::Ok);
-            t.PutInteger("F_SEQ", i);
+            ASSERT_EQ(t.PutInteger("F_SEQ", i), Status::Ok);
         }
         ASSERT_EQ(t.Flush(), Status::Ok);
         ASSERT_EQ(t.Close(), Status::Ok);
@@ -60,35 +61,35 @@ TEST_F(XbaseTableMapping, RecordsReadTheSameSharedAndExclusive) {
 
         EngineSettings().deleted = true;
         std::vector<int64_t> seen;
-        for (t.GoTop(); !t.Eof(); t.Skip())
+        for (MUST_OK(t.GoTop()); !t.Eof(); MUST_OK(t.Skip()))
             seen.push_back(t.RecNo() * 10 + t.GetInteger("F_SEQ"));
         EXPECT_EQ(seen, (std::vector<int64_t>{11, 33, 44, 66}));
         ASSERT_EQ(t.SetFilter("F_SEQ > 3"), Status::Ok);
         seen.clear();
-        for (t.GoBottom(); !t.Bof(); t.Skip(-1))
+        for (MUST_OK(t.GoBottom()); !t.Bof(); MUST_OK(t.Skip(-1)))
             seen.push_back(t.GetInteger("F_SEQ"));
         EXPECT_EQ(seen, (std::vector<int64_t>{6, 4}));
         t.ClearFilter();
         EngineSettings().deleted = false;
 
         // Moves without reading, then a read, an undone change, a flush.
-        t.Go(3);
-        t.Go(4);
+        ASSERT_EQ(t.Go(3), Status::Ok);
+        ASSERT_EQ(t.Go(4), Status::Ok);
         EXPECT_EQ(t.GetInteger("F_SEQ"), 4);
         ASSERT_EQ(t.PutInteger("F_SEQ", 40), Status::Ok);
         t.Discard();
         EXPECT_EQ(t.GetInteger("F_SEQ"), 4);
-        t.Go(6);
+        ASSERT_EQ(t.Go(6), Status::Ok);
         ASSERT_EQ(t.Flush(), Status::Ok);
         EXPECT_EQ(t.GetInteger("F_SEQ"), 6);
         ASSERT_EQ(t.PutInteger("F_SEQ", 60), Status::Ok);
-        t.Go(1);
-        t.Go(6);
+        ASSERT_EQ(t.Go(1), Status::Ok);
+        ASSERT_EQ(t.Go(6), Status::Ok);
         EXPECT_EQ(t.GetInteger("F_SEQ"), 60);
         if (exclusive) {
             ASSERT_EQ(t.Pack(), Status::Ok);
             EXPECT_EQ(t.PhysicalCount(), 4u);
-            t.Go(4);
+            ASSERT_EQ(t.Go(4), Status::Ok);
             EXPECT_EQ(t.GetInteger("F_SEQ"), 60);
         }
     }
@@ -116,8 +117,8 @@ void MakeCodedTable(const std::string& path, uint32_t count) {
     ASSERT_EQ(t.Open(path, OpenMode{true, false}), Status::Ok);
     for (uint32_t r = 1; r <= count; ++r) {
         ASSERT_EQ(t.Append(), Status::Ok);
-        t.PutString("F_CODE", "code " + std::to_string(r));
-        t.PutInteger("F_SEQ", r);
+        ASSERT_EQ(t.PutString("F_CODE", "code " + std::to_string(r)), Status::Ok);
+        ASSERT_EQ(t.PutInteger("F_SEQ", r), Status::Ok);
     }
     ASSERT_EQ(t.Close(), Status::Ok);
 }
@@ -138,7 +139,7 @@ TEST_F(XbaseTableMapping, CommittedEditsAreInTheFileAtOnce) {
         ASSERT_EQ(t.Open(p, OpenMode{exclusive, false}), Status::Ok);
         for (int i = 1; i <= 5; ++i) {
             ASSERT_EQ(t.Append(), Status::Ok);
-            t.PutInteger("F_SEQ", i);
+            ASSERT_EQ(t.PutInteger("F_SEQ", i), Status::Ok);
         }
         ASSERT_EQ(t.Close(), Status::Ok);
         ASSERT_EQ(t.Open(p, OpenMode{exclusive, false}), Status::Ok);
@@ -153,7 +154,7 @@ TEST_F(XbaseTableMapping, CommittedEditsAreInTheFileAtOnce) {
         edit(2, 20);
         edit(5, 50);
         ASSERT_EQ(t.Append(), Status::Ok); // record 6, past the mapped end
-        t.PutInteger("F_SEQ", 6);
+        ASSERT_EQ(t.PutInteger("F_SEQ", 6), Status::Ok);
         ASSERT_EQ(t.Flush(), Status::Ok);
         edit(6, 60);
         edit(1, 10);
@@ -171,7 +172,7 @@ TEST_F(XbaseTableMapping, CommittedEditsAreInTheFileAtOnce) {
         ASSERT_EQ(t.Close(), Status::Ok);
         ASSERT_EQ(t.Open(p, OpenMode{false, true}), Status::Ok);
         std::vector<int64_t> seqs;
-        for (t.GoTop(); !t.Eof(); t.Skip())
+        for (MUST_OK(t.GoTop()); !t.Eof(); MUST_OK(t.Skip()))
             seqs.push_back(t.GetInteger("F_SEQ"));
         const std::vector<int64_t> want =
             exclusive ? std::vector<int64_t>{7} : std::vector<int64_t>{10, 20, 3, 4, 50, 60};
@@ -211,10 +212,10 @@ TEST_F(XbaseTableMapping, ValuesReadInPlaceFollowTheRecord) {
         ASSERT_EQ(t.Open(p, OpenMode{c.exclusive, false}), Status::Ok);
         for (int i = 1; i <= 3; ++i) {
             ASSERT_EQ(t.Append(), Status::Ok);
-            t.PutString("F_CODE", "C" + std::to_string(i));
-            t.PutDouble("F_QTY", i * 1.25);
-            t.PutDate("F_DATE", DateFromDToS("2026121" + std::to_string(i)));
-            t.PutLogical("F_OK", i == 2);
+            ASSERT_EQ(t.PutString("F_CODE", "C" + std::to_string(i)), Status::Ok);
+            ASSERT_EQ(t.PutDouble("F_QTY", i * 1.25), Status::Ok);
+            ASSERT_EQ(t.PutDate("F_DATE", DateFromDToS("2026121" + std::to_string(i))), Status::Ok);
+            ASSERT_EQ(t.PutLogical("F_OK", i == 2), Status::Ok);
             ASSERT_EQ(t.WriteMemo("F_MEMO", "memo " + std::to_string(i)), Status::Ok);
         }
         ASSERT_EQ(t.Go(2), Status::Ok);
@@ -448,7 +449,7 @@ TEST_F(XbaseTableMapping, StoresSpreadOverTheFileChangeOnlyTheirRecords) {
             uint32_t count = kRecords;
             if (c.append) {
                 ASSERT_EQ(t.Append(), Status::Ok);
-                t.PutString("F_CODE", "code " + std::to_string(++count));
+                ASSERT_EQ(t.PutString("F_CODE", "code " + std::to_string(++count)), Status::Ok);
                 ASSERT_EQ(t.Flush(), Status::Ok);
                 store(count, 1);
                 store(count, 2);
@@ -518,8 +519,8 @@ TEST_F(XbaseTableMapping, ALastPassLosesNoStore) {
         uint32_t count = kRecords;
         for (uint32_t i = 0; i < c.appended; ++i) {
             ASSERT_EQ(t.Append(), Status::Ok);
-            t.PutString("F_CODE", "code " + std::to_string(++count));
-            t.PutInteger("F_SEQ", count);
+            ASSERT_EQ(t.PutString("F_CODE", "code " + std::to_string(++count)), Status::Ok);
+            ASSERT_EQ(t.PutInteger("F_SEQ", count), Status::Ok);
         }
         ASSERT_EQ(t.Flush(), Status::Ok);
         std::vector<uint32_t> records = c.records;
@@ -620,7 +621,7 @@ TEST_F(XbaseTableMapping, MemosKeptInMemoryFollowTheFile) {
         ASSERT_EQ(t.Open(p, OpenMode{true, false}), Status::Ok);
         for (uint32_t r = 1; r <= kRecords; ++r) {
             ASSERT_EQ(t.Append(), Status::Ok);
-            t.PutInteger("F_SEQ", r);
+            ASSERT_EQ(t.PutInteger("F_SEQ", r), Status::Ok);
             ASSERT_EQ(t.WriteMemo("F_MEMO", "memo of record " + std::to_string(r)), Status::Ok);
             ASSERT_EQ(t.Commit(), Status::Ok);
         }

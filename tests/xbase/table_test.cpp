@@ -1,4 +1,5 @@
 #include "md5util.h"
+#include "support/answers.h"
 #include "support/fulldisk.h"
 #include "support/testutil.h"
 #include "xbase/fileio.h"
@@ -127,7 +128,7 @@ TEST_F(XbaseTable, FixtureOpensReadOnlyAndHidesDeleted) {
     uint32_t all = t.Count();
     EngineSettings().deleted = true;
     uint32_t seen = 0;
-    for (t.GoTop(); !t.Eof(); t.Skip())
+    for (MUST_OK(t.GoTop()); !t.Eof(); MUST_OK(t.Skip()))
         ++seen;
     EXPECT_EQ(seen, t.Count());
     EXPECT_LT(seen, all);
@@ -207,7 +208,7 @@ TEST_F(XbaseTable, OpensWhatATableIsAndFindsItsParts) {
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(memo->type, 'M');
     EXPECT_EQ(FindField(fields, "F_NONE"), nullptr);
-    alone.Close();
+    ASSERT_EQ(alone.Close(), Status::Ok);
     Table t;
     ASSERT_EQ(t.Open(Path("WIDE.DBF"), {.readOnly = true}), Status::Ok);
     std::string text;
@@ -483,7 +484,7 @@ TEST_F(XbaseTable, AMemoTheDiskCannotTakeDropsTheWholeEdit) {
         ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
         for (uint32_t r = 1; r <= 3; ++r) {
             ASSERT_EQ(t.Append(), Status::Ok);
-            t.PutString(0, "OLD" + std::to_string(r));
+            ASSERT_EQ(t.PutString(0, "OLD" + std::to_string(r)), Status::Ok);
             ASSERT_EQ(t.WriteMemo(1, oldMemo(r)), Status::Ok);
         }
         ASSERT_EQ(t.Close(), Status::Ok);
@@ -545,7 +546,7 @@ TEST_F(XbaseTable, AMemoTheDiskCannotTakeDropsTheWholeEdit) {
             break;
         }
         if (c.held) EXPECT_EQ(t.Release(), Status::Ok);
-        t.Close();
+        ASSERT_EQ(t.Close(), Status::Ok);
         expectAsBefore(3);
     }
 
@@ -613,9 +614,10 @@ TEST_F(XbaseTable, PackAndZapKeepMemosRight) {
     ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
     for (int i = 1; i <= 30; ++i) {
         ASSERT_EQ(t.Append(), Status::Ok);
-        t.PutInteger("F_SEQ", i);
-        t.WriteMemo("F_MEMO",
-                    std::string(static_cast<size_t>(i * 37), static_cast<char>('A' + i % 26)));
+        ASSERT_EQ(t.PutInteger("F_SEQ", i), Status::Ok);
+        ASSERT_EQ(t.WriteMemo("F_MEMO", std::string(static_cast<size_t>(i * 37),
+                                                    static_cast<char>('A' + i % 26))),
+                  Status::Ok);
         ASSERT_EQ(t.Commit(), Status::Ok);
     }
     for (uint32_t r = 3; r <= 30; r += 3) {
@@ -627,7 +629,7 @@ TEST_F(XbaseTable, PackAndZapKeepMemosRight) {
     EXPECT_EQ(t.PhysicalCount(), 20u);
     EXPECT_LT(fs::file_size(t.MemoPath()), before);
     int n = 0;
-    for (t.GoTop(); !t.Eof(); t.Skip()) {
+    for (MUST_OK(t.GoTop()); !t.Eof(); MUST_OK(t.Skip())) {
         int seq = static_cast<int>(t.GetInteger("F_SEQ"));
         EXPECT_NE(seq % 3, 0);
         std::string memo;
@@ -684,8 +686,8 @@ TEST_F(XbaseTable, NavigationWithDeletedAndFilter) {
     EXPECT_EQ(t.RecNo(), 1u);
     for (int i = 1; i <= 10; ++i) {
         ASSERT_EQ(t.Append(), Status::Ok);
-        t.PutInteger("F_SEQ", i);
-        t.PutString("F_CODE", i % 2 ? "ODD" : "EVEN");
+        ASSERT_EQ(t.PutInteger("F_SEQ", i), Status::Ok);
+        ASSERT_EQ(t.PutString("F_CODE", i % 2 ? "ODD" : "EVEN"), Status::Ok);
     }
     ASSERT_EQ(t.Go(1), Status::Ok);
     ASSERT_EQ(t.Delete(), Status::Ok);
@@ -695,24 +697,24 @@ TEST_F(XbaseTable, NavigationWithDeletedAndFilter) {
     EXPECT_EQ(t.Count(), 10u);
     EngineSettings().deleted = true;
     EXPECT_EQ(t.Count(), 8u);
-    t.GoTop();
+    ASSERT_EQ(t.GoTop(), Status::Ok);
     EXPECT_EQ(t.RecNo(), 2u);
-    t.GoBottom();
+    ASSERT_EQ(t.GoBottom(), Status::Ok);
     EXPECT_EQ(t.RecNo(), 9u);
-    t.Skip();
+    ASSERT_EQ(t.Skip(), Status::Ok);
     EXPECT_TRUE(t.Eof());
     EXPECT_EQ(t.RecNo(), 11u);
-    t.Skip(-1);
+    ASSERT_EQ(t.Skip(-1), Status::Ok);
     EXPECT_EQ(t.RecNo(), 9u);
-    t.GoTop();
-    t.Skip(-1);
+    ASSERT_EQ(t.GoTop(), Status::Ok);
+    ASSERT_EQ(t.Skip(-1), Status::Ok);
     EXPECT_TRUE(t.Bof());
     EXPECT_EQ(t.RecNo(), 2u);
 
     ASSERT_EQ(t.SetFilter("F_CODE = 'ODD' .AND. F_SEQ > 3"), Status::Ok);
     EXPECT_EQ(t.Count(), 3u);
     std::vector<uint32_t> seen;
-    for (t.GoTop(); !t.Eof(); t.Skip())
+    for (MUST_OK(t.GoTop()); !t.Eof(); MUST_OK(t.Skip()))
         seen.push_back(t.RecNo());
     EXPECT_EQ(seen, (std::vector<uint32_t>{5, 7, 9}));
     EXPECT_EQ(t.SetFilter("F_NOPE = 1"), Status::UnknownName);
@@ -732,8 +734,8 @@ TEST_F(XbaseTable, CountSeesEveryChangeThatHidesOrShowsARecord) {
     ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
     for (int i = 1; i <= 6; ++i) {
         ASSERT_EQ(t.Append(), Status::Ok);
-        t.PutInteger("F_SEQ", i);
-        t.PutString("F_CODE", i % 2 ? "ODD" : "EVEN");
+        ASSERT_EQ(t.PutInteger("F_SEQ", i), Status::Ok);
+        ASSERT_EQ(t.PutString("F_CODE", i % 2 ? "ODD" : "EVEN"), Status::Ok);
     }
     ASSERT_EQ(t.Commit(), Status::Ok);
     EngineSettings().deleted = true;
@@ -745,25 +747,27 @@ TEST_F(XbaseTable, CountSeesEveryChangeThatHidesOrShowsARecord) {
     };
     const std::vector<Step> steps = {
         {"as appended", [] {}, 6},
-        {"deleted", [&] { go(2), t.Delete(); }, 5},
-        {"recalled", [&] { go(2), t.Recall(); }, 6},
-        {"a field put, the flag kept", [&] { go(3), t.PutString("F_NAME", "X"), t.Commit(); }, 6},
-        {"filtered", [&] { t.SetFilter("F_CODE = 'ODD'"); }, 3},
-        {"a filtered field put", [&] { go(2), t.PutString("F_CODE", "ODD"), t.Commit(); }, 4},
+        {"deleted", [&] { go(2), MUST_OK(t.Delete()); }, 5},
+        {"recalled", [&] { go(2), MUST_OK(t.Recall()); }, 6},
+        {"a field put, the flag kept",
+         [&] { go(3), MUST_OK(t.PutString("F_NAME", "X")), MUST_OK(t.Commit()); }, 6},
+        {"filtered", [&] { MUST_OK(t.SetFilter("F_CODE = 'ODD'")); }, 3},
+        {"a filtered field put",
+         [&] { go(2), MUST_OK(t.PutString("F_CODE", "ODD")), MUST_OK(t.Commit()); }, 4},
         {"deleted in the buffer",
          [&] {
              go(1);
              std::string image(t.Record(), t.RecordLength());
              image[0] = '*';
-             t.PutRecord(image.data());
+             ASSERT_EQ(t.PutRecord(image.data()), Status::Ok);
          },
          3},
         {"discarded", [&] { t.Discard(); }, 4},
         {"unfiltered", [&] { t.ClearFilter(); }, 6},
-        {"deleted shown", [&] { EngineSettings().deleted = false, go(6), t.Delete(); }, 6},
+        {"deleted shown", [&] { EngineSettings().deleted = false, go(6), MUST_OK(t.Delete()); }, 6},
         {"deleted hidden", [&] { EngineSettings().deleted = true; }, 5},
-        {"appended", [&] { t.Append(), t.Commit(); }, 6},
-        {"zapped", [&] { t.Zap(); }, 0},
+        {"appended", [&] { MUST_OK(t.Append()), MUST_OK(t.Commit()); }, 6},
+        {"zapped", [&] { MUST_OK(t.Zap()); }, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -838,18 +842,18 @@ TEST_F(XbaseTable, IndexHookHearsOfEveryWrite) {
     RecordingHook hook;
     t.SetIndexHook(&hook);
     ASSERT_EQ(t.Append(), Status::Ok);
-    t.PutString(0, "AAA");
+    ASSERT_EQ(t.PutString(0, "AAA"), Status::Ok);
     ASSERT_EQ(t.Append(), Status::Ok); // commits the first
-    t.PutString(0, "BBB");
+    ASSERT_EQ(t.PutString(0, "BBB"), Status::Ok);
     ASSERT_EQ(t.Go(1), Status::Ok); // commits the second
-    t.PutString(0, "CCC");
+    ASSERT_EQ(t.PutString(0, "CCC"), Status::Ok);
     t.Discard(); // nothing written, nothing heard
-    t.PutString(0, "DDD");
+    ASSERT_EQ(t.PutString(0, "DDD"), Status::Ok);
     ASSERT_EQ(t.Commit(), Status::Ok);
     ASSERT_EQ(t.Commit(), Status::Ok); // nothing pending: silent
     ASSERT_EQ(t.Delete(), Status::Ok);
     hook.refuse = true;
-    t.PutString(0, "EEE");
+    ASSERT_EQ(t.PutString(0, "EEE"), Status::Ok);
     EXPECT_EQ(t.Commit(), Status::LockFailed);
     EXPECT_TRUE(t.Dirty());
     hook.refuse = false;
@@ -859,7 +863,7 @@ TEST_F(XbaseTable, IndexHookHearsOfEveryWrite) {
     // A commit refused at the close (tried again as the locks go): the edit
     // goes with the table, and nothing after it reaches the hook.
     ASSERT_EQ(t.AppendRecord(" FFF"), Status::Ok);
-    t.PutString(0, "GGG");
+    ASSERT_EQ(t.PutString(0, "GGG"), Status::Ok);
     hook.refuse = true;
     EXPECT_EQ(t.Close(), Status::LockFailed);
     EXPECT_FALSE(t.Dirty());

@@ -304,7 +304,7 @@ TEST(SubWin, AddTakesTheListItemsOwnFacilityCode) {
     auto put = [&](int table, const std::string& key, const char* scode) {
         ASSERT_TRUE(SeekExact(p1.Table(table), key));
         xbase::Table& t = p1.Table(table).Data();
-        t.PutString("F_SCODE", scode);
+        ASSERT_EQ(t.PutString("F_SCODE", scode), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(t.Commit()));
     };
     put(TblNCode2, PadCode("A10"), "S-ITEM");

@@ -26,10 +26,10 @@ inline void Put(vyn::TProjInfo& p, int table,
     vyn::xbase::Table& t = p.Table(table).Data();
     ASSERT_TRUE(vyn::xbase::Done(t.Append()));
     for (const auto& [f, v] : s)
-        t.PutString(f, v);
+        ASSERT_EQ(t.PutString(f, v), vyn::xbase::Status::Ok);
     for (const auto& [f, v] : n)
-        t.PutDouble(f, v);
-    if (qtyMemo) t.WriteMemo("F_QTYMEMO", qtyMemo);
+        ASSERT_EQ(t.PutDouble(f, v), vyn::xbase::Status::Ok);
+    if (qtyMemo) ASSERT_EQ(t.WriteMemo("F_QTYMEMO", qtyMemo), vyn::xbase::Status::Ok);
     ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
 }
 

@@ -399,7 +399,7 @@ TEST_F(NaeCommandsGui, AuxiliaryWindowCallAndTheCommandsItTakesWhileOpen) {
     win.duringModal = [&] {
         ASSERT_TRUE(SeekExact(p1->Table(TblNCode1), DetailKey("A1", 10)));
         xbase::Table& t = p1->Table(TblNCode1).Data();
-        t.PutString("F_DES", "CHANGED");
+        ASSERT_EQ(t.PutString("F_DES", "CHANGED"), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(t.Commit()));
     };
     n.CallSubWin();
@@ -474,7 +474,7 @@ TEST_F(NaeCommandsGui, PickedCodesAreCommittedIntoTheEditedCell) {
     {
         ASSERT_TRUE(SeekExact(p1->Table(TblNCode1), line));
         xbase::Table& t = p1->Table(TblNCode1).Data();
-        t.PutString("F_DES", "EDITED");
+        ASSERT_EQ(t.PutString("F_DES", "EDITED"), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(t.Commit()));
     }
     n.RefreshRows();

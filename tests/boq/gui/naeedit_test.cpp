@@ -616,7 +616,7 @@ TEST(NaeEdit, RowDropsAndTheDoubleClickOnALine) {
     EXPECT_TRUE(jobs.empty());
     TVynTable& m = f.proj.Table(TblMCode);
     ASSERT_TRUE(xbase::Done(m.Data().Append()));
-    m.Data().PutString("F_CODE", "M1");
+    ASSERT_EQ(m.Data().PutString("F_CODE", "M1"), vyn::xbase::Status::Ok);
     ASSERT_TRUE(xbase::Done(m.Data().Commit()));
     f.Key(Qt::Key_Return);
     EXPECT_EQ(jobs, std::vector<int>{JobMaterial});

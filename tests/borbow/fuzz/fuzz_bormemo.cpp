@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             vyn::CalcErrorList.clear();
             vyn::GlobalVarList.clear();
         }
-        run->freeTable->Zap();
+        if (!run->freeTable->Zap()) __builtin_trap();
     }
     return 0;
 }

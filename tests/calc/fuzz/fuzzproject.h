@@ -43,7 +43,7 @@ inline void Put(vyn::TProjInfo& p, int table,
     vyn::xbase::Table& d = p.Table(table).Data();
     if (!vyn::xbase::Done(d.Append())) __builtin_trap();
     for (const auto& [field, value] : cells)
-        d.PutString(field, value);
+        if (!vyn::xbase::Done(d.PutString(field, value))) __builtin_trap();
     if (!vyn::xbase::Done(d.Commit())) __builtin_trap();
 }
 

@@ -72,7 +72,7 @@ protected:
         t.SetOrder(0);
         for (t.GoTop(); !t.Eof(); t.Skip(1)) {
             std::string memo;
-            t.Data().ReadMemo("F_MEMO", memo);
+            EXPECT_EQ(t.Data().ReadMemo("F_MEMO", memo), xbase::Status::Ok);
             out.push_back(std::to_string(t.Data().GetInteger("F_SEQ")) + "|" + memo);
         }
         return out;
@@ -491,7 +491,7 @@ TEST_F(AutoJibWindowTest, AppliedSheetLoadedAfterTheReopenGivesTheAppliedTotal) 
         ASSERT_TRUE(
             t.OpenTable(applied.parent_path().string(), applied.filename().string(), "CDX"));
         t.GoTop();
-        t.Data().PutDouble("F_RATE", 2);
+        ASSERT_EQ(t.Data().PutDouble("F_RATE", 2), xbase::Status::Ok);
         ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
     }
     size_t count = said;

@@ -117,7 +117,7 @@ TEST_F(BudgetWindowTest, KopecFormCopiesAndImportsWithLevelSums) {
     EXPECT_EQ(Cell(w, 50, 1), QStringLiteral("50,000"));
     EXPECT_EQ(Cell(w, 10, 1), QStringLiteral("2,450,000"));
     p.Table(TblNCode1).GoTop();
-    p.Table(TblNCode1).Data().PutDouble("F_LA", 70000);
+    ASSERT_EQ(p.Table(TblNCode1).Data().PutDouble("F_LA", 70000), xbase::Status::Ok);
     ASSERT_EQ(p.Table(TblNCode1).Data().Commit(), xbase::Status::Ok);
     w.RefreshCodes();
     EXPECT_EQ(Cell(w, 50, 1), QStringLiteral("70,000"));

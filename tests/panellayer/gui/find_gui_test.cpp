@@ -258,10 +258,10 @@ TEST_F(FindGui, SavedExpressionsCopyTheEditedMemo) {
         TVynTable t;
         ASSERT_TRUE(t.OpenTable(SyscomDir().string(), kMacroRefFile, "CDX"));
         xbase::Table& d = t.Data();
-        d.Append();
-        d.PutString("F_DES", "수량이 1보다 큰 항목");
-        d.PutString("F_MACRO", "QTY>1");
-        d.Commit();
+        ASSERT_EQ(d.Append(), xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_DES", "수량이 1보다 큰 항목"), xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_MACRO", "QTY>1"), xbase::Status::Ok);
+        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
     }
     {
         TFM_Chamjo c;

@@ -200,10 +200,10 @@ TEST_F(ProjCmdGuiTest, ListAndSheetReadBackFromPdf) {
     AddTreeRow("토목", 10, "P1");
     vyn::xbase::Table& reg = vyn::SysProjTable.Data();
     ASSERT_TRUE(vyn::SysProjTable.Engine().SeekExact("P1"));
-    reg.PutString("F_LASTD", "20261213");
-    reg.PutInteger("F_NOREC", 1234);
-    reg.PutString("F_COMNAME", "한국건설");
-    reg.WriteMemo("F_MEMO", "첫째 줄\r\n둘째 줄\r\n");
+    ASSERT_EQ(reg.PutString("F_LASTD", "20261213"), vyn::xbase::Status::Ok);
+    ASSERT_EQ(reg.PutInteger("F_NOREC", 1234), vyn::xbase::Status::Ok);
+    ASSERT_EQ(reg.PutString("F_COMNAME", "한국건설"), vyn::xbase::Status::Ok);
+    ASSERT_EQ(reg.WriteMemo("F_MEMO", "첫째 줄\r\n둘째 줄\r\n"), vyn::xbase::Status::Ok);
     ASSERT_TRUE(vyn::xbase::Done(reg.Commit()));
 
     vyn::ManagerTarget minor;

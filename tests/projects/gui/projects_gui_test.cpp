@@ -380,7 +380,7 @@ TEST_F(ProjectsGuiTest, CopyFromTheManagerAsksTheKindsThenCopies) {
         vyn::TVynTable t;
         ASSERT_TRUE(t.OpenTable(p1.string(), file, "CDX"));
         ASSERT_TRUE(vyn::xbase::Done(t.Data().Append()));
-        t.Data().PutString("F_CODE", code);
+        ASSERT_EQ(t.Data().PutString("F_CODE", code), vyn::xbase::Status::Ok);
         ASSERT_TRUE(vyn::xbase::Done(t.Data().Commit()));
     }
     vyn::TFm_SysProj w;
@@ -482,12 +482,12 @@ TEST_F(ProjectsGuiTest, DeleteToTheTrashAndRestoreFromTheManager) {
         vyn::TVynTable t;
         ASSERT_TRUE(t.OpenTable(p1.string(), "NCODE2.DBF", "CDX"));
         ASSERT_TRUE(vyn::xbase::Done(t.Data().Append()));
-        t.Data().PutString("F_CODE", "A01");
+        ASSERT_EQ(t.Data().PutString("F_CODE", "A01"), vyn::xbase::Status::Ok);
         ASSERT_TRUE(vyn::xbase::Done(t.Data().Commit()));
         ASSERT_TRUE(t.OpenTable(p1.string(), "HCODE2.DBF", "CDX"));
         for (const char* code : {"H01", "H02"}) {
             ASSERT_TRUE(vyn::xbase::Done(t.Data().Append()));
-            t.Data().PutString("F_CODE", code);
+            ASSERT_EQ(t.Data().PutString("F_CODE", code), vyn::xbase::Status::Ok);
             ASSERT_TRUE(vyn::xbase::Done(t.Data().Commit()));
         }
     }

@@ -55,9 +55,10 @@ protected:
         AddRow(
             q,
             {{"F_CODE", "Q001"}, {"F_DES", "터파기"}, {"F_SIZE", "보통토사"}, {"F_QTY", "12.5"}});
-        q.Data().WriteMemo("F_QTYMEMO", "QTYA:3\r\nQTYB:4.5\r\n");
-        q.Data().WriteMemo("F_MEMO", "QTY = 12.5  ");
-        q.Data().Commit();
+        ASSERT_EQ(q.Data().WriteMemo("F_QTYMEMO", "QTYA:3\r\nQTYB:4.5\r\n"),
+                  vyn::xbase::Status::Ok);
+        ASSERT_EQ(q.Data().WriteMemo("F_MEMO", "QTY = 12.5  "), vyn::xbase::Status::Ok);
+        ASSERT_EQ(q.Data().Commit(), vyn::xbase::Status::Ok);
         for (int i = 2; i <= 30; ++i)
             AddRow(q, {{"F_CODE", "Q" + std::string(i < 10 ? "00" : "0") + std::to_string(i)},
                        {"F_DES", "코드"},
@@ -85,8 +86,8 @@ protected:
     static void SetMemo(TProjInfo& p, const char* code, const char* memo) {
         TVynTable& q = p.Table(TblQCode);
         ASSERT_TRUE(SeekExact(q, FitBytes(code, 12)));
-        q.Data().WriteMemo("F_MEMO", memo);
-        q.Data().Commit();
+        ASSERT_EQ(q.Data().WriteMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
+        ASSERT_EQ(q.Data().Commit(), vyn::xbase::Status::Ok);
     }
     // A press on a row's mark cell, with the modifiers; then, for a drag, a
     // move of 8 pixels down with the button held and the release.
@@ -354,8 +355,8 @@ TEST_F(QCodePanelTest, DeleteRestartsAtTheFirstRowLeft) {
         n = 0;
         for (const std::string& k : keys.items)
             if (SeekExact(q, k)) {
-                q.Data().Delete();
-                q.Data().Commit();
+                EXPECT_EQ(q.Data().Delete(), vyn::xbase::Status::Ok);
+                EXPECT_EQ(q.Data().Commit(), vyn::xbase::Status::Ok);
                 ++n;
             }
         return true;
@@ -414,8 +415,9 @@ TEST_F(QCodePanelTest, CommandsTheirPreconditionsAndNotices) {
 TEST_F(QCodePanelTest, CalculateOneAndAll) {
     TVynTable& q = p1_->Table(TblQCode);
     ASSERT_TRUE(SeekExact(q, FitBytes("Q002", 12)));
-    q.Data().WriteMemo("F_MEMO", "QTYA = 2\r\nQTY = ~Q001~ * QTYA");
-    q.Data().Commit();
+    ASSERT_EQ(q.Data().WriteMemo("F_MEMO", "QTYA = 2\r\nQTY = ~Q001~ * QTYA"),
+              vyn::xbase::Status::Ok);
+    ASSERT_EQ(q.Data().Commit(), vyn::xbase::Status::Ok);
     auto panel = Open(*p1_);
     TVynGrid& g = *panel->XGrid();
     g.setFocus();

@@ -44,8 +44,8 @@ protected:
         q2 = s.Add(TblQCode, {{"F_CODE", "Q002"}, {"F_QTY", "7"}, {"F_DES", "old"}}, "QTY = 7  ");
         TVynTable& q = s.p.Table(TblQCode);
         q.Go(q2);
-        q.Data().WriteMemo("F_QTYMEMO", "QTYZ:1\r\n");
-        q.Data().Commit();
+        ASSERT_EQ(q.Data().WriteMemo("F_QTYMEMO", "QTYZ:1\r\n"), vyn::xbase::Status::Ok);
+        ASSERT_EQ(q.Data().Commit(), vyn::xbase::Status::Ok);
         auto* lay = new QVBoxLayout(&window);
         grid = new QLineEdit(&window);
         ed = new TSurangPanel(&window);
@@ -79,7 +79,7 @@ protected:
         TVynTable& t = s.p.Table(TblQCode);
         t.Go(rec);
         std::string m;
-        t.Data().ReadMemo("F_QTYMEMO", m);
+        EXPECT_EQ(t.Data().ReadMemo("F_QTYMEMO", m), vyn::xbase::Status::Ok);
         return m;
     }
 

@@ -123,8 +123,8 @@ TEST_F(BillReports, RemarkChoices) {
     {
         TVynTable& h = p_.Table(TblHCode2);
         ASSERT_TRUE(h.Engine().SeekExact("H0012       "));
-        h.Data().PutString("F_SCODE", "_SH12");
-        h.Data().Commit();
+        ASSERT_EQ(h.Data().PutString("F_SCODE", "_SH12"), vyn::xbase::Status::Ok);
+        ASSERT_EQ(h.Data().Commit(), vyn::xbase::Status::Ok);
     }
     for (const Case& c : cases) {
         std::string memo = BillMemo("RPTB02");
@@ -253,8 +253,8 @@ TEST_F(BillReports, EmptyStatementLeavesNoFile) {
 // never printed blank: the build stops with a message naming the row, and
 // leaves no report.
 TEST_F(BillReports, ATotalThatDoesNotFitStopsTheBuildWithAMessage) {
-    const std::vector<std::string> lineFields = {"F_CODE",  "F_SEQ", "F_CODE1", "F_DES",
-                                                 "F_QUNIT", "F_QQTY", "F_MA",   "F_LA"};
+    const std::vector<std::string> lineFields = {"F_CODE",  "F_SEQ",  "F_CODE1", "F_DES",
+                                                 "F_QUNIT", "F_QQTY", "F_MA",    "F_LA"};
     struct Case {
         const char* name;
         std::vector<std::vector<std::string>> heads, lines;

@@ -260,8 +260,8 @@ TEST_F(DesignChange, ProjectsThatDoNotCorrespondBuildNothing) {
              TVynTable& t = now.p.Table(TblHCode2);
              t.SetOrder(0);
              t.GoBottom();
-             t.Data().PutString("F_CODE", "F0003");
-             t.Data().Commit();
+             ASSERT_EQ(t.Data().PutString("F_CODE", "F0003"), xbase::Status::Ok);
+             ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
          },
          "ORG|NEW|", "두 프로젝트는 동일한 프로젝트가 아닙니다. 확인 후 다시 실행하십시오."},
         {"one more line", [this] { now.SetMemo(TblHCode2, "B = 2 =? LA+\r\nC = 3 =? LA+\r\n"); },

@@ -121,7 +121,7 @@ Written WriteRows(const fs::path& dir, Through through, bool balance = false) {
         if (writer) writer->Finish();
         w.starts = run.PageStarts.Starts();
         EXPECT_EQ(t.Data().PhysicalCount(), 6000u + kHeld);
-        t.Release();
+        EXPECT_TRUE(t.Release());
         t.Close();
     }
     std::ifstream in(path, std::ios::binary);
@@ -179,7 +179,7 @@ TEST(RowWriter, ANumberTooLargeForItsFieldStopsTheRowsOnEveryPath) {
             }
         }
         EXPECT_EQ(what, NumberTooWideText("A02", "F_TOT1", 1e12));
-        t.Release();
+        ASSERT_TRUE(t.Release());
         t.Close();
     }
     fs::remove_all(dir);

@@ -359,7 +359,7 @@ TEST(MultiStageReportTwoStages, FourLinesNumbersLegendAndMarkedLine) {
     TVynTable t;
     ASSERT_TRUE(t.OpenTable(s.Report().ReportDir(), "P_RPTD13_T.DBF", "CDX"));
     std::string stored;
-    t.Data().ReadMemo("F_INIT", stored);
+    ASSERT_EQ(t.Data().ReadMemo("F_INIT", stored), vyn::xbase::Status::Ok);
     EXPECT_EQ(GetRptInfoValue(stored, kDes),
               "1단:전체설계계획, 2단:전체설계변경, 3단:1차설계계획, 4단:1차설계변경");
 }

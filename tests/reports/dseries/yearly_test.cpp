@@ -61,7 +61,7 @@ protected:
         if (!t.OpenTable(s.Report().ReportDir(), "L_RPTD07_T.DBF", "CDX")) return "?";
         t.GoTop();
         std::string memo;
-        t.Data().ReadMemo("F_INIT", memo);
+        EXPECT_EQ(t.Data().ReadMemo("F_INIT", memo), vyn::xbase::Status::Ok);
         return GetRptInfoValue(memo, kDes);
     }
 

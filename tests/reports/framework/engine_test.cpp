@@ -542,8 +542,8 @@ TEST_F(RptEngine, MissingPageGetsFrameAndHeadingsOnly) {
         ASSERT_TRUE(t.OpenTable(dir.str(), "P_RPTB01_T.DBF", "CDX"));
         for (t.GoTop(); !t.Eof(); t.Skip())
             if (t.Data().GetInteger("F_PAGE") == 2) {
-                t.Data().PutInteger("F_PAGE", 3);
-                t.Data().Commit();
+                ASSERT_EQ(t.Data().PutInteger("F_PAGE", 3), vyn::xbase::Status::Ok);
+                ASSERT_EQ(t.Data().Commit(), vyn::xbase::Status::Ok);
             }
     }
     ASSERT_TRUE(run.OpenPages(dir.str(), "P_RPTB01_T"));
@@ -604,10 +604,10 @@ TEST_F(RptEngine, NotedPagesSeekAsTheIndexDoes) {
             for (const auto& [record, page] : c.pages) {
                 ASSERT_TRUE(t.Go(record));
                 if (page == kBlank)
-                    t.Data().PutString("F_PAGE", "");
+                    ASSERT_EQ(t.Data().PutString("F_PAGE", ""), vyn::xbase::Status::Ok);
                 else
-                    t.Data().PutInteger("F_PAGE", page);
-                t.Data().Commit();
+                    ASSERT_EQ(t.Data().PutInteger("F_PAGE", page), vyn::xbase::Status::Ok);
+                ASSERT_EQ(t.Data().Commit(), vyn::xbase::Status::Ok);
             }
             for (t.GoTop(); !t.Eof(); t.Skip())
                 if (c.lastNoted || t.RecNo() < 80)
@@ -679,8 +679,9 @@ TEST_F(RptEngine, UnitPriceListNumbersItsSectionsAndNamesThem) {
         TVynTable t; // pages 1 and 2 the basis section, 3 and 4 the list
         ASSERT_TRUE(t.OpenTable(dir.str(), "P_RPTA05_T.DBF", "CDX"));
         for (t.GoTop(); !t.Eof(); t.Skip()) {
-            t.Data().PutString("F_TF", t.Data().GetInteger("F_PAGE") <= 2 ? "F" : "T");
-            t.Data().Commit();
+            ASSERT_EQ(t.Data().PutString("F_TF", t.Data().GetInteger("F_PAGE") <= 2 ? "F" : "T"),
+                      vyn::xbase::Status::Ok);
+            ASSERT_EQ(t.Data().Commit(), vyn::xbase::Status::Ok);
         }
     }
     ASSERT_TRUE(run.OpenPages(dir.str(), "P_RPTA05_T"));

@@ -69,15 +69,15 @@ protected:
         xbase::Table& d = t.Data();
         for (const Row& r : rows) {
             ASSERT_EQ(d.Append(), xbase::Status::Ok);
-            d.PutString("F_MEMO", r.memo);
-            d.PutDouble("F_MA", r.ma);
-            d.PutDouble("F_LA", r.la);
-            d.PutDouble("F_QQTY", r.qty);
-            d.PutDouble("F_TOT", r.tot);
-            d.PutString("F_BIGO", r.bigo);
-            d.PutString("F_LINE", r.line);
-            d.PutInteger("F_PAGE", 1);
-            d.PutInteger("F_ESC", r.esc);
+            ASSERT_EQ(d.PutString("F_MEMO", r.memo), xbase::Status::Ok);
+            ASSERT_EQ(d.PutDouble("F_MA", r.ma), xbase::Status::Ok);
+            ASSERT_EQ(d.PutDouble("F_LA", r.la), xbase::Status::Ok);
+            ASSERT_EQ(d.PutDouble("F_QQTY", r.qty), xbase::Status::Ok);
+            ASSERT_EQ(d.PutDouble("F_TOT", r.tot), xbase::Status::Ok);
+            ASSERT_EQ(d.PutString("F_BIGO", r.bigo), xbase::Status::Ok);
+            ASSERT_EQ(d.PutString("F_LINE", r.line), xbase::Status::Ok);
+            ASSERT_EQ(d.PutInteger("F_PAGE", 1), xbase::Status::Ok);
+            ASSERT_EQ(d.PutInteger("F_ESC", r.esc), xbase::Status::Ok);
             ASSERT_EQ(d.Commit(), xbase::Status::Ok);
         }
         ASSERT_TRUE(StoreRptLayout(t, memo));

@@ -4,6 +4,7 @@
 // quantity, a two-level "재료비" group (unit price, amount) and a remark, and
 // a report table of lines.
 
+#include "support/made.h"
 #include <string>
 
 #include "core/vyntable.h"
@@ -61,16 +62,16 @@ inline bool WriteSampleReport(const std::string& folder, const std::string& file
         if (d.Append() != xbase::Status::Ok) return false;
         char code[16];
         std::snprintf(code, sizeof code, "A%05d", i % 20000 + 1);
-        d.PutString("F_CODE", code);
-        d.PutString("F_DES", names[i % 5]);
-        d.PutString("F_SIZE", sizes[i % 5]);
-        d.PutString("F_UNIT", units[i % 5]);
-        d.PutDouble("F_QQTY", i % 7 == 3 ? 0.0 : 12.5 + i);
-        d.PutDouble("F_MPRICE", 1234.5 + i % 100);
-        d.PutDouble("F_MAMT", 1234567.0 + i);
-        d.PutString("F_BIGO2", i % 4 == 0 ? "호표 1" : "");
-        d.PutInteger("F_PAGE", i / perPage + 1);
-        if (i == 0) d.WriteMemo("F_INIT", memo);
+        MADE(d.PutString("F_CODE", code));
+        MADE(d.PutString("F_DES", names[i % 5]));
+        MADE(d.PutString("F_SIZE", sizes[i % 5]));
+        MADE(d.PutString("F_UNIT", units[i % 5]));
+        MADE(d.PutDouble("F_QQTY", i % 7 == 3 ? 0.0 : 12.5 + i));
+        MADE(d.PutDouble("F_MPRICE", 1234.5 + i % 100));
+        MADE(d.PutDouble("F_MAMT", 1234567.0 + i));
+        MADE(d.PutString("F_BIGO2", i % 4 == 0 ? "호표 1" : ""));
+        MADE(d.PutInteger("F_PAGE", i / perPage + 1));
+        if (i == 0) MADE(d.WriteMemo("F_INIT", memo));
         if (d.Commit() != xbase::Status::Ok) return false;
     }
     t.Close();

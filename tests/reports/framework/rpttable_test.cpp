@@ -262,10 +262,10 @@ TEST(RptTable, PageBeforeFirstTotalSection) {
     EXPECT_EQ(GetPageBeforeFirstTfT(t), 0);
     const std::pair<const char*, int> rows[] = {{"F", 1}, {"F", 2}, {"T", 3}, {"T", 4}};
     for (auto [tf, page] : rows) {
-        t.Data().Append();
-        t.Data().PutString("F_TF", tf);
-        t.Data().PutInteger("F_PAGE", page);
-        t.Data().Commit();
+        ASSERT_EQ(t.Data().Append(), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.Data().PutString("F_TF", tf), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.Data().PutInteger("F_PAGE", page), vyn::xbase::Status::Ok);
+        ASSERT_EQ(t.Data().Commit(), vyn::xbase::Status::Ok);
     }
     EXPECT_EQ(GetPageBeforeFirstTfT(t), 2);
     EXPECT_TRUE(ZeroPadField(t, "F_TF", 1));

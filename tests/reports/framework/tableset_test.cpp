@@ -77,7 +77,7 @@ std::string FirstMemo(const fs::path& folder, const std::string& file, const cha
         TVynTable t;
         if (t.OpenTable(folder.string(), file, "CDX")) {
             t.GoTop();
-            if (!t.Eof()) t.Data().ReadMemo(field, memo);
+            if (!t.Eof()) EXPECT_EQ(t.Data().ReadMemo(field, memo), xbase::Status::Ok);
         }
     }
     xbase::SetBootForTests("");
@@ -319,8 +319,8 @@ TEST_F(RptCopyTest, ASourceSetNotReadWholeIsNotCopied) {
             EXPECT_FALSE(c.run(root, file, &failed)) << c.what << ": no memo file";
             EXPECT_FALSE(failed) << c.what << ": no other place to offer";
             ASSERT_FALSE(msgs.texts().empty()) << c.what;
-            EXPECT_EQ(msgs.texts().back(), "원본 화일 " + PathText(memo) + "를 읽을 수 없습니다.\r" +
-                                               FileReadReason(ENOENT))
+            EXPECT_EQ(msgs.texts().back(), "원본 화일 " + PathText(memo) +
+                                               "를 읽을 수 없습니다.\r" + FileReadReason(ENOENT))
                 << c.what << ": " << Cp949ToUtf8(msgs.texts().back()).text;
             EXPECT_EQ(TableSet(target, stem), old) << c.what << ": no memo file";
             EXPECT_TRUE(Hidden(target).empty()) << c.what;
@@ -331,16 +331,17 @@ TEST_F(RptCopyTest, ASourceSetNotReadWholeIsNotCopied) {
             const std::string what = std::string(c.what) + " listing #" + std::to_string(nth);
             const fs::path root = Prepare(runs.path() / "run"), target = root / c.target,
                            said = runs.path() / "said";
-            const FileRecord rec = vyntest::RecordFileOps(
-                root / "in",
-                [&] {
-                    ScriptedMessages msgs;
-                    msgs.QueueAnswer(MsgButton::Yes);
-                    const bool ok = c.run(root, file, nullptr);
-                    std::ofstream(said) << (msgs.texts().empty() ? "" : msgs.texts().back());
-                    return ok;
-                },
-                {InjectedFault{FileCall::List, nth, EIO}});
+            const FileRecord rec =
+                vyntest::RecordFileOps(root / "in",
+                                       [&] {
+                                           ScriptedMessages msgs;
+                                           msgs.QueueAnswer(MsgButton::Yes);
+                                           const bool ok = c.run(root, file, nullptr);
+                                           std::ofstream(said)
+                                               << (msgs.texts().empty() ? "" : msgs.texts().back());
+                                           return ok;
+                                       },
+                                       {InjectedFault{FileCall::List, nth, EIO}});
             if (rec.faultsInjected == 0) break;
             ASSERT_TRUE(rec.exitCode == 0 || rec.exitCode == 1) << what;
             const Set now = TableSet(target, stem);
@@ -491,7 +492,7 @@ TEST(RptCatalogInstall, APowerCutOrAFullDiskLeavesTheOldCatalogueOrTheNew) {
         for (const auto& [code, memo] : {std::pair{std::string(kRptVerCode), ver},
                                          std::pair{std::string("RPTB01"), LongMemo()}}) {
             ASSERT_EQ(d.Append(), xbase::Status::Ok);
-            d.PutString("F_CODE", code);
+            ASSERT_EQ(d.PutString("F_CODE", code), xbase::Status::Ok);
             ASSERT_EQ(d.WriteMemo("F_MEMO", memo), xbase::Status::Ok);
             ASSERT_EQ(d.Commit(), xbase::Status::Ok);
         }

@@ -98,17 +98,17 @@ void WriteCatalog(const std::string& folder, const std::string& name, int versio
     ASSERT_TRUE(t.OpenTable(folder, name, "CDX"));
     xbase::Table& d = t.Data();
     if (version >= 0) {
-        d.Append();
-        d.PutString("F_CODE", "RPTVER");
-        d.WriteMemo("F_MEMO", Versioned(version, ""));
-        d.Commit();
+        ASSERT_EQ(d.Append(), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.PutString("F_CODE", "RPTVER"), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.WriteMemo("F_MEMO", Versioned(version, "")), vyn::xbase::Status::Ok);
+        ASSERT_EQ(d.Commit(), vyn::xbase::Status::Ok);
     }
-    d.Append();
-    d.PutString("F_CODE", "RPTA01");
+    ASSERT_EQ(d.Append(), vyn::xbase::Status::Ok);
+    ASSERT_EQ(d.PutString("F_CODE", "RPTA01"), vyn::xbase::Status::Ok);
     std::string memo;
     SetRptInfoValue(memo, kTitle, layoutTitle);
-    d.WriteMemo("F_MEMO", memo);
-    d.Commit();
+    ASSERT_EQ(d.WriteMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
+    ASSERT_EQ(d.Commit(), vyn::xbase::Status::Ok);
 }
 
 } // namespace
@@ -163,7 +163,7 @@ TEST(RptCatalog, AnUpgradeKilledAnywhereKeepsTheUsersLayouts) {
         TVynTable t;
         std::string memo;
         if (t.OpenTable(work.string(), name, "CDX") && FindRptCode(t, "RPTA01"))
-            t.Data().ReadMemo("F_MEMO", memo);
+            EXPECT_EQ(t.Data().ReadMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
         return GetRptInfoValue(memo, kTitle);
     };
     for (vyntest::FileCall::Kind kind :

@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(jung.OpenTable(dir, "JUNG.DBF", "CDX"));
         if (jung.Data().PhysicalCount() == 0) ASSERT_EQ(jung.Data().Append(), xbase::Status::Ok);
         ASSERT_TRUE(jung.GoTop());
-        jung.Data().PutDouble("F_US2WON", 1200);
+        ASSERT_EQ(jung.Data().PutDouble("F_US2WON", 1200), xbase::Status::Ok);
         ASSERT_EQ(jung.Data().Commit(), xbase::Status::Ok);
     }
     // Sets the memo of an item's detail line.

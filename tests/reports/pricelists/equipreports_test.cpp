@@ -84,7 +84,7 @@ CaseRows BasisRows(vyntest::RptProject& p, const std::string& file) {
     size_t i = 0;
     for (t.GoTop(); !t.Eof() && i < rows.size(); t.Skip(), ++i) {
         std::string memo;
-        t.Data().ReadMemo("F_MEMO", memo);
+        EXPECT_EQ(t.Data().ReadMemo("F_MEMO", memo), xbase::Status::Ok);
         rows[i][0] = memo;
     }
     return rows;
@@ -216,8 +216,8 @@ TEST_F(EquipReports, BasisViewNeverUpgradesProjectData) {
         TVynTable t;
         ASSERT_TRUE(t.OpenTable(ProjectDir(), JungFileName, "CDX"));
         ASSERT_EQ(t.Data().Append(), xbase::Status::Ok);
-        t.Data().PutDouble("F_US2WON", 1300);
-        t.Data().Commit();
+        ASSERT_EQ(t.Data().PutDouble("F_US2WON", 1300), xbase::Status::Ok);
+        ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
     };
     auto current = [&] {
         TVynTable t;

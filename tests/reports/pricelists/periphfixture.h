@@ -51,11 +51,11 @@ inline void WriteFormulaLibrary(const std::vector<std::array<std::string, 3>>& r
     xbase::Table& t = FormulaTable.Data();
     for (const auto& r : rows) {
         EXPECT_EQ(t.Append(), xbase::Status::Ok);
-        t.PutString("F_CODE", r[0]);
-        t.PutString("F_DES", r[1]);
-        t.PutString("F_SIZE", "규격" + r[0]);
-        t.PutString("F_QUNIT", "식");
-        t.WriteMemo("F_MEMO", r[2]);
+        ASSERT_EQ(t.PutString("F_CODE", r[0]), xbase::Status::Ok);
+        ASSERT_EQ(t.PutString("F_DES", r[1]), xbase::Status::Ok);
+        ASSERT_EQ(t.PutString("F_SIZE", "규격" + r[0]), xbase::Status::Ok);
+        ASSERT_EQ(t.PutString("F_QUNIT", "식"), xbase::Status::Ok);
+        ASSERT_EQ(t.WriteMemo("F_MEMO", r[2]), xbase::Status::Ok);
         EXPECT_EQ(t.Commit(), xbase::Status::Ok);
     }
 }
@@ -102,12 +102,12 @@ struct FakeBudgetWindow {
             if (!t.OpenTable(reportFolder, fileName + ".DBF", "CDX")) return false;
             int n = 0;
             for (const BudgetLine& l : lines) {
-                t.Data().Append();
-                t.Data().PutInteger("F_NUM", ++n);
-                t.Data().PutString("F_ITEM", l.item);
-                t.Data().PutDouble("F_COST", l.cost);
-                t.Data().PutString("F_BIGO", l.remark);
-                t.Data().Commit();
+                EXPECT_EQ(t.Data().Append(), xbase::Status::Ok);
+                EXPECT_EQ(t.Data().PutInteger("F_NUM", ++n), xbase::Status::Ok);
+                EXPECT_EQ(t.Data().PutString("F_ITEM", l.item), xbase::Status::Ok);
+                EXPECT_EQ(t.Data().PutDouble("F_COST", l.cost), xbase::Status::Ok);
+                EXPECT_EQ(t.Data().PutString("F_BIGO", l.remark), xbase::Status::Ok);
+                EXPECT_EQ(t.Data().Commit(), xbase::Status::Ok);
             }
             return true;
         }};

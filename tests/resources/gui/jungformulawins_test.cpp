@@ -27,6 +27,7 @@
 #include "resources/gui/jungheaderdlg.h"
 #include "resources/res_fixture.h"
 #include "resources/rescopy.h"
+#include "support/answers.h"
 #include "support/enterwalk.h"
 
 using namespace vyn;
@@ -192,7 +193,7 @@ TEST_F(JungFormulaWinsTest, FormulaEntryEnterMovesOnAndARefusalKeepsTheKeys) {
     EXPECT_EQ(d.C_Edt_Code->Cp949Text(), "X12");
     int rows = 0;
     xbase::Table& t = FormulaTable.Data();
-    for (t.GoTop(); !t.Eof(); t.Skip(1))
+    for (MUST_OK(t.GoTop()); !t.Eof(); MUST_OK(t.Skip(1)))
         ++rows;
     EXPECT_EQ(rows, 1);
 }
@@ -218,8 +219,9 @@ TEST_F(JungFormulaWinsTest, AltXInTheFormulaTextSaves) {
     EXPECT_FALSE(d.isVisible());
     xbase::Table& t = FormulaTable.Data();
     std::string memo;
-    for (t.GoTop(); !t.Eof(); t.Skip(1))
-        if (TrimRight(t.GetString("F_CODE")) == "F301") t.ReadMemo("F_MEMO", memo);
+    for (MUST_OK(t.GoTop()); !t.Eof(); MUST_OK(t.Skip(1)))
+        if (TrimRight(t.GetString("F_CODE")) == "F301")
+            ASSERT_EQ(t.ReadMemo("F_MEMO", memo), vyn::xbase::Status::Ok);
     EXPECT_EQ(memo, "A*2");
 }
 

@@ -305,7 +305,7 @@ TEST_F(ResPanelTest, PriceDatabaseCommandsGoThroughThePort) {
     auto rename = [&](TProjInfo& p, const char* des) {
         TVynTable& t = p.Table(TblMCode);
         ASSERT_TRUE(SeekExact(t, FitBytes("M001", 12)));
-        t.Data().PutString(t.Data().FieldIndex("F_DES"), des);
+        ASSERT_EQ(t.Data().PutString(t.Data().FieldIndex("F_DES"), des), vyn::xbase::Status::Ok);
         ASSERT_TRUE(xbase::Done(t.Data().Commit()));
     };
     PriceDbPort port;

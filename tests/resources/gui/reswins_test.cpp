@@ -157,7 +157,7 @@ TEST_F(ResWinsTest, SortViewOrdersJumpsAndRefusesAWorkFileInUse) {
               xbase::Status::Ok);
     EXPECT_EQ(OpenSortView(*p1_, ClassM), nullptr);
     EXPECT_FALSE(msgs_.texts().empty());
-    held.Close();
+    ASSERT_EQ(held.Close(), xbase::Status::Ok);
     TFm_Sort* m = OpenSortView(*p1_, ClassM);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->VisibleGrid(), m->C_Dbg_Sort);

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (t.Open(dbf, {.exclusive = true, .readOnly = !writable}) != Status::Ok) return 0;
         EngineSettings().deleted = writable;
         uint32_t guard = 0;
-        for (t.GoTop(); !t.Eof() && guard < 5000; t.Skip(), ++guard) {
+        // Damaged input may refuse any move: the walk only must not crash, and ends at the guard.
+        for (Ignore(t.GoTop()); !t.Eof() && guard < 5000; Ignore(t.Skip()), ++guard) {
             for (int f = 0; f < t.FieldCount(); ++f) {
                 (void)t.GetString(f);
                 (void)t.GetDouble(f);
@@ -41,14 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 (void)t.ReadMemo(f, memo);
             }
         }
-        t.Skip(-3);
-        t.GoBottom();
+        Ignore(t.Skip(-3)); // moves on damaged input: any answer, no crash
+        Ignore(t.GoBottom());
         (void)t.Count();
         if (t.FieldCount() > 0 && t.SetFilter("!Deleted() .AND. RecNo() > 1") == Status::Ok)
             (void)t.Count();
         if (writable) {
             t.ClearFilter();
-            t.GoTop();
+            Ignore(t.GoTop());
             if (!t.Eof()) {
                 for (int f = 0; f < t.FieldCount(); ++f)
                     (void)t.PutString(f, "12345678901234567890");

@@ -17,7 +17,8 @@ namespace {
 void Walk(IndexFile& f, const uint8_t* data, size_t size) {
     for (int t = 0; t < f.TagCount() && t < 16; ++t) {
         uint16_t kl = f.Info(t).keyLen;
-        f.SetKeyType(t, kl == 8 && (size & 1) ? KeyType::Number : KeyType::Char);
+        // Damaged input may refuse any call: the index only must not crash.
+        Ignore(f.SetKeyType(t, kl == 8 && (size & 1) ? KeyType::Number : KeyType::Char));
         for (bool back : {false, true}) {
             IndexEntry e;
             Status s = back ? f.Last(t, e) : f.First(t, e);
@@ -29,12 +30,12 @@ void Walk(IndexFile& f, const uint8_t* data, size_t size) {
         }
         std::string key(reinterpret_cast<const char*>(data), std::min<size_t>(size, kl));
         IndexEntry e;
-        f.Seek(t, key, 0, false, e);
-        f.Seek(t, key.substr(0, key.size() / 2), 0, true, e);
+        Ignore(f.Seek(t, key, 0, false, e));
+        Ignore(f.Seek(t, key.substr(0, key.size() / 2), 0, true, e));
         if (auto* cdx = dynamic_cast<CdxFile*>(&f)) {
             uint64_t n = 0;
             std::string fault;
-            cdx->CheckTree(t, n, fault);
+            Ignore(cdx->CheckTree(t, n, fault));
         }
         if (!f.ReadOnly()) {
             std::string k(kl, 'A');
@@ -42,8 +43,8 @@ void Walk(IndexFile& f, const uint8_t* data, size_t size) {
                 k[r % kl] = char('A' + r % 26);
                 if (f.Insert(t, k, r) != Status::Ok) break;
             }
-            f.Erase(t, k, 39);
-            f.Flush();
+            Ignore(f.Erase(t, k, 39));
+            Ignore(f.Flush());
             IndexEntry x;
             Status s = f.First(t, x);
             for (int steps = 0; s == Status::Ok && steps < 20000; ++steps) {

@@ -118,15 +118,16 @@ int Write(const std::string& dir, const std::string& list) {
             return 2;
         }
         if ((s = t.Append()) != Status::Ok) return Fail("append", s);
-        t.PutString("NAME", Convert(f[1], "CP949", "UTF-8"));
-        if (!f[2].empty()) t.PutDouble("QTY", std::stod(f[2]));
-        if (!f[3].empty()) t.PutDate("DAY", DateFromDToS(f[3]));
-        if (!f[4].empty()) t.PutLogical("OK", f[4] == "T");
+        if (!Done(s = t.PutString("NAME", Convert(f[1], "CP949", "UTF-8"))) ||
+            (!f[2].empty() && !Done(s = t.PutDouble("QTY", std::stod(f[2])))) ||
+            (!f[3].empty() && !Done(s = t.PutDate("DAY", DateFromDToS(f[3])))) ||
+            (!f[4].empty() && !Done(s = t.PutLogical("OK", f[4] == "T"))))
+            return Fail(path, s);
         std::string memo = Convert(Unescape(f[5]), "CP949", "UTF-8");
-        if (!memo.empty()) t.WriteMemo("NOTE", memo);
+        if (!memo.empty() && (s = t.WriteMemo("NOTE", memo)) != Status::Ok) return Fail("memo", s);
         s = t.Commit();
         if (!Done(s)) return Fail("commit", s);
-        if (f[0] == "1") t.Delete();
+        if (f[0] == "1" && (s = t.Delete()) != Status::Ok) return Fail("delete", s);
     }
     int order = 0;
     s = a.IndexTag("", "NAME", "NAME", "", false, false, order);
@@ -211,9 +212,9 @@ int Edit(const std::string& path, const std::string& name, const std::string& me
     if ((s = t.Go(2)) != Status::Ok || (s = t.Recall()) != Status::Ok || !Done(s = t.Commit()))
         return Fail("record 2", s);
     if ((s = t.Append()) != Status::Ok) return Fail("append", s);
-    t.PutString("NAME", Convert(name, "CP949", "UTF-8"));
-    t.WriteMemo("NOTE", text);
-    if (!Done(s = t.Commit())) return Fail("append", s);
+    if (!Done(s = t.PutString("NAME", Convert(name, "CP949", "UTF-8"))) ||
+        (s = t.WriteMemo("NOTE", text)) != Status::Ok || !Done(s = t.Commit()))
+        return Fail("append", s);
     s = a.Close();
     return s == Status::Ok ? 0 : Fail(path, s);
 }

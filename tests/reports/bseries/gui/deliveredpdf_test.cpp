@@ -55,10 +55,10 @@ TEST(DeliveredLayouts, InstalledWhenMissingOrOlderAndKeptWhenCurrent) {
         TVynTable t;
         ASSERT_TRUE(t.OpenTable(syscom.string(), "RptInit.dbf", "CDX"));
         ASSERT_EQ(t.Data().Append(), xbase::Status::Ok);
-        t.Data().PutString("F_CODE", "RPTVER");
+        ASSERT_EQ(t.Data().PutString("F_CODE", "RPTVER"), xbase::Status::Ok);
         std::string ver;
         SetRptInfoValue(ver, kRptVer, "1");
-        t.Data().WriteMemo("F_MEMO", ver);
+        ASSERT_EQ(t.Data().WriteMemo("F_MEMO", ver), xbase::Status::Ok);
         ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
     }
     ASSERT_TRUE(InstallDeliveredRptCatalog(syscom.string()));
