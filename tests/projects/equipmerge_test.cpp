@@ -102,7 +102,9 @@ public:
                         s += d.Field(i).name + "=" + v + " ";
                 }
                 std::string m;
-                EXPECT_EQ(d.ReadMemo("F_MEMO", m), vyn::xbase::Status::Ok);
+                const vyn::xbase::Status read = d.ReadMemo("F_MEMO", m);
+                EXPECT_TRUE(read == vyn::xbase::Status::Ok ||
+                            read == vyn::xbase::Status::NoSuchField); // not every table has one
                 if (!m.empty()) s += "memo=" + m;
                 s += "\n";
             }

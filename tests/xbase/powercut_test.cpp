@@ -146,8 +146,8 @@ protected:
         std::string pad;
         while (pad.size() < t.RecordLength())
             pad += v.code + ".";
-        for (int f = 3; f < t.FieldCount(); ++f)
-            ASSERT_EQ(t.PutString(f, pad), Status::Ok);
+        for (int f = 3; f < t.FieldCount(); ++f) // cut to each field's width
+            ASSERT_EQ(t.PutString(f, pad), Status::Truncated);
     }
     static Val Get(Table& t) {
         Val v{t.GetTrimmed(0), int(t.GetInteger(1)), "", t.Deleted()};
