@@ -203,11 +203,11 @@ std::string SplitAtBackslash(std::string& text) {
     return {};
 }
 
-bool RegisterOldProject(const std::string& code, const fs::path& folder,
-                        const std::string& version) {
-    if (version != "3" && version != "2") return true;
+std::string RegisterOldProject(const std::string& code, const fs::path& folder,
+                               const std::string& version) {
+    if (version != "3" && version != "2") return {};
     const std::string mem = FindFileNoCase(folder.string(), "XINFO.MEM");
-    if (mem.empty()) return true;
+    if (mem.empty()) return {};
     auto var = [&](const char* name) { return Trim(ReadMemFileVar(mem, name)); };
     auto num = [&](const char* name) {
         const std::string v = var(name);
@@ -258,10 +258,12 @@ bool RegisterOldProject(const std::string& code, const fs::path& folder,
         f.WriteInteger(s, "X_NOMA", num("XM7_NOMA"));
         f.WriteInteger(s, "X_NOEQ", num("XM7_NOEQ"));
         f.WriteString(s, "X_MEMO", memo);
-        ReplaceFileContents(folder / ProjInfoIniName, f.Text());
+        int error = 0;
+        if (!ReplaceFileContents(folder / ProjInfoIniName, f.Text(), &error))
+            return PathText(folder / ProjInfoIniName) + "\r" + std::generic_category().message(error);
     }
-    if (!Trim(code).empty()) ReadProjInfoIni(Trim(code), folder.string());
-    return true;
+    if (Trim(code).empty()) return {};
+    return ReadProjInfoIni(Trim(code), folder.string());
 }
 
 std::string MoveJungVarsToSanVar(TProjInfo& project, bool equip, bool fresh) {
@@ -506,8 +508,9 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
             IsBillCode(Trim(file2.t.GetString("F_CODE"))) && Trim(file2.t.GetString("F_TF")) == "A";
 
     fs::remove_all(build, ec);
-    if (!fs::create_directories(build, ec) || !CreateProjectTables(build.string(), FoxDriver))
-        return failed();
+    std::string why; // the first failure: its file and reason
+    if (!fs::create_directories(build, ec)) return failed(PathText(build) + "\r" + ec.message());
+    if (!CreateProjectTables(build.string(), FoxDriver, &why)) return failed(why);
     std::array<std::unique_ptr<xbase::Area>, ProjTableCount> dest;
     for (int i = 0; i < ProjTableCount; ++i) {
         dest[size_t(i)] = std::make_unique<xbase::Area>();
@@ -526,7 +529,6 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
 
     progress.Start(int(file2.order.size()) + 1, "데이타변환");
     bool ok = true;
-    std::string why; // the first refused read or write
     xbase::Status st = xbase::Status::Ok;
     auto refused = [&](const xbase::Table& t) {
         why = EngineFaultText(t, st);
@@ -727,7 +729,11 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
     fs::remove_all(build, ec);
     // PROJINFO.INI from XINFO.MEM (the extraction reads it into its row),
     // and the register row when a code was given.
-    RegisterOldProject(code, folder, "3");
+    if (why = RegisterOldProject(code, folder, "3"); !why.empty()) {
+        progress.End();
+        ShowMessage(MsgKind::Error, "데이타 변환에 실패하였습니다.\r" + why, "오류");
+        return false;
+    }
     progress.End();
     return true;
 }

@@ -568,8 +568,10 @@ bool TProjectAdd::Confirm() {
     fs::path target = native;
     const bool makeTables = (mode_ == ProjAddMode::Insert && version.empty()) ||
                             mode_ == ProjAddMode::Copy || IsImportMode(mode_);
-    if (makeTables && !CreateProjectTables(target.string(), FoxDriver))
-        return Stop(int(MsgKind::Error), "디렉토리 " + folder + "에 VYN화일을 생성할 수 없습니다.",
+    if (std::string why; makeTables && !CreateProjectTables(target.string(), FoxDriver, &why))
+        return Stop(int(MsgKind::Error),
+                    "디렉토리 " + folder + "에 VYN화일을 생성할 수 없습니다." +
+                        (why.empty() ? why : "\r" + why),
                     ProjField::None);
     if (mode_ == ProjAddMode::Insert && (version == "3" || version == "2") &&
         !port.convertOld(version, code, target))
