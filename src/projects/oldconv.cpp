@@ -272,8 +272,13 @@ std::string MoveJungVarsToSanVar(TProjInfo& project, bool equip, bool fresh) {
         DeleteFiles((fs::path(dir) / "SANVAR.*").string());
         DeleteFiles((fs::path(dir) / "JUNG.*").string());
     }
-    if (FindFileNoCase(dir, "SANVAR.DBF").empty()) CreateSanVarTable(dir);
-    EnsureJungDbf(dir, ProgramDir().string());
+    std::string why;
+    if (FindFileNoCase(dir, "SANVAR.DBF").empty() &&
+        !CreateTableFromDef(dir, "SANVAR", FoxDriver, TableDefinition(TableId::SanVar), true, &why))
+        return why;
+    if (!EnsureJungDbf(dir, ProgramDir().string()))
+        return PathText(fs::path(TablePath(dir, JungFileName))) + "\r" +
+               xbase::StatusText(xbase::Status::IoError);
     xbase::Table sanvar, jung;
     for (auto [t, name] : {std::pair{&sanvar, "SANVAR.DBF"}, {&jung, "JUNG.DBF"}}) {
         const std::string path = FindFileNoCase(dir, name);
@@ -358,7 +363,11 @@ bool ConvertEscTables(const fs::path& oldFolder, const fs::path& newFolder, std:
     xbase::Status s = xbase::Status::Ok;
     for (const char* name : {"ESC_F1.DBF", "ESC_F1.FPT", "ESC_F2.DBF", "ESC_F2.FPT"}) {
         const std::string from = FindFileNoCase(oldFolder.string(), name);
-        if (!from.empty() && !CopyFileByStream(from, (newFolder / name).string())) return false;
+        if (!from.empty() && !CopyFileByStream(from, (newFolder / name).string())) {
+            if (why)
+                *why = PathText(newFolder / name) + "\r" + xbase::StatusText(xbase::Status::IoError);
+            return false;
+        }
     }
     std::vector<std::string> categories; // by number - 1
     if (const std::string path = FindFileNoCase(oldFolder.string(), "ESC_BIMK.DBF");
@@ -366,14 +375,16 @@ bool ConvertEscTables(const fs::path& oldFolder, const fs::path& newFolder, std:
         OldTable bimk;
         xbase::OpenMode ro;
         ro.readOnly = true;
-        if (!xbase::Done(bimk.t.Open(path, ro))) return false;
+        if (s = bimk.t.Open(path, ro); !xbase::Done(s)) return refused(bimk.t, s);
         std::vector<std::pair<long, uint32_t>> seq;
         for (uint32_t r = 1; r <= bimk.t.PhysicalCount(); ++r)
             if (xbase::Done(bimk.t.Go(r)) && !bimk.t.Deleted())
                 seq.emplace_back(long(bimk.t.GetInteger("ESC_SEQ")), r);
         std::stable_sort(seq.begin(), seq.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        if (!CreateBimokTable(newFolder.string(), FoxDriver)) return false;
+        if (!CreateTableFromDef(newFolder.string(), "EjBIMK", FoxDriver,
+                                TableDefinition(TableId::Bimok), true, why))
+            return false;
         xbase::Table out;
         xbase::OpenMode ex;
         ex.exclusive = true;
@@ -397,7 +408,9 @@ bool ConvertEscTables(const fs::path& oldFolder, const fs::path& newFolder, std:
         categories.push_back("X");
     }
     std::map<std::string, std::string> remembered;
-    if (!CreateSpecialCodeTable(newFolder.string(), FoxDriver)) return false;
+    if (!CreateTableFromDef(newFolder.string(), "EjSpcl", FoxDriver,
+                            TableDefinition(TableId::SpecialCode), true, why))
+        return false;
     xbase::Table out;
     xbase::OpenMode ex;
     ex.exclusive = true;

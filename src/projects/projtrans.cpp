@@ -429,7 +429,10 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
                     Fail("프로젝트 정보를 저장할 수 없습니다.", "오류", TableFaultText(reg, s));
                     return false;
                 }
-                ReadProjInfoIni(code, targetStored);
+                if (const std::string why = ReadProjInfoIni(code, targetStored); !why.empty()) {
+                    Fail("프로젝트 정보를 저장할 수 없습니다.", "오류", why);
+                    return false;
+                }
                 break;
             }
         }

@@ -394,9 +394,7 @@ public:
 // in turn: the conversion fails, names the file, and the folder holds the
 // old project, or the new set (with or without the PROJINFO.INI the register
 // row is made from, as a kill after the set is in place leaves it).
-// Not yet run: three syncs of the variables' move to SANVAR/JUNG are still
-// answered as done, and four after it are told without their file.
-TEST_F(OldConvFailures, DISABLED_AFailedSyncOrWriteIsToldAndLeavesTheOldOrTheNewSet) {
+TEST_F(OldConvFailures, AFailedSyncOrWriteIsToldAndLeavesTheOldOrTheNewSet) {
     std::map<std::string, std::string> before, after;
     auto withoutInfo = [](std::map<std::string, std::string> files) {
         files.erase(ProjInfoIniName);
