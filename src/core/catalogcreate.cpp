@@ -33,6 +33,9 @@ bool IsName(const std::string& name, const char* upper) {
     return UpperAscii(TrimSpaces(name)) == upper;
 }
 
+// Why the last CreateTableFromDef of this thread failed (file and reason).
+thread_local std::string lastFault;
+
 bool WriteJungDefaults(TVynTable& jung) {
     return AppendSeedRows(jung, TableDefinition(TableId::Jung).seeds);
 }
@@ -63,35 +66,55 @@ bool AppendSeedRows(TVynTable& table, const std::vector<SeedRow>& rows) {
 }
 
 bool CreateTableFromDef(const std::string& folder, const std::string& name, int driver,
-                        const TableDef& def, bool buildTags) {
+                        const TableDef& def, bool buildTags, std::string* why) {
+    lastFault.clear();
+    const auto failed = [&](std::string text) {
+        lastFault = std::move(text);
+        if (why) *why = lastFault;
+        return false;
+    };
     std::string file = name + ".DBF";
     if (!FindFileNoCase(folder, file).empty()) return true;
     std::string path = TablePath(folder, file);
-    if (!TVynTable::CreateTableFile(path, driver, def.fields)) return false;
+    if (driver != FoxDriver || def.fields.empty())
+        return failed(PathText(fs::path(path)) + "\r" + xbase::StatusText(xbase::Status::BadArgument));
+    xbase::CreateOptions options;
+    options.overwrite = false;
+    if (const xbase::Status s = xbase::Table::Create(path, XbaseFieldDefs(def.fields), options);
+        !xbase::Done(s))
+        return failed(PathText(fs::path(path)) + "\r" + xbase::StatusText(s));
     bool tags = buildTags && !def.tags.empty();
     if (!tags && def.seeds.empty()) return true;
 
     TVynTable table;
     table.SetExclusive(true);
     bool ok = table.OpenTable(folder, file, "CDX");
+    std::string fault = ok ? "" : TableFaultText(table, table.OpenRefusal());
     if (ok && tags) {
-        for (const TagDef& tag : def.tags)
-            if (CreateIndexTag(table, tag.tag, tag.key, tag.condition) < 0) {
+        for (const TagDef& tag : def.tags) {
+            xbase::Status s = xbase::Status::Ok;
+            if (CreateIndexTag(table, tag.tag, tag.key, tag.condition, &s) < 0) {
                 ok = false;
+                fault = TableFaultText(table, s);
                 break;
             }
+        }
     }
     if (ok && !def.seeds.empty()) {
         table.SetOrder(0);
         ok = AppendSeedRows(table, def.seeds);
+        if (!ok) fault = TableFaultText(table, xbase::Status::IoError);
     }
-    // The table is written out before it counts as made: a close whose
-    // sync fails is a failed create (the caller names the table).
-    if (table.Active() && table.Engine().Close() != xbase::Status::Ok) ok = false;
+    // The close writes out and syncs what the table and its index hold.
+    if (table.Active())
+        if (const xbase::Status s = table.Engine().Close(); ok && !xbase::Done(s)) {
+            ok = false;
+            fault = TableFaultText(table, s);
+        }
     table.Close();
     table.SetExclusive(false);
     if (!ok && tags) RemoveQuietly(CdxPathOf(path)); // no half-built index: it counts as missing
-    return ok;
+    return ok ? true : failed(fault);
 }
 
 bool CreateCodeDetailTable(const std::string& folder, const std::string& name, int driver) {
@@ -124,7 +147,7 @@ bool CreateJlmeTable(const std::string& folder, const std::string& name, int dri
     return CreateTableFromDef(folder, name, driver, TableDefinition(TableId::Jlme));
 }
 
-bool CreateProjectTables(const std::string& folder, int driver) {
+bool CreateProjectTables(const std::string& folder, int driver, std::string* why) {
     using Creator = bool (*)(const std::string&, const std::string&, int);
     const Creator creators[ProjTableCount] = {
         CreateCodeDetailTable, CreateCodeHeaderTable, CreateCodeDetailTable, CreateCodeHeaderTable,
@@ -133,8 +156,17 @@ bool CreateProjectTables(const std::string& folder, int driver) {
         CreateJlmeTable,
     };
     for (int i = 0; i < ProjTableCount; ++i)
-        if (!creators[i](folder, ProjectTableBaseName(i), driver)) return false;
-    return EnsureJungDbf(folder);
+        if (!creators[i](folder, ProjectTableBaseName(i), driver)) {
+            if (why) *why = lastFault;
+            return false;
+        }
+    lastFault.clear();
+    if (EnsureJungDbf(folder)) return true;
+    if (why)
+        *why = lastFault.empty() ? PathText(fs::path(TablePath(folder, JungFileName))) + "\r" +
+                                       xbase::StatusText(xbase::Status::IoError)
+                                 : lastFault;
+    return false;
 }
 
 bool CreateJungDbf(const std::string& folderIn) {

@@ -15,12 +15,14 @@ class TVynTable;
 // Creates folder/name.DBF with the fields of `def` when no such file exists,
 // builds the tags of `def` (when buildTags) and appends its seed rows, both
 // while holding the new table exclusively. False when the file cannot be
-// created or a tag or row cannot be written (a partly built CDX is removed).
+// created or a tag or row cannot be written or synced (a partly built CDX is
+// removed); `why`, when given, then names the file and the reason.
 bool CreateTableFromDef(const std::string& folder, const std::string& name, int driver,
-                        const TableDef& def, bool buildTags = true);
+                        const TableDef& def, bool buildTags = true, std::string* why = nullptr);
 
-// NCODE1 .. JLME, then JUNG.DBF, stopping at the first failure.
-bool CreateProjectTables(const std::string& folder, int driver);
+// NCODE1 .. JLME, then JUNG.DBF, stopping at the first failure; `why`, when
+// given, then names the file that failed and the reason.
+bool CreateProjectTables(const std::string& folder, int driver, std::string* why = nullptr);
 
 // Detail tables NCODE1, HCODE1, ECODE1, JCODE1 (F_CODE1 is 18 wide in JCODE1).
 bool CreateCodeDetailTable(const std::string& folder, const std::string& name, int driver);

@@ -178,6 +178,8 @@ bool TProjInfo::ReindexTable(int tableIndex) {
         ok = xbase::Done(t.Engine().Pack()) && ok;
         // closed next: no record is read in it
         xbase::Ignore(t.Engine().SetOrder(0));
+        // The close writes out and syncs the packed table and its new index.
+        ok = xbase::Done(t.Engine().Close()) && ok;
         t.Close();
         putBack(1);
     } catch (...) {

@@ -9,6 +9,7 @@
 #include "core/catalog.h"
 #include "core/openproject_reg.h"
 #include "core/projservices.h"
+#include "core/startup.h"
 #include "core/utils.h"
 #include "core/variant.h"
 #include "core/vyntable.h"
@@ -160,7 +161,7 @@ void WriteProjInfoIni(const std::string& code) {
     }
 }
 
-void ReadProjInfoIni(const std::string& code, const std::string& folderIn) {
+std::string ReadProjInfoIni(const std::string& code, const std::string& folderIn) {
     try {
         std::string stored = Trim(folderIn);
         std::string native = stored;
@@ -169,10 +170,10 @@ void ReadProjInfoIni(const std::string& code, const std::string& folderIn) {
         } else {
             native = NormalizePath(stored);
         }
-        if (native.empty()) return;
+        if (native.empty()) return {};
         const std::string file = FindFileNoCase(native, ProjInfoIniName);
-        if (file.empty() || IsBlank(code)) return;
-        if (!SeekProjectRegister(PadRight(Variant(code), CodeWidth))) return;
+        if (file.empty() || IsBlank(code)) return {};
+        if (!SeekProjectRegister(PadRight(Variant(code), CodeWidth))) return {};
 
         TIniFile ini{fs::path(file)};
         RegPutText("F_CODE", code);
@@ -193,9 +194,12 @@ void ReadProjInfoIni(const std::string& code, const std::string& folderIn) {
                 break;
             }
         }
-        RegPost();
+        if (!SysProjTable.Active()) return {};
+        if (const xbase::Status s = SysProjTable.Data().Commit(); !xbase::Done(s))
+            return TableFaultText(SysProjTable, s);
     } catch (...) {
     }
+    return {};
 }
 
 } // namespace vyn

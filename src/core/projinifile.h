@@ -18,7 +18,8 @@ void WriteProjInfoIni(const std::string& code);
 // When the folder holds PROJINFO.INI and the code is registered, writes the
 // register row of the code from it: F_CODE := code, F_LOC := folder (its
 // stored form when a native folder is given), F_NOREC := 0, the other values
-// from the file or their defaults. Failures are ignored.
-void ReadProjInfoIni(const std::string& code, const std::string& folder);
+// from the file or their defaults. Answers empty, or the register's file and
+// the reason when its row could not be written.
+std::string ReadProjInfoIni(const std::string& code, const std::string& folder);
 
 } // namespace vyn

@@ -203,11 +203,11 @@ std::string SplitAtBackslash(std::string& text) {
     return {};
 }
 
-bool RegisterOldProject(const std::string& code, const fs::path& folder,
-                        const std::string& version) {
-    if (version != "3" && version != "2") return true;
+std::string RegisterOldProject(const std::string& code, const fs::path& folder,
+                               const std::string& version) {
+    if (version != "3" && version != "2") return {};
     const std::string mem = FindFileNoCase(folder.string(), "XINFO.MEM");
-    if (mem.empty()) return true;
+    if (mem.empty()) return {};
     auto var = [&](const char* name) { return Trim(ReadMemFileVar(mem, name)); };
     auto num = [&](const char* name) {
         const std::string v = var(name);
@@ -258,10 +258,12 @@ bool RegisterOldProject(const std::string& code, const fs::path& folder,
         f.WriteInteger(s, "X_NOMA", num("XM7_NOMA"));
         f.WriteInteger(s, "X_NOEQ", num("XM7_NOEQ"));
         f.WriteString(s, "X_MEMO", memo);
-        ReplaceFileContents(folder / ProjInfoIniName, f.Text());
+        int error = 0;
+        if (!ReplaceFileContents(folder / ProjInfoIniName, f.Text(), &error))
+            return PathText(folder / ProjInfoIniName) + "\r" + std::generic_category().message(error);
     }
-    if (!Trim(code).empty()) ReadProjInfoIni(Trim(code), folder.string());
-    return true;
+    if (Trim(code).empty()) return {};
+    return ReadProjInfoIni(Trim(code), folder.string());
 }
 
 std::string MoveJungVarsToSanVar(TProjInfo& project, bool equip, bool fresh) {
@@ -270,8 +272,13 @@ std::string MoveJungVarsToSanVar(TProjInfo& project, bool equip, bool fresh) {
         DeleteFiles((fs::path(dir) / "SANVAR.*").string());
         DeleteFiles((fs::path(dir) / "JUNG.*").string());
     }
-    if (FindFileNoCase(dir, "SANVAR.DBF").empty()) CreateSanVarTable(dir);
-    EnsureJungDbf(dir, ProgramDir().string());
+    std::string why;
+    if (FindFileNoCase(dir, "SANVAR.DBF").empty() &&
+        !CreateTableFromDef(dir, "SANVAR", FoxDriver, TableDefinition(TableId::SanVar), true, &why))
+        return why;
+    if (!EnsureJungDbf(dir, ProgramDir().string()))
+        return PathText(fs::path(TablePath(dir, JungFileName))) + "\r" +
+               xbase::StatusText(xbase::Status::IoError);
     xbase::Table sanvar, jung;
     for (auto [t, name] : {std::pair{&sanvar, "SANVAR.DBF"}, {&jung, "JUNG.DBF"}}) {
         const std::string path = FindFileNoCase(dir, name);
@@ -356,7 +363,11 @@ bool ConvertEscTables(const fs::path& oldFolder, const fs::path& newFolder, std:
     xbase::Status s = xbase::Status::Ok;
     for (const char* name : {"ESC_F1.DBF", "ESC_F1.FPT", "ESC_F2.DBF", "ESC_F2.FPT"}) {
         const std::string from = FindFileNoCase(oldFolder.string(), name);
-        if (!from.empty() && !CopyFileByStream(from, (newFolder / name).string())) return false;
+        if (!from.empty() && !CopyFileByStream(from, (newFolder / name).string())) {
+            if (why)
+                *why = PathText(newFolder / name) + "\r" + xbase::StatusText(xbase::Status::IoError);
+            return false;
+        }
     }
     std::vector<std::string> categories; // by number - 1
     if (const std::string path = FindFileNoCase(oldFolder.string(), "ESC_BIMK.DBF");
@@ -364,14 +375,16 @@ bool ConvertEscTables(const fs::path& oldFolder, const fs::path& newFolder, std:
         OldTable bimk;
         xbase::OpenMode ro;
         ro.readOnly = true;
-        if (!xbase::Done(bimk.t.Open(path, ro))) return false;
+        if (s = bimk.t.Open(path, ro); !xbase::Done(s)) return refused(bimk.t, s);
         std::vector<std::pair<long, uint32_t>> seq;
         for (uint32_t r = 1; r <= bimk.t.PhysicalCount(); ++r)
             if (xbase::Done(bimk.t.Go(r)) && !bimk.t.Deleted())
                 seq.emplace_back(long(bimk.t.GetInteger("ESC_SEQ")), r);
         std::stable_sort(seq.begin(), seq.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        if (!CreateBimokTable(newFolder.string(), FoxDriver)) return false;
+        if (!CreateTableFromDef(newFolder.string(), "EjBIMK", FoxDriver,
+                                TableDefinition(TableId::Bimok), true, why))
+            return false;
         xbase::Table out;
         xbase::OpenMode ex;
         ex.exclusive = true;
@@ -395,7 +408,9 @@ bool ConvertEscTables(const fs::path& oldFolder, const fs::path& newFolder, std:
         categories.push_back("X");
     }
     std::map<std::string, std::string> remembered;
-    if (!CreateSpecialCodeTable(newFolder.string(), FoxDriver)) return false;
+    if (!CreateTableFromDef(newFolder.string(), "EjSpcl", FoxDriver,
+                            TableDefinition(TableId::SpecialCode), true, why))
+        return false;
     xbase::Table out;
     xbase::OpenMode ex;
     ex.exclusive = true;
@@ -506,8 +521,9 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
             IsBillCode(Trim(file2.t.GetString("F_CODE"))) && Trim(file2.t.GetString("F_TF")) == "A";
 
     fs::remove_all(build, ec);
-    if (!fs::create_directories(build, ec) || !CreateProjectTables(build.string(), FoxDriver))
-        return failed();
+    std::string why; // the first failure: its file and reason
+    if (!fs::create_directories(build, ec)) return failed(PathText(build) + "\r" + ec.message());
+    if (!CreateProjectTables(build.string(), FoxDriver, &why)) return failed(why);
     std::array<std::unique_ptr<xbase::Area>, ProjTableCount> dest;
     for (int i = 0; i < ProjTableCount; ++i) {
         dest[size_t(i)] = std::make_unique<xbase::Area>();
@@ -526,7 +542,6 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
 
     progress.Start(int(file2.order.size()) + 1, "데이타변환");
     bool ok = true;
-    std::string why; // the first refused read or write
     xbase::Status st = xbase::Status::Ok;
     auto refused = [&](const xbase::Table& t) {
         why = EngineFaultText(t, st);
@@ -727,7 +742,11 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
     fs::remove_all(build, ec);
     // PROJINFO.INI from XINFO.MEM (the extraction reads it into its row),
     // and the register row when a code was given.
-    RegisterOldProject(code, folder, "3");
+    if (why = RegisterOldProject(code, folder, "3"); !why.empty()) {
+        progress.End();
+        ShowMessage(MsgKind::Error, "데이타 변환에 실패하였습니다.\r" + why, "오류");
+        return false;
+    }
     progress.End();
     return true;
 }

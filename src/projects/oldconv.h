@@ -36,9 +36,11 @@ std::string SplitAtBackslash(std::string& text);
 
 // Writes PROJINFO.INI from the folder's XINFO.MEM and, when a code is given
 // and registered, the register row from it. Nothing for other versions than
-// "3" and "2" or without XINFO.MEM. Answers true.
-bool RegisterOldProject(const std::string& code, const std::filesystem::path& folder,
-                        const std::string& version);
+// "3" and "2" or without XINFO.MEM. Answers empty, or the file that could
+// not be written and the reason.
+[[nodiscard]] std::string RegisterOldProject(const std::string& code,
+                                             const std::filesystem::path& folder,
+                                             const std::string& version);
 
 class TProjInfo;
 

@@ -568,8 +568,10 @@ bool TProjectAdd::Confirm() {
     fs::path target = native;
     const bool makeTables = (mode_ == ProjAddMode::Insert && version.empty()) ||
                             mode_ == ProjAddMode::Copy || IsImportMode(mode_);
-    if (makeTables && !CreateProjectTables(target.string(), FoxDriver))
-        return Stop(int(MsgKind::Error), "디렉토리 " + folder + "에 VYN화일을 생성할 수 없습니다.",
+    if (std::string why; makeTables && !CreateProjectTables(target.string(), FoxDriver, &why))
+        return Stop(int(MsgKind::Error),
+                    "디렉토리 " + folder + "에 VYN화일을 생성할 수 없습니다." +
+                        (why.empty() ? why : "\r" + why),
                     ProjField::None);
     if (mode_ == ProjAddMode::Insert && (version == "3" || version == "2") &&
         !port.convertOld(version, code, target))
@@ -593,7 +595,9 @@ bool TProjectAdd::Confirm() {
     if (mode_ == ProjAddMode::Insert &&
         (version == "4" || version == "4O" || version == "3" || version == "2") &&
         !FindFileNoCase(target.string(), ProjInfoIniName).empty())
-        ReadProjInfoIni(code, ChosenDir);
+        if (const std::string why = ReadProjInfoIni(code, ChosenDir); !why.empty())
+            return Stop(int(MsgKind::Error), "프로젝트 정보를 저장할 수 없습니다.\r" + why,
+                        ProjField::None);
     // 11: the runs of the other modes.
     // The run failed (said already): the row added for it goes again; a
     // row that cannot go is told, naming the file.
@@ -631,7 +635,9 @@ bool TProjectAdd::Confirm() {
     }
     // 13: PROJINFO.INI.
     if (mode_ == ProjAddMode::Extract) {
-        ReadProjInfoIni(code, ChosenDir);
+        if (const std::string why = ReadProjInfoIni(code, ChosenDir); !why.empty())
+            return Stop(int(MsgKind::Error), "프로젝트 정보를 저장할 수 없습니다.\r" + why,
+                        ProjField::None);
         RestoreAnalysisCount(code, target);
     } else
         WriteProjInfoIni(code);

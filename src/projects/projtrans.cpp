@@ -285,9 +285,10 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
 
     progress.SetStep(100);
     progress.Advance(0, "새 파일을 생성하고 있습니다.");
-    if (failing(ConvStepCreate) || !CreateProjectTables(build.string(), FoxDriver)) {
+    std::string made;
+    if (failing(ConvStepCreate) || !CreateProjectTables(build.string(), FoxDriver, &made)) {
         discard();
-        Fail("프로젝트 변환에 실패 하였습니다.", "오류");
+        Fail("프로젝트 변환에 실패 하였습니다.", "오류", made);
         return false;
     }
     progress.Advance(100, "새 파일을 생성하고 있습니다.");
@@ -428,7 +429,10 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
                     Fail("프로젝트 정보를 저장할 수 없습니다.", "오류", TableFaultText(reg, s));
                     return false;
                 }
-                ReadProjInfoIni(code, targetStored);
+                if (const std::string why = ReadProjInfoIni(code, targetStored); !why.empty()) {
+                    Fail("프로젝트 정보를 저장할 수 없습니다.", "오류", why);
+                    return false;
+                }
                 break;
             }
         }

@@ -9,6 +9,7 @@
 #include "projects/projarchive.h"
 #include "projects/projectadd.h"
 #include "projects_fixture.h"
+#include "runfailures.h"
 #include "xbase/fpt.h"
 
 using namespace vyn;
@@ -380,3 +381,50 @@ TEST_F(OldProjectTest, AppliedEquipmentColumnOutsideOneToThreeIsOne) {
 }
 
 } // namespace
+
+namespace vyntest {
+namespace {
+
+class OldConvFailures : public InMemoryFolders, public OldProjectTest {
+public:
+    ScriptedMessages msgs;
+};
+
+// Each sync of the conversion failed and each write of the register refused
+// in turn: the conversion fails, names the file, and the folder holds the
+// old project, or the new set (with or without the PROJINFO.INI the register
+// row is made from, as a kill after the set is in place leaves it).
+TEST_F(OldConvFailures, AFailedSyncOrWriteIsToldAndLeavesTheOldOrTheNewSet) {
+    std::map<std::string, std::string> before, after;
+    auto withoutInfo = [](std::map<std::string, std::string> files) {
+        files.erase(ProjInfoIniName);
+        return files;
+    };
+    const FailedRun run{"old-project conversion",
+                        [&] {
+                            Reset();
+                            MakeOld("P", false, false);
+                            Register("OLD", ".\\DATA\\P");
+                            before = Snapshot();
+                        },
+                        [&] { return ConvertOldProject("3", "OLD", folder); },
+                        {},
+                        "SYSPROJ.DBF",
+                        1,
+                        [&]() -> std::string {
+                            const auto now = Snapshot();
+                            if (now == before || now == after ||
+                                withoutInfo(now) == withoutInfo(after))
+                                return "";
+                            std::string names;
+                            for (const auto& [name, bytes] : now) names += name + " ";
+                            return names;
+                        }};
+    run.build();
+    ASSERT_TRUE(run.run());
+    after = Snapshot();
+    ExpectEveryFailureTold(FailEachSyncAndWrite(run, msgs));
+}
+
+} // namespace
+} // namespace vyntest
