@@ -22,7 +22,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -31,12 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using xbase_bench::Clock;
-using xbase_bench::Seconds;
-
 const fs::path& Folder() {
-    static const xbase_bench::ScratchFolder dir("vyn-xbase-heldrun-bench");
-    return dir.path();
+    return xbase_bench::ProgramFolder("vyn-xbase-heldrun-bench");
 }
 
 // The table of `rows` bill lines, made once; a fresh copy of it.
@@ -46,12 +41,8 @@ std::string Copy(uint32_t rows) {
         Table::Create(made.string(), xbase_bench::BillLine());
         Area a;
         if (a.Open(made.string(), {.exclusive = true}) != Status::Ok) std::abort();
-        char code[13];
         for (uint32_t i = 0; i < rows; ++i) {
-            std::snprintf(code, sizeof code, "A%07u", unsigned(i));
-            a.table().Append();
-            a.table().PutString(0, code);
-            a.table().PutInteger(1, int64_t(i % 10 + 1));
+            xbase_bench::AppendBillLine(a.table(), i);
             a.table().Commit();
         }
         if (a.Close() != Status::Ok) std::abort();
@@ -92,14 +83,14 @@ Figures RunInChild(const std::string& path, uint32_t rows) {
         ::getrusage(RUSAGE_SELF, &before);
         journal_io::Reset();
         const uint64_t syncs = SyncCount();
-        const auto start = Clock::now();
+        const auto start = xbase_bench::Clock::now();
         bool ok = a.Hold() == Status::Ok;
         for (uint32_t i = 0; ok && i < rows; ++i)
             ok = a.table().Go(i + 1) == Status::Ok &&
                  a.table().PutInteger(1, int64_t(i % 97 + 11)) == Status::Ok &&
                  a.table().Commit() == Status::Ok;
         ok = a.Release() == Status::Ok && ok;
-        f.run = Seconds(start);
+        f.run = xbase_bench::Seconds(start);
         f.syncs = double(SyncCount() - syncs);
         ::getrusage(RUSAGE_SELF, &after);
         f.cpu = CpuOf(after) - CpuOf(before);

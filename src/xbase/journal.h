@@ -154,6 +154,10 @@ public:
     // they are synced. False when the cut failed.
     bool EmptyRun(std::vector<File*>& files);
 
+    // The process's allotment for found images (see Keep) set to `bytes`;
+    // answers the one it replaces. For tests.
+    static size_t SetKeptRoomForTests(size_t bytes);
+
     // Whether record r lies across a page boundary of the file.
     bool Straddles(uint32_t r) const {
         const uint64_t at = RecordPos(r);
@@ -214,6 +218,9 @@ private:
     [[gnu::cold]] bool Keep(uint32_t r, uint32_t count);
     // Record r's found image read back from the kept blocks.
     bool KeptImage(uint32_t r, char* out);
+    // What this table's found images take of the process's allotment (its
+    // bits and one block read back) while it keeps any.
+    size_t KeptRoom() const;
     // A run to be taken back whole: its journal's bytes kept before it is
     // emptied (see EmptyFailed).
     bool SaveRun();
@@ -263,7 +270,10 @@ private:
     // power of two times that for a table too large for kKeptBlocksMost
     // of them: what the run keeps in memory is one bit a block (at most
     // kKeptBlocksMost / 8 bytes, made once a run) and, while a stretch is
-    // journalled, one block read back (keptBuf_), whatever the records.
+    // journalled, one block read back (keptBuf_), whatever the records;
+    // what all the process's tables keep so together is at most a fixed
+    // allotment (1 MB: see Keep), beyond which a table journals its
+    // stretches at their first store.
     static constexpr uint64_t kKeptBlocksMost = uint64_t(1) << 16;
     enum class Keeps : uint8_t { Unasked, No, Yes };
     Keeps keeps_ = Keeps::Unasked; // whether this run keeps found images

@@ -24,6 +24,7 @@
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/fileio.h"
+#include "xbase/journal.h"
 #include "xbase/settings.h"
 
 #include <gtest/gtest.h>
@@ -648,7 +649,8 @@ protected:
     // Every state of every point, opened after a power cut (another boot)
     // and after a kill (this boot), handed to `bad` with its records: how
     // many it calls bad (the first said).
-    int BadStates(const char* run, const std::function<bool(size_t, const std::vector<Val>&)>& bad) {
+    int BadStates(const char* run,
+                  const std::function<bool(size_t, const std::vector<Val>&)>& bad) {
         int states = 0, n = 0;
         std::string first;
         const fs::path check = dir_.path() / "check";
@@ -833,10 +835,12 @@ INSTANTIATE_TEST_SUITE_P(Widths, PowerCutRows, ::testing::Values(80, 1080));
 // its release and an exclusive session stored at its flush. Cut at every
 // step, every record is as the run found it or as it left it, never the new
 // number beside the old memo: the journal's old image of a record is the one
-// the run found, whatever the run stored into it first.
+// the run found, whatever the run stored into it first. `roomless`: the
+// process has no room to keep found images aside, so each stretch is
+// journalled at the run's first store into it.
 struct InPlace {
     const char* what;
-    bool held, memosFirst;
+    bool held, memosFirst, roomless = false;
 };
 class PowerCutInPlace : public PowerCut, public ::testing::WithParamInterface<InPlace> {};
 
@@ -856,6 +860,14 @@ TEST_P(PowerCutInPlace, EveryRecordIsAsFoundOrAsLeft) {
         model_.Set(1, v);
         model_.Answered(0);
     }
+    struct NoRoom { // for this case only
+        bool on;
+        size_t was;
+        explicit NoRoom(bool on) : on(on), was(on ? Journal::SetKeptRoomForTests(0) : 0) {}
+        ~NoRoom() {
+            if (on) Journal::SetKeptRoomForTests(was);
+        }
+    } noRoom(c.roomless);
     Area a;
     ASSERT_EQ(a.Open(path_, {!c.held, false}), Status::Ok);
     Table& t = a.table();
@@ -904,10 +916,13 @@ INSTANTIATE_TEST_SUITE_P(Runs, PowerCutInPlace,
                          ::testing::Values(InPlace{"held, numbers then memos", true, false},
                                            InPlace{"held, memos then numbers", true, true},
                                            InPlace{"exclusive, numbers then memos", false, false},
-                                           InPlace{"exclusive, memos then numbers", false, true}),
+                                           InPlace{"exclusive, memos then numbers", false, true},
+                                           InPlace{"held, no room aside", true, false, true},
+                                           InPlace{"exclusive, no room aside", false, false, true}),
                          [](const ::testing::TestParamInfo<InPlace>& i) {
                              return std::string(i.param.held ? "Held" : "Exclusive") +
-                                    (i.param.memosFirst ? "MemosFirst" : "NumbersFirst");
+                                    (i.param.memosFirst ? "MemosFirst" : "NumbersFirst") +
+                                    (i.param.roomless ? "NoRoomAside" : "");
                          });
 
 } // namespace
