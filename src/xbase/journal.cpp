@@ -479,8 +479,7 @@ bool Journal::SetWhole(uint32_t count) {
         if (wholes_.Has(w)) continue;
         const uint64_t to = std::min<uint64_t>((w + 1) * per, last);
         bool stored = false;
-        for (uint64_t b = BlockOf(uint32_t(w * per + 1)); !stored && b <= BlockOf(uint32_t(to));
-             ++b)
+        for (uint64_t b = BlockOf(uint32_t(w * per + 1)); !stored && b <= BlockOf(uint32_t(to)); ++b)
             stored = b / 64 < kept_.size() && (kept_[b / 64] >> (b % 64) & 1) != 0;
         if (stored && !JournalRecords(w, count)) return false;
     }

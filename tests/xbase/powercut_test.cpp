@@ -649,8 +649,7 @@ protected:
     // Every state of every point, opened after a power cut (another boot)
     // and after a kill (this boot), handed to `bad` with its records: how
     // many it calls bad (the first said).
-    int BadStates(const char* run,
-                  const std::function<bool(size_t, const std::vector<Val>&)>& bad) {
+    int BadStates(const char* run, const std::function<bool(size_t, const std::vector<Val>&)>& bad) {
         int states = 0, n = 0;
         std::string first;
         const fs::path check = dir_.path() / "check";
