@@ -1,7 +1,8 @@
 // What a held run costs that stores into every record of a table: bill
 // lines (106 bytes a record, a memo field, no index) opened shared, one
 // held run (Area::Hold ... Release, its syncs included) storing a number
-// into each record in turn.
+// into each record in turn (a run that says it moves no memo:
+// Table::WritesNoMemo).
 //
 // BM_HeldNumberEveryRecord/n: the run over n records, in a child process
 // that opens the table itself, so that its peak memory is the run's:
@@ -84,7 +85,8 @@ Figures RunInChild(const std::string& path, uint32_t rows) {
         journal_io::Reset();
         const uint64_t syncs = SyncCount();
         const auto start = xbase_bench::Clock::now();
-        bool ok = a.Hold() == Status::Ok;
+        // Numbers only: the run says so, and keeps no found images.
+        bool ok = a.Hold() == Status::Ok && a.table().WritesNoMemo();
         for (uint32_t i = 0; ok && i < rows; ++i)
             ok = a.table().Go(i + 1) == Status::Ok &&
                  a.table().PutInteger(1, int64_t(i % 97 + 11)) == Status::Ok &&

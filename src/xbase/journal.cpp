@@ -397,6 +397,12 @@ size_t Journal::KeptRoom() const {
 }
 
 bool Journal::Keep(uint32_t r, uint32_t count) {
+    if (noMemo_) {
+        // A run declared to move no memo: nothing is kept, and no later
+        // write of this run may journal the stretch after it.
+        unkept_ = true;
+        return true;
+    }
     if (keeps_ == Keeps::Unasked) {
         // Without memo fields no write of the run journals a stretch after
         // stores into it (a run to be taken back whole journals before its
@@ -660,7 +666,7 @@ void Journal::DropRun() {
     }
     if (!kept_.empty()) GiveKeptRoom(KeptRoom());
     std::vector<uint64_t>().swap(kept_);
-    keptAny_ = false;
+    keptAny_ = unkept_ = false;
     keptNext_ = UINT64_MAX;
     keptSpan_ = 1;
     keeps_ = Keeps::Unasked;

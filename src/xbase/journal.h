@@ -110,6 +110,7 @@ public:
         if (live_ && r > start_) return true;
         const uint64_t w = (r - 1) / PerChunk();
         if (wholes_.Has(w)) return true;
+        if (memoMoved && MemoMovesRefused()) return false; // the table refuses it first
         if (memoMoved || whole_) return JournalRecords(w, count);
         if (Straddles(r)) {
             const uint64_t g = FirstBoundary(r) / PerChunk();
@@ -117,6 +118,16 @@ public:
         }
         return keeps_ == Keeps::No || Kept(r) || Keep(r, count);
     }
+    // The table's run declares that it points no memo field of the records
+    // it found elsewhere (see Table::WritesNoMemo): from here its stores
+    // keep no found images, so no write may journal a stretch after stores
+    // into it. Said off at the hold's end; the refusal lasts while the run
+    // that stored so goes on (MemoMovesRefused).
+    void WritesNoMemo(bool on) { noMemo_ = on; }
+    // Whether a write that points a memo field of a record the run found
+    // elsewhere must be refused: declared, or a store of the run kept no
+    // found image because it was.
+    bool MemoMovesRefused() const { return noMemo_ || unkept_; }
     // The run that starts next (or the live one, from its next stretch on)
     // is one the next open takes back whatever the boot unless it was
     // synced and its journal emptied: a kill takes it back as a power cut
@@ -281,6 +292,8 @@ private:
     uint64_t keptBlock_ = kDiskPage;
     std::vector<uint64_t> kept_; // a bit a block
     bool keptAny_ = false;
+    // See WritesNoMemo: declared; a store of this run kept no found image.
+    bool noMemo_ = false, unkept_ = false;
     std::vector<char> keptBuf_;
     uint64_t keptBufBlock_ = UINT64_MAX;
     // A run going up the file: the block after the last kept span, and
