@@ -1,10 +1,12 @@
 #pragma once
 // Pieces the xBase benchmark programs share: a scratch folder removed at exit
-// and the bill-line record layout they fill.
+// (one a program: ProgramFolder) and the bill-line record layout they fill.
 
 #include "xbase/table.h"
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -43,9 +45,26 @@ private:
     std::filesystem::path path_;
 };
 
+// The program's scratch folder, named after `stem`: made at the first call,
+// removed at exit (a program calls it with one stem).
+inline const std::filesystem::path& ProgramFolder(const char* stem) {
+    static const ScratchFolder dir(stem);
+    return dir.path();
+}
+
 inline std::vector<vyn::xbase::FieldDef> BillLine() {
     return {{"F_CODE", 'C', 12, 0}, {"F_SEQ", 'N', 5, 0}, {"F_NAME", 'C', 40, 0},
             {"F_QTY", 'N', 19, 7},  {"F_MA", 'N', 19, 6}, {"F_MEMO", 'M', 10, 0}};
+}
+
+// Bill line i appended to `t` (code "A" and i in seven digits, F_SEQ
+// i % 10 + 1), not committed yet.
+inline void AppendBillLine(vyn::xbase::Table& t, uint32_t i) {
+    char code[13];
+    std::snprintf(code, sizeof code, "A%07u", unsigned(i));
+    t.Append();
+    t.PutString(0, code);
+    t.PutInteger(1, int64_t(i % 10 + 1));
 }
 
 } // namespace xbase_bench

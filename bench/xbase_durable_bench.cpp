@@ -34,8 +34,7 @@ using xbase_bench::Clock;
 using xbase_bench::Seconds;
 
 const fs::path& Folder() {
-    static const xbase_bench::ScratchFolder dir("vyn-xbase-durable-bench");
-    return dir.path();
+    return xbase_bench::ProgramFolder("vyn-xbase-durable-bench");
 }
 
 // A fresh bill-line table with a tag on the code and `rows` rows with memos.
@@ -48,12 +47,8 @@ std::string Fresh(const char* name, uint32_t rows) {
     if (a.Open(path, {.exclusive = true}) != Status::Ok) std::abort();
     int o = 0;
     a.IndexTag("", "CODE", "F_CODE", "", false, false, o);
-    char code[13];
     for (uint32_t i = 0; i < rows; ++i) {
-        std::snprintf(code, sizeof code, "A%07u", unsigned(i));
-        a.table().Append();
-        a.table().PutString(0, code);
-        a.table().PutInteger(1, int64_t(i % 10 + 1));
+        xbase_bench::AppendBillLine(a.table(), i);
         a.table().WriteMemo(5, std::string(200, char('a' + i % 26)));
         a.table().Commit();
     }

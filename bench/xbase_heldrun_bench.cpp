@@ -1,7 +1,8 @@
 // What a held run costs that stores into every record of a table: bill
 // lines (106 bytes a record, a memo field, no index) opened shared, one
 // held run (Area::Hold ... Release, its syncs included) storing a number
-// into each record in turn.
+// into each record in turn (a run that says it moves no memo:
+// Table::WritesNoMemo).
 //
 // BM_HeldNumberEveryRecord/n: the run over n records, in a child process
 // that opens the table itself, so that its peak memory is the run's:
@@ -22,7 +23,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -31,12 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using xbase_bench::Clock;
-using xbase_bench::Seconds;
-
 const fs::path& Folder() {
-    static const xbase_bench::ScratchFolder dir("vyn-xbase-heldrun-bench");
-    return dir.path();
+    return xbase_bench::ProgramFolder("vyn-xbase-heldrun-bench");
 }
 
 // The table of `rows` bill lines, made once; a fresh copy of it.
@@ -46,12 +42,8 @@ std::string Copy(uint32_t rows) {
         Table::Create(made.string(), xbase_bench::BillLine());
         Area a;
         if (a.Open(made.string(), {.exclusive = true}) != Status::Ok) std::abort();
-        char code[13];
         for (uint32_t i = 0; i < rows; ++i) {
-            std::snprintf(code, sizeof code, "A%07u", unsigned(i));
-            a.table().Append();
-            a.table().PutString(0, code);
-            a.table().PutInteger(1, int64_t(i % 10 + 1));
+            xbase_bench::AppendBillLine(a.table(), i);
             a.table().Commit();
         }
         if (a.Close() != Status::Ok) std::abort();
@@ -92,14 +84,15 @@ Figures RunInChild(const std::string& path, uint32_t rows) {
         ::getrusage(RUSAGE_SELF, &before);
         journal_io::Reset();
         const uint64_t syncs = SyncCount();
-        const auto start = Clock::now();
-        bool ok = a.Hold() == Status::Ok;
+        const auto start = xbase_bench::Clock::now();
+        // Numbers only: the run says so, and keeps no found images.
+        bool ok = a.Hold() == Status::Ok && a.table().WritesNoMemo();
         for (uint32_t i = 0; ok && i < rows; ++i)
             ok = a.table().Go(i + 1) == Status::Ok &&
                  a.table().PutInteger(1, int64_t(i % 97 + 11)) == Status::Ok &&
                  a.table().Commit() == Status::Ok;
         ok = a.Release() == Status::Ok && ok;
-        f.run = Seconds(start);
+        f.run = xbase_bench::Seconds(start);
         f.syncs = double(SyncCount() - syncs);
         ::getrusage(RUSAGE_SELF, &after);
         f.cpu = CpuOf(after) - CpuOf(before);

@@ -482,6 +482,14 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
     text(RForm);
 }
 
+void CalcHoldWritesNoMemo(TProjInfo& project) {
+    for (int i = 0; i < ProjTableCount; ++i) {
+        TVynTable& t = project.Table(i);
+        // The take-off rows get their results' memo (StoreMemoResults).
+        if (i != TblQCode && t.Active() && t.HeldOnce()) t.Data().WritesNoMemo();
+    }
+}
+
 MemoStore StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,
                            int amountMode, bool post) {
     const RowKind kind = KindOfRow(tableName);

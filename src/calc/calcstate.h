@@ -48,6 +48,12 @@ extern int EquipNoCounter;
 // its window) and loads the project's global variables.
 void BeginCalc(TProjInfo& project);
 
+// Just after a calculation holds the project's tables: a calculation writes
+// memos only into the take-off rows (their results), so every other table it
+// holds alone (by this hold only) is told its run moves no memo
+// (xbase::Table::WritesNoMemo) and keeps no found images of its records.
+void CalcHoldWritesNoMemo(TProjInfo& project);
+
 // Whether the settings tables a calculation reads can be had, checked after
 // BeginCalc and before anything is calculated: SANVAR.DBF (when the project
 // folder holds one) was read whole, and JUNG.DBF (made when missing) opens.

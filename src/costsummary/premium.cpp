@@ -402,6 +402,7 @@ bool TPremium::Calc(const PremiumRates& rates) {
         std::optional<TableHold> hold;
         if (opened) hold.emplace(copy);
         if (opened && !hold->Ok()) result = opened = false;
+        if (opened) CalcHoldWritesNoMemo(copy);
         if (opened) {
             CalcFlagsKeeper flags;
             CalcBill = true;

@@ -66,6 +66,24 @@ constexpr size_t kRunChunkBytes = size_t(256) << 10;
 
 constexpr char kEof = static_cast<char>(dbf::kEofMark);
 
+// What the process's tables keeping found images hold in memory for them
+// together (each its bits and one block read back, see Journal::Keep): at
+// most this, whatever the tables and their records. A table that finds no
+// room journals its stretches at their first store instead.
+constexpr size_t kKeptRoomMost = size_t(1) << 20;
+std::atomic<size_t> g_keptRoom{0}, g_keptRoomMost{kKeptRoomMost};
+bool TakeKeptRoom(size_t bytes) {
+    size_t now = g_keptRoom.load(std::memory_order_relaxed);
+    do {
+        const size_t most = g_keptRoomMost.load(std::memory_order_relaxed);
+        if (now > most || bytes > most - now) return false;
+    } while (!g_keptRoom.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
+    return true;
+}
+void GiveKeptRoom(size_t bytes) {
+    g_keptRoom.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
 // What lies at the journal's name: nothing, a regular file, or anything
 // else (a link, a folder, a device), which is never opened as a journal.
 enum class Found { Nothing, File, Other };
@@ -374,10 +392,25 @@ bool Journal::AddImage(std::vector<char>& chunk, uint32_t r) {
 }
 
 Journal::~Journal() {
+    if (!kept_.empty()) GiveKeptRoom(KeptRoom());
     if (keptFd_ >= 0) ::close(keptFd_);
 }
 
+size_t Journal::SetKeptRoomForTests(size_t bytes) {
+    return g_keptRoomMost.exchange(bytes);
+}
+
+size_t Journal::KeptRoom() const {
+    return kept_.size() * sizeof(uint64_t) + size_t(keptBlock_);
+}
+
 bool Journal::Keep(uint32_t r, uint32_t count) {
+    if (noMemo_) {
+        // A run declared to move no memo: nothing is kept, and no later
+        // write of this run may journal the stretch after it.
+        unkept_ = true;
+        return true;
+    }
     if (keeps_ == Keeps::Unasked) {
         // Without memo fields no write of the run journals a stretch after
         // stores into it (a run to be taken back whole journals before its
@@ -395,9 +428,12 @@ bool Journal::Keep(uint32_t r, uint32_t count) {
             const size_t slash = path_.find_last_of('/');
             keptFd_ = OpenUnnamed(slash == std::string::npos ? "." : path_.substr(0, slash));
         }
-        // No file to keep them in: the stretch is journalled now.
-        if (keptFd_ < 0) return JournalRecords(w, count);
-        kept_.assign(end / keptBlock_ / 64 + 1, 0);
+        // No file to keep them in, or no room for their bits in the
+        // process's allotment: the stretch is journalled now.
+        const size_t words = size_t(end / keptBlock_ / 64 + 1);
+        if (keptFd_ < 0 || !TakeKeptRoom(words * sizeof(uint64_t) + size_t(keptBlock_)))
+            return JournalRecords(w, count);
+        kept_.assign(words, 0);
     }
     const uint64_t b = BlockOf(r);
     if (b / 64 >= kept_.size()) return JournalRecords(w, count);
@@ -412,9 +448,12 @@ bool Journal::Keep(uint32_t r, uint32_t count) {
         ++n;
     const uint64_t from = b * keptBlock_;
     keptBufBlock_ = UINT64_MAX; // the buffer may carry the copy
-    if (!CopyAt(table_.TableFile().Fd(), keptFd_, from,
-                std::min(end, from + n * keptBlock_) - from, keptBuf_))
-        return JournalRecords(w, count); // no room aside: journalled now
+    const bool copied = CopyAt(table_.TableFile().Fd(), keptFd_, from,
+                               std::min(end, from + n * keptBlock_) - from, keptBuf_);
+    // A copy by hand (the kernel could not copy between the two files) used
+    // the buffer: it goes, as it is no block read back.
+    if (keptBuf_.capacity() > keptBlock_) std::vector<char>().swap(keptBuf_);
+    if (!copied) return JournalRecords(w, count); // no room aside: journalled now
     for (uint64_t k = b; k < b + n; ++k)
         kept_[k / 64] |= uint64_t(1) << (k % 64);
     keptNext_ = b + n;
@@ -640,8 +679,9 @@ void Journal::DropRun() {
         ::close(keptFd_);
         keptFd_ = -1;
     }
-    kept_.clear();
-    keptAny_ = false;
+    if (!kept_.empty()) GiveKeptRoom(KeptRoom());
+    std::vector<uint64_t>().swap(kept_);
+    keptAny_ = unkept_ = false;
     keptNext_ = UINT64_MAX;
     keptSpan_ = 1;
     keeps_ = Keeps::Unasked;

@@ -110,6 +110,7 @@ public:
         if (live_ && r > start_) return true;
         const uint64_t w = (r - 1) / PerChunk();
         if (wholes_.Has(w)) return true;
+        if (memoMoved && MemoMovesRefused()) return false; // the table refuses it first
         if (memoMoved || whole_) return JournalRecords(w, count);
         if (Straddles(r)) {
             const uint64_t g = FirstBoundary(r) / PerChunk();
@@ -117,6 +118,16 @@ public:
         }
         return keeps_ == Keeps::No || Kept(r) || Keep(r, count);
     }
+    // The table's run declares that it points no memo field of the records
+    // it found elsewhere (see Table::WritesNoMemo): from here its stores
+    // keep no found images, so no write may journal a stretch after stores
+    // into it. Said off at the hold's end; the refusal lasts while the run
+    // that stored so goes on (MemoMovesRefused).
+    void WritesNoMemo(bool on) { noMemo_ = on; }
+    // Whether a write that points a memo field of a record the run found
+    // elsewhere must be refused: declared, or a store of the run kept no
+    // found image because it was.
+    bool MemoMovesRefused() const { return noMemo_ || unkept_; }
     // The run that starts next (or the live one, from its next stretch on)
     // is one the next open takes back whatever the boot unless it was
     // synced and its journal emptied: a kill takes it back as a power cut
@@ -154,6 +165,10 @@ public:
     // ended (not synced) and its file added to `files`; once they are
     // synced, each is cut, then DropRun. False when the mark failed.
     bool EmptyRun(std::vector<File*>& files);
+
+    // The process's allotment for found images (see Keep) set to `bytes`;
+    // answers the one it replaces. For tests.
+    static size_t SetKeptRoomForTests(size_t bytes);
 
     // Whether record r lies across a page boundary of the file.
     bool Straddles(uint32_t r) const {
@@ -215,6 +230,9 @@ private:
     [[gnu::cold]] bool Keep(uint32_t r, uint32_t count);
     // Record r's found image read back from the kept blocks.
     bool KeptImage(uint32_t r, char* out);
+    // What this table's found images take of the process's allotment (its
+    // bits and one block read back) while it keeps any.
+    size_t KeptRoom() const;
     // A run to be taken back whole: its journal's bytes kept before it is
     // emptied (see EmptyFailed).
     bool SaveRun();
@@ -264,7 +282,10 @@ private:
     // power of two times that for a table too large for kKeptBlocksMost
     // of them: what the run keeps in memory is one bit a block (at most
     // kKeptBlocksMost / 8 bytes, made once a run) and, while a stretch is
-    // journalled, one block read back (keptBuf_), whatever the records.
+    // journalled, one block read back (keptBuf_), whatever the records;
+    // what all the process's tables keep so together is at most a fixed
+    // allotment (1 MB: see Keep), beyond which a table journals its
+    // stretches at their first store.
     static constexpr uint64_t kKeptBlocksMost = uint64_t(1) << 16;
     enum class Keeps : uint8_t { Unasked, No, Yes };
     Keeps keeps_ = Keeps::Unasked; // whether this run keeps found images
@@ -272,6 +293,8 @@ private:
     uint64_t keptBlock_ = kDiskPage;
     std::vector<uint64_t> kept_; // a bit a block
     bool keptAny_ = false;
+    // See WritesNoMemo: declared; a store of this run kept no found image.
+    bool noMemo_ = false, unkept_ = false;
     std::vector<char> keptBuf_;
     uint64_t keptBufBlock_ = UINT64_MAX;
     // A run going up the file: the block after the last kept span, and

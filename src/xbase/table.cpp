@@ -704,6 +704,11 @@ struct Table::Impl : JournalTable {
     bool Journals() const {
         return Solo() && !mode.scratch && !mode.readOnly && !journal.Path().empty();
     }
+    // A write into record r that points a memo field elsewhere is refused
+    // (see Table::WritesNoMemo).
+    bool MemoMoveRefused(uint32_t r) const {
+        return hasMemoFields && r <= diskCount && Journals() && journal.MemoMovesRefused();
+    }
     // `memoMoved`: the write points a memo field of the record elsewhere.
     bool BeforeInPlace(uint32_t r, bool memoMoved) {
         return !Journals() || journal.BeforeInPlace(r, diskCount, memoMoved) || JournalFailed();
@@ -1153,6 +1158,7 @@ struct Table::Impl : JournalTable {
         KeepOrig(); // an edit left by a failed commit: others may write the file from here on
         held = 0;
         lastPass = false;
+        journal.WritesNoMemo(false);
         map.WriteBehind(false);
         memo.DropImage(); // others may write the memo file from here on
         if (Shared()) {
@@ -1283,6 +1289,9 @@ struct Table::Impl : JournalTable {
         Status result = Status::Ok;
         if (d.dirty) {
             // The record stays changed in the buffer when the indexes cannot be had.
+            if (!d.appendPending && d.MemoMoveRefused(d.recno) &&
+                d.MovesMemo(d.Orig(), d.Rec().data()))
+                return Status::ReadOnly; // the record stays changed in the buffer
             if (d.hook && !d.hook->BeginChange(table)) return d.HookRefused();
             const char* image = d.Rec().data();
             // A change of the deletion flag may hide or show the record.
@@ -2149,6 +2158,7 @@ Status Table::WriteMemo(int field, std::string_view text) {
     if (!dbf::IsMemoType(f.type)) return Status::WrongType;
     Status s = Impl::BeginPut(d);
     if (s != Status::Ok) return s;
+    if (!d.appendPending && d.MemoMoveRefused(d.recno)) return Status::ReadOnly;
     if (!d.memo.IsOpen()) {
         Discard();
         d.memoLost = true;
@@ -3040,6 +3050,13 @@ Status Table::AllOrNothing() {
         return Status::IoError;
     d.failedFile.clear();
     return d.journal.SetWhole(d.diskCount) ? Status::Ok : Status::IoError;
+}
+
+bool Table::WritesNoMemo() {
+    Impl& d = *d_;
+    if (!d.open || d.held == 0 || !d.Journals() || d.journal.Busy()) return false;
+    d.journal.WritesNoMemo(true);
+    return true;
 }
 
 bool Table::RunFailed() const {

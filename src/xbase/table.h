@@ -413,6 +413,16 @@ public:
     Status AllOrNothing();
     // Whether a run to be taken back whole is declared (till its end).
     bool InWholeRun() const;
+    // Within a hold, before the run stores into a record in place: the run,
+    // to the hold's release, points no memo field of a record in the file
+    // elsewhere (it stores numbers and texts; appends not yet written may
+    // take memos). Its stores then keep no found images. WriteMemo into
+    // such a record, or a commit that points its memo field elsewhere,
+    // answers ReadOnly and changes nothing; in an exclusive session the
+    // refusal lasts to the next sync of what the run stored. False, with
+    // nothing changed, when unheld, when the run has stored in place
+    // already, or for a table no journal covers.
+    bool WritesNoMemo();
     bool RunFailed() const;
     // The file (table, memo file, journal or index file) whose write or sync
     // failed last, or the journal when a write could not be journalled:

@@ -423,6 +423,79 @@ TEST_F(XbaseHold, RecordsStoredInARunAreSyncedAtTheRelease) {
     }
 }
 
+// A run that says it moves no memo (numbers only) stores numbers and
+// appends as any run; a memo write into a record of the file is refused
+// (ReadOnly) with the record left as it was, in a held run till its release
+// and in an exclusive session till the sync of what it stored. A run that
+// has stored in place already, or an unheld table, cannot say it.
+TEST_F(XbaseHold, ARunWritingNoMemoRefusesAMemoMoveAndChangesNothing) {
+    auto memoOf = [](Table& t, uint32_t r) {
+        std::string m;
+        EXPECT_EQ(t.Go(r), Status::Ok);
+        EXPECT_EQ(t.ReadMemo(1, m), Status::Ok);
+        return m;
+    };
+    for (bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        Area a;
+        const std::string tag = std::to_string(exclusive);
+        ASSERT_EQ(a.Open(path_, {exclusive, false}), Status::Ok);
+        Table& t = a.table();
+        const std::string memo5 = memoOf(t, 5);
+        // The table's own hold in the exclusive session (the area's release syncs).
+        auto hold = [&] { return exclusive ? t.Hold() : a.Hold(); };
+        auto release = [&] { return exclusive ? t.Release() : a.Release(); };
+        EXPECT_FALSE(t.WritesNoMemo()); // unheld
+        ASSERT_EQ(hold(), Status::Ok);
+        ASSERT_TRUE(t.WritesNoMemo());
+        ASSERT_EQ(t.Go(3), Status::Ok);
+        ASSERT_EQ(t.PutString(0, "N3" + tag), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        ASSERT_EQ(t.Go(5), Status::Ok);
+        EXPECT_EQ(t.WriteMemo(1, "moved"), Status::ReadOnly);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        EXPECT_EQ(t.GetTrimmed(0), "K105");
+        EXPECT_EQ(memoOf(t, 5), memo5);
+        // An append takes its memo.
+        ASSERT_EQ(t.Append(), Status::Ok);
+        ASSERT_EQ(t.PutString(0, "K900"), Status::Ok);
+        ASSERT_EQ(t.WriteMemo(1, "appended"), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        ASSERT_EQ(release(), Status::Ok);
+        if (exclusive) {
+            // The session's stores are not synced yet: still refused.
+            ASSERT_EQ(t.Go(5), Status::Ok);
+            EXPECT_EQ(t.WriteMemo(1, "moved"), Status::ReadOnly);
+            t.Discard();
+            ASSERT_EQ(a.Flush(), Status::Ok);
+        }
+        ASSERT_EQ(t.Go(5), Status::Ok);
+        ASSERT_EQ(t.WriteMemo(1, "moved " + tag), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        // A run that stored in place first keeps its found images: it cannot say it.
+        ASSERT_EQ(hold(), Status::Ok);
+        ASSERT_EQ(t.Go(7), Status::Ok);
+        ASSERT_EQ(t.PutString(0, "N7" + tag), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        EXPECT_FALSE(t.WritesNoMemo());
+        ASSERT_EQ(t.Go(8), Status::Ok);
+        EXPECT_EQ(t.WriteMemo(1, "moved 8" + tag), Status::Ok);
+        ASSERT_EQ(t.Commit(), Status::Ok);
+        ASSERT_EQ(release(), Status::Ok);
+        ASSERT_EQ(a.Close(), Status::Ok);
+
+        ASSERT_EQ(a.Open(path_, kShared), Status::Ok);
+        Table& u = a.table();
+        ASSERT_EQ(u.PhysicalCount(), exclusive ? 22u : 21u);
+        ASSERT_EQ(u.Go(3), Status::Ok);
+        EXPECT_EQ(u.GetTrimmed(0), "N3" + tag);
+        EXPECT_EQ(memoOf(u, 5), "moved " + tag);
+        EXPECT_EQ(memoOf(u, 8), "moved 8" + tag);
+        EXPECT_EQ(memoOf(u, exclusive ? 22 : 21), "appended");
+        ASSERT_EQ(a.Close(), Status::Ok);
+    }
+}
+
 // The system reports a page it could not write back once: a held run whose
 // release failed a sync (its table's files or its index's) is never released,
 // synced or flushed into a success later, and no new run begins on the table

@@ -24,6 +24,7 @@
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/fileio.h"
+#include "xbase/journal.h"
 #include "xbase/settings.h"
 
 #include <gtest/gtest.h>
@@ -887,10 +888,14 @@ INSTANTIATE_TEST_SUITE_P(Widths, PowerCutRows, ::testing::Values(80, 1080));
 // its release and an exclusive session stored at its flush. Cut at every
 // step, every record is as the run found it or as it left it, never the new
 // number beside the old memo: the journal's old image of a record is the one
-// the run found, whatever the run stored into it first.
+// the run found, whatever the run stored into it first. `roomless`: the
+// process has no room to keep found images aside, so each stretch is
+// journalled at the run's first store into it. `numbersOnly`: the run
+// stores numbers alone and says so (Table::WritesNoMemo): it keeps no found
+// images.
 struct InPlace {
     const char* what;
-    bool held, memosFirst;
+    bool held, memosFirst, roomless = false, numbersOnly = false;
 };
 class PowerCutInPlace : public PowerCut, public ::testing::WithParamInterface<InPlace> {};
 
@@ -910,6 +915,14 @@ TEST_P(PowerCutInPlace, EveryRecordIsAsFoundOrAsLeft) {
         model_.Set(1, v);
         model_.Answered(0);
     }
+    struct NoRoom { // for this case only
+        bool on;
+        size_t was;
+        explicit NoRoom(bool on) : on(on), was(on ? Journal::SetKeptRoomForTests(0) : 0) {}
+        ~NoRoom() {
+            if (on) Journal::SetKeptRoomForTests(was);
+        }
+    } noRoom(c.roomless);
     Area a;
     ASSERT_EQ(a.Open(path_, {!c.held, false}), Status::Ok);
     Table& t = a.table();
@@ -919,10 +932,12 @@ TEST_P(PowerCutInPlace, EveryRecordIsAsFoundOrAsLeft) {
         left[r] = model_.history[r].back().second;
         runStores_[r].push_back({0, 0, left[r]});
         left[r].seq = int(5000 + r);
-        if (r % 4 == 0) left[r].memo = "the memo of " + std::to_string(r) + ", rewritten longer";
+        if (r % 4 == 0 && !c.numbersOnly)
+            left[r].memo = "the memo of " + std::to_string(r) + ", rewritten longer";
     }
     Record();
-    if (c.held) ASSERT_EQ(a.Hold(), Status::Ok);
+    if (c.held || c.numbersOnly) ASSERT_EQ(a.Hold(), Status::Ok);
+    if (c.numbersOnly) ASSERT_TRUE(t.WritesNoMemo());
     auto store = [&](uint32_t r, const std::function<void(Val&)>& change) {
         const size_t begin = StepsDone();
         const Val was = runStores_[r].back().v;
@@ -945,7 +960,8 @@ TEST_P(PowerCutInPlace, EveryRecordIsAsFoundOrAsLeft) {
     };
     if (c.memosFirst) memos();
     numbers();
-    if (!c.memosFirst) memos();
+    if (!c.memosFirst && !c.numbersOnly) memos();
+    if (c.numbersOnly && !c.held) ASSERT_EQ(a.Release(), Status::Ok);
     ASSERT_EQ(c.held ? a.Release() : a.Flush(), Status::Ok);
     Unstored(0, StepsDone());
     model_.Answered(StepsDone());
@@ -958,10 +974,17 @@ INSTANTIATE_TEST_SUITE_P(Runs, PowerCutInPlace,
                          ::testing::Values(InPlace{"held, numbers then memos", true, false},
                                            InPlace{"held, memos then numbers", true, true},
                                            InPlace{"exclusive, numbers then memos", false, false},
-                                           InPlace{"exclusive, memos then numbers", false, true}),
+                                           InPlace{"exclusive, memos then numbers", false, true},
+                                           InPlace{"held, no room aside", true, false, true},
+                                           InPlace{"exclusive, no room aside", false, false, true},
+                                           InPlace{"held, numbers only", true, false, false, true},
+                                           InPlace{"exclusive, numbers only", false, false, false,
+                                                   true}),
                          [](const ::testing::TestParamInfo<InPlace>& i) {
                              return std::string(i.param.held ? "Held" : "Exclusive") +
-                                    (i.param.memosFirst ? "MemosFirst" : "NumbersFirst");
+                                    (i.param.memosFirst ? "MemosFirst" : "NumbersFirst") +
+                                    (i.param.roomless ? "NoRoomAside" : "") +
+                                    (i.param.numbersOnly ? "Declared" : "");
                          });
 
 } // namespace
