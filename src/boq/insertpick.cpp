@@ -4,7 +4,6 @@
 #include "boq/itemcopy.h"
 #include "boq/relatedcopy.h"
 #include "boq/rowrecords.h"
-#include "panellayer/rowwindow.h"
 #include "core/codescheme.h"
 #include "core/memorefs.h"
 #include "core/progress.h"
@@ -15,6 +14,7 @@
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "panellayer/rowwindow.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "xbase/table.h"
@@ -238,8 +238,12 @@ bool InsertRowsAfter(TProjInfo& target, const std::string& targetKey, int codeCl
         }
     }
     progress.End();
-    if (run.Failed()) run.ReportFailure();
-    return !run.Failed();
+    if (run.Failed()) {
+        run.ReportFailure();
+        return false;
+    }
+    // Written out before the lines count as copied (a failure is told by it).
+    return hold.Release();
 }
 
 bool CopyCodesFromProject(TProjInfo& target, int codeClass, int& count,
@@ -294,8 +298,12 @@ bool CopyCodesFromProject(TProjInfo& target, int codeClass, int& count,
         if (run.Failed()) break;
     }
     progress.End();
-    if (run.Failed()) run.ReportFailure();
-    return true;
+    if (run.Failed()) {
+        run.ReportFailure();
+        return false;
+    }
+    // Written out before the codes count as copied (a failure is told by it).
+    return hold.Release();
 }
 
 } // namespace vyn

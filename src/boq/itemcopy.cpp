@@ -349,6 +349,8 @@ bool CopyAsDetailLines(int row, int& count) {
         }
     }
     progress.End();
+    // Written out before the copy is said done (a failure is told by it).
+    if (!hold.Release()) return false;
     if (moveAsCopy)
         ShowMessage(MsgKind::Information,
                     "다른 종류의 내역으로는 옮길 수 없어 복사했습니다. 원래 내역은 그대로 "
@@ -417,6 +419,8 @@ bool InsertItemsAsLines(int row, int& count) {
         }
     }
     progress.End();
+    // Written out before the copy is said done (a failure is told by it).
+    if (!hold.Release()) return false;
     FinishCopy(run);
     return true;
 }
@@ -452,6 +456,8 @@ bool CopyListItemsToProject(int& count, bool fromPanel) {
             return run.Failed() ? Fail(run) : false;
     }
     progress.End();
+    // Written out before the copy is said done (a failure is told by it).
+    if (!hold.Release()) return false;
     FinishCopy(run);
     return true;
 }
@@ -539,6 +545,8 @@ bool CopyResourceCodes(int row, int resourceClass, int& count) {
         }
     }
     progress.End();
+    // Written out before the copy is said done (a failure is told by it).
+    if (!hold.Release()) return false;
     FinishCopy(run);
     return true;
 }

@@ -84,7 +84,8 @@ bool DeleteSelection(TProjInfo& project, int codeClass, KeyList& keys, bool show
         run.ReportFailure();
         return false;
     }
-    return true;
+    // Written out before the rows count as deleted (a failure is told by it).
+    return hold.Release();
 }
 
 } // namespace
@@ -104,8 +105,12 @@ bool DeleteItemAndLines(TProjInfo& project, int codeClass, const std::string& co
     if (!hold.Ok()) return false;
     TEngineRun run;
     ItemDeleteResult r = DeleteItemInRun(project, codeClass, code, deleted, run);
-    if (r == ItemDeleteResult::Failed) run.ReportFailure();
-    return r == ItemDeleteResult::Deleted;
+    if (r == ItemDeleteResult::Failed) {
+        run.ReportFailure();
+        return false;
+    }
+    // Written out before the item counts as deleted (a failure is told by it).
+    return hold.Release() && r == ItemDeleteResult::Deleted;
 }
 
 std::pair<std::string, uint32_t> FindSurvivingRow(TProjInfo&, KeyList& keys,

@@ -298,6 +298,8 @@ int PostLumpSumLines(TProjInfo& project, int codeClass, const std::vector<std::s
         }
         ++posted;
     }
+    // Written out before the lines count as posted (a failure is told by it).
+    if (!hold.Release()) posted = 0;
     if (!CalcErrorList.empty()) {
         WriteRunErrors(ErrorKind::Gita);
         ShowCalcErrList(ErrorKindOf(ErrorKind::Gita).caption);

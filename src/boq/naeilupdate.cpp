@@ -78,7 +78,13 @@ private:
             Failed(index, key);
         }
     }
+
+public:
+    bool Refused() const { return refused_; }
+
+private:
     void Failed(int index, const std::string& key) {
+        refused_ = true;
         AddCalcError(key + "를 " + ProjectTableBaseName(index) + "에 저장하지 못했습니다.",
                      codeClass_, key);
     }
@@ -124,6 +130,7 @@ private:
     TProjInfo& target_;
     TProjInfo& source_;
     int codeClass_;
+    bool refused_ = false;
     int detail_ = 0, list_ = 1;
     std::string sourceCode_;
 };
@@ -195,10 +202,14 @@ bool RunNaeIlUpdate(TNaeIlUpdateState& s, const std::string& projectCode) {
         update.Key(key);
     }
     ProgressEnd();
-    s.done = 1;
+    // Written out before the update counts as done (a failure is told by it).
+    const bool released = hold.Release();
+    // A row the disk refused is in the error list; the run is not done.
+    const bool ok = released && !update.Refused();
+    s.done = ok ? 1 : 0;
     s.close = true;
     ReportBulkUpdateErrors();
-    return true;
+    return ok;
 }
 
 } // namespace vyn

@@ -114,10 +114,16 @@ bool RunSubCopy(TSubCopyState& s, int projectEntry, bool wholeProject) {
             EngineNotReady("수량산출 하위코드복사");
             return false;
         }
-        TakeOffCopy()(s.copyList, *s.project, source, count, searchAll, wholeProject);
+        // A failed copy is told by it.
+        if (!TakeOffCopy()(s.copyList, *s.project, source, count, searchAll, wholeProject))
+            return false;
     } else {
-        RunRelatedCopy(s.copyList, *s.project, source, count, searchAll, wholeProject);
+        // A failed copy is told by it.
+        if (!RunRelatedCopy(s.copyList, *s.project, source, count, searchAll, wholeProject))
+            return false;
     }
+    // Written out before the copy is said done (a failure is told by it).
+    if (!hold.Release()) return false;
     s.done = 1;
     ShowMessage(MsgKind::Information, "총 " + std::to_string(count) + "개 복사되었습니다.");
     return true;
