@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <cerrno>
 #include <filesystem>
 #include <initializer_list>
 #include <set>
@@ -29,12 +30,14 @@
 #include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/runflags.h"
+#include "core/sysupgrade.h"
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "platform/archive.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "xbase/fileio.h"
 
 namespace vyn {
@@ -1215,40 +1218,34 @@ bool ExcludedItem(TProjInfo& project, const std::string& code, int cls) {
 }
 
 // Puts the privately made result table (DBF and CDX) in place of the
-// project's own, each file moved over its target (on another file system:
-// copied beside it, synced and renamed over it), the folder synced after.
-// The run's copy is not kept: the next run makes its tables afresh. An
-// empty answer when placed, else the file and why.
+// project's own, both files together: they are moved (or, from another file
+// system, copied) into a private folder beside the project's table and put
+// in place as one set, so a kill or a power cut leaves the old pair or the
+// new one, never a new table beside the old index (the project's open
+// finishes or undoes a replacement cut short). The run's copy is not kept:
+// the next run makes its tables afresh. An empty answer when placed, else
+// the file and why.
 std::string PlaceResultTable(const BorRunContext& run, TProjInfo& project) {
     namespace fs = std::filesystem;
     const std::string name = run.bow ? "PROJBOW" : "PROJBOR";
-    const auto fault = [](const std::string& file, const std::error_code& ec) {
-        return file + "\r" +
-               (ec ? ec.message() : std::string(xbase::StatusText(xbase::Status::IoError)));
+    const auto fault = [](const fs::path& file, int error) {
+        return PathText(file) + "\r" +
+               (error != 0 ? FileWriteReason(file, error)
+                           : std::string(xbase::StatusText(xbase::Status::IoError)));
     };
+    TableSetReplacement set(project.ProjPath, name);
+    if (set.Staging().empty()) return fault(set.FailedPath(), set.Error());
     for (const char* ext : {".DBF", ".CDX"}) {
         const fs::path from = FindFileNoCase(run.resultFolder, name + ext);
-        if (from.empty()) return fault((fs::path(run.resultFolder) / (name + ext)).string(), {});
-        std::string target = FindFileNoCase(project.ProjPath, name + ext);
-        if (target.empty()) target = (fs::path(project.ProjPath) / (name + ext)).string();
+        if (from.empty()) return fault(fs::path(run.resultFolder) / (name + ext), ENOENT);
+        const fs::path to = set.Staging() / (name + ext);
         std::error_code ec;
-        fs::rename(from, target, ec);
+        fs::rename(from, to, ec);
         if (!ec) continue;
-        const fs::path part = target + ".new";
-        fs::copy_file(from, part, fs::copy_options::overwrite_existing, ec);
-        if (ec || !SyncToDisk(part)) {
-            fs::remove(part, ec);
-            return fault(part.string(), ec);
-        }
-        fs::rename(part, target, ec);
-        if (ec) {
-            const std::string text = fault(target, ec);
-            fs::remove(part, ec);
-            return text;
-        }
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+        if (ec) return fault(to, ec.value());
     }
-    if (!xbase::SyncFolderOf((fs::path(project.ProjPath) / (name + ".DBF")).string()))
-        return fault(project.ProjPath, {});
+    if (!set.Place()) return fault(set.FailedPath(), set.Error());
     return {};
 }
 

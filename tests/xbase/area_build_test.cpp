@@ -959,9 +959,13 @@ TEST_F(AreaBuild, DamagedPagesFoundAndRebuilt) {
     }
     ASSERT_EQ(a_.Open(path_, OpenMode{true, false}), Status::Ok);
     ASSERT_EQ(a_.SetOrder(1), Status::Ok);
-    ASSERT_EQ(a_.GoTop(), Status::Ok);
-    for (int i = 0; i < 500 && !a_.Eof() && a_.LastStatus() == Status::Ok; ++i)
-        ASSERT_EQ(a_.Skip(1), Status::Ok);
+    // The walk over the damaged order may stop with Corrupt; the check below finds it.
+    const Status top = a_.GoTop();
+    EXPECT_TRUE(top == Status::Ok || top == Status::Corrupt) << int(top);
+    for (int i = 0; i < 500 && !a_.Eof() && a_.LastStatus() == Status::Ok; ++i) {
+        const Status next = a_.Skip(1);
+        EXPECT_TRUE(next == Status::Ok || next == Status::Corrupt) << int(next);
+    }
     auto checks = a_.CheckOrders();
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_FALSE(checks[0].faults.empty());

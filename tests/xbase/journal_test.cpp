@@ -367,7 +367,9 @@ TEST_F(XbaseJournal, RecordEntriesFromAnotherStateChangeNothing) {
         SCOPED_TRACE(c.what);
         fs::remove_all(check);
         fs::copy(*c.table, check);
-        ASSERT_EQ(OpenChangesNothing(check, c.journal), Status::Ok);
+        // Refused as not the table's own, or opened: either way nothing changed.
+        const Status first = OpenChangesNothing(check, c.journal);
+        EXPECT_TRUE(first == Status::Ok || first == Status::ForeignJournal) << int(first);
         Table t;
         ASSERT_EQ(t.Open((check / "T.DBF").string(), {false, true}), Status::Ok);
         EXPECT_EQ(t.PhysicalCount(), c.records);

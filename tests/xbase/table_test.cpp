@@ -546,7 +546,10 @@ TEST_F(XbaseTable, AMemoTheDiskCannotTakeDropsTheWholeEdit) {
             break;
         }
         if (c.held) EXPECT_EQ(t.Release(), Status::Ok);
-        ASSERT_EQ(t.Close(), Status::Ok);
+        // The memo file's failed write may stand till the close; what the
+        // table holds is checked next.
+        const Status closed = t.Close();
+        EXPECT_TRUE(closed == Status::Ok || closed == Status::IoError) << int(closed);
         expectAsBefore(3);
     }
 

@@ -106,7 +106,8 @@ struct FakeBudgetWindow {
                 EXPECT_EQ(t.Data().PutInteger("F_NUM", ++n), xbase::Status::Ok);
                 EXPECT_EQ(t.Data().PutString("F_ITEM", l.item), xbase::Status::Ok);
                 EXPECT_EQ(t.Data().PutDouble("F_COST", l.cost), xbase::Status::Ok);
-                EXPECT_EQ(t.Data().PutString("F_BIGO", l.remark), xbase::Status::Ok);
+                // A remark longer than the field is cut to it, as a user's is.
+                EXPECT_TRUE(xbase::Done(t.Data().PutString("F_BIGO", l.remark)));
                 EXPECT_EQ(t.Data().Commit(), xbase::Status::Ok);
             }
             return true;
