@@ -14,6 +14,7 @@
 #include "xbase/table.h"
 #include "xbase_bench_support.h"
 
+#include "support/made.h"
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -47,28 +48,28 @@ bool FillBill(const fs::path& dir, int items, int lines, const char* detail, con
     for (int i = 0; i < items; ++i) {
         char code[16];
         std::snprintf(code, sizeof code, "%c%07d", prefix, i);
-        l.Append();
-        l.PutString("F_CODE", code);
-        l.PutString("F_DES", names[gen() % 5]);
-        l.PutString("F_SIZE", "T=" + std::to_string(gen() % 300) + "mm");
-        l.PutDouble("F_LA", double(gen() % 1000000) / 100);
-        l.PutDouble("F_MA", double(gen() % 1000000) / 100);
+        MADE(l.Append());
+        MADE(l.PutString("F_CODE", code));
+        MADE(l.PutString("F_DES", names[gen() % 5]));
+        MADE(l.PutString("F_SIZE", "T=" + std::to_string(gen() % 300) + "mm"));
+        MADE(l.PutDouble("F_LA", double(gen() % 1000000) / 100));
+        MADE(l.PutDouble("F_MA", double(gen() % 1000000) / 100));
         if (!vyn::xbase::Done(l.Commit())) return false;
         for (int s = 1; s <= lines; ++s) {
-            d.Append();
-            d.PutString("F_CODE", code);
-            d.PutInteger("F_SEQ", s);
-            d.PutString("F_CODE1", "H" + std::to_string(gen() % 50000));
-            d.PutString("F_DES", names[gen() % 5]);
-            d.PutString("F_QUNIT", "M3");
-            d.PutDouble("F_QQTY", double(gen() % 100000) / 1000);
-            d.PutDouble("F_MA0", double(gen() % 10000000) / 100);
-            d.PutDouble("F_LA0", double(gen() % 10000000) / 100);
+            MADE(d.Append());
+            MADE(d.PutString("F_CODE", code));
+            MADE(d.PutInteger("F_SEQ", s));
+            MADE(d.PutString("F_CODE1", "H" + std::to_string(gen() % 50000)));
+            MADE(d.PutString("F_DES", names[gen() % 5]));
+            MADE(d.PutString("F_QUNIT", "M3"));
+            MADE(d.PutDouble("F_QQTY", double(gen() % 100000) / 1000));
+            MADE(d.PutDouble("F_MA0", double(gen() % 10000000) / 100));
+            MADE(d.PutDouble("F_LA0", double(gen() % 10000000) / 100));
             std::string memo;
             for (int k = 0; k < 6; ++k)
                 memo += "A" + std::to_string(k) + "=" + std::to_string(gen() % 1000) + "*" +
                         std::to_string(gen() % 100) + "/2+" + names[gen() % 5] + "\r\n";
-            d.WriteMemo("F_MEMO", memo);
+            MADE(d.WriteMemo("F_MEMO", memo));
             if (!vyn::xbase::Done(d.Commit())) return false;
         }
     }

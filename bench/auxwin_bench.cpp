@@ -17,6 +17,7 @@
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
 #include "core/vyntable.h"
+#include "support/made.h"
 #include "xbase/settings.h"
 
 namespace {
@@ -84,7 +85,7 @@ struct BigMaterials {
         dir = std::filesystem::temp_directory_path() /
               ("auxwin_bench_m_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        if (!boqtest::MakeProject(proj, dir.string(), {})) std::abort();
+        MADE(boqtest::MakeProject(proj, dir.string(), {}));
         proj.Open(false);
         {
             vyn::TVynTable t;
@@ -93,16 +94,16 @@ struct BigMaterials {
                 std::abort();
             for (int i = 1; i <= 100000; ++i) {
                 auto& d = t.Data();
-                d.Append();
-                d.PutString("F_CODE", boqtest::ItemCode(i, "M"));
-                d.PutString("F_DES", "MATERIAL " + std::to_string(i));
-                d.PutDouble("F_MA1", i);
-                d.Commit();
+                MADE(d.Append());
+                MADE(d.PutString("F_CODE", boqtest::ItemCode(i, "M")));
+                MADE(d.PutString("F_DES", "MATERIAL " + std::to_string(i)));
+                MADE(d.PutDouble("F_MA1", i));
+                MADE(d.Commit());
             }
             t.Close();
         }
         proj.Code = "BENCH";
-        if (!proj.Open(true)) std::abort();
+        MADE(proj.Open(true));
     }
     ~BigMaterials() {
         proj.Open(false);

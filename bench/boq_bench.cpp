@@ -22,6 +22,7 @@
 #include "xbase/settings.h"
 #include <QKeyEvent>
 
+#include "support/made.h"
 #include <filesystem>
 #include <functional>
 
@@ -43,7 +44,7 @@ struct BigProject {
         auto items = boqtest::MakeItems(20000, 20, 1);
         for (size_t i = 0; i < items.size(); i += 10)
             expanded.push_back(vyn::PadCode(items[i].code));
-        if (!boqtest::MakeProject(proj, dir.string(), items)) std::abort();
+        MADE(boqtest::MakeProject(proj, dir.string(), items));
     }
     ~BigProject() {
         proj.Open(false);
@@ -129,13 +130,13 @@ struct BigCodes {
         vyn::xbase::EngineSettings().deleted = true;
         dir = std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        if (!boqtest::MakeProject(proj, dir.string(), {})) std::abort();
+        MADE(boqtest::MakeProject(proj, dir.string(), {}));
         vyn::TableHold hold({&proj.Table(table)}); // held for the run of writes
         vyn::xbase::Table& t = proj.Table(table).Data();
         for (int i = 0; i < count; ++i) {
-            t.Append();
+            MADE(t.Append());
             fill(t, i);
-            t.Commit();
+            MADE(t.Commit());
         }
     }
     ~BigCodes() {
@@ -187,9 +188,9 @@ template <class Panel> void PageFlatPanel(benchmark::State& state, vyn::TProjInf
 void BM_MaterialPanelPaging(benchmark::State& state) {
     App();
     static BigCodes p("mcode_bench_", vyn::TblMCode, 100000, [](vyn::xbase::Table& t, int i) {
-        t.PutString("F_CODE", NumberedCode('M', i));
-        t.PutString("F_DES", "자재");
-        t.PutDouble("F_MA1", 1000.0 + i);
+        MADE(t.PutString("F_CODE", NumberedCode('M', i)));
+        MADE(t.PutString("F_DES", "자재"));
+        MADE(t.PutDouble("F_MA1", 1000.0 + i));
     });
     PageFlatPanel<vyn::TMCodePanel>(state, p.proj, 3);
 }
@@ -200,11 +201,11 @@ BENCHMARK(BM_MaterialPanelPaging)->Unit(benchmark::kMicrosecond);
 void BM_TakeOffPanelPaging(benchmark::State& state) {
     App();
     static BigCodes p("qcode_bench_", vyn::TblQCode, 20000, [](vyn::xbase::Table& t, int i) {
-        t.PutString("F_CODE", NumberedCode('Q', i));
-        t.PutString("F_DES", "터파기");
-        t.PutDouble("F_QTY", 12.5 + i);
-        t.WriteMemo("F_QTYMEMO", "QTYA:3\r\nQTYB:4.5\r\nQTYC:" + std::to_string(i) + "\r\n");
-        t.WriteMemo("F_MEMO", "QTYA = 3\r\nQTYB = 4.5\r\nQTY = QTYA * QTYB");
+        MADE(t.PutString("F_CODE", NumberedCode('Q', i)));
+        MADE(t.PutString("F_DES", "터파기"));
+        MADE(t.PutDouble("F_QTY", 12.5 + i));
+        MADE(t.WriteMemo("F_QTYMEMO", "QTYA:3\r\nQTYB:4.5\r\nQTYC:" + std::to_string(i) + "\r\n"));
+        MADE(t.WriteMemo("F_MEMO", "QTYA = 3\r\nQTYB = 4.5\r\nQTY = QTYA * QTYB"));
     });
     PageFlatPanel<vyn::TQCodePanel>(state, p.proj, 6);
 }

@@ -23,6 +23,7 @@
 #include "reports/bseries/billreports.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptmemo.h"
+#include "support/made.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 
@@ -50,10 +51,10 @@ struct BigProject {
             std::abort();
         for (size_t i = 0; i < items.size(); ++i)
             items[i].code = boqtest::ItemCode(int(i + 1), "H");
-        if (!boqtest::WriteJob(dir.string(), vyn::TblHCode1, vyn::TblHCode2, items)) std::abort();
+        MADE(boqtest::WriteJob(dir.string(), vyn::TblHCode1, vyn::TblHCode2, items));
         proj.Code = "TEST";
         proj.SetProjPath(dir.string());
-        if (!proj.Open(true)) std::abort();
+        MADE(proj.Open(true));
 
         std::string sheets;
         for (const auto& [code, m] : vyn::rpt::AnalysisSheetLayouts())
@@ -64,15 +65,15 @@ struct BigProject {
         vyn::rpt::SetRptInfoValue(sheets, vyn::rpt::kOpt1, "NC,P,C|3|");
         const std::vector<vyn::FieldDef> f = {{"F_CODE", 'C', 10, 0}, {"F_MEMO", 'M', 10, 0}};
         const std::string use = (dir / "WORK" / "RPTUSE.DBF").string();
-        if (!vyn::TVynTable::CreateTableFile(use, vyn::FoxDriver, f)) std::abort();
+        MADE(vyn::TVynTable::CreateTableFile(use, vyn::FoxDriver, f));
         vyn::TVynTable t;
-        if (!t.OpenTable((dir / "WORK").string(), "RPTUSE.DBF", "CDX")) std::abort();
+        MADE(t.OpenTable((dir / "WORK").string(), "RPTUSE.DBF", "CDX"));
         for (const auto& [code, memo] :
              {std::pair{"RPTB02", vyntest::BillMemo("RPTB02")}, std::pair{"RPTB03", sheets}}) {
-            t.Data().Append();
-            t.Data().PutString("F_CODE", code);
-            t.Data().WriteMemo("F_MEMO", memo);
-            t.Data().Commit();
+            MADE(t.Data().Append());
+            MADE(t.Data().PutString("F_CODE", code));
+            MADE(t.Data().WriteMemo("F_MEMO", memo));
+            MADE(t.Data().Commit());
         }
     }
     ~BigProject() {
@@ -145,7 +146,7 @@ void MeasureBuild(benchmark::State& state, const std::string& prefix,
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(read(p.proj));
         auto t1 = Clock::now();
-        if (!run(p.proj, p.Work(), "B", vyn::rpt::kBillBuild, {})) std::abort();
+        MADE(run(p.proj, p.Work(), "B", vyn::rpt::kBillBuild, {}));
         auto t2 = Clock::now();
         readTime += std::chrono::duration<double>(t1 - t0).count();
         build += std::chrono::duration<double>(t2 - t1).count();
@@ -177,7 +178,7 @@ void MeasurePdf(benchmark::State& state, const std::string& prefix, Entry run) {
             rssRatio = PdfRssGrowth(r, pdf, last);
             return true;
         };
-        if (!run(p.proj, p.Work(), "P", vyn::rpt::kBillBuild, o)) std::abort();
+        MADE(run(p.proj, p.Work(), "P", vyn::rpt::kBillBuild, o));
     }
     state.counters[prefix + "_pdf_pages_per_s"] = double(pages) / seconds;
     // Peak RSS of writing all pages over one tenth of them (child processes).

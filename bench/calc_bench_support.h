@@ -26,6 +26,7 @@
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "support/made.h"
 #include "xbase/settings.h"
 
 namespace vynbench {
@@ -62,22 +63,22 @@ class Writer {
 public:
     explicit Writer(TVynTable& t) : d_(t.Data()) {}
     Writer& Begin() {
-        d_.Append();
+        MADE(d_.Append());
         return *this;
     }
     Writer& S(const char* f, const std::string& v) {
-        d_.PutString(f, v);
+        MADE(d_.PutString(f, v));
         return *this;
     }
     Writer& N(const char* f, double v) {
-        d_.PutDouble(f, v);
+        MADE(d_.PutDouble(f, v));
         return *this;
     }
     Writer& Memo(const std::string& text) {
-        d_.WriteMemo("F_MEMO", text);
+        MADE(d_.WriteMemo("F_MEMO", text));
         return *this;
     }
-    void End() { d_.Commit(); }
+    void End() { MADE(d_.Commit()); }
 
 private:
     xbase::Table& d_;

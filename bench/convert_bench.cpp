@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "projects/projcopy.h"
 #include "projects/projtrans.h"
+#include "support/made.h"
 #include "xbase/table.h"
 
 namespace fs = std::filesystem;
@@ -34,28 +35,29 @@ void Fill(int table, int rows, bool lines) {
     vyn::xbase::Table t;
     vyn::xbase::OpenMode ex;
     ex.exclusive = true;
-    t.Open((Old() / vyn::ProjectTableFileName(table)).string(), ex);
+    MADE(t.Open((Old() / vyn::ProjectTableFileName(table)).string(), ex));
     const int code = t.FieldIndex("F_CODE"), seq = t.FieldIndex("F_SEQ"),
               code1 = t.FieldIndex("F_CODE1"), des = t.FieldIndex("F_DES"),
               qty = t.FieldIndex("F_QQTY"), memo = t.FieldIndex("F_MEMO");
     const char letter = table == vyn::TblNCode2 || table == vyn::TblNCode1 ? 'A' : 'H';
     const int items = kItems / 2, perItem = kLines / kItems;
     for (int i = 0; i < rows; ++i) {
-        t.Append();
+        MADE(t.Append());
         const int item = lines ? i / perItem : i;
-        t.PutString(code, letter + std::to_string(100000 + item % items));
-        t.PutString(des, "항목 " + std::to_string(i));
-        if (qty >= 0) t.PutDouble(qty, i % 97 + 0.5);
+        MADE(t.PutString(code, letter + std::to_string(100000 + item % items)));
+        MADE(t.PutString(des, "항목 " + std::to_string(i)));
+        if (qty >= 0) MADE(t.PutDouble(qty, i % 97 + 0.5));
         if (lines) {
-            t.PutInteger(seq, i % perItem + 1);
-            t.PutString(code1, i % 3 == 0 ? "E" + std::to_string(1000 + i % 500)
-                                          : "M" + std::to_string(1000 + i % 800));
+            MADE(t.PutInteger(seq, i % perItem + 1));
+            MADE(t.PutString(code1, i % 3 == 0 ? "E" + std::to_string(1000 + i % 500)
+                                               : "M" + std::to_string(1000 + i % 800)));
             if (i % 10 == 0 && memo >= 0)
-                t.WriteMemo(memo, "A = ~E" + std::to_string(1000 + i % 500) + "~ * 2\r\nB = A + 1");
+                MADE(t.WriteMemo(memo,
+                                 "A = ~E" + std::to_string(1000 + i % 500) + "~ * 2\r\nB = A + 1"));
         } else if (memo >= 0) {
-            t.WriteMemo(memo, "X = " + std::to_string(i));
+            MADE(t.WriteMemo(memo, "X = " + std::to_string(i)));
         }
-        t.Commit();
+        MADE(t.Commit());
     }
 }
 

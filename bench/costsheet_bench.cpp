@@ -24,6 +24,7 @@
 #include "core/vyntable.h"
 #include "costsummary/jibsheet.h"
 #include "platform/msgbox.h"
+#include "support/made.h"
 #include "xbase/settings.h"
 
 namespace {
@@ -82,36 +83,36 @@ struct Project {
         xbase::Table& n1 = p.Table(TblNCode1).Data();
         for (int i = 1; i <= kItems; ++i) {
             const std::string code = Code("A", 100000 + i);
-            n2.Append();
-            n2.PutString("F_CODE", code);
-            n2.PutString("F_DES", "ITEM " + std::to_string(i));
-            n2.PutString("F_TF", "F");
-            n2.PutDouble("F_MA", std::floor(money(rnd)));
-            n2.PutDouble("F_LA", std::floor(money(rnd)));
-            n2.PutDouble("F_EQ", std::floor(money(rnd) / 10));
-            n2.Commit();
+            MADE(n2.Append());
+            MADE(n2.PutString("F_CODE", code));
+            MADE(n2.PutString("F_DES", "ITEM " + std::to_string(i)));
+            MADE(n2.PutString("F_TF", "F"));
+            MADE(n2.PutDouble("F_MA", std::floor(money(rnd))));
+            MADE(n2.PutDouble("F_LA", std::floor(money(rnd))));
+            MADE(n2.PutDouble("F_EQ", std::floor(money(rnd) / 10)));
+            MADE(n2.Commit());
             for (int s = 1; s <= kBillLines; ++s) {
-                n1.Append();
-                n1.PutString("F_CODE", code);
-                n1.PutInteger("F_SEQ", s * 10);
-                n1.PutDouble("F_MA0", std::floor(money(rnd) / 100));
-                n1.PutDouble("F_MA", std::floor(money(rnd)));
-                n1.PutDouble("F_LA", std::floor(money(rnd)));
-                n1.Commit();
+                MADE(n1.Append());
+                MADE(n1.PutString("F_CODE", code));
+                MADE(n1.PutInteger("F_SEQ", s * 10));
+                MADE(n1.PutDouble("F_MA0", std::floor(money(rnd) / 100)));
+                MADE(n1.PutDouble("F_MA", std::floor(money(rnd))));
+                MADE(n1.PutDouble("F_LA", std::floor(money(rnd))));
+                MADE(n1.Commit());
             }
         }
         xbase::Table& j2 = p.Table(TblJCode2).Data();
-        j2.Append();
-        j2.PutString("F_CODE", "A");
-        j2.PutString("F_TF", "T");
-        j2.Commit();
+        MADE(j2.Append());
+        MADE(j2.PutString("F_CODE", "A"));
+        MADE(j2.PutString("F_TF", "T"));
+        MADE(j2.Commit());
         xbase::Table& j1 = p.Table(TblJCode1).Data();
         std::uniform_int_distribution<int> item(1, kItems);
         for (int i = 1; i <= kSheetLines; ++i) {
             const int seq = i * 10;
-            j1.Append();
-            j1.PutString("F_CODE", "A");
-            j1.PutInteger("F_SEQ", seq);
+            MADE(j1.Append());
+            MADE(j1.PutString("F_CODE", "A"));
+            MADE(j1.PutInteger("F_SEQ", seq));
             const int kind = i % 20;
             std::string child, des, memo;
             if (kind == 0) { // a level-1 heading
@@ -133,11 +134,11 @@ struct Project {
                 child = Code("A", 100000 + item(rnd));
                 des = kind % 2 ? "..ITEM" : "...ITEM";
             }
-            j1.PutString("F_CODE1", child);
-            j1.PutString("F_QCODE", child);
-            j1.PutString("F_DES", des);
-            if (!memo.empty()) j1.WriteMemo("F_MEMO", memo);
-            j1.Commit();
+            MADE(j1.PutString("F_CODE1", child));
+            MADE(j1.PutString("F_QCODE", child));
+            MADE(j1.PutString("F_DES", des));
+            if (!memo.empty()) MADE(j1.WriteMemo("F_MEMO", memo));
+            MADE(j1.Commit());
         }
     }
     // Reads every sheet line, its memo and the bill row it names.
@@ -150,7 +151,7 @@ struct Project {
         for (j1.GoTop(); !j1.Eof(); j1.Skip(1)) {
             xbase::Table& d = j1.Data();
             const std::string child = Trim(d.GetString("F_CODE1"));
-            d.ReadMemo("F_MEMO", memo);
+            MADE(d.ReadMemo("F_MEMO", memo));
             sum += double(memo.size()) + d.GetDouble("F_MA");
             if (child.empty() || child == "F") continue;
             const size_t dot = child.find('.');

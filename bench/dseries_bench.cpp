@@ -47,6 +47,7 @@
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptoption.h"
+#include "support/made.h"
 #include "xbase/parallel.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
@@ -101,7 +102,7 @@ struct StageProjects {
             auto p = std::make_unique<vyn::TProjInfo>();
             const auto folder = dir / ("S" + std::to_string(s));
             std::filesystem::create_directories(folder);
-            if (!boqtest::MakeProject(*p, folder.string(), StageItems(s))) std::abort();
+            MADE(boqtest::MakeProject(*p, folder.string(), StageItems(s)));
             p->Code = "ST" + std::to_string(s);
             stages[static_cast<size_t>(s - 1)] = std::move(p);
         }
@@ -110,16 +111,16 @@ struct StageProjects {
         vyn::rpt::SetRptInfoValue(memo, vyn::rpt::kProjList, "ST1|ST2|ST3||||");
         const std::vector<vyn::FieldDef> f = {{"F_CODE", 'C', 10, 0}, {"F_MEMO", 'M', 10, 0}};
         const std::string use = (dir / "WORK" / "RPTUSE.DBF").string();
-        if (!vyn::TVynTable::CreateTableFile(use, vyn::FoxDriver, f)) std::abort();
+        MADE(vyn::TVynTable::CreateTableFile(use, vyn::FoxDriver, f));
         vyn::TVynTable t;
-        if (!t.OpenTable(Work(), "RPTUSE.DBF", "CDX")) std::abort();
+        MADE(t.OpenTable(Work(), "RPTUSE.DBF", "CDX"));
         for (const auto& [code, layout] : {std::pair<std::string, std::string>{"RPTD01", memo},
                                            {"RPTD08", FourStageLayout("RPTD08")},
                                            {"RPTD13", FourStageLayout("RPTD13")}}) {
-            t.Data().Append();
-            t.Data().PutString("F_CODE", code);
-            t.Data().WriteMemo("F_MEMO", layout);
-            t.Data().Commit();
+            MADE(t.Data().Append());
+            MADE(t.Data().PutString("F_CODE", code));
+            MADE(t.Data().WriteMemo("F_MEMO", layout));
+            MADE(t.Data().Commit());
         }
     }
     // The delivered layout fitted by the option dialog to the four stages;
@@ -191,13 +192,13 @@ __attribute__((noinline)) double ReadPass(StageProjects& p, int stages) {
         auto& s = p.stages[static_cast<size_t>(k)];
         for (int index : {vyn::TblNCode2, vyn::TblNCode1}) {
             vyn::TVynTable& t = s->Table(index);
-            t.Hold(); // read from the mapping, as the build does
+            MADE(t.Hold()); // read from the mapping, as the build does
             t.SetOrder(1);
             vyn::xbase::Table& d = t.Data();
             const int code = d.FieldIndex("F_CODE"), ma = d.FieldIndex("F_MA");
             for (t.GoTop(); !t.Eof(); t.Skip())
                 sum += d.GetDouble(ma) + static_cast<double>(d.GetString(code).size());
-            t.Release();
+            MADE(t.Release());
         }
     }
     return sum;
@@ -235,7 +236,7 @@ void BuildAgainstRead(benchmark::State& state, Entry entry, const char* file, in
         benchmark::DoNotOptimize(ReadPass(p, stages));
         auto t1 = Clock::now();
         const double c1 = CpuSeconds(), f1 = PageFaults();
-        if (!entry(p.Report(), p.Work(), "B", 1, p.Options())) std::abort();
+        MADE(entry(p.Report(), p.Work(), "B", 1, p.Options()));
         auto t2 = Clock::now();
         times.readFaults += f1 - f0;
         times.buildFaults += PageFaults() - f1;
@@ -272,7 +273,7 @@ void PdfPages(benchmark::State& state, Entry entry, const std::string& prefix) {
             rssRatio = PdfRssGrowth(run, pdf, last);
             return true;
         };
-        if (!entry(p.Report(), p.Work(), "P", 1, o)) std::abort();
+        MADE(entry(p.Report(), p.Work(), "P", 1, o));
     }
     state.counters[prefix + "_pdf_pages_per_s"] = double(pages) / writing;
     state.counters[prefix + "_rss_growth_ratio"] = rssRatio;
@@ -295,11 +296,11 @@ void AddStageLayout(StageProjects& p, const char* code, std::string memo, const 
     vyn::rpt::SetRptField(6, proj, std::to_string(kStages));
     vyn::rpt::SetRptInfoValue(memo, vyn::rpt::kProj, proj);
     vyn::TVynTable t;
-    if (!t.OpenTable(p.Work(), "RPTUSE.DBF", "CDX")) std::abort();
-    t.Data().Append();
-    t.Data().PutString("F_CODE", code);
-    t.Data().WriteMemo("F_MEMO", memo);
-    t.Data().Commit();
+    MADE(t.OpenTable(p.Work(), "RPTUSE.DBF", "CDX"));
+    MADE(t.Data().Append());
+    MADE(t.Data().PutString("F_CODE", code));
+    MADE(t.Data().WriteMemo("F_MEMO", memo));
+    MADE(t.Data().Commit());
 }
 
 void BM_RptD03(benchmark::State& state) {
@@ -327,7 +328,7 @@ void BM_RptD07Pdf(benchmark::State& state) {
             pages += last;
             return true;
         };
-        if (!vyn::rpt::RunRptD07(p.Report(), p.Work(), "P", 1, o)) std::abort();
+        MADE(vyn::rpt::RunRptD07(p.Report(), p.Work(), "P", 1, o));
     }
     state.counters["rptd07_pdf_pages_per_s"] = double(pages) / writing;
 }

@@ -10,6 +10,7 @@
 #include "panellayer/findexpr.h"
 #include "xbase_bench_support.h"
 
+#include "support/made.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
@@ -34,18 +35,18 @@ struct Fixture {
             xbase::Table& d = t.Data();
             const char* names[] = {"철근 가공 조립", "거푸집 설치", "레미콘 타설", "잡철물 제작"};
             for (int i = 0; i < kLines; ++i) {
-                d.Append();
+                MADE(d.Append());
                 char code[16];
                 std::snprintf(code, sizeof code, "A%05d", i / 10);
-                d.PutString("F_CODE", code);
-                d.PutInteger("F_SEQ", (i % 10 + 1) * 10);
-                d.PutString("F_CODE1", i % 3 ? "M0001" : "L0001");
-                d.PutString("F_DES", names[i % 4]);
-                d.PutString("F_SIZE", i % 5 ? "D10 SD400" : "합판 12mm");
-                d.PutDouble("F_QQTY", i % 100);
-                d.WriteMemo("F_MEMO",
-                            i % 7 ? "수량 = 가로 * 세로 * 2 + 할증" : "철근 = 10 * 3 + 결속선");
-                d.Commit();
+                MADE(d.PutString("F_CODE", code));
+                MADE(d.PutInteger("F_SEQ", (i % 10 + 1) * 10));
+                MADE(d.PutString("F_CODE1", i % 3 ? "M0001" : "L0001"));
+                MADE(d.PutString("F_DES", names[i % 4]));
+                MADE(d.PutString("F_SIZE", i % 5 ? "D10 SD400" : "합판 12mm"));
+                MADE(d.PutDouble("F_QQTY", i % 100));
+                MADE(d.WriteMemo("F_MEMO", i % 7 ? "수량 = 가로 * 세로 * 2 + 할증"
+                                                 : "철근 = 10 * 3 + 결속선"));
+                MADE(d.Commit());
             }
         }
         project.SetProjPath(folder.path().string());
@@ -117,7 +118,7 @@ double PlainRead(vyn::TVynTable& t) {
     for (t.GoTop(); !t.Eof(); t.Skip()) {
         bytes += d.Raw(des).size() + d.Raw(size).size();
         text.clear();
-        d.ReadMemo(memo, text);
+        MADE(d.ReadMemo(memo, text));
         bytes += text.size();
     }
     benchmark::DoNotOptimize(bytes);

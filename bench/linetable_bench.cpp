@@ -44,6 +44,7 @@
 #include "reports/bseries/takeoffreport.h"
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptlib.h"
+#include "support/made.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 
@@ -76,16 +77,16 @@ bool MakeAnalyses(const std::string& dir) {
     for (list.GoTop(); !list.Eof(); list.Skip()) {
         auto& t = list.Data();
         ++n;
-        t.PutString("F_TF", "F");
-        t.PutString("F_TFNOS", vyn::PadLeft(std::to_string(n % 9999 + 1), 4));
-        t.WriteMemo("F_MEMO", kItemMemo);
-        t.Commit();
+        MADE(t.PutString("F_TF", "F"));
+        MADE(t.PutString("F_TFNOS", vyn::PadLeft(std::to_string(n % 9999 + 1), 4)));
+        MADE(t.WriteMemo("F_MEMO", kItemMemo));
+        MADE(t.Commit());
     }
     n = 0;
     for (detail.GoTop(); !detail.Eof(); detail.Skip())
         if (++n % 3 == 0) {
-            detail.Data().WriteMemo("F_MEMO", kLineMemo);
-            detail.Data().Commit();
+            MADE(detail.Data().WriteMemo("F_MEMO", kLineMemo));
+            MADE(detail.Data().Commit());
         }
     return true;
 }
@@ -106,10 +107,10 @@ struct BigProject {
         if (!vyn::TVynTable::CreateTableFile(use, vyn::FoxDriver, f)) Fail("RPTUSE.DBF");
         vyn::TVynTable t;
         if (!t.OpenTable(Work(), "RPTUSE.DBF", "CDX")) Fail("RPTUSE.DBF open");
-        t.Data().Append();
-        t.Data().PutString("F_CODE", "RPTB04");
-        t.Data().WriteMemo("F_MEMO", vyn::rpt::LineTableB04Layout());
-        t.Data().Commit();
+        MADE(t.Data().Append());
+        MADE(t.Data().PutString("F_CODE", "RPTB04"));
+        MADE(t.Data().WriteMemo("F_MEMO", vyn::rpt::LineTableB04Layout()));
+        MADE(t.Data().Commit());
     }
     ~BigProject() { proj.Open(false); }
     std::string Work() const { return (folder / "WORK").string(); }
@@ -133,7 +134,7 @@ double ReadPass(vyn::TProjInfo& p) {
         for (t.GoTop(); !t.Eof(); t.Skip()) {
             sum += d.GetDouble(ma) + double(d.GetString(code).size());
             memo.clear();
-            d.ReadMemo("F_MEMO", memo);
+            MADE(d.ReadMemo("F_MEMO", memo));
             sum += double(memo.size());
         }
     }
@@ -214,10 +215,10 @@ BENCHMARK(BM_RptB04Pdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 void AddLayout(BigProject& p, const char* code, const std::string& memo) {
     vyn::TVynTable t;
     if (!t.OpenTable(p.Work(), "RPTUSE.DBF", "CDX")) Fail("RPTUSE.DBF open");
-    t.Data().Append();
-    t.Data().PutString("F_CODE", code);
-    t.Data().WriteMemo("F_MEMO", memo);
-    t.Data().Commit();
+    MADE(t.Data().Append());
+    MADE(t.Data().PutString("F_CODE", code));
+    MADE(t.Data().WriteMemo("F_MEMO", memo));
+    MADE(t.Data().Commit());
 }
 
 void BM_RptB05(benchmark::State& state) {
@@ -226,15 +227,15 @@ void BM_RptB05(benchmark::State& state) {
     {
         vyn::TVynTable& q = p.proj.Table(vyn::TblQCode);
         vyn::xbase::Table& d = q.Data();
-        q.Hold(); // held for the run of writes
+        MADE(q.Hold()); // held for the run of writes
         for (int i = 1; i <= 20000; ++i) {
-            d.Append();
-            d.PutString("F_CODE", "Q" + vyn::PadLeft(std::to_string(i), 6));
-            d.PutString("F_DES", "벽체 " + std::to_string(i % 97));
-            d.WriteMemo("F_MEMO", "A = 3 * 4 =? QTY+\r\nB = (2.5) =? (QTY+)\r\n./-\r\n");
-            d.Commit();
+            MADE(d.Append());
+            MADE(d.PutString("F_CODE", "Q" + vyn::PadLeft(std::to_string(i), 6)));
+            MADE(d.PutString("F_DES", "벽체 " + std::to_string(i % 97)));
+            MADE(d.WriteMemo("F_MEMO", "A = 3 * 4 =? QTY+\r\nB = (2.5) =? (QTY+)\r\n./-\r\n"));
+            MADE(d.Commit());
         }
-        q.Release();
+        MADE(q.Release());
         AddLayout(p, "RPTB05", vyn::rpt::LineTableB05Layout());
     }
     // The items' quantities computed once, as a calculation leaves them
@@ -253,7 +254,7 @@ void BM_RptB05(benchmark::State& state) {
             for (q.GoTop(); !q.Eof(); q.Skip()) {
                 sum += d.GetDouble("F_QTY") + double(d.GetString("F_CODE").size());
                 memo.clear();
-                d.ReadMemo("F_MEMO", memo);
+                MADE(d.ReadMemo("F_MEMO", memo));
                 sum += double(memo.size());
             }
             benchmark::DoNotOptimize(sum);
@@ -337,14 +338,14 @@ void BM_RptB07Pdf(benchmark::State& state) {
         vyn::TVynTable& list = p.proj.Table(vyn::TblHCode2);
         vyn::xbase::Table& d = list.Data();
         int n = 0;
-        list.Hold(); // held for the run of writes
+        MADE(list.Hold()); // held for the run of writes
         list.SetOrder(0);
         for (list.GoTop(); !list.Eof(); list.Skip())
             if (++n % 10 == 0) {
-                d.PutString("F_TF", "A");
-                d.Commit();
+                MADE(d.PutString("F_TF", "A"));
+                MADE(d.Commit());
             }
-        list.Release();
+        MADE(list.Release());
         std::string memo = vyn::rpt::LineTableB07Layout();
         vyn::rpt::SetRptInfoValue(memo, vyn::rpt::kOpt2, "P,C|1|P|C|");
         AddLayout(p, "RPTB07", memo);

@@ -22,6 +22,7 @@
 #include "reports/framework/gui/rptoutput.h"
 #include "reports/framework/rptengine.h"
 #include "reports/framework/rptmprint.h"
+#include "support/made.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 
@@ -62,33 +63,33 @@ struct Bill {
         for (int i = 1; i <= n; ++i) {
             const bool basis = i % 4 == 0; // every fourth item a calculation basis
             const std::string code = Code('A', i);
-            heads.Append();
-            heads.PutString("F_CODE", code);
-            heads.PutString("F_DES", "철근콘크리트 구조물 " + std::to_string(i));
-            heads.PutString("F_SIZE", "25-240-15");
-            heads.PutDouble("F_QQTY", 1000.5 + i);
-            heads.PutString("F_QUNIT", "M3");
-            heads.PutString("F_TF", basis ? "F" : "T");
-            heads.PutString("F_TFNO", std::to_string(i % 9999));
-            heads.WriteMemo("F_MEMO", "현장 여건을 반영한 물량\r\n운반거리 15km 기준");
-            heads.Commit();
+            MADE(heads.Append());
+            MADE(heads.PutString("F_CODE", code));
+            MADE(heads.PutString("F_DES", "철근콘크리트 구조물 " + std::to_string(i)));
+            MADE(heads.PutString("F_SIZE", "25-240-15"));
+            MADE(heads.PutDouble("F_QQTY", 1000.5 + i));
+            MADE(heads.PutString("F_QUNIT", "M3"));
+            MADE(heads.PutString("F_TF", basis ? "F" : "T"));
+            MADE(heads.PutString("F_TFNO", std::to_string(i % 9999)));
+            MADE(heads.WriteMemo("F_MEMO", "현장 여건을 반영한 물량\r\n운반거리 15km 기준"));
+            MADE(heads.Commit());
             const char* kids[] = {"M000123", "L000045", "H000678"};
             for (int k = 0; k < 3; ++k) {
-                lines.Append();
-                lines.PutString("F_CODE", code);
-                lines.PutDouble("F_SEQ", k + 1);
-                lines.PutString("F_CODE1", kids[k]);
-                lines.PutString("F_DES", k == 0 ? "레미콘" : k == 1 ? "보통인부" : "거푸집");
-                lines.PutString("F_SIZE", k == 0 ? "25-240-15" : "");
-                lines.PutDouble("F_QQTY", 1.25 * (k + 1));
-                lines.PutString("F_QUNIT", k == 1 ? "인" : "M3");
-                lines.PutString("F_TUNIT", k == 0 ? "2" : "");
-                lines.PutDouble("F_QINC", k == 0 ? 105 : 100);
-                lines.PutDouble("F_TMOD", k == 2 ? 50 : 100);
-                lines.PutDouble("F_TQTY", 100);
-                lines.PutDouble("F_QVAL", 100);
-                if (basis) lines.WriteMemo("F_MEMO", "1.25*2\r\n(할증 5%)");
-                lines.Commit();
+                MADE(lines.Append());
+                MADE(lines.PutString("F_CODE", code));
+                MADE(lines.PutDouble("F_SEQ", k + 1));
+                MADE(lines.PutString("F_CODE1", kids[k]));
+                MADE(lines.PutString("F_DES", k == 0 ? "레미콘" : k == 1 ? "보통인부" : "거푸집"));
+                MADE(lines.PutString("F_SIZE", k == 0 ? "25-240-15" : ""));
+                MADE(lines.PutDouble("F_QQTY", 1.25 * (k + 1)));
+                MADE(lines.PutString("F_QUNIT", k == 1 ? "인" : "M3"));
+                MADE(lines.PutString("F_TUNIT", k == 0 ? "2" : ""));
+                MADE(lines.PutDouble("F_QINC", k == 0 ? 105 : 100));
+                MADE(lines.PutDouble("F_TMOD", k == 2 ? 50 : 100));
+                MADE(lines.PutDouble("F_TQTY", 100));
+                MADE(lines.PutDouble("F_QVAL", 100));
+                if (basis) MADE(lines.WriteMemo("F_MEMO", "1.25*2\r\n(할증 5%)"));
+                MADE(lines.Commit());
             }
         }
     }

@@ -19,6 +19,7 @@
 #include "core/utils.h"
 #include "panellayer/workmacro.h"
 #include "platform/msgbox.h"
+#include "support/made.h"
 
 namespace {
 
@@ -53,26 +54,26 @@ struct Fixture {
         p.Code = "P1";
         p.PrcDec = 2;
         p.SetProjPath((dir / "P1").string());
-        if (!p.Open(true)) std::abort();
+        MADE(p.Open(true));
         vyn::OpenProjectCount = 1;
         vyn::TableHold hold({&p.Table(vyn::TblNCode1)}); // held for the run of writes
         vyn::xbase::Table& t = p.Table(vyn::TblNCode1).Data();
         for (int i = 0; i < kItems; ++i) {
             std::string code = "A" + std::to_string(10000 + i);
             for (int s = 1; s <= kLinesPerItem; ++s) {
-                t.Append();
-                t.PutString("F_CODE", code);
-                t.PutDouble("F_SEQ", s);
-                t.PutString("F_CODE1", "L" + std::to_string(s));
-                t.PutDouble("F_LA0", 100 + s);
-                t.PutDouble("F_MA0", 10);
-                t.PutDouble("F_QQTY", 1.5);
-                t.Commit();
+                MADE(t.Append());
+                MADE(t.PutString("F_CODE", code));
+                MADE(t.PutDouble("F_SEQ", s));
+                MADE(t.PutString("F_CODE1", "L" + std::to_string(s)));
+                MADE(t.PutDouble("F_LA0", 100 + s));
+                MADE(t.PutDouble("F_MA0", 10));
+                MADE(t.PutDouble("F_QQTY", 1.5));
+                MADE(t.Commit());
                 keys.push_back(vyn::PadRight(vyn::Variant(code), 12) +
                                vyn::PadLeft(vyn::Variant(std::to_string(s)), 5));
             }
         }
-        hold.Release();
+        MADE(hold.Release());
         vyn::SetMessageBackend(&silent);
         vyn::RegisterFormulaFunctions(2);
     }
@@ -98,8 +99,8 @@ double TableIoSeconds(Fixture& f) {
         if (!vyn::SeekExact(table, key)) continue;
         vyn::xbase::Table& t = table.Data();
         x = (t.GetDouble("F_LA0") + t.GetDouble("F_MA0")) * t.GetDouble("F_QQTY");
-        t.PutDouble("F_LA", x);
-        t.Commit();
+        MADE(t.PutDouble("F_LA", x));
+        MADE(t.Commit());
     }
     benchmark::DoNotOptimize(x);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -28,6 +28,7 @@
 #include "quantity/gui/sanpanel.h"
 #include "quantity/gui/sanwindows.h"
 #include "quantity/sanmemo.h"
+#include "support/made.h"
 
 namespace {
 
@@ -57,12 +58,12 @@ struct MemoProject {
         auto add = [this](int table, std::vector<std::pair<const char*, std::string>> text,
                           std::vector<std::pair<const char*, double>> nums) {
             xbase::Table& d = p.Table(table).Data();
-            d.Append();
+            MADE(d.Append());
             for (auto& [f, v] : text)
-                d.PutString(f, v);
+                MADE(d.PutString(f, v));
             for (auto& [f, v] : nums)
-                d.PutDouble(f, v);
-            d.Commit();
+                MADE(d.PutDouble(f, v));
+            MADE(d.Commit());
             return d.RecNo();
         };
         item = add(TblHCode2, {{"F_CODE", "H001"}, {"F_DES", Cp("콘크리트 타설")}}, {});

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/made.h"
 #include "xbase/table.h"
 
 namespace vynbench {
@@ -20,8 +21,8 @@ template <class Gen> void PutRandomPriceEntries(vyn::xbase::Table& t, Gen& gen, 
                              0,
                              char(gen() % 200 + 1),
                              0};
-        t.PutRaw(t.FieldIndex("F_PG" + std::to_string(e)), std::string_view(raw, 8));
-        t.PutDouble(t.FieldIndex("F_CS" + std::to_string(e)), double(gen() % 1000000));
+        MADE(t.PutRaw(t.FieldIndex("F_PG" + std::to_string(e)), std::string_view(raw, 8)));
+        MADE(t.PutDouble(t.FieldIndex("F_CS" + std::to_string(e)), double(gen() % 1000000)));
     }
 }
 

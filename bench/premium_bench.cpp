@@ -19,6 +19,7 @@
 #include "core/errlist.h"
 #include "costsummary/premium.h"
 #include "platform/msgbox.h"
+#include "support/made.h"
 
 namespace {
 
@@ -47,13 +48,13 @@ void BM_PremiumCopyAndPass(benchmark::State& state) {
         ok = pr.Open(b.p, b.dir, b.dir / "TEMP");
         // A rate row on every line, none of them at 100.
         TVynTable& rates = pr.RateLines;
-        rates.Hold();
+        MADE(rates.Hold());
         for (bool more = rates.GoTop(); more && !rates.Eof(); more = rates.Skip(1)) {
-            rates.Data().PutDouble("F_LA", 110);
-            rates.Data().PutDouble("F_MA", 95);
-            rates.Data().Commit();
+            MADE(rates.Data().PutDouble("F_LA", 110));
+            MADE(rates.Data().PutDouble("F_MA", 95));
+            MADE(rates.Data().Commit());
         }
-        rates.Release();
+        MADE(rates.Release());
         t0 = std::chrono::steady_clock::now();
         ok = pr.Calc({100, 120, 100}) && ok;
         premium = Seconds(t0);

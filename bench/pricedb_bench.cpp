@@ -14,6 +14,7 @@
 #include "pricedb/mpsprice.h"
 #include "xbase_bench_support.h"
 
+#include "support/made.h"
 #include <chrono>
 #include <random>
 
@@ -52,16 +53,16 @@ struct Fixture {
             TableHold hold({&cost}); // held for the run of writes
             xbase::Table& t = cost.Data();
             for (int i = 0; i < kMaterials; ++i) {
-                t.Append();
-                t.PutString("F_CODE", std::string("M").append(std::to_string(10000000 + i)));
-                t.PutString("F_QUNIT", "TON");
-                t.PutString("F_EUNIT", "KG");
-                t.PutDouble("F_TMOD", 1000);
-                t.PutInteger("F_CNT", kEntries);
+                MADE(t.Append());
+                MADE(t.PutString("F_CODE", std::string("M").append(std::to_string(10000000 + i))));
+                MADE(t.PutString("F_QUNIT", "TON"));
+                MADE(t.PutString("F_EUNIT", "KG"));
+                MADE(t.PutDouble("F_TMOD", 1000));
+                MADE(t.PutInteger("F_CNT", kEntries));
                 vynbench::PutRandomPriceEntries(t, gen, kEntries);
-                t.Commit();
+                MADE(t.Commit());
             }
-            hold.Release();
+            MADE(hold.Release());
             CreateIndexTag(cost, "CODE", "F_CODE");
         }
         for (TVynTable* t : {&info, &prices, &suppliers})
@@ -69,25 +70,25 @@ struct Fixture {
         info.OpenTable(folder, "MdbUinfo.DBF", "CDX");
         prices.OpenTable(folder, "MdbUser.DBF", "CDX");
         suppliers.OpenTable(folder, "CmpyInfo.DBF", "CDX");
-        info.Data().Append();
-        info.Data().PutString("F_DBNAME", "MYBOOK");
-        info.Data().PutString("F_DBFLD", "03");
-        info.Data().Commit();
-        suppliers.Data().Append();
-        suppliers.Data().PutString("F_CODE", "C1");
-        suppliers.Data().PutString("F_CONAME", "SUPPLIER");
-        suppliers.Data().Commit();
+        MADE(info.Data().Append());
+        MADE(info.Data().PutString("F_DBNAME", "MYBOOK"));
+        MADE(info.Data().PutString("F_DBFLD", "03"));
+        MADE(info.Data().Commit());
+        MADE(suppliers.Data().Append());
+        MADE(suppliers.Data().PutString("F_CODE", "C1"));
+        MADE(suppliers.Data().PutString("F_CONAME", "SUPPLIER"));
+        MADE(suppliers.Data().Commit());
         TableHold hold({&prices}); // held for the run of writes
         for (int i = 0; i < kMaterials; i += 10) {
-            prices.Data().Append();
-            prices.Data().PutString("F_CODE",
-                                    std::string("M").append(std::to_string(10000000 + i)));
-            prices.Data().PutString("F_CO03", "C1");
-            prices.Data().PutString("F_UN03", "TON");
-            prices.Data().PutDouble("F_CS03", 1234);
-            prices.Data().Commit();
+            MADE(prices.Data().Append());
+            MADE(prices.Data().PutString("F_CODE",
+                                         std::string("M").append(std::to_string(10000000 + i))));
+            MADE(prices.Data().PutString("F_CO03", "C1"));
+            MADE(prices.Data().PutString("F_UN03", "TON"));
+            MADE(prices.Data().PutDouble("F_CS03", 1234));
+            MADE(prices.Data().Commit());
         }
-        hold.Release();
+        MADE(hold.Release());
         for (TVynTable* t : {&info, &prices, &suppliers})
             t->SetOrder(1);
         mps.userInfo = &info;

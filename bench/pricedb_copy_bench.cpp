@@ -23,6 +23,7 @@
 #include "xbase/fileio.h"
 #include "xbase_bench_support.h"
 
+#include "support/made.h"
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -69,16 +70,16 @@ struct Fixture {
             auto hold = std::make_unique<TableHold>(std::initializer_list<TVynTable*>{&cost});
             xbase::Table& t = cost.Data(); // filled as a run fills a table: held
             for (int i = 0; i < kRows; ++i) {
-                t.Append();
-                t.PutString("F_CODE", Code(i));
-                t.PutString("F_DES", "MATERIAL " + std::to_string(i));
-                t.PutString("F_SIZE", "SIZE");
-                t.PutString("F_QUNIT", "TON");
-                t.PutString("F_EUNIT", "KG");
-                t.PutDouble("F_TMOD", 1000);
-                t.PutInteger("F_CNT", kEntries);
+                MADE(t.Append());
+                MADE(t.PutString("F_CODE", Code(i)));
+                MADE(t.PutString("F_DES", "MATERIAL " + std::to_string(i)));
+                MADE(t.PutString("F_SIZE", "SIZE"));
+                MADE(t.PutString("F_QUNIT", "TON"));
+                MADE(t.PutString("F_EUNIT", "KG"));
+                MADE(t.PutDouble("F_TMOD", 1000));
+                MADE(t.PutInteger("F_CNT", kEntries));
                 vynbench::PutRandomPriceEntries(t, gen, kEntries);
-                t.Commit();
+                MADE(t.Commit());
             }
             hold.reset();
             CreateIndexTag(cost, "CODE", "F_CODE");
@@ -86,32 +87,32 @@ struct Fixture {
         info.OpenTable(sys, "MdbUinfo.DBF", "CDX");
         prices.OpenTable(sys, "MdbUser.DBF", "CDX");
         suppliers.OpenTable(sys, "CmpyInfo.DBF", "CDX");
-        info.Data().Append();
-        info.Data().PutString("F_DBNAME", "MYBOOK");
-        info.Data().PutString("F_DBFLD", "03");
-        info.Data().Commit();
-        suppliers.Data().Append();
-        suppliers.Data().PutString("F_CODE", "C1");
-        suppliers.Data().PutString("F_CONAME", "SUPPLIER");
-        suppliers.Data().Commit();
+        MADE(info.Data().Append());
+        MADE(info.Data().PutString("F_DBNAME", "MYBOOK"));
+        MADE(info.Data().PutString("F_DBFLD", "03"));
+        MADE(info.Data().Commit());
+        MADE(suppliers.Data().Append());
+        MADE(suppliers.Data().PutString("F_CODE", "C1"));
+        MADE(suppliers.Data().PutString("F_CONAME", "SUPPLIER"));
+        MADE(suppliers.Data().Commit());
         TableHold pricesHold({&prices}); // held for the run of writes
         for (int i = 0; i < kRows; i += 10) {
-            prices.Data().Append();
-            prices.Data().PutString("F_CODE", Code(i));
-            prices.Data().PutString("F_CO03", "C1");
-            prices.Data().PutString("F_UN03", "KG");
-            prices.Data().PutDouble("F_CS03", 1234);
-            prices.Data().Commit();
+            MADE(prices.Data().Append());
+            MADE(prices.Data().PutString("F_CODE", Code(i)));
+            MADE(prices.Data().PutString("F_CO03", "C1"));
+            MADE(prices.Data().PutString("F_UN03", "KG"));
+            MADE(prices.Data().PutDouble("F_CS03", 1234));
+            MADE(prices.Data().Commit());
         }
-        pricesHold.Release();
+        MADE(pricesHold.Release());
         for (TVynTable* t : {&info, &prices, &suppliers})
             t->SetOrder(1);
         OpenMpsInfoTable();
         EnsureTableOpen(MpsInfoTable);
-        MpsInfoTable.Data().Append();
-        MpsInfoTable.Data().PutString("F_BASED", "BENCH1");
-        MpsInfoTable.Data().PutString("F_LOC", ToStoredPath(db).value_or(db));
-        MpsInfoTable.Data().Commit();
+        MADE(MpsInfoTable.Data().Append());
+        MADE(MpsInfoTable.Data().PutString("F_BASED", "BENCH1"));
+        MADE(MpsInfoTable.Data().PutString("F_LOC", ToStoredPath(db).value_or(db)));
+        MADE(MpsInfoTable.Data().Commit());
         SetMaDbCdtDialog([](bool, CopyConditions& out, bool& cont) {
             out = CopyConditions{};
             cont = false;
@@ -134,10 +135,10 @@ struct Fixture {
         TableHold hold({&p.Table(TblMCode)});
         xbase::Table& t = p.Table(TblMCode).Data();
         for (int i = 0; i < kRows; i += 2) {
-            t.Append();
-            t.PutString("F_CODE", Code(i));
-            t.PutString("F_QUNIT", "KG");
-            t.Commit();
+            MADE(t.Append());
+            MADE(t.PutString("F_CODE", Code(i)));
+            MADE(t.PutString("F_QUNIT", "KG"));
+            MADE(t.Commit());
         }
     }
 };
@@ -162,24 +163,24 @@ void PlainCopy(TProjInfo& p, TVynTable& cost) {
         if (!cost.Engine().SeekExact(code.substr(0, 10))) continue;
         const bool exists = target.Engine().SeekExact(code);
         if (!exists) {
-            t.Append();
-            t.PutString("F_CODE", code);
-            t.PutString("F_DES", c.GetString("F_DES"));
-            t.PutString("F_SIZE", c.GetString("F_SIZE"));
-            t.PutString("F_QUNIT", c.GetString("F_EUNIT"));
+            MADE(t.Append());
+            MADE(t.PutString("F_CODE", code));
+            MADE(t.PutString("F_DES", c.GetString("F_DES")));
+            MADE(t.PutString("F_SIZE", c.GetString("F_SIZE")));
+            MADE(t.PutString("F_QUNIT", c.GetString("F_EUNIT")));
         }
         for (const char* f : {"F_CODE1", "F_CODE2", "F_SCODE", "F_SCODE1"})
-            t.PutString(f, c.GetString("F_CODE1"));
+            MADE(t.PutString(f, c.GetString("F_CODE1")));
         for (int n = 1; n <= 5; ++n) {
             const std::string k = "0" + std::to_string(n);
-            t.PutString("F_PG" + k, c.GetString("F_PG" + std::to_string(n)).substr(0, 4));
-            t.PutString("F_ID" + k, c.GetString("F_PG" + std::to_string(n)).substr(0, 7));
-            t.PutDouble("F_CS" + k, c.GetDouble("F_CS" + std::to_string(n)));
+            MADE(t.PutString("F_PG" + k, c.GetString("F_PG" + std::to_string(n)).substr(0, 4)));
+            MADE(t.PutString("F_ID" + k, c.GetString("F_PG" + std::to_string(n)).substr(0, 7)));
+            MADE(t.PutDouble("F_CS" + k, c.GetDouble("F_CS" + std::to_string(n))));
         }
-        t.PutString("F_PGJY", c.GetString("F_PG1").substr(0, 4));
-        t.PutDouble("F_CSJY", c.GetDouble("F_CS1"));
-        t.PutDouble("F_MA1", c.GetDouble("F_CS1"));
-        t.Commit();
+        MADE(t.PutString("F_PGJY", c.GetString("F_PG1").substr(0, 4)));
+        MADE(t.PutDouble("F_CSJY", c.GetDouble("F_CS1")));
+        MADE(t.PutDouble("F_MA1", c.GetDouble("F_CS1")));
+        MADE(t.Commit());
     }
 }
 

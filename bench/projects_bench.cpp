@@ -22,6 +22,7 @@
 #include "program_folder.h"
 #include "projects/projinforow.h"
 #include "projects/projtree.h"
+#include "support/made.h"
 #include "xbase/table.h"
 
 namespace {
@@ -39,11 +40,11 @@ bool Prepare() {
         vyn::TableHold hold({&vyn::SysTreeTable, &vyn::SysProjTable});
         vyn::xbase::Table& tree = vyn::SysTreeTable.Data();
         auto addRow = [&](const std::string& parent, int seq, const std::string& name) {
-            tree.Append();
-            tree.PutString("F_CODE", parent);
-            tree.PutInteger("F_SEQ", seq);
-            tree.PutString("F_CODE1", name);
-            tree.Commit();
+            MADE(tree.Append());
+            MADE(tree.PutString("F_CODE", parent));
+            MADE(tree.PutInteger("F_SEQ", seq));
+            MADE(tree.PutString("F_CODE1", name));
+            MADE(tree.Commit());
         };
         std::vector<std::string> minors;
         for (int m = 0; m < kMajors; ++m) {
@@ -62,13 +63,13 @@ bool Prepare() {
             std::snprintf(code, sizeof code, "P%05d", p);
             const size_t c = pick(rng);
             addRow(minors[c], seqs[c] += 10, code);
-            reg.Append();
-            reg.PutString("F_CODE", code);
-            reg.PutString("F_LOC", std::string(".\\DATA\\") + code);
-            reg.PutString("F_DES", std::string("공사 ") + code);
-            reg.PutInteger("F_ACOSTMA", 1 + p % 3);
-            reg.PutString("F_LASTD", "20261213");
-            reg.Commit();
+            MADE(reg.Append());
+            MADE(reg.PutString("F_CODE", code));
+            MADE(reg.PutString("F_LOC", std::string(".\\DATA\\") + code));
+            MADE(reg.PutString("F_DES", std::string("공사 ") + code));
+            MADE(reg.PutInteger("F_ACOSTMA", 1 + p % 3));
+            MADE(reg.PutString("F_LASTD", "20261213"));
+            MADE(reg.Commit());
         }
         return hold.Release();
     }();

@@ -28,6 +28,7 @@
 #include "platform/paths.h"
 #include "program_folder.h"
 #include "projects/purge.h"
+#include "support/made.h"
 #include "xbase/table.h"
 
 namespace fs = std::filesystem;
@@ -61,21 +62,21 @@ public:
         ok = vyn::xbase::Done(t.Open((dir / file).string(), mode));
     }
     void Row(const std::string& code, const std::string& memo = {}) {
-        t.Append();
-        t.PutString("F_CODE", code);
-        t.PutString("F_DES", "합성 " + code);
-        if (!memo.empty()) t.WriteMemo("F_MEMO", memo);
-        t.Commit();
+        MADE(t.Append());
+        MADE(t.PutString("F_CODE", code));
+        MADE(t.PutString("F_DES", "합성 " + code));
+        if (!memo.empty()) MADE(t.WriteMemo("F_MEMO", memo));
+        MADE(t.Commit());
     }
     void Line(const std::string& code, int seq, const std::string& child,
               const std::string& memo = {}) {
-        t.Append();
-        t.PutString("F_CODE", code);
-        t.PutInteger("F_SEQ", seq);
-        t.PutString("F_CODE1", child);
-        t.PutString("F_DES", "내역 " + child);
-        if (!memo.empty()) t.WriteMemo("F_MEMO", memo);
-        t.Commit();
+        MADE(t.Append());
+        MADE(t.PutString("F_CODE", code));
+        MADE(t.PutInteger("F_SEQ", seq));
+        MADE(t.PutString("F_CODE1", child));
+        MADE(t.PutString("F_DES", "내역 " + child));
+        if (!memo.empty()) MADE(t.WriteMemo("F_MEMO", memo));
+        MADE(t.Commit());
     }
     vyn::xbase::Table t;
     bool ok = false;
@@ -164,10 +165,10 @@ Bench& Prepare() {
             if (!p.Open(true)) return r;
         }
         vyn::xbase::Table& reg = vyn::SysProjTable.Data();
-        reg.Append();
-        reg.PutString("F_CODE", "PURGE");
-        reg.PutString("F_LOC", ".\\DATA\\PURGE");
-        reg.Commit();
+        MADE(reg.Append());
+        MADE(reg.PutString("F_CODE", "PURGE"));
+        MADE(reg.PutString("F_LOC", ".\\DATA\\PURGE"));
+        MADE(reg.Commit());
         r.ready = true;
         return r;
     }();
@@ -187,7 +188,7 @@ long ReadAll(const fs::path& dir) {
         const bool memos = t.Data().FieldIndex("F_MEMO") >= 0;
         for (t.GoTop(); !t.Eof(); t.Skip(1)) {
             n += long(t.Data().GetString("F_CODE").size());
-            if (memos) t.Data().ReadMemo("F_MEMO", memo);
+            if (memos) MADE(t.Data().ReadMemo("F_MEMO", memo));
             n += long(memo.size());
         }
     }

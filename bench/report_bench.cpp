@@ -46,6 +46,7 @@
 #include "reports/framework/rptsample.h"
 #include "reports/pricelists/pricelayouts.h"
 #include "reports/pricelists/pricelists.h"
+#include "support/made.h"
 
 namespace fs = std::filesystem;
 
@@ -176,10 +177,10 @@ void WriteRptUse(const std::string& work,
     vyn::TVynTable use;
     use.OpenTable(work, "RPTUSE.DBF", "CDX");
     for (const auto& [code, memo] : layouts) {
-        use.Data().Append();
-        use.Data().PutString("F_CODE", code);
-        use.Data().WriteMemo("F_MEMO", memo);
-        use.Data().Commit();
+        MADE(use.Data().Append());
+        MADE(use.Data().PutString("F_CODE", code));
+        MADE(use.Data().WriteMemo("F_MEMO", memo));
+        MADE(use.Data().Commit());
     }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/inifile.h"
 #include "platform/paths.h"
 #include "program_folder.h"
+#include "support/made.h"
 #include "xbase/table.h"
 
 namespace fs = std::filesystem;
@@ -39,9 +40,9 @@ bool Prepare() {
             if (!vyn::CreateProjectTables(folder.string(), vyn::FoxDriver)) return false;
             vyn::xbase::Table& reg = vyn::SysProjTable.Data();
             if (!vyn::xbase::Done(reg.Append())) return false;
-            reg.PutString("F_CODE", code);
-            reg.PutString("F_LOC", std::string(".\\DATA\\") + code);
-            reg.PutString("F_DES", std::string("공사 ") + code);
+            MADE(reg.PutString("F_CODE", code));
+            MADE(reg.PutString("F_LOC", std::string(".\\DATA\\") + code));
+            MADE(reg.PutString("F_DES", std::string("공사 ") + code));
             if (!vyn::xbase::Done(reg.Commit())) return false;
         }
         vyn::FreeProjectSlots();

@@ -9,6 +9,7 @@
 #include "resources/uselist.h"
 #include "xbase_bench_support.h"
 
+#include "support/made.h"
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -33,16 +34,16 @@ struct Fixture {
             if (!t.OpenTable(folder.path().string(), "HCODE2.DBF", "CDX")) return;
             xbase::Table& d = t.Data();
             for (int i = 0; i < kItems; ++i) {
-                d.Append();
+                MADE(d.Append());
                 std::snprintf(code, sizeof code, "H%05d", i);
-                d.PutString("F_CODE", code);
-                d.PutString("F_DES", "거푸집 설치");
-                d.PutString("F_SIZE", "합판 3회");
+                MADE(d.PutString("F_CODE", code));
+                MADE(d.PutString("F_DES", "거푸집 설치"));
+                MADE(d.PutString("F_SIZE", "합판 3회"));
                 std::snprintf(memo, sizeof memo,
                               "재료비 = ~M%04d.MA~ * 1.05\r\n노무비 = LA(\"L0001\")\r\n",
                               (i * 7) % 1000);
-                d.WriteMemo("F_MEMO", memo);
-                d.Commit();
+                MADE(d.WriteMemo("F_MEMO", memo));
+                MADE(d.Commit());
             }
         }
         {
@@ -51,18 +52,18 @@ struct Fixture {
             if (!t.OpenTable(folder.path().string(), "HCODE1.DBF", "CDX")) return;
             xbase::Table& d = t.Data();
             for (int i = 0; i < kItems * kLinesPerItem; ++i) {
-                d.Append();
+                MADE(d.Append());
                 std::snprintf(code, sizeof code, "H%05d", i / kLinesPerItem);
                 std::snprintf(child, sizeof child, "M%04d", i % 1000);
-                d.PutString("F_CODE", code);
-                d.PutInteger("F_SEQ", (i % kLinesPerItem + 1) * 10);
-                d.PutString("F_CODE1", child);
+                MADE(d.PutString("F_CODE", code));
+                MADE(d.PutInteger("F_SEQ", (i % kLinesPerItem + 1) * 10));
+                MADE(d.PutString("F_CODE1", child));
                 if (i % 4 == 0) {
                     std::snprintf(memo, sizeof memo, "할증 = MA(\"M%04d\") * 0.03\r\n",
                                   (i / 4) % 1000);
-                    d.WriteMemo("F_MEMO", memo);
+                    MADE(d.WriteMemo("F_MEMO", memo));
                 }
-                d.Commit();
+                MADE(d.Commit());
             }
         }
         project.SetProjPath(folder.path().string());
@@ -91,7 +92,7 @@ double PlainRead(vyn::TProjInfo& p) {
         for (t.GoTop(); !t.Eof(); t.Skip()) {
             bytes += d.Raw(code).size();
             text.clear();
-            d.ReadMemo(memo, text);
+            MADE(d.ReadMemo(memo, text));
             bytes += text.size();
         }
     }

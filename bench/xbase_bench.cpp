@@ -20,6 +20,7 @@
 #include "xbase/table.h"
 #include "xbase_bench_support.h"
 
+#include "support/made.h"
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -60,24 +61,24 @@ double BuildBill(const std::string& path) {
     std::error_code ec;
     fs::remove(path, ec);
     fs::remove(fs::path(path).replace_extension(".FPT"), ec);
-    Table::Create(path, BillLine());
+    MADE(Table::Create(path, BillLine()));
     Table t;
-    if (t.Open(path, {.exclusive = true}) != Status::Ok) std::abort();
+    MADE(t.Open(path, {.exclusive = true}));
     auto start = Clock::now();
     char code[9] = "A0000000";
     for (uint32_t i = 0; i < kRecords; ++i) {
         if (i % 10 == 0 && i > 0) // next code: A0000001, A0000002, ...
             for (int k = 7; k > 0 && ++code[k] > '9'; --k)
                 code[k] = '0';
-        t.Append();
-        t.PutString(0, code);
-        t.PutInteger(1, i % 10 + 1);
-        t.PutString(2, "Concrete pouring, ready-mixed 25-24-150");
-        t.PutDouble(3, i * 0.125);
-        t.PutDouble(4, 12345.678901 + i);
-        t.Commit();
+        MADE(t.Append());
+        MADE(t.PutString(0, code));
+        MADE(t.PutInteger(1, i % 10 + 1));
+        MADE(t.PutString(2, "Concrete pouring, ready-mixed 25-24-150"));
+        MADE(t.PutDouble(3, i * 0.125));
+        MADE(t.PutDouble(4, 12345.678901 + i));
+        MADE(t.Commit());
     }
-    t.Close();
+    MADE(t.Close());
     return Seconds(start);
 }
 
@@ -117,9 +118,9 @@ static void BM_Append(benchmark::State& state) {
     for (auto _ : state) {
         double engine = BuildBill(BillPath());
         Table t;
-        t.Open(BillPath());
+        MADE(t.Open(BillPath()));
         std::vector<char> rec(t.RecordLength(), ' ');
-        t.Close();
+        MADE(t.Close());
         double plain = PlainWrite((Folder() / "plain.bin").string(), rec, kRecords);
         Report(state, engine, plain, kRecords);
     }
@@ -130,11 +131,11 @@ static void BM_Scan(benchmark::State& state) {
     if (!fs::exists(BillPath())) BuildBill(BillPath());
     for (auto _ : state) {
         Table t;
-        t.Open(BillPath(), {.exclusive = true, .readOnly = true});
+        MADE(t.Open(BillPath(), {.exclusive = true, .readOnly = true}));
         auto start = Clock::now();
         double sum = 0;
         size_t bytes = 0;
-        for (t.GoTop(); !t.Eof(); t.Skip()) {
+        for (MADE(t.GoTop()); !t.Eof(); MADE(t.Skip())) {
             bytes += t.Raw(0).size();
             sum += static_cast<double>(t.GetInteger(1));
             sum += t.GetDouble(3);
@@ -143,7 +144,7 @@ static void BM_Scan(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(bytes);
         size_t recLen = t.RecordLength();
-        t.Close();
+        MADE(t.Close());
         double plain = PlainRead(BillPath(), recLen);
         Report(state, engine, plain, kRecords);
     }
@@ -158,17 +159,17 @@ static void BM_RandomGo(benchmark::State& state) {
         for (uint32_t& r : order)
             r = 1 + rng() % kRecords;
         Table t;
-        t.Open(BillPath(), {.exclusive = true, .readOnly = true});
+        MADE(t.Open(BillPath(), {.exclusive = true, .readOnly = true}));
         auto start = Clock::now();
         double sum = 0;
         for (uint32_t r : order) {
-            t.Go(r);
+            MADE(t.Go(r));
             sum += t.GetDouble(3) + static_cast<double>(t.Raw(0).size());
         }
         double engine = Seconds(start);
         benchmark::DoNotOptimize(sum);
         size_t recLen = t.RecordLength(), header = t.HeaderLength();
-        t.Close();
+        MADE(t.Close());
         // Plain: the same positioned reads through stdio.
         start = Clock::now();
         std::FILE* f = std::fopen(BillPath().c_str(), "rb");
@@ -195,25 +196,25 @@ static void BM_Memos(benchmark::State& state) {
             total += s.size();
         }
         std::string path = (Folder() / "MEMO.DBF").string();
-        Table::Create(path, BillLine());
+        MADE(Table::Create(path, BillLine()));
         Table t;
-        t.Open(path, {.exclusive = true});
+        MADE(t.Open(path, {.exclusive = true}));
         auto start = Clock::now();
         for (const std::string& s : texts) {
-            t.Append();
-            t.WriteMemo(5, s);
-            t.Commit();
+            MADE(t.Append());
+            MADE(t.WriteMemo(5, s));
+            MADE(t.Commit());
         }
-        t.Flush();
+        MADE(t.Flush());
         std::string back;
         size_t read = 0;
-        for (t.GoTop(); !t.Eof(); t.Skip()) {
-            t.ReadMemo(5, back);
+        for (MADE(t.GoTop()); !t.Eof(); MADE(t.Skip())) {
+            MADE(t.ReadMemo(5, back));
             read += back.size();
         }
         double engine = Seconds(start);
         if (read != total) state.SkipWithError("memo bytes differ");
-        t.Close();
+        MADE(t.Close());
         // Plain: write the texts one after the other, then read them back.
         start = Clock::now();
         std::string plainPath = (Folder() / "plain.memo").string();
@@ -243,11 +244,11 @@ void EditRecords(Area& a, uint32_t n, uint32_t seed) {
     Table& t = a.table();
     char code[13];
     for (uint32_t i = 0; i < n; ++i) {
-        t.Go(1 + rng() % kHeldTable);
+        MADE(t.Go(1 + rng() % kHeldTable));
         std::snprintf(code, sizeof code, "B%07u", unsigned(rng() % 1000000));
-        t.PutString(0, code);
-        t.PutInteger(1, int64_t(rng() % 99999));
-        if (t.Commit() != Status::Ok) std::abort();
+        MADE(t.PutString(0, code));
+        MADE(t.PutInteger(1, int64_t(rng() % 99999)));
+        MADE(t.Commit());
     }
 }
 
@@ -258,30 +259,30 @@ static void BM_SharedHeldCommits(benchmark::State& state) {
         const std::string path = (Folder() / "HELD.DBF").string();
         std::error_code ec;
         fs::remove(fs::path(path).replace_extension(".CDX"), ec);
-        Table::Create(path, BillLine());
+        MADE(Table::Create(path, BillLine()));
         {
             Area a;
-            if (a.Open(path, {.exclusive = true}) != Status::Ok) std::abort();
+            MADE(a.Open(path, {.exclusive = true}));
             char code[13];
             for (uint32_t i = 0; i < kHeldTable; ++i) {
                 std::snprintf(code, sizeof code, "A%07u", unsigned(i / 10));
-                a.table().Append();
-                a.table().PutString(0, code);
-                a.table().PutInteger(1, int64_t(i % 10 + 1));
-                a.table().Commit();
+                MADE(a.table().Append());
+                MADE(a.table().PutString(0, code));
+                MADE(a.table().PutInteger(1, int64_t(i % 10 + 1)));
+                MADE(a.table().Commit());
             }
             int o = 0;
-            a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, o);
-            a.IndexTag("", "SEQ", "STR(F_SEQ,5)", "", false, false, o);
-            a.Close();
+            MADE(a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, o));
+            MADE(a.IndexTag("", "SEQ", "STR(F_SEQ,5)", "", false, false, o));
+            MADE(a.Close());
         }
         Area a;
-        if (a.Open(path, {}) != Status::Ok) std::abort();
+        MADE(a.Open(path, {}));
         auto start = Clock::now();
-        if (a.Hold() != Status::Ok) std::abort();
+        MADE(a.Hold());
         EditRecords(a, kHeldEdits, 7);
         const auto released = Clock::now();
-        if (a.Release() != Status::Ok) std::abort();
+        MADE(a.Release());
         const double held = Seconds(start);
         state.counters["release_s"] = Seconds(released);
         start = Clock::now();
@@ -289,13 +290,13 @@ static void BM_SharedHeldCommits(benchmark::State& state) {
         const double unheld = Seconds(start);
         for (const OrderCheck& c : a.CheckOrders())
             if (!c.faults.empty()) state.SkipWithError("order faults after the hold");
-        a.Close();
-        if (a.Open(path, {.exclusive = true}) != Status::Ok) std::abort();
+        MADE(a.Close());
+        MADE(a.Open(path, {.exclusive = true}));
         start = Clock::now();
         EditRecords(a, kHeldEdits, 9);
-        if (a.Flush() != Status::Ok) std::abort();
+        MADE(a.Flush());
         state.counters["exclusive_commits_per_s"] = kHeldEdits / Seconds(start);
-        a.Close();
+        MADE(a.Close());
         state.counters["commits_per_s"] = kHeldEdits / held;
         state.counters["unheld_commits_per_s"] = kUnheldEdits / unheld;
         state.counters["held_over_unheld"] = (kHeldEdits / held) / (kUnheldEdits / unheld);
@@ -315,8 +316,8 @@ void NewKeys(Table& t, std::mt19937& rng) {
     std::string name(40, ' ');
     for (char& c : name)
         c = char('A' + rng() % 26);
-    t.PutString(0, code);
-    t.PutString(2, name);
+    MADE(t.PutString(0, code));
+    MADE(t.PutString(2, name));
 }
 
 } // namespace
@@ -327,21 +328,21 @@ static void BM_IndexPagesComeBack(benchmark::State& state) {
         const fs::path cdx = fs::path(path).replace_extension(".CDX");
         std::error_code ec;
         fs::remove(cdx, ec);
-        Table::Create(path, BillLine());
+        MADE(Table::Create(path, BillLine()));
         {
             Area a;
-            if (a.Open(path, {.exclusive = true}) != Status::Ok) std::abort();
+            MADE(a.Open(path, {.exclusive = true}));
             std::mt19937 rng(3);
             for (uint32_t i = 0; i < kPagesTable; ++i) {
-                a.table().Append();
+                MADE(a.table().Append());
                 NewKeys(a.table(), rng);
-                a.table().PutInteger(1, int64_t(i % 10 + 1));
-                a.table().Commit();
+                MADE(a.table().PutInteger(1, int64_t(i % 10 + 1)));
+                MADE(a.table().Commit());
             }
             int o = 0;
-            a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, o);
-            a.IndexTag("", "NAME", "F_NAME", "", false, false, o);
-            a.Close();
+            MADE(a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, o));
+            MADE(a.IndexTag("", "NAME", "F_NAME", "", false, false, o));
+            MADE(a.Close());
         }
         const double fresh = double(fs::file_size(cdx));
         const fs::path keep = Folder() / "pages-fresh";
@@ -357,9 +358,9 @@ static void BM_IndexPagesComeBack(benchmark::State& state) {
                 std::mt19937 rng(100 + run);
                 if (a.Open(path, {}) != Status::Ok || a.Hold() != Status::Ok) _exit(3);
                 for (int i = 0; i < 200; ++i) {
-                    a.table().Go(1 + rng() % kPagesTable);
+                    MADE(a.table().Go(1 + rng() % kPagesTable));
                     NewKeys(a.table(), rng);
-                    a.table().Commit();
+                    MADE(a.table().Commit());
                 }
                 raise(SIGKILL);
             }
@@ -367,7 +368,7 @@ static void BM_IndexPagesComeBack(benchmark::State& state) {
             waitpid(pid, &status, 0);
             Area a;
             if (!WIFSIGNALED(status) || a.Open(path, {}) != Status::Ok) std::abort();
-            a.Close();
+            MADE(a.Close());
         }
         state.counters["repair_size_ratio"] = double(fs::file_size(cdx)) / fresh;
         state.counters["repair_s"] = Seconds(start);
@@ -378,16 +379,16 @@ static void BM_IndexPagesComeBack(benchmark::State& state) {
         start = Clock::now();
         {
             Area a;
-            if (a.Open(path, {}) != Status::Ok) std::abort();
+            MADE(a.Open(path, {}));
             std::mt19937 rng(9);
             for (int i = 0; i < 10000; ++i) {
-                a.table().Go(1);
+                MADE(a.table().Go(1));
                 NewKeys(a.table(), rng);
-                if (a.table().Commit() != Status::Ok) std::abort();
+                MADE(a.table().Commit());
             }
             for (const OrderCheck& c : a.CheckOrders())
                 if (!c.faults.empty()) state.SkipWithError("order faults after the edits");
-            a.Close();
+            MADE(a.Close());
         }
         state.counters["shared_edit_size_ratio"] = double(fs::file_size(cdx)) / fresh;
         state.counters["fresh_kb"] = fresh / 1024;

@@ -4,6 +4,7 @@
 
 #include "xbase/table.h"
 
+#include "support/made.h"
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -62,9 +63,9 @@ inline std::vector<vyn::xbase::FieldDef> BillLine() {
 inline void AppendBillLine(vyn::xbase::Table& t, uint32_t i) {
     char code[13];
     std::snprintf(code, sizeof code, "A%07u", unsigned(i));
-    t.Append();
-    t.PutString(0, code);
-    t.PutInteger(1, int64_t(i % 10 + 1));
+    MADE(t.Append());
+    MADE(t.PutString(0, code));
+    MADE(t.PutInteger(1, int64_t(i % 10 + 1)));
 }
 
 } // namespace xbase_bench

@@ -18,6 +18,7 @@
 #include "xbase/table.h"
 #include "xbase_bench_support.h"
 
+#include "support/made.h"
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -42,17 +43,17 @@ std::string Fresh(const char* name, uint32_t rows) {
     const std::string path = (Folder() / name).string();
     std::error_code ec;
     fs::remove(fs::path(path).replace_extension(".CDX"), ec);
-    Table::Create(path, xbase_bench::BillLine());
+    MADE(Table::Create(path, xbase_bench::BillLine()));
     Area a;
-    if (a.Open(path, {.exclusive = true}) != Status::Ok) std::abort();
+    MADE(a.Open(path, {.exclusive = true}));
     int o = 0;
-    a.IndexTag("", "CODE", "F_CODE", "", false, false, o);
+    MADE(a.IndexTag("", "CODE", "F_CODE", "", false, false, o));
     for (uint32_t i = 0; i < rows; ++i) {
         xbase_bench::AppendBillLine(a.table(), i);
-        a.table().WriteMemo(5, std::string(200, char('a' + i % 26)));
-        a.table().Commit();
+        MADE(a.table().WriteMemo(5, std::string(200, char('a' + i % 26))));
+        MADE(a.table().Commit());
     }
-    if (a.Close() != Status::Ok) std::abort();
+    MADE(a.Close());
     return path;
 }
 
@@ -61,15 +62,15 @@ std::string Fresh(const char* name, uint32_t rows) {
 template <typename Row>
 void HeldRun(benchmark::State& state, const std::string& path, uint32_t rows, Row row) {
     Area a;
-    if (a.Open(path, {}) != Status::Ok) std::abort();
+    MADE(a.Open(path, {}));
     const uint64_t syncs = SyncCount();
     const auto start = Clock::now();
-    if (a.Hold() != Status::Ok) std::abort();
+    MADE(a.Hold());
     for (uint32_t i = 0; i < rows; ++i) {
         row(a.table(), i);
-        if (a.table().Commit() != Status::Ok) std::abort();
+        MADE(a.table().Commit());
     }
-    if (a.Release() != Status::Ok) std::abort();
+    MADE(a.Release());
     const double s = Seconds(start);
     state.counters["rows_per_s"] = rows / s;
     state.counters["syncs_per_run"] = double(SyncCount() - syncs);
@@ -85,10 +86,10 @@ static void BM_HeldAppendsWithMemos(benchmark::State& state) {
         HeldRun(state, Fresh("APPEND.DBF", 0), rows, [&](Table& t, uint32_t i) {
             char code[13];
             std::snprintf(code, sizeof code, "B%07u", unsigned(i));
-            t.Append();
-            t.PutString(0, code);
-            t.PutInteger(1, int64_t(i % 10 + 1));
-            t.WriteMemo(5, memo);
+            MADE(t.Append());
+            MADE(t.PutString(0, code));
+            MADE(t.PutInteger(1, int64_t(i % 10 + 1)));
+            MADE(t.WriteMemo(5, memo));
         });
 }
 BENCHMARK(BM_HeldAppendsWithMemos)
@@ -103,8 +104,8 @@ static void BM_HeldMemoRewrites(benchmark::State& state) {
     const std::string memo(260, 'r');
     for (auto _ : state)
         HeldRun(state, Fresh("REWRITE.DBF", rows), rows, [&](Table& t, uint32_t i) {
-            t.Go(i + 1);
-            t.WriteMemo(5, memo);
+            MADE(t.Go(i + 1));
+            MADE(t.WriteMemo(5, memo));
         });
 }
 BENCHMARK(BM_HeldMemoRewrites)
@@ -121,7 +122,7 @@ static void BM_SingleCommits(benchmark::State& state) {
     for (auto _ : state) {
         const std::string path = Fresh("CELL.DBF", kRows);
         Area a;
-        if (a.Open(path, {.exclusive = exclusive}) != Status::Ok) std::abort();
+        MADE(a.Open(path, {.exclusive = exclusive}));
         std::mt19937 rng(17);
         std::vector<double> ms;
         char code[13];
@@ -131,23 +132,23 @@ static void BM_SingleCommits(benchmark::State& state) {
         double total = 0;
         for (uint32_t i = 0; i < kCommits; ++i) {
             Table& t = a.table();
-            t.Go(1 + rng() % kRows);
+            MADE(t.Go(1 + rng() % kRows));
             const auto start = Clock::now();
             if (kind == 0) {
-                t.PutDouble(3, double(rng() % 100000) / 8);
+                MADE(t.PutDouble(3, double(rng() % 100000) / 8));
             } else if (kind == 1) {
                 std::snprintf(code, sizeof code, "K%07u", unsigned(rng() % 1000000));
-                t.PutString(0, code);
+                MADE(t.PutString(0, code));
             } else {
-                t.WriteMemo(5, std::string(150 + rng() % 200, char('a' + i % 26)));
+                MADE(t.WriteMemo(5, std::string(150 + rng() % 200, char('a' + i % 26))));
             }
-            if (t.Commit() != Status::Ok) std::abort();
+            MADE(t.Commit());
             const double s = Seconds(start);
             total += s;
             ms.push_back(s * 1000);
         }
         const double commitSyncs = double(SyncCount() - syncs);
-        if (a.Close() != Status::Ok) std::abort();
+        MADE(a.Close());
         state.counters["memo_grew_kb"] = (double(fs::file_size(memo)) - double(memoBefore)) / 1024;
         std::sort(ms.begin(), ms.end());
         state.counters["median_ms"] = ms[ms.size() / 2];

@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include "support/made.h"
 #include <filesystem>
 #include <string>
 
@@ -39,14 +40,14 @@ const fs::path& Folder() {
 std::string Copy(uint32_t rows) {
     const fs::path made = Folder() / ("MADE" + std::to_string(rows) + ".DBF");
     if (!fs::exists(made)) {
-        Table::Create(made.string(), xbase_bench::BillLine());
+        MADE(Table::Create(made.string(), xbase_bench::BillLine()));
         Area a;
-        if (a.Open(made.string(), {.exclusive = true}) != Status::Ok) std::abort();
+        MADE(a.Open(made.string(), {.exclusive = true}));
         for (uint32_t i = 0; i < rows; ++i) {
             xbase_bench::AppendBillLine(a.table(), i);
-            a.table().Commit();
+            MADE(a.table().Commit());
         }
-        if (a.Close() != Status::Ok) std::abort();
+        MADE(a.Close());
     }
     const fs::path run = Folder() / "RUN.DBF";
     std::error_code ec;

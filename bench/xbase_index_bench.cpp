@@ -11,6 +11,7 @@
 #include "xbase/settings.h"
 #include "xbase_bench_support.h"
 
+#include "support/made.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -47,9 +48,9 @@ std::string Code(uint32_t i) // codes repeat: about twenty lines per code
 // A million bill lines with the code `code(i)` and F_SEQ i mod 100000.
 std::string WriteTable(const char* name, std::string (*code)(uint32_t)) {
     std::string p = (Folder() / name).string();
-    Table::Create(p, BillLine());
+    MADE(Table::Create(p, BillLine()));
     Table t;
-    t.Open(p, OpenMode{true, false});
+    MADE(t.Open(p, OpenMode{true, false}));
     std::string rec(t.BlankRecord(), t.RecordLength());
     for (uint32_t i = 0; i < kRecords; ++i) {
         std::string c = code(i);
@@ -57,9 +58,9 @@ std::string WriteTable(const char* name, std::string (*code)(uint32_t)) {
         char seq[8];
         std::snprintf(seq, sizeof seq, "%5u", i % 100000);
         std::memcpy(rec.data() + 13, seq, 5);
-        t.AppendRecord(rec.data());
+        MADE(t.AppendRecord(rec.data()));
     }
-    t.Close();
+    MADE(t.Close());
     return p;
 }
 
@@ -71,10 +72,10 @@ const std::string& BigTable() {
 
 // Opens the big table with the CODE tag current, building the tag when missing.
 void OpenCodeOrder(Area& a, const std::string& path) {
-    a.Open(path, OpenMode{true, false});
+    MADE(a.Open(path, OpenMode{true, false}));
     if (a.SetOrder("CODE") != Status::Ok) {
         int order = 0;
-        a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order);
+        MADE(a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order));
     }
 }
 
@@ -106,13 +107,13 @@ void BM_BuildTag(benchmark::State& state) {
         state.PauseTiming();
         fs::remove(Folder() / "BIG.CDX");
         Area a;
-        a.Open(path, OpenMode{true, false});
+        MADE(a.Open(path, OpenMode{true, false}));
         state.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();
         int order = 0;
         if (a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order) != Status::Ok)
             state.SkipWithError("build failed");
-        a.Close();
+        MADE(a.Close());
         buildSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
@@ -141,16 +142,16 @@ const std::string& DistinctTable() {
 double ExtractAndSort(const std::string& path) {
     auto t0 = std::chrono::steady_clock::now();
     Table t;
-    t.Open(path, OpenMode{true, true});
+    MADE(t.Open(path, OpenMode{true, true}));
     Expression e;
-    e.Compile("F_CODE+STR(F_SEQ,5)", t);
+    MADE(e.Compile("F_CODE+STR(F_SEQ,5)", t));
     struct Entry {
         char key[17];
         uint32_t recno;
     };
     std::vector<Entry> keys(t.PhysicalCount());
     for (uint32_t r = 1; r <= keys.size(); ++r) {
-        t.Go(r);
+        MADE(t.Go(r));
         const Value& v = e.Evaluate(t);
         Entry& k = keys[r - 1];
         std::memset(k.key, ' ', sizeof k.key);
@@ -171,12 +172,12 @@ void BM_BuildDistinctCodes(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove(Folder() / "DIST.CDX");
         Area a;
-        a.Open(path, OpenMode{true, false});
+        MADE(a.Open(path, OpenMode{true, false}));
         auto t0 = std::chrono::steady_clock::now();
         int order = 0;
         if (a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order) != Status::Ok)
             state.SkipWithError("build failed");
-        a.Close();
+        MADE(a.Close());
         double built = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         buildSeconds += built;
         sortSeconds += ExtractAndSort(path);
@@ -211,7 +212,7 @@ void BM_SkipOrder(benchmark::State& state) {
     EngineSettings().deleted = false;
     uint64_t n = 0;
     for (auto _ : state) {
-        for (a.GoTop(); !a.Eof(); a.Skip(1))
+        for (MADE(a.GoTop()); !a.Eof(); MADE(a.Skip(1)))
             ++n;
     }
     if (n != uint64_t(kRecords) * state.iterations()) state.SkipWithError("wrong record count");
@@ -227,7 +228,7 @@ void BM_IndexOnlySeekAndWalk(benchmark::State& state) {
         OpenCodeOrder(a, path);
     }
     std::unique_ptr<CdxFile> cdx;
-    CdxFile::Open((Folder() / "BIG.CDX").string(), true, false, cdx);
+    MADE(CdxFile::Open((Folder() / "BIG.CDX").string(), true, false, cdx));
     std::vector<std::string> keys = SeekKeys();
     double seekSeconds = 0, walkSeconds = 0;
     uint64_t n = 0;
@@ -260,13 +261,13 @@ void BM_AppendThreeTags(benchmark::State& state) {
         state.PauseTiming();
         std::string path = (Folder() / "APP.DBF").string();
         fs::remove(Folder() / "APP.CDX");
-        Table::Create(path, BillLine());
+        MADE(Table::Create(path, BillLine()));
         Area a;
-        a.Open(path, OpenMode{true, false});
+        MADE(a.Open(path, OpenMode{true, false}));
         int order = 0;
-        a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order);
-        a.IndexTag("", "NAME", "F_NAME", "", false, false, order);
-        a.IndexTag("", "QTY", "F_QTY", "", false, false, order);
+        MADE(a.IndexTag("", "CODE", "F_CODE+STR(F_SEQ,5)", "", false, false, order));
+        MADE(a.IndexTag("", "NAME", "F_NAME", "", false, false, order));
+        MADE(a.IndexTag("", "QTY", "F_QTY", "", false, false, order));
         Table& t = a.table();
         std::string rec(t.BlankRecord(), t.RecordLength());
         state.ResumeTiming();
@@ -285,7 +286,7 @@ void BM_AppendThreeTags(benchmark::State& state) {
                 break;
             }
         }
-        a.Close();
+        MADE(a.Close());
     }
     state.counters["appends_per_s"] = benchmark::Counter(
         double(kAppends) * double(state.iterations()), benchmark::Counter::kIsRate);

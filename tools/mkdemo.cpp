@@ -25,21 +25,29 @@ namespace {
 
 using Row = std::vector<std::pair<const char*, std::string>>;
 
+// Says which table refused which step; false when it did.
+bool Refused(vyn::xbase::Status answer, const vyn::xbase::Table& t, const char* step) {
+    if (vyn::xbase::Done(answer)) return false;
+    std::fprintf(stderr, "vyn-mkdemo: %s: %s answered %d\n", t.Path().c_str(), step, int(answer));
+    return true;
+}
+
 bool AddRows(vyn::TVynTable& table, const std::vector<Row>& rows) {
     vyn::xbase::Table& t = table.Data();
     for (const Row& row : rows) {
-        if (!vyn::xbase::Done(t.Append())) return false;
+        if (Refused(t.Append(), t, "append")) return false;
         for (const auto& [name, value] : row) {
             const int f = t.FieldIndex(name);
-            if (f < 0) return false;
-            if (t.Field(f).type == 'N')
-                t.PutDouble(f, std::stod(value));
-            else if (t.Field(f).type == 'M')
-                t.WriteMemo(name, value);
-            else
-                t.PutString(f, value);
+            if (f < 0) {
+                std::fprintf(stderr, "vyn-mkdemo: %s: no field %s\n", t.Path().c_str(), name);
+                return false;
+            }
+            const vyn::xbase::Status put = t.Field(f).type == 'N' ? t.PutDouble(f, std::stod(value))
+                                           : t.Field(f).type == 'M' ? t.WriteMemo(name, value)
+                                                                    : t.PutString(f, value);
+            if (Refused(put, t, name)) return false;
         }
-        if (!vyn::xbase::Done(t.Commit())) return false;
+        if (Refused(t.Commit(), t, "commit")) return false;
     }
     return true;
 }
@@ -59,7 +67,11 @@ bool FillPricedProject(const fs::path& folder, bool changed) {
     vyn::TProjInfo p;
     p.SetProjPath(folder.string());
     p.Dir = folder.string();
-    if (!p.Open(true)) return false;
+    if (!p.Open(true)) {
+        std::fprintf(stderr, "vyn-mkdemo: %s: cannot open the project tables\n",
+                     folder.string().c_str());
+        return false;
+    }
     using vyn::TblHCode1, vyn::TblHCode2, vyn::TblLCode, vyn::TblMCode, vyn::TblNCode1,
         vyn::TblNCode2;
     const bool ok =
@@ -111,7 +123,11 @@ bool FillPricedProject(const fs::path& folder, bool changed) {
                  Line("A0001", 30, "H0001", "철근 가공조립", "보통", "TON", "14.5"),
                  Line("A0001", 40, "H0002", "합판거푸집", "3회", "M2", changed ? "600" : "560"),
                  Line("A0001", 50, "L0001", "콘크리트 타설 보통인부", "", "인", "18")});
-    p.Open(false);
+    if (!p.Open(false)) {
+        std::fprintf(stderr, "vyn-mkdemo: %s: cannot close the project tables\n",
+                     folder.string().c_str());
+        return false;
+    }
     return ok;
 }
 
@@ -125,27 +141,38 @@ int main(int argc, char** argv) {
         return 1;
     }
     vyn::StartingUp = true;
-    if (!vyn::OpenSystemEnvironment()) return 1;
+    if (!vyn::OpenSystemEnvironment()) {
+        std::fprintf(stderr, "vyn-mkdemo: %s: cannot open the system tables\n",
+                     vyn::ProgramDir().string().c_str());
+        return 1;
+    }
     for (const char* code : {"P1", "P2"}) {
         const fs::path folder = vyn::ProgramDir() / "DATA" / code;
         fs::create_directories(folder);
-        if (!vyn::CreateProjectTables(folder.string(), vyn::FoxDriver)) return 1;
+        std::string why;
+        if (!vyn::CreateProjectTables(folder.string(), vyn::FoxDriver, &why)) {
+            std::fprintf(stderr, "vyn-mkdemo: %s: cannot make the project tables: %s\n",
+                         folder.string().c_str(), why.c_str());
+            return 1;
+        }
         if (priced && !FillPricedProject(folder, code[1] == '2')) {
             std::fprintf(stderr, "vyn-mkdemo: cannot fill the priced bill\n");
             return 1;
         }
         vyn::xbase::Table& reg = vyn::SysProjTable.Data();
-        if (!vyn::xbase::Done(reg.Append())) return 1;
-        reg.PutString("F_CODE", code);
-        reg.PutString("F_LOC", std::string(".\\DATA\\") + code);
-        reg.PutString("F_DES", std::string("Demo ") + code);
-        if (!vyn::xbase::Done(reg.Commit())) return 1;
+        if (Refused(reg.Append(), reg, "append") ||
+            Refused(reg.PutString("F_CODE", code), reg, "F_CODE") ||
+            Refused(reg.PutString("F_LOC", std::string(".\\DATA\\") + code), reg, "F_LOC") ||
+            Refused(reg.PutString("F_DES", std::string("Demo ") + code), reg, "F_DES") ||
+            Refused(reg.Commit(), reg, "commit"))
+            return 1;
         vyn::xbase::Table& tree = vyn::SysTreeTable.Data();
-        if (!vyn::xbase::Done(tree.Append())) return 1;
-        tree.PutString("F_CODE", "소분류");
-        tree.PutDouble("F_SEQ", code[1] == '1' ? 10 : 20);
-        tree.PutString("F_CODE1", code);
-        if (!vyn::xbase::Done(tree.Commit())) return 1;
+        if (Refused(tree.Append(), tree, "append") ||
+            Refused(tree.PutString("F_CODE", "소분류"), tree, "F_CODE") ||
+            Refused(tree.PutDouble("F_SEQ", code[1] == '1' ? 10 : 20), tree, "F_SEQ") ||
+            Refused(tree.PutString("F_CODE1", code), tree, "F_CODE1") ||
+            Refused(tree.Commit(), tree, "commit"))
+            return 1;
     }
     vyn::FreeProjectSlots();
     vyn::CloseSystemTables();
@@ -154,7 +181,10 @@ int main(int argc, char** argv) {
     ini.WriteInteger("SYSPROJ", "X_MAXPROJ", 2);
     ini.WriteString("SYSPROJ", "X_CODE1", "P1");
     ini.WriteString("SYSPROJ", "X_CODE2", "P2");
-    save.Commit();
+    if (!save.Commit()) {
+        std::fprintf(stderr, "vyn-mkdemo: %s: cannot write\n", ini.FileName().string().c_str());
+        return 1;
+    }
     std::printf("%s\n", vyn::ProgramDir().string().c_str());
     return 0;
 }

@@ -29,6 +29,7 @@
 #include "reports/framework/rptregistry.h"
 #include "reports/pricelists/listreports.h"
 #include "reports/pricelists/periphlayouts.h"
+#include "support/made.h"
 
 namespace {
 
@@ -63,10 +64,10 @@ struct FormulaBench {
         {
             vyn::TVynTable use;
             use.OpenTable(work, "RPTUSE.DBF", "CDX");
-            use.Data().Append();
-            use.Data().PutString("F_CODE", "RPTS02");
-            use.Data().WriteMemo("F_MEMO", vyn::rpt::PeripheryLayout("RPTS02"));
-            use.Data().Commit();
+            MADE(use.Data().Append());
+            MADE(use.Data().PutString("F_CODE", "RPTS02"));
+            MADE(use.Data().WriteMemo("F_MEMO", vyn::rpt::PeripheryLayout("RPTS02")));
+            MADE(use.Data().Commit());
         }
 
         fs::create_directories(vyn::SyscomDir());
@@ -92,13 +93,14 @@ struct FormulaBench {
             for (int l = 1; l <= lines; ++l)
                 text += "X" + std::to_string(l) + " = " + std::to_string(rng() % 1000) +
                         " * Q / 60 + 0.5" + (l < lines ? "\r\n" : "");
-            t.Append();
-            t.PutString("F_CODE", (i % 5 == 0 ? "Z" : "F") + std::string(5 - n.size(), '0') + n);
-            t.PutString("F_DES", "장비 공식 " + std::to_string(rng() % 100000));
-            t.PutString("F_SIZE", "규격 " + std::to_string(i % 37));
-            t.PutString("F_QUNIT", "HR");
-            t.WriteMemo("F_MEMO", text);
-            t.Commit();
+            MADE(t.Append());
+            MADE(t.PutString("F_CODE",
+                             (i % 5 == 0 ? "Z" : "F") + std::string(5 - n.size(), '0') + n));
+            MADE(t.PutString("F_DES", "장비 공식 " + std::to_string(rng() % 100000)));
+            MADE(t.PutString("F_SIZE", "규격 " + std::to_string(i % 37)));
+            MADE(t.PutString("F_QUNIT", "HR"));
+            MADE(t.WriteMemo("F_MEMO", text));
+            MADE(t.Commit());
         }
     }
 };
