@@ -33,12 +33,10 @@
 #include "core/sysupgrade.h"
 #include "core/tablehold.h"
 #include "core/utils.h"
-#include "platform/archive.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/savetarget.h"
-#include "xbase/fileio.h"
 
 namespace vyn {
 
