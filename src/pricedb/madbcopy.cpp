@@ -288,18 +288,14 @@ void TMaDbSession::AddSelect(const std::string& codeIn) {
         selected_[code] = {unitMode, priceDecimals};
         if (selection.Active()) {
             xbase::Table& d = selection.Data();
-            xbase::Status s = d.Append();
+            const xbase::Status s = d.Append();
             if (xbase::Done(s)) {
                 // The puts are answered at the Commit.
                 xbase::Ignore(d.PutString("F_CODE", code));
                 xbase::Ignore(d.PutString("F_WUNIT", std::string(1, unitMode)));
                 xbase::Ignore(d.PutString("F_WDEC", std::to_string(priceDecimals)));
-                s = d.Commit();
             }
-            if (!xbase::Done(s)) {
-                d.Discard();
-                ShowMessage(MsgKind::Error, TableFaultText(selection, s));
-            }
+            xbase::Ignore(CommitRowOrTell(selection, s)); // a refusal is told there
         }
     }
     if (selected_.size() == 1) anchor = selected_.begin()->first;

@@ -100,11 +100,7 @@ bool DeleteUserBook(TVynTable& books, TVynTable& prices, bool material) {
             xbase::Ignore(p.PutString("F_CO" + column, ""));
             xbase::Ignore(p.PutString("F_UN" + column, ""));
         }
-        if (const xbase::Status s = p.Commit(); !xbase::Done(s)) {
-            p.Discard();
-            ShowMessage(MsgKind::Error, TableFaultText(prices, s));
-            return false;
-        }
+        if (!CommitRowOrTell(prices)) return false;
     }
     xbase::Ignore(p.Go(at)); // back where the window stood: nothing written
     // Written out before the book is said gone; a failure is told there.
