@@ -109,12 +109,16 @@ std::string JibComma(double v) {
     return FormatNumMinDecimals(v, 0, 0);
 }
 
-double JibNumber(const std::string& cell) {
+bool ParseJibNumber(const std::string& cell, double& v) {
     std::string s;
     for (char c : cell)
         if (c != ',') s += c;
+    return ParseNumber(s, v);
+}
+
+double JibNumber(const std::string& cell) {
     double v = 0;
-    return ParseNumber(s, v) ? v : 0;
+    return ParseJibNumber(cell, v) ? v : 0;
 }
 
 std::vector<std::string> ExtractJibNames(const std::string& formula) {

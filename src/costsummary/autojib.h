@@ -71,6 +71,9 @@ std::string JibRateText(double percent);
 // The profit rate as a fraction cut to eleven decimals on its decimal text
 // (nine decimals of percent), so 0.15 stays 0.15.
 double CutProfitFraction(double q);
+// A sheet cell's number, its thousands commas dropped: false when the rest
+// is not a number (an empty cell is not one).
+bool ParseJibNumber(const std::string& cell, double& v);
 double JibNumber(const std::string& cell); // commas dropped; 0 when empty or not a number
 // Names of a formula: maximal runs of 0-9 ':' ';' A-Z of the upper-cased,
 // trimmed text, distinct, in order of appearance (numbers included).

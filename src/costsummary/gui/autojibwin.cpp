@@ -196,12 +196,9 @@ void Tfm_AutoJibInput::accept() {
     };
     for (const Number& n : {Number{rate_, 19, 9}, Number{add_, 19, 6}, Number{amount_, 19, 6}}) {
         const std::string text = Trim(S(n.field->text()));
-        std::string bare;
-        for (char c : text)
-            if (c != ',') bare += c;
-        if (bare.empty()) continue;
+        if (text.find_first_not_of(',') == std::string::npos) continue;
         double v = 0;
-        const bool number = ParseNumber(bare, v);
+        const bool number = ParseJibNumber(text, v);
         if (number && NumberFitsField(v, n.width, n.decimals)) continue;
         ShowBadInput(text, number);
         n.field->setFocus();
