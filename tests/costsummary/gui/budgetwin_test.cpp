@@ -53,6 +53,12 @@ protected:
         BudgetDialogs() = saved_;
         ProjectTest::TearDown();
     }
+    // The information the KOPEC form stored.
+    BudgetInfo StoredInfo() {
+        BudgetInfo info;
+        EXPECT_TRUE(ReadBudgetInfo(dir.path(), "RKSBY", info));
+        return info;
+    }
     QString Cell(TFM_24EKMA& w, int seq, int col) {
         return w.Grid()->item(seq / 10 - 1, col)->text();
     }
@@ -148,8 +154,7 @@ TEST_F(BudgetWindowTest, KopecFormCopiesAndImportsWithLevelSums) {
     w.Field(2)->setText(QStringLiteral("87.5"));
     w.Field(3)->setText(QStringLiteral("2026-12-13"));
     w.ToggleInformation();
-    BudgetInfo info;
-    EXPECT_TRUE(ReadBudgetInfo(dir.path(), "RKSBY", info));
+    BudgetInfo info = StoredInfo();
     EXPECT_EQ(info.title1, Cp(u8"시험공사"));
     EXPECT_DOUBLE_EQ(info.rate, 87.5);
     EXPECT_EQ(info.date, "2026-12-13");
@@ -247,8 +252,7 @@ TEST_F(BudgetWindowTest, EnterWalksTheFieldsAndTheRows) {
         type(typed[i]);
     }
     w.ToggleInformation();
-    BudgetInfo info;
-    ASSERT_TRUE(ReadBudgetInfo(dir.path(), "RKSBY", info));
+    BudgetInfo info = StoredInfo();
     EXPECT_EQ(info.title1, Cp(u8"시험공사"));
     EXPECT_DOUBLE_EQ(info.rate, 87.5);
     EXPECT_EQ(info.date, "2026-12-17");
