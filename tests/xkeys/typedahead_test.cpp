@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -38,6 +39,8 @@
 #include "core/projservices.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "costsummary/budget.h"
+#include "costsummary/gui/budgetwin.h"
 #include "costsummary/gui/jibgae.h"
 #include "costsummary/gui/jibpanel.h"
 #include "mainwindow/wrkmain.h"
@@ -195,8 +198,10 @@ protected:
     }
 
     // A left click on the middle of `w`, where the X server shows it.
-    Input ClickOn(QWidget* w) {
-        QPoint at = w->mapTo(w->window(), w->rect().center());
+    Input ClickOn(QWidget* w) { return ClickOn(w, w->rect().center()); }
+    // The same on the point `p` of `w`.
+    Input ClickOn(QWidget* w, QPoint p) {
+        const QPoint at = w->mapTo(w->window(), p);
         int x = at.x(), y = at.y();
         keys_.ToScreen(uint32_t(w->window()->winId()), x, y);
         return ClickAt(x, y);
@@ -384,6 +389,89 @@ TEST_P(TypedAhead, KeysTypedBehindTheClickThatOpensADialogReachIt) {
     }
 }
 
+// The budget window walked by keys and clicks in one burst: 공사정보
+// clicked, each field clicked, its text selected (Ctrl+A) and typed over,
+// 저장 clicked, two amounts typed into the grid (a click on the first cell,
+// Enter going one row down to the next) and Esc; at once and 12 ms apart,
+// the program running, busy or stopped while the input is posted. Every
+// text is stored in its own field and line, and the main window has the
+// keyboard back.
+// Without a window manager only: with openbox a click between keys can
+// still be handled after the keys typed behind it (a field's text lands in
+// the field clicked before it, or the first click is lost), at 0 and 12 ms
+// a key and, on a loaded machine, at 50 ms.
+class TypedAheadWalk : public TypedAhead {};
+
+TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
+    const struct {
+        While program;
+        int gap;
+    } cases[] = {{While::Running, 0}, {While::Running, 12}, {While::Busy, 0}, {While::Stopped, 12}};
+    int n = 0;
+    for (const auto& [program, gap] : cases) {
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(std::to_string(int(program)) + " (running, busy, stopped), " +
+                     std::to_string(gap) + " ms");
+        BillCursorOn("A0001");
+        TFM_24EKMA w(main.get(), {});
+        ASSERT_TRUE(w.InitBudget(*ProjSlot(1), "RPTB09"));
+        // Hangul is typed on a spare key code mapped just for its press, which
+        // a stopped program cannot read before the tool takes it back.
+        const std::string title =
+            program == While::Stopped ? "T" : reinterpret_cast<const char*>(u8"공사");
+        const std::string typed[] = {title + k, "B" + k, "8" + k + ".5",
+                                     "2026121" + k, "W" + k, "R" + k, "S" + k};
+        bool ran = false;
+        QTimer::singleShot(0, &w, [&] {
+            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == w.windowHandle(); },
+                              [&] {
+                                  std::vector<Input> in{ClickOn(w.Button("info"))};
+                                  auto add = [&in](std::vector<Input> more) {
+                                      in.insert(in.end(), more.begin(), more.end());
+                                  };
+                                  for (int i = 0; i < 7; ++i) {
+                                      in.push_back(ClickOn(w.Field(i)));
+                                      add(Inputs({{'a', false, true}}));
+                                      add(Inputs(Typed(typed[i])));
+                                  }
+                                  in.push_back(ClickOn(w.Button("info")));
+                                  QTableWidget* grid = w.Grid();
+                                  in.push_back(ClickOn(
+                                      grid->viewport(),
+                                      grid->visualItemRect(grid->item(3, 1)).center()));
+                                  add(Inputs(Typed("1234" + k + "\r56" + k + "\r")));
+                                  add(Inputs({{XK_Escape}}));
+                                  if (!PostUntil(in, gap, program, [&] { return !w.isVisible(); })) {
+                                      std::string fields;
+                                      for (int i = 0; i < 7; ++i)
+                                          fields += " [" + w.Field(i)->text().toStdString() + "]";
+                                      QWidget* at = QApplication::focusWidget();
+                                      ADD_FAILURE() << "the budget window was left open; fields"
+                                                    << fields << ", button "
+                                                    << w.Button("info")->text().toStdString()
+                                                    << ", keyboard on "
+                                                    << (at ? at->metaObject()->className() : "none");
+                                  }
+                                  ran = true;
+                              }))
+                << "the budget window never had the keyboard";
+            if (w.isVisible()) w.reject();
+        });
+        w.exec();
+        ASSERT_TRUE(ran);
+        BudgetInfo info;
+        EXPECT_TRUE(ReadBudgetInfo(w.Folder(), BudgetWorkName("RPTB09"), info));
+        EXPECT_EQ(info.title1, Cp949(reinterpret_cast<const char8_t*>(typed[0].c_str())));
+        EXPECT_EQ(info.title2, typed[1]);
+        EXPECT_EQ(info.rate, std::stod(typed[2]));
+        EXPECT_EQ(info.date, "2026-12-1" + k);
+        EXPECT_EQ(info.writer + info.reviewer1 + info.reviewer2, typed[4] + typed[5] + typed[6]);
+        EXPECT_EQ(w.Grid()->item(3, 1)->text().remove(u',').toStdString(), "1234" + k);
+        EXPECT_EQ(w.Grid()->item(4, 1)->text().remove(u',').toStdString(), "56" + k);
+        ASSERT_TRUE(KeyboardBack());
+    }
+}
+
 // F4's find window closed by the program itself, or by the window
 // manager's close request, and Down typed right behind: the main window has
 // the keyboard back and its cursor moves.
@@ -530,6 +618,8 @@ TEST_P(TypedAheadSheet, MenuInsideThePickTakesItsKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Display, TypedAhead, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
+INSTANTIATE_TEST_SUITE_P(Display, TypedAheadWalk, ::testing::Values(false),
+                         [](const auto&) { return std::string("Bare"); });
 INSTANTIATE_TEST_SUITE_P(Display, TypedAheadSheet, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 

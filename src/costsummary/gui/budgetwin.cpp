@@ -238,6 +238,15 @@ TFM_24EKMA::TFM_24EKMA(QWidget* parent, std::function<void(const std::string&)> 
     connect(C_STG_Confirm, &QTableWidget::itemChanged, this,
             [this](QTableWidgetItem* it) { ItemChanged(it); });
     connect(C_STG_Confirm, &QTableWidget::currentCellChanged, this, [this] { UpdateButtons(); });
+    // Enter in a cell's field stores it and goes one row down; a value the
+    // line refused keeps the row, so that it can be typed again.
+    connect(C_STG_Confirm->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint != QAbstractItemDelegate::SubmitModelCache || refused_) return;
+                const int row = C_STG_Confirm->currentRow();
+                if (row + 1 < C_STG_Confirm->rowCount())
+                    C_STG_Confirm->setCurrentCell(row + 1, C_STG_Confirm->currentColumn());
+            });
     g_current = this;
 }
 
@@ -394,12 +403,15 @@ void TFM_24EKMA::ShowCells(const std::vector<int>& changed) {
         ShowLine(i);
 }
 
-void TFM_24EKMA::SetAmount(int index, double value, const std::string& typed) {
-    ShowCells(budget_.SetAmount(index, value, typed));
+bool TFM_24EKMA::SetAmount(int index, double value, const std::string& typed) {
+    const std::vector<int> changed = budget_.SetAmount(index, value, typed);
+    ShowCells(changed);
+    return !changed.empty();
 }
 
 void TFM_24EKMA::ItemChanged(QTableWidgetItem* item) {
     if (filling_ || !item) return;
+    refused_ = false;
     const int i = LineOfRow(item->row());
     if (i < 0) {
         // A row without a line keeps nothing typed into it.
@@ -416,13 +428,14 @@ void TFM_24EKMA::ItemChanged(QTableWidgetItem* item) {
     case kColAmount: {
         double v = 0;
         if (l.prot || !ParseAmount(item->text(), v)) {
+            refused_ = true;
             if (!l.prot)
                 ShowMessage(MsgKind::Error,
                             "금액[" + Cp949FromQString(item->text()) + "]은 숫자로 입력하십시오.");
             ShowLine(i);
             return;
         }
-        SetAmount(i, v, Cp949FromQString(item->text()));
+        refused_ = !SetAmount(i, v, Cp949FromQString(item->text()));
         break;
     }
     case kColBigo:
@@ -619,7 +632,6 @@ bool TFM_24EKMA::eventFilter(QObject* o, QEvent* e) {
         }
         if ((k->key() == Qt::Key_Down || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
             n < 6) {
-            if (n == 2 && k->key() != Qt::Key_Down) return true;
             fields_[size_t(n + 1)]->setFocus();
             return true;
         }

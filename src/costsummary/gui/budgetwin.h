@@ -108,7 +108,8 @@ private:
     void UpdateButtons();
     void ShowInfo(const BudgetInfo& info);
     int LineOfRow(int row) const;
-    void SetAmount(int index, double value, const std::string& typed = {});
+    // Stores the amount of line `index` with its level sums; false when refused.
+    bool SetAmount(int index, double value, const std::string& typed = {});
 
     std::function<void(const std::string&)> print_;
     TProjInfo* project_ = nullptr;
@@ -117,6 +118,7 @@ private:
     TBudget budget_;
     std::vector<int> protectedRows_;
     bool filling_ = false, infoMode_ = false, usable_ = true;
+    bool refused_ = false; // the last value typed into a cell was refused
     QTableWidget* C_STG_Confirm = nullptr;
     QComboBox* scope_ = nullptr;
     QLabel* scopeLabel_ = nullptr;

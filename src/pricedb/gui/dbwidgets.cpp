@@ -27,6 +27,9 @@ QToolButton* AddToolButton(QToolBar* bar, const QString& text) {
     b->setToolTip(text);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
+    // Clicked, never focused: the keyboard stays on the window's grid or
+    // field, so keys typed there never press a bar button.
+    b->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(b);
     return b;
 }

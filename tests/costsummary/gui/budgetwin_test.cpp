@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "calc/projectrows.h"
@@ -50,6 +52,12 @@ protected:
     void TearDown() override {
         BudgetDialogs() = saved_;
         ProjectTest::TearDown();
+    }
+    // The information the KOPEC form stored.
+    BudgetInfo StoredInfo() {
+        BudgetInfo info;
+        EXPECT_TRUE(ReadBudgetInfo(dir.path(), "RKSBY", info));
+        return info;
     }
     QString Cell(TFM_24EKMA& w, int seq, int col) {
         return w.Grid()->item(seq / 10 - 1, col)->text();
@@ -146,8 +154,7 @@ TEST_F(BudgetWindowTest, KopecFormCopiesAndImportsWithLevelSums) {
     w.Field(2)->setText(QStringLiteral("87.5"));
     w.Field(3)->setText(QStringLiteral("2026-12-13"));
     w.ToggleInformation();
-    BudgetInfo info;
-    EXPECT_TRUE(ReadBudgetInfo(dir.path(), "RKSBY", info));
+    BudgetInfo info = StoredInfo();
     EXPECT_EQ(info.title1, Cp(u8"시험공사"));
     EXPECT_DOUBLE_EQ(info.rate, 87.5);
     EXPECT_EQ(info.date, "2026-12-13");
@@ -211,6 +218,68 @@ TEST_F(BudgetWindowTest, AFailedOpenNamesTheFileAndTheReason) {
                                             PathText(dir.path() / "RKSBY.DBF") + "\r" +
                                             xbase::StatusText(xbase::Status::Corrupt));
     EXPECT_FALSE(w.Usable());
+}
+
+// Typed as a user types: Enter walks the information fields (the rate
+// among them) and stores a cell's field, going one row down; a refused
+// amount keeps its row for another try.
+TEST_F(BudgetWindowTest, EnterWalksTheFieldsAndTheRows) {
+    TFM_24EKMA w(nullptr, {});
+    ASSERT_TRUE(w.InitBudget(p, "RPTB09"));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    // Each key to the control that has the keyboard at that moment, then Enter.
+    auto type = [](const QString& keys) {
+        for (QChar c : keys) {
+            QWidget* at = QApplication::focusWidget();
+            ASSERT_NE(at, nullptr);
+            if (c.unicode() < 128) {
+                QTest::keyClick(at, c.toLatin1());
+            } else {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(at, &key);
+            }
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents(); // a cell's field is stored after Enter
+    };
+    w.ToggleInformation();
+    const QString typed[] = {U(u8"시험공사"), QStringLiteral("B"), QStringLiteral("87.5"),
+                             QStringLiteral("20261217"), U(u8"김"), U(u8"이"), U(u8"박")};
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_EQ(QApplication::focusWidget(), w.Field(i)) << i;
+        w.Field(i)->selectAll();
+        type(typed[i]);
+    }
+    w.ToggleInformation();
+    BudgetInfo info = StoredInfo();
+    EXPECT_EQ(info.title1, Cp(u8"시험공사"));
+    EXPECT_DOUBLE_EQ(info.rate, 87.5);
+    EXPECT_EQ(info.date, "2026-12-17");
+    EXPECT_EQ(info.reviewer2, Cp(u8"박"));
+
+    // 직접재료비 (Seq 40), then 간접재료비 (Seq 50) below it.
+    w.Grid()->setFocus();
+    w.Grid()->setCurrentCell(3, 1);
+    type(QStringLiteral("1234"));
+    EXPECT_EQ(Cell(w, 40, 1), QStringLiteral("1,234"));
+    EXPECT_EQ(w.Grid()->currentRow(), 4);
+    type(QStringLiteral("56"));
+    EXPECT_EQ(Cell(w, 50, 1), QStringLiteral("56"));
+    EXPECT_EQ(Cell(w, 30, 1), QStringLiteral("1,290"));
+    EXPECT_EQ(w.Grid()->currentRow(), 5);
+    // Too wide for the field: told, and the row stays.
+    const size_t before = msgs.shown().size();
+    type(QStringLiteral("999999999999999999"));
+    EXPECT_EQ(msgs.shown().size(), before + 1);
+    EXPECT_EQ(Cell(w, 60, 1), QStringLiteral("0"));
+    EXPECT_EQ(w.Grid()->currentRow(), 5);
+    // The remark column the same way.
+    w.Grid()->setCurrentCell(5, 2);
+    QTest::keyClick(w.Grid(), Qt::Key_Return);
+    type(U(u8"비고"));
+    EXPECT_EQ(Cell(w, 60, 2), U(u8"비고"));
+    EXPECT_EQ(w.Grid()->currentRow(), 6);
 }
 
 TEST(BudgetDialogsTest, Defaults) {

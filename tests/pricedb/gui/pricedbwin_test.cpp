@@ -1,5 +1,6 @@
 #include "controls/numedit.h"
 #include "core/startup_fixture.h"
+#include "core/utils.h"
 #include "panellayer/common_fixture.h"
 #include "pricedb/copycdt.h"
 #include "pricedb/delivery_fixture.h"
@@ -215,6 +216,41 @@ TEST_F(PriceDbWindows, EveryWindowShows) {
         Grab(add, "TFM_CmpyAdd");
         EXPECT_FALSE(add.InitSupplierEdit("MOD", "NONE"));
     }
+}
+
+// A window opens with the keyboard on its grid, as the bar's buttons take
+// none: keys typed at once reach the rows, and Space or Enter typed there
+// never presses "닫기". A book added (F6) and named (F7) by keys is stored.
+TEST_F(PriceDbWindows, KeysGoToTheGridNotTheBarButtons) {
+    Fill();
+    auto opensOnItsGrid = [](QDialog& w, QWidget* grid) {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), grid) << w.windowTitle().toStdString();
+    };
+    TFM_LdbUser labour;
+    opensOnItsGrid(labour, labour.C_Dbg_Ldbuser->Grid());
+    TFM_AllCmpy suppliers;
+    ASSERT_TRUE(suppliers.InitSupplierList("ADD", ""));
+    opensOnItsGrid(suppliers, suppliers.C_Dbg_Cmpy->Grid());
+    TFM_LdbuserAdd books(nullptr, LdbUInfoTable, LdbUserTable, false);
+    opensOnItsGrid(books, books.Grid->Grid());
+    for (int key : {Qt::Key_Space, Qt::Key_F6, Qt::Key_F7}) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr) << "the window was closed by a key";
+        QTest::keyClick(at, Qt::Key(key));
+    }
+    ASSERT_NE(QApplication::focusWidget(), books.Grid->Grid()) << "F7 opened no field";
+    QTest::keyClicks(QApplication::focusWidget(), u"B2"_qs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(books.isVisible());
+    bool stored = false;
+    for (bool more = LdbUInfoTable.GoTop(); more && !LdbUInfoTable.Eof();
+         more = LdbUInfoTable.Skip(1))
+        stored = stored || Trim(LdbUInfoTable.Data().GetString("F_DBNAME")) == "B2";
+    EXPECT_TRUE(stored);
 }
 
 // A fresh program folder has no material price database yet: the settings
