@@ -632,6 +632,7 @@ bool TFM_24EKMA::eventFilter(QObject* o, QEvent* e) {
         }
         if ((k->key() == Qt::Key_Down || k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
             n < 6) {
+            if (n == 2 && k->key() != Qt::Key_Down) return true; // the rate: Enter stays
             fields_[size_t(n + 1)]->setFocus();
             return true;
         }

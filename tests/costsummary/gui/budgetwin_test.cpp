@@ -250,6 +250,10 @@ TEST_F(BudgetWindowTest, EnterWalksTheFieldsAndTheRows) {
         ASSERT_EQ(QApplication::focusWidget(), w.Field(i)) << i;
         w.Field(i)->selectAll();
         type(typed[i]);
+        if (i == 2) { // Enter stays in the rate field; Down goes on
+            ASSERT_EQ(QApplication::focusWidget(), w.Field(2));
+            QTest::keyClick(w.Field(2), Qt::Key_Down);
+        }
     }
     w.ToggleInformation();
     BudgetInfo info = StoredInfo();
