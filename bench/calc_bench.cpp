@@ -27,14 +27,17 @@
 // calculation once); of the first run, run_read_calls and run_write_calls
 // count the read and write system calls, run_minor_faults the minor page
 // faults, run_sys_s the kernel CPU seconds (part of run_cpu_s),
-// run_journal_mb the megabytes written to the run journals (*.RJ$) and
-// run_unnamed_mb those written to files with no name (see journal_io.h).
+// run_journal_mb the megabytes written to the run journals (*.RJ$),
+// run_unnamed_mb those written to files with no name (see journal_io.h) and
+// run_syncs the engine's syncs.
 //
 // VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
 // VYN_CALC_BENCH_KEEP=folder copies the calculated project there.
 // VYN_PERF_CTL=fifo profiles the run alone: perf record -D -1
 // --control=fifo:fifo ... is told "enable" as the run starts and "disable"
-// as it ends.
+// as it ends. Under valgrind --tool=callgrind --instr-atstart=no the same
+// marks start and stop the instrumentation: the instructions of the run
+// alone, a count machine load does not change.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -46,6 +49,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -53,10 +57,14 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VYN_BENCH_CALLGRIND 1
+#endif
+
 #include "calc/calcitem.h"
 #include "calc/wholecalc.h"
 #include "calc_bench_support.h"
-#include "journal_io.h"
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
 #include "core/codescheme.h"
@@ -66,7 +74,9 @@
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "journal_io.h"
 #include "platform/msgbox.h"
+#include "xbase/fileio.h"
 #include "xbase/settings.h"
 
 namespace {
@@ -135,8 +145,15 @@ double MinorFaults() {
     return double(usage.ru_minflt);
 }
 
-// Tells a waiting perf (VYN_PERF_CTL) to start or stop recording.
+// Tells a waiting perf (VYN_PERF_CTL) to start or stop recording, and
+// callgrind (when the program runs under it) to start or stop counting.
 void PerfControl(const char* what) {
+#ifdef VYN_BENCH_CALLGRIND
+    if (std::strcmp(what, "enable") == 0)
+        CALLGRIND_START_INSTRUMENTATION;
+    else
+        CALLGRIND_STOP_INSTRUMENTATION;
+#endif
     static int fd = -2;
     if (fd == -2) {
         const char* path = std::getenv("VYN_PERF_CTL");
@@ -164,6 +181,7 @@ struct Measured {
     IoCalls io;
     double faults = 0, sys = 0;
     journal_io::Written written{};
+    double syncs = 0;
     bool ok = false;
 };
 Measured Measure(TProjInfo& project) {
@@ -179,6 +197,7 @@ Measured Measure(TProjInfo& project) {
     const double faults0 = MinorFaults();
     const double sys0 = SystemSeconds();
     journal_io::Reset();
+    const uint64_t syncs0 = xbase::SyncCount();
     PerfControl("enable");
     m.ok = Calculate(project);
     PerfControl("disable");
@@ -189,6 +208,7 @@ Measured Measure(TProjInfo& project) {
     m.io = {io1.reads - io0.reads, io1.writes - io0.writes};
     m.faults = MinorFaults() - faults0;
     m.written = journal_io::Now();
+    m.syncs = double(xbase::SyncCount() - syncs0);
     return m;
 }
 
@@ -312,6 +332,7 @@ void BM_WholeProjectCalculation(benchmark::State& state) {
     state.counters["run_minor_faults"] = firstRun.faults;
     state.counters["run_journal_mb"] = firstRun.written.journalMb;
     state.counters["run_unnamed_mb"] = firstRun.written.unnamedMb;
+    state.counters["run_syncs"] = firstRun.syncs;
     state.counters["runs"] = double(all.size());
     state.counters["run_s_min"] = *std::min_element(runTimes.begin(), runTimes.end());
     state.counters["run_s_max"] = *std::max_element(runTimes.begin(), runTimes.end());

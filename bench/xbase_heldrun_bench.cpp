@@ -1,15 +1,22 @@
 // What a held run costs that stores into every record of a table: bill
 // lines (106 bytes a record, a memo field, no index) opened shared, one
 // held run (Area::Hold ... Release, its syncs included) storing a number
-// into each record in turn (a run that says it moves no memo:
-// Table::WritesNoMemo).
+// into each record in turn.
 //
-// BM_HeldNumberEveryRecord/n: the run over n records, in a child process
+// BM_HeldNumberEveryRecord/n: the run over n records (one that says it
+// moves no memo: Table::WritesNoMemo), in a child process
 // that opens the table itself, so that its peak memory is the run's:
 // `run_s` (wall), `cpu_s` (user and system), `peak_rss_mb` (the child's
 // ru_maxrss), `minor_faults`, `syncs` (fdatasync calls of the engine),
 // `journal_mb` (bytes written to the run journal, *.RJ$) and `unnamed_mb`
 // (bytes written to files with no name: what the run keeps aside unsynced).
+// Under valgrind --tool=callgrind --instr-atstart=no only the run is
+// counted (its instructions: a figure machine load does not change).
+//
+// BM_HeldNumberKeepingFound/n: the same run not saying so, as a run that may
+// write memos does (its stores keep the records as found).
+// BM_ExclusiveNumberEveryRecord/n: the same stores in an exclusive session
+// (the table opened alone, its close and syncs included).
 //
 // The table is made once for each n and copied afresh for each run.
 #include <benchmark/benchmark.h>
@@ -22,6 +29,13 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "support/made.h"
 #include <filesystem>
@@ -71,8 +85,10 @@ double CpuOf(const rusage& u) {
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+enum class Run { NoMemo, KeepingFound, Exclusive };
+
 // The run in a child, its figures through a pipe.
-Figures RunInChild(const std::string& path, uint32_t rows) {
+Figures RunInChild(const std::string& path, uint32_t rows, Run run) {
     int p[2];
     if (::pipe(p) != 0) std::abort();
     const pid_t pid = ::fork();
@@ -81,18 +97,22 @@ Figures RunInChild(const std::string& path, uint32_t rows) {
         Figures f;
         rusage before{}, after{};
         Area a;
-        if (a.Open(path, {}) != Status::Ok) ::_exit(1);
+        const bool exclusive = run == Run::Exclusive;
+        if (a.Open(path, {.exclusive = exclusive}) != Status::Ok) ::_exit(1);
         ::getrusage(RUSAGE_SELF, &before);
         journal_io::Reset();
         const uint64_t syncs = SyncCount();
         const auto start = xbase_bench::Clock::now();
-        // Numbers only: the run says so, and keeps no found images.
-        bool ok = a.Hold() == Status::Ok && a.table().WritesNoMemo();
+        CALLGRIND_START_INSTRUMENTATION;
+        // Numbers only: a run that says so keeps no found images.
+        bool ok = exclusive ||
+                  (a.Hold() == Status::Ok && (run != Run::NoMemo || a.table().WritesNoMemo()));
         for (uint32_t i = 0; ok && i < rows; ++i)
             ok = a.table().Go(i + 1) == Status::Ok &&
                  a.table().PutInteger(1, int64_t(i % 97 + 11)) == Status::Ok &&
                  a.table().Commit() == Status::Ok;
-        ok = a.Release() == Status::Ok && ok;
+        ok = (exclusive ? a.Close() : a.Release()) == Status::Ok && ok;
+        CALLGRIND_STOP_INSTRUMENTATION;
         f.run = xbase_bench::Seconds(start);
         f.syncs = double(SyncCount() - syncs);
         ::getrusage(RUSAGE_SELF, &after);
@@ -115,13 +135,11 @@ Figures RunInChild(const std::string& path, uint32_t rows) {
     return f;
 }
 
-} // namespace
-
-static void BM_HeldNumberEveryRecord(benchmark::State& state) {
+void HeldNumberRun(benchmark::State& state, Run run) {
     const uint32_t rows = uint32_t(state.range(0));
     for (auto _ : state) {
         const std::string path = Copy(rows);
-        const Figures f = RunInChild(path, rows);
+        const Figures f = RunInChild(path, rows, run);
         state.SetIterationTime(f.run);
         state.counters["run_s"] = f.run;
         state.counters["cpu_s"] = f.cpu;
@@ -133,11 +151,23 @@ static void BM_HeldNumberEveryRecord(benchmark::State& state) {
         state.counters["ok"] = f.ok;
     }
 }
-BENCHMARK(BM_HeldNumberEveryRecord)
-    ->Arg(20000)
-    ->Arg(200000)
-    ->Arg(800000)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+static void BM_HeldNumberEveryRecord(benchmark::State& state) {
+    HeldNumberRun(state, Run::NoMemo);
+}
+static void BM_HeldNumberKeepingFound(benchmark::State& state) {
+    HeldNumberRun(state, Run::KeepingFound);
+}
+static void BM_ExclusiveNumberEveryRecord(benchmark::State& state) {
+    HeldNumberRun(state, Run::Exclusive);
+}
+// Each run over 20,000, 200,000 and 800,000 records, three times.
+static void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(20000)->Arg(200000)->Arg(800000)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(
+        benchmark::kMillisecond);
+}
+BENCHMARK(BM_HeldNumberEveryRecord)->Apply(Sizes);
+BENCHMARK(BM_HeldNumberKeepingFound)->Apply(Sizes);
+BENCHMARK(BM_ExclusiveNumberEveryRecord)->Apply(Sizes);

@@ -116,7 +116,12 @@ public:
             const uint64_t g = FirstBoundary(r) / PerChunk();
             return stretches_.Has(g) || JournalStretch(g, count);
         }
-        return keeps_ == Keeps::No || Kept(r) || Keep(r, count);
+        if (keeps_ == Keeps::No) return true;
+        if (noMemo_) { // see Keep
+            unkept_ = true;
+            return true;
+        }
+        return Kept(r) || Keep(r, count);
     }
     // The table's run declares that it points no memo field of the records
     // it found elsewhere (see Table::WritesNoMemo): from here its stores

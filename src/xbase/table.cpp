@@ -314,6 +314,7 @@ struct Table::Impl : JournalTable {
     OpenMode mode;
     bool open = false;
     bool hasMemoFields = false;
+    std::vector<uint16_t> memoFields; // their numbers, found at the open
 
     // structure
     dbf::Header header;
@@ -740,11 +741,16 @@ struct Table::Impl : JournalTable {
         return !headerOwed;
     }
 
+    // Whether memo field `f` points elsewhere in `now` than in `was` (the
+    // same bytes, the same pointer: most commits read no pointer).
+    static bool MemoRepointed(const FieldInfo& f, const char* was, const char* now) {
+        return std::memcmp(was + f.offset, now + f.offset, f.width) != 0 &&
+               MemoPointer(f, was) != MemoPointer(f, now);
+    }
     // Whether the commit of `now` over `was` points a memo field elsewhere.
     bool MovesMemo(const char* was, const char* now) const {
-        if (!hasMemoFields) return false;
-        for (const FieldInfo& f : fields)
-            if (dbf::IsMemoType(f.type) && MemoPointer(f, was) != MemoPointer(f, now)) return true;
+        for (const uint16_t i : memoFields)
+            if (MemoRepointed(fields[i], was, now)) return true;
         return false;
     }
 
@@ -1224,11 +1230,9 @@ struct Table::Impl : JournalTable {
     bool SettlesMemos() const { return !Shared() && memo.IsOpen() && hasMemoFields; }
     void SettleMemos(const char* was, const char* now, bool committed) {
         if (!SettlesMemos()) return;
-        for (const FieldInfo& f : fields)
-            if (dbf::IsMemoType(f.type)) {
-                uint32_t a = MemoPointer(f, was), b = MemoPointer(f, now);
-                if (a != b) FreeMemo(a, committed);
-            }
+        for (const uint16_t i : memoFields)
+            if (MemoRepointed(fields[i], was, now))
+                FreeMemo(MemoPointer(fields[i], was), committed);
     }
 
     // Makes the current record editable: in shared mode locks it (unless this
@@ -1529,8 +1533,10 @@ Status Table::Open(const std::string& path, OpenMode mode) {
     d.journal.SetPath(PackFilesFor(path).journal);
     d.dbf.SetDurable(!mode.scratch);
     d.memo.file().SetDurable(!mode.scratch);
-    d.hasMemoFields = std::any_of(d.fields.begin(), d.fields.end(),
-                                  [](const FieldInfo& f) { return dbf::IsMemoType(f.type); });
+    d.memoFields.clear();
+    for (size_t i = 0; i < d.fields.size(); ++i)
+        if (dbf::IsMemoType(d.fields[i].type)) d.memoFields.push_back(uint16_t(i));
+    d.hasMemoFields = !d.memoFields.empty();
     d.memoPath.clear();
     if (d.hasMemoFields) {
         // FoxPro memos; dBASE tables without an FPT may have a DBT. The FPT
@@ -1612,6 +1618,7 @@ Status Table::Close() {
     d.editRefused = Status::Ok;
     d.syncLost = false; // the next open starts from what the disk holds
     d.fields.clear();
+    d.memoFields.clear();
     d.appendBuf.clear();
     d.fieldHints = {};
     d.byName.clear();
@@ -2532,9 +2539,7 @@ Status Table::Pack() {
     // beside the originals, which stay untouched until the commit point (see
     // table.h for the whole sequence and the repair on Open).
     PackFiles pf = PackFilesFor(d.path);
-    std::vector<int> memoFields;
-    for (size_t i = 0; i < d.fields.size(); ++i)
-        if (dbf::IsMemoType(d.fields[i].type)) memoFields.push_back(static_cast<int>(i));
+    const std::vector<uint16_t> memoFields = d.memoFields;
     bool rewriteMemo = d.memo.IsOpen() && !memoFields.empty();
     RemoveTemporaries(pf);
     File out;
@@ -2579,8 +2584,8 @@ Status Table::Pack() {
             buf.insert(buf.end(), image, image + len);
             char* rec = buf.data() + at;
             if (rewriteMemo) {
-                for (int fi : memoFields) {
-                    const FieldInfo& f = d.fields[static_cast<size_t>(fi)];
+                for (const uint16_t fi : memoFields) {
+                    const FieldInfo& f = d.fields[fi];
                     uint32_t block = MemoPointer(f, rec);
                     uint32_t nb = 0;
                     // A memo that cannot be read is dropped rather than carried along.

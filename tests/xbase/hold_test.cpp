@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -494,6 +495,43 @@ TEST_F(XbaseHold, ARunWritingNoMemoRefusesAMemoMoveAndChangesNothing) {
         EXPECT_EQ(memoOf(u, exclusive ? 22 : 21), "appended");
         ASSERT_EQ(a.Close(), Status::Ok);
     }
+}
+
+// A run that says it moves no memo has a commit refused only where a memo
+// field points to another block: the same block spelt otherwise (zeros for
+// the blanks, or left aligned) is no move, commits and keeps its memo.
+TEST_F(XbaseHold, ARunWritingNoMemoTellsAMovedPointerFromOneSpeltOtherwise) {
+    Area a;
+    ASSERT_EQ(a.Open(path_, kShared), Status::Ok);
+    Table& t = a.table();
+    ASSERT_EQ(a.Hold(), Status::Ok);
+    ASSERT_TRUE(t.WritesNoMemo());
+    ASSERT_EQ(t.Go(4), Status::Ok);
+    const uint32_t block4 = t.MemoBlock(1);
+    ASSERT_GT(block4, 0u);
+    char zeros[11];
+    std::snprintf(zeros, sizeof zeros, "%010u", unsigned(block4));
+    ASSERT_EQ(t.PutRaw(1, zeros), Status::Ok);
+    EXPECT_EQ(t.Commit(), Status::Ok);
+    ASSERT_EQ(t.Go(5), Status::Ok);
+    ASSERT_EQ(t.PutRaw(1, std::to_string(t.MemoBlock(1))), Status::Ok);
+    EXPECT_EQ(t.Commit(), Status::Ok);
+    ASSERT_EQ(t.Go(6), Status::Ok);
+    ASSERT_NE(t.MemoBlock(1), block4);
+    ASSERT_EQ(t.PutRaw(1, zeros), Status::Ok);
+    EXPECT_EQ(t.Commit(), Status::ReadOnly);
+    t.Discard();
+    ASSERT_EQ(a.Release(), Status::Ok);
+    ASSERT_EQ(a.Close(), Status::Ok);
+
+    ASSERT_EQ(a.Open(path_, kShared), Status::Ok);
+    for (uint32_t r : {4u, 5u, 6u}) {
+        std::string m;
+        ASSERT_EQ(a.table().Go(r), Status::Ok);
+        ASSERT_EQ(a.table().ReadMemo(1, m), Status::Ok);
+        EXPECT_EQ(m, "memo " + std::to_string(r));
+    }
+    ASSERT_EQ(a.Close(), Status::Ok);
 }
 
 // The system reports a page it could not write back once: a held run whose
