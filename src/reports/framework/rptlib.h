@@ -105,6 +105,10 @@ std::vector<FieldDef> RptTableFields(std::string_view memo, int specCount, int p
 bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
                        std::span<const int> positions, bool addSize, const std::string& path);
 
+// How a report file the disk did not take is told: this text, then the
+// file and the reason, one a line.
+inline constexpr const char* kRptWriteFailureText = "보고서화일 작성 중에 오류가 발생했습니다.";
+
 // A record of a report's tables (the report table or a work table) that
 // could not be written: a full disk, a write error, an index that could not
 // be had. Left unchecked, the next row's values would land in the last row
