@@ -324,6 +324,16 @@ bool GuardRptWrites(const std::function<bool()>& build, const std::function<void
     }
 }
 
+bool RptWritesTaken(xbase::Table& t, const std::function<void()>& write) {
+    try {
+        write();
+        return true;
+    } catch (const RptWriteFailure&) {
+        t.Discard();
+        return false;
+    }
+}
+
 // ---- decimals ----
 
 namespace {
@@ -477,6 +487,13 @@ std::string FormatNumberTrim(std::string_view picture, double value) {
 }
 
 // ---- table routines ----
+
+bool ReadRptMemo(TVynTable& table, std::string_view field, std::string& memo) {
+    const xbase::Status s = table.Data().ReadMemo(field, memo);
+    if (xbase::Done(s)) return true;
+    ShowMessage(MsgKind::Error, TableFaultText(table, s));
+    return false;
+}
 
 RptTablePlace::RptTablePlace(TVynTable& t)
     : t_(t), order_(t.Active() ? t.IndexOrd() : 0), recNo_(t.Active() ? t.RecNo() : 0) {}
