@@ -642,6 +642,11 @@ bool RptDbCreate(const fs::path& projectFolder, const std::string& reportCode,
         if (fBigo >= 0) xbase::Ignore(r.PutString(fBigo, TrimRight(s.GetString("F_BIGO"))));
         if (const xbase::Status st = r.Commit(); !xbase::Done(st)) return refused(st);
     }
+    // The rows reach the disk here, not at the close, which would drop a
+    // write or sync that fails.
+    xbase::Status st = report.Engine().Flush();
+    if (xbase::Done(st) && r.SyncLost()) st = xbase::Status::IoError;
+    if (!xbase::Done(st)) return refused(st);
     return true;
 }
 

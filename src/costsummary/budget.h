@@ -154,7 +154,8 @@ private:
 // in the project's report folder, creates it from the layout memo, writes
 // the information keys into the memo (TITLE1, TITLE2, DATE with "." for
 // "-", RATE, MAN1, MAN2, MAN3) and appends one record per work line in Seq
-// order (F_NUM from 1, F_ITEM, F_COST, F_BIGO). False after a message.
+// order (F_NUM from 1, F_ITEM, F_COST, F_BIGO), written out before it
+// answers. False after a message (a refused write or sync names the file).
 bool RptDbCreate(const std::filesystem::path& projectFolder, const std::string& reportCode,
                  const std::string& fileName, std::string& layoutMemo, const BudgetInfo& values);
 

@@ -290,8 +290,9 @@ bool BuildBillReport(BillRun& run, const std::string& name, const BillBuilder& b
             MakeBillFillFlags(run);
             built = GuardRptWrites([&] {
                 if (!build(run)) return false;
-                if (code == "RPTB08") StoreRptLayout(report, memo);
-                // Every row on the disk before a page is printed from it.
+                // Every row (and RPTB08's layout) on the disk before a page
+                // is printed from it.
+                if (code == "RPTB08") return StoreRptLayout(report, memo);
                 RequireRptWrite(report.Data(), report.Engine().Flush());
                 return true;
             });

@@ -235,11 +235,7 @@ bool LoadCostStatement(const std::string& folder, const std::string& fileName,
     xbase::Table& t = table.Data();
     std::string memo;
     table.GoTop();
-    if (!table.Eof())
-        if (const xbase::Status s = t.ReadMemo("F_INIT", memo); !xbase::Done(s)) {
-            ShowMessage(MsgKind::Error, TableFaultText(table, s));
-            return false;
-        }
+    if (!table.Eof() && !ReadRptMemo(table, "F_INIT", memo)) return false;
     page = CostStatementPage{};
     if (!ReadRptLayout(memo, page.layout)) return false;
     ApplyBillSeriesLayout(page.layout);

@@ -29,6 +29,7 @@
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
+#include "reports/framework/rptuse.h"
 
 namespace vyn::rpt {
 
@@ -500,27 +501,6 @@ void ShowLinePages(LineTableRun& run, const std::string& fileName, bool built) {
     pages.ClosePages();
 }
 
-bool ReadLineLayoutMemo(LineTableRun& run) {
-    TVynTable use;
-    if (!use.OpenTable(run.workDir, "RPTUSE.DBF", "CDX")) {
-        ShowMessage(MsgKind::Error, "보고서 정보파일(RPTUSE.DBF)을 열 수 없습니다.");
-        return false;
-    }
-    use.SetOrder(0);
-    if (!FindRptCode(use, run.code)) {
-        ShowMessage(MsgKind::Error, "보고서 정보에 " + run.code +
-                                        " 보고서가 없습니다.\r[인쇄형식]화면에서 보고서정보를 "
-                                        "초기화시켜주십시요.");
-        return false;
-    }
-    if (const xbase::Status s = use.Data().ReadMemo("F_MEMO", run.memo); !xbase::Done(s)) {
-        ShowMessage(MsgKind::Error, TableFaultText(use, s));
-        return false;
-    }
-    if (GetRptInfoValue(run.memo, kRptCode).empty()) SetRptInfoValue(run.memo, kRptCode, run.code);
-    return true;
-}
-
 } // namespace
 
 bool RunLineTable(LineTableRun& run, const std::string& name, int mode,
@@ -540,7 +520,7 @@ bool RunLineTable(LineTableRun& run, const std::string& name, int mode,
         ShowLinePages(run, name, false);
         return true;
     }
-    if (!ReadLineLayoutMemo(run)) return false;
+    if (!ReadRptUseMemo(run.workDir, run.code, run.memo)) return false;
     // A layout the pages cannot take is refused before anything is deleted.
     {
         RptPageLayout probe;

@@ -12,6 +12,7 @@
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "reports/framework/rptprogress.h"
+#include "reports/framework/rptuse.h"
 
 namespace vyn::rpt {
 
@@ -39,27 +40,6 @@ int SlotOf(const CompareRun& run, std::string_view name) {
     for (int k = 1; k <= open; ++k)
         if (TProjInfo* p = OpenStageSlot(run, k); p && Trim(p->Code) == name) return k;
     return 0;
-}
-
-bool ReadLayoutMemo(const std::string& workDir, const std::string& code, std::string& memo) {
-    TVynTable use;
-    if (!use.OpenTable(workDir, kRptUseName, "CDX")) {
-        ShowMessage(MsgKind::Error, "보고서 정보파일(RPTUSE.DBF)을 열 수 없습니다.");
-        return false;
-    }
-    use.SetOrder(0);
-    if (!FindRptCode(use, code)) {
-        ShowMessage(MsgKind::Error, "보고서 정보에 " + code +
-                                        " 보고서가 없습니다.\r[인쇄형식]화면에서 보고서정보를 "
-                                        "초기화시켜주십시요.");
-        return false;
-    }
-    if (const xbase::Status s = use.Data().ReadMemo("F_MEMO", memo); !xbase::Done(s)) {
-        ShowMessage(MsgKind::Error, TableFaultText(use, s));
-        return false;
-    }
-    if (GetRptInfoValue(memo, kRptCode).empty()) SetRptInfoValue(memo, kRptCode, code);
-    return true;
 }
 
 // F_PAGE of the last record; 1 when that is 0 or the table is empty.
@@ -290,17 +270,13 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
         run.PageCount = LastPage(saved);
         saved.GoTop();
         std::string memo;
-        if (!saved.Eof())
-            if (const xbase::Status s = saved.Data().ReadMemo("F_INIT", memo); !xbase::Done(s)) {
-                ShowMessage(MsgKind::Error, TableFaultText(saved, s));
-                return false;
-            }
+        if (!saved.Eof() && !ReadRptMemo(saved, "F_INIT", memo)) return false;
         saved.Close();
         ShowPages(run, name, memo);
         return true;
     }
 
-    if (!ReadLayoutMemo(workDir, code, run.LayoutMemo)) return false;
+    if (!ReadRptUseMemo(workDir, code, run.LayoutMemo)) return false;
     // The legend of the stages named is built anew at every build.
     if (code == "RPTD13") SetRptInfoValue(run.LayoutMemo, kDes, kD13DefaultDes);
     // The delivered "공사명 : " waits for the name; a comment the user wrote

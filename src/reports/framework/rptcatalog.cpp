@@ -208,11 +208,7 @@ bool GetDeliveredRptMemo(const std::string& syscomDir, std::string_view code, st
         return false;
     }
     memo.clear();
-    if (const xbase::Status s = ti.Data().ReadMemo("F_MEMO", memo); !xbase::Done(s)) {
-        ShowMessage(MsgKind::Error, TableFaultText(ti, s));
-        return false;
-    }
-    return true;
+    return ReadRptMemo(ti, "F_MEMO", memo);
 }
 
 bool GetWorkingRptMemo(const std::string& syscomDir, const std::string& workDir,
@@ -228,11 +224,7 @@ bool GetWorkingRptMemo(const std::string& syscomDir, const std::string& workDir,
             memo.clear();
             // A working layout that cannot be read is told, never replaced
             // by the delivered one.
-            if (const xbase::Status s = tu.Data().ReadMemo("F_MEMO", memo); !xbase::Done(s)) {
-                ShowMessage(MsgKind::Error, TableFaultText(tu, s));
-                return false;
-            }
-            return true;
+            return ReadRptMemo(tu, "F_MEMO", memo);
         }
     }
     if (!GetDeliveredRptMemo(syscomDir, code, memo)) return false;
@@ -245,15 +237,15 @@ bool WriteWorkingRptMemo(const std::string& workDir, std::string_view code,
     if (!tu.OpenTable(workDir, InFolder(workDir, kRptUseName).filename().string(), "CDX"))
         return false;
     xbase::Table& d = tu.Data();
-    if (!FindRptCode(tu, code)) {
-        if (d.Append() != xbase::Status::Ok) return false;
-        if (d.PutString("F_CODE", code) != xbase::Status::Ok) {
-            d.Discard();
-            return false;
+    const bool found = FindRptCode(tu, code);
+    return RptWritesTaken(d, [&] {
+        if (!found) {
+            RequireRptWrite(d, d.Append());
+            PutRptText(d, "F_CODE", code);
         }
-    }
-    if (d.WriteMemo("F_MEMO", memo) != xbase::Status::Ok) return false;
-    return d.Commit() == xbase::Status::Ok;
+        RequireRptWrite(d, d.WriteMemo("F_MEMO", memo));
+        RequireRptWrite(d, d.Commit());
+    });
 }
 
 void AddDeliveredRptLayout(std::string code, std::string memo) {
@@ -282,12 +274,14 @@ bool WriteDeliveredLayouts(const std::string& folder) {
     t.SetExclusive(true);
     if (!t.OpenTable(folder, kRptInitName, "CDX")) return false;
     xbase::Table& d = t.Data();
-    for (const auto& [code, memo] : DeliveredRptLayouts()) {
-        if (d.Append() != xbase::Status::Ok || d.PutString("F_CODE", code) != xbase::Status::Ok ||
-            d.WriteMemo("F_MEMO", memo) != xbase::Status::Ok || d.Commit() != xbase::Status::Ok)
-            return false;
-    }
-    return true;
+    return RptWritesTaken(d, [&] {
+        for (const auto& [code, memo] : DeliveredRptLayouts()) {
+            RequireRptWrite(d, d.Append());
+            PutRptText(d, "F_CODE", code);
+            RequireRptWrite(d, d.WriteMemo("F_MEMO", memo));
+            RequireRptWrite(d, d.Commit());
+        }
+    });
 }
 
 // The title table, made in an empty folder: the Korean title of every code
@@ -307,13 +301,14 @@ bool WriteTitleSet(const std::string& folder) {
         {"공종", "WORK TYPE"}, {"호표", "ITEM NO."},    {"산출근거", "CALCULATION"},
     };
     xbase::Table& d = t.Data();
-    for (const TitleRow& r : kEnglish) {
-        if (d.Append() != xbase::Status::Ok) return false;
-        if (d.PutString("F_KOR", r.code) != xbase::Status::Ok ||
-            d.PutString("F_ENG", r.title) != xbase::Status::Ok || d.Commit() != xbase::Status::Ok)
-            return false;
-    }
-    return true;
+    return RptWritesTaken(d, [&] {
+        for (const TitleRow& r : kEnglish) {
+            RequireRptWrite(d, d.Append());
+            PutRptText(d, "F_KOR", r.code);
+            PutRptText(d, "F_ENG", r.title);
+            RequireRptWrite(d, d.Commit());
+        }
+    });
 }
 
 // Writes a table with `write` into a private folder beside its files in

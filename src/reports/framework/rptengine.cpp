@@ -142,12 +142,14 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
     // records the file length holds, no record is read for its mark.
     d.pagesInOrder = knownPages && knownPages->Cover(t.PhysicalCount());
     if (d.pagesInOrder) d.pageStarts = knownPages->Starts();
-    if (!d.pagesInOrder &&
-        !d.table.CreateIndex("", "F_PAGE", "str(F_PAGE,5)", 0, false, "", "CDX")) {
+    xbase::Status why = xbase::Status::Ok;
+    if (!d.pagesInOrder && CreateIndexTag(d.table, "F_PAGE", "str(F_PAGE,5)", "", &why) <= 0) {
         d.table.Close();
-        // The page index the disk did not take is named.
-        ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.\r" +
-                                        PathText(fs::path(TablePath(folder, fileName + ".CDX"))));
+        // The page index the disk did not take is named, with the reason.
+        ShowMessage(MsgKind::Error,
+                    std::string(kRptWriteFailureText) + "\r" +
+                        PathText(fs::path(TablePath(folder, fileName + ".CDX"))) + "\r" +
+                        xbase::StatusText(xbase::Done(why) ? xbase::Status::IoError : why));
         return false;
     }
     d.open = true;

@@ -214,11 +214,7 @@ bool ReopenRptFile(TProjInfo& project, const std::string& workDir, const std::st
             return false;
         }
         t.GoTop();
-        if (!t.Eof())
-            if (const xbase::Status s = t.Data().ReadMemo("F_INIT", memo); !xbase::Done(s)) {
-                ShowMessage(MsgKind::Error, TableFaultText(t, s));
-                return false;
-            }
+        if (!t.Eof() && !ReadRptMemo(t, "F_INIT", memo)) return false;
     }
     std::string code = GetRptInfoValue(memo, kRptCode);
     while (!code.empty() && code.back() == ' ')

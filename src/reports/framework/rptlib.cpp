@@ -228,17 +228,26 @@ bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
     const std::vector<FieldDef> fields =
         RptTableFields(memo, specCount, printedCount, positions, addSize);
     // The name is CP949 (a typed report name).
-    if (!TVynTable::CreateTableFile(folder.string(), fs::path(path).filename().string(), FoxDriver,
-                                    fields)) {
-        // What a refused write left of it goes: no report of that name stays.
-        DeleteRptFiles(folder.string(), fs::path(path).stem().string());
-        EndRptProgress();
+    const PathResult native = JoinPath(folder, fs::path(path).filename().string());
+    const xbase::Status made =
+        !native || fields.empty()
+            ? xbase::Status::BadArgument
+            : xbase::Table::Create(native.path.string(), XbaseFieldDefs(fields),
+                                   {.overwrite = false});
+    if (xbase::Done(made)) return true;
+    // What a refused write left of it goes: no report of that name stays.
+    DeleteRptFiles(folder.string(), fs::path(path).stem().string());
+    EndRptProgress();
+    // A disk that refused the file is told with its reason; anything else
+    // is a layout the table cannot be made from.
+    if (made == xbase::Status::IoError)
+        ShowMessage(MsgKind::Error, std::string(kRptWriteFailureText) + "\r" + PathText(path) +
+                                        "\r" + xbase::StatusText(made));
+    else
         ShowMessage(MsgKind::Error, "보고서화일 생성 중에 오류가 발생했습니다.\r" + PathText(path) +
                                         "\r[인쇄형식]화면에서 "
-                                    "보고서정보를 초기화시켜주십시요.");
-        return false;
-    }
-    return true;
+                                        "보고서정보를 초기화시켜주십시요.");
+    return false;
 }
 
 RptWriteFailure::RptWriteFailure(xbase::Status s)
@@ -310,8 +319,17 @@ bool GuardRptWrites(const std::function<bool()>& build, const std::function<void
         if (undo) undo();
         // An empty text: the failure has been told where it happened.
         if (*e.what() != '\0')
-            ShowMessage(MsgKind::Error,
-                        std::string("보고서화일 작성 중에 오류가 발생했습니다.\r") + e.what());
+            ShowMessage(MsgKind::Error, std::string(kRptWriteFailureText) + "\r" + e.what());
+        return false;
+    }
+}
+
+bool RptWritesTaken(xbase::Table& t, const std::function<void()>& write) {
+    try {
+        write();
+        return true;
+    } catch (const RptWriteFailure&) {
+        t.Discard();
         return false;
     }
 }
@@ -469,6 +487,13 @@ std::string FormatNumberTrim(std::string_view picture, double value) {
 }
 
 // ---- table routines ----
+
+bool ReadRptMemo(TVynTable& table, std::string_view field, std::string& memo) {
+    const xbase::Status s = table.Data().ReadMemo(field, memo);
+    if (xbase::Done(s)) return true;
+    ShowMessage(MsgKind::Error, TableFaultText(table, s));
+    return false;
+}
 
 RptTablePlace::RptTablePlace(TVynTable& t)
     : t_(t), order_(t.Active() ? t.IndexOrd() : 0), recNo_(t.Active() ? t.RecNo() : 0) {}

@@ -105,6 +105,10 @@ std::vector<FieldDef> RptTableFields(std::string_view memo, int specCount, int p
 bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
                        std::span<const int> positions, bool addSize, const std::string& path);
 
+// How a report file the disk did not take is told: this text, then the
+// file and the reason, one a line.
+inline constexpr const char* kRptWriteFailureText = "보고서화일 작성 중에 오류가 발생했습니다.";
+
 // A record of a report's tables (the report table or a work table) that
 // could not be written: a full disk, a write error, an index that could not
 // be had. Left unchecked, the next row's values would land in the last row
@@ -146,6 +150,10 @@ void PutRptInteger(xbase::Table& out, int field, int64_t value, std::string_view
 // 발생했습니다." with the fault (none for a failure with an empty text: told
 // where it happened, as by a table's release), and false.
 bool GuardRptWrites(const std::function<bool()>& build, const std::function<void()>& undo = {});
+// Runs `write` (puts, appends and commits through the helpers above) and
+// answers whether all of it was taken: a refusal stops it (false), told by
+// the caller. The record being changed is given up.
+bool RptWritesTaken(xbase::Table& t, const std::function<void()>& write);
 
 // ---- decimals ----
 
@@ -191,6 +199,10 @@ bool ClearMaskedChars(std::span<const int> mask, std::span<char> flags, int n);
 std::string FormatNumberTrim(std::string_view picture, double value);
 
 // ---- table routines ----
+
+// The memo `field` of the table's current record into `memo`. One that
+// cannot be read is told (the table's file and the reason): false.
+bool ReadRptMemo(TVynTable& table, std::string_view field, std::string& memo);
 
 // A table's order and record, put back when the keeper goes (or by Restore).
 class RptTablePlace {

@@ -4,6 +4,7 @@
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 
 namespace vyn::rpt {
@@ -19,10 +20,7 @@ bool ReadRptUseMemo(const std::string& workDir, const std::string& code, std::st
     use.SetOrder(0);
     for (use.GoTop(); codeField >= 0 && !use.Eof(); use.Skip()) {
         if (UpperAscii(Trim(t.GetString(codeField))) != code) continue;
-        if (const xbase::Status s = t.ReadMemo("F_MEMO", memo); !xbase::Done(s)) {
-            ShowMessage(MsgKind::Error, TableFaultText(use, s));
-            return false;
-        }
+        if (!ReadRptMemo(use, "F_MEMO", memo)) return false;
         if (GetRptInfoValue(memo, kRptCode).empty()) SetRptInfoValue(memo, kRptCode, code);
         return true;
     }

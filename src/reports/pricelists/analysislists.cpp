@@ -233,7 +233,6 @@ bool BuildRptA05(RptPageState& s) {
         ShowMessage(MsgKind::Warning, kNoData);
         return false;
     }
-    StoreRptLayout(*s.report, s.layout.memo);
     EndRptProgress();
     return true;
 }
@@ -431,7 +430,6 @@ bool BuildRptA06(RptPageState& s) {
         ShowMessage(MsgKind::Warning, kNoData);
         return false;
     }
-    StoreRptLayout(*s.report, s.layout.memo);
     EndRptProgress();
     return true;
 }

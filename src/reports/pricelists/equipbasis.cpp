@@ -208,7 +208,6 @@ bool BuildRptE01(RptPageState& s) {
         return false;
     }
     s.pageCount = lastPage;
-    StoreRptLayout(*s.report, s.layout.memo);
     StepRptProgress(100, 1, "중기기초보고서를 작성중입니다.");
     EndRptProgress();
     return true;

@@ -110,7 +110,6 @@ bool FinishEquipBuild(RptPageState& s, const EquipRecordWriter& w) {
         ShowMessage(MsgKind::Warning, kEquipNoDataText);
         return false;
     }
-    StoreRptLayout(*s.report, s.layout.memo);
     EndRptProgress();
     return true;
 }
@@ -179,12 +178,10 @@ bool RunEquipReport(TProjInfo& project, const std::string& workDir, const std::s
         report.SetExclusive(true);
         if (report.OpenTable(s.reportFolder, fileName + ".DBF", "CDX")) {
             s.report = &report;
-            built = GuardRptWrites([&] {
-                if (!unit.build(s)) return false;
-                // Every row on the disk before a page is printed from it.
-                RequireRptWrite(report.Data(), report.Engine().Flush());
-                return true;
-            });
+            // Every row and the layout on the disk before a page is printed
+            // from them.
+            built = GuardRptWrites(
+                [&] { return unit.build(s) && StoreRptLayout(report, s.layout.memo); });
             s.report = nullptr;
             report.Close();
         } else {

@@ -102,7 +102,6 @@ bool BuildRptE02(RptPageState& s) {
     list.SetOrder(sort == "C" || sort == "N" ? 1 : order);
     if (recNo > 0) list.Go(recNo);
     if (NoLines(w)) return false;
-    StoreRptLayout(*s.report, s.layout.memo);
     EndRptProgress();
     return true;
 }
@@ -169,7 +168,6 @@ bool BuildRptE05(RptPageState& s) {
     }
     if (recNo > 0) jlme.Go(recNo);
     if (NoLines(w)) return false;
-    StoreRptLayout(*s.report, s.layout.memo);
     EndRptProgress();
     return true;
 }

@@ -73,8 +73,7 @@ private:
 bool IsNumberField(const xbase::Table& t, int field);
 
 // The end of a detail builder: nothing written gives the no-data warning
-// and false; otherwise the layout is stored in the table. The progress
-// window is closed either way.
+// and false. The progress window is closed either way.
 bool FinishEquipBuild(RptPageState& state, const EquipRecordWriter& writer);
 
 // The price of a JLME or ECODE row in the applied column (1..3; another

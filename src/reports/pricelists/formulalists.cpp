@@ -97,7 +97,6 @@ bool BuildFormulaList(RptPageState& s, const char* caption, PerFormula perFormul
         ShowMessage(MsgKind::Warning, kNoDataText);
         return false;
     }
-    StoreRptLayout(*s.report, s.layout.memo);
     EndRptProgress();
     return true;
 }

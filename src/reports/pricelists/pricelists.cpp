@@ -173,7 +173,6 @@ public:
             ShowMessage(MsgKind::Warning, kNoDataText);
             return false;
         }
-        StoreRptLayout(*s_.report, s_.layout.memo);
         return true;
     }
 
@@ -412,12 +411,10 @@ bool RunPriceList(TProjInfo& project, const std::string& workDir, const std::str
         report.SetExclusive(true); // held alone for the run of writes
         if (report.OpenTable(s.reportFolder, fileName + ".DBF", "CDX")) {
             s.report = &report;
-            built = GuardRptWrites([&] {
-                if (!list.build(s)) return false;
-                // Every row on the disk before a page is printed from it.
-                RequireRptWrite(report.Data(), report.Engine().Flush());
-                return true;
-            });
+            // Every row and the layout on the disk before a page is printed
+            // from them.
+            built = GuardRptWrites(
+                [&] { return list.build(s) && StoreRptLayout(report, s.layout.memo); });
             s.report = nullptr;
             report.Close();
         } else {

@@ -88,7 +88,6 @@ bool BuildRptQ99(RptPageState& s) {
                     "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요");
         return false;
     }
-    StoreRptLayout(*s.report, s.layout.memo);
     EndRptProgress();
     return true;
 }

@@ -1,10 +1,6 @@
 // A report build whose rows, or the take-off quantities it writes back,
-// cannot all reach the disk: each sync of the run failed in turn (EIO and
-// ENOSPC), each write step of its files refused in turn (a step that only
-// rewrites bytes already there is not refused: the run may then be whole).
-// A build that answers done has left the whole report; one that fails
-// names the file, shows no page from a half-filled table and leaves no
-// report. A take-off keeps its old quantity or holds the new one.
+// cannot all reach the disk (reports/writeout.h). A take-off keeps its old
+// quantity or holds the new one.
 
 #include <gtest/gtest.h>
 
@@ -23,117 +19,14 @@
 #include "reports/bseries/billreports.h"
 #include "reports/bseries/bseriesentries.h"
 #include "reports/bseries/takeoffreport.h"
-#include "support/fulldisk.h"
+#include "reports/writeout.h"
 #include "support/rptproject.h"
-#include "support/runstops.h"
-#include "xbase/fileio.h"
 
 using namespace vyn;
 using namespace vyn::rpt;
 using vyntest::AddRows;
 
 namespace {
-
-struct Failure {
-    std::string what; // the sync or write that failed
-    bool built = false, previewed = false, left = false;
-    std::vector<std::string> shown;
-    vyntest::CaseRows rows; // the report's rows left, none when none is left
-};
-
-// What went wrong with one failed run, empty when it was told as it must be
-// (or, for a write step, it was whole: `whole` holds the rows of a run
-// nothing failed in). A run one of whose syncs failed never answers done.
-std::string Fault(const Failure& f, const vyntest::CaseRows& whole, bool syncFailed) {
-    if (f.built && syncFailed) return "answered done after a failed sync";
-    if (f.built) return f.rows == whole && f.previewed ? "" : "answered done, report not whole";
-    if (f.previewed) return "pages shown";
-    if (f.left && f.rows != whole) return "half a report left";
-    if (f.shown.empty()) return "nothing told";
-    for (const std::string& text : f.shown)
-        for (const char* ext : {".DBF", ".FPT", ".CDX", ".RJ$"})
-            if (UpperAscii(text).find(ext) != std::string::npos) return {};
-    return "no file named: " + f.shown.back();
-}
-
-// Runs `run` once with each sync failed in turn (EIO, then ENOSPC) and once
-// with each write to a file ending in each of `suffixes` refused in turn;
-// `run` answers what the build answered, shown pages and the report left.
-// Counts the failed runs and those told wrongly (the first printed).
-// `prepare` puts back the state before each run.
-void FailEachStep(const std::function<Failure(ScriptedMessages&)>& run,
-                  const std::vector<std::string>& suffixes, const std::string& reportFile,
-                  const std::function<void()>& prepare, const std::function<std::string()>& state,
-                  int& runs, int& wrong) {
-    int syncs = 0;
-    vyntest::CaseRows whole;
-    {
-        // A first run writes what later runs find in place (the take-off
-        // memos): the run counted is as each later one.
-        prepare();
-        ScriptedMessages first;
-        EXPECT_TRUE(run(first).built);
-    }
-    {
-        prepare();
-        ScriptedMessages msgs;
-        syncs = vyntest::SyncsOf([&] {
-            Failure f = run(msgs);
-            whole = f.rows;
-            return f.built && f.previewed;
-        });
-    }
-    ASSERT_GT(syncs, 0);
-    ASSERT_FALSE(whole.empty());
-    std::string first;
-    const auto check = [&](Failure f, bool syncFailed) {
-        ++runs;
-        std::string fault = Fault(f, whole, syncFailed);
-        if (fault.empty()) fault = state();
-        if (fault.empty()) return;
-        if (wrong++ == 0) first = f.what + ": " + fault;
-        ADD_FAILURE() << reportFile << " " << f.what << ": " << fault;
-    };
-    for (int err : {EIO, ENOSPC})
-        for (int k = 0; k < syncs; ++k) {
-            prepare();
-            ScriptedMessages msgs;
-            const uint64_t from = xbase::SyncCount();
-            xbase::FailSyncsForTests(1, k, err);
-            Failure f = run(msgs);
-            xbase::FailSyncsForTests(0);
-            if (xbase::SyncCount() - from <= uint64_t(k)) continue; // a sync this run did not make
-            f.what = "sync " + std::to_string(k + 1) + (err == EIO ? " EIO" : " ENOSPC");
-            check(f, true);
-        }
-    for (const std::string& suffix : suffixes) {
-        int steps = 0;
-        {
-            prepare();
-            ScriptedMessages msgs;
-            vyntest::FailedWriteFor count(suffix, 0);
-            EXPECT_TRUE(run(msgs).built);
-            steps = count.Steps();
-        }
-        EXPECT_GT(steps, 0) << suffix;
-        for (int n = 1; n <= steps; ++n) {
-            prepare();
-            ScriptedMessages msgs;
-            Failure f;
-            bool refused = false;
-            {
-                vyntest::FailedWriteFor refuse(suffix, n);
-                f = run(msgs);
-                refused = refuse.Refused();
-            }
-            if (!refused) continue; // a step the build no longer takes
-            f.what = suffix + " write " + std::to_string(n);
-            check(f, false);
-        }
-    }
-    std::printf("[ %s ] %d failed runs, %d told wrongly%s%s\n", reportFile.c_str(), runs, wrong,
-                first.empty() ? "" : ", first ", first.c_str());
-}
 
 // The bill-series builds write their table alone and write it out before
 // its pages are shown.
@@ -163,7 +56,7 @@ TEST(ReportWriteOut, EveryFailedSyncOrWriteOfABillReportStopsItAndIsTold) {
                      {"A02", "1", "L0001", "철근공", "인", "2", "0", "0"}});
         const std::string file = std::string("P_") + c.code + "_W";
         const auto run = [&](ScriptedMessages& msgs) {
-            Failure f;
+            vyntest::ReportRun f;
             BillRunOptions o;
             o.preview = [&](TRptRun&) { return f.previewed = true; };
             f.built = c.entry(p.project, p.WorkDir(), "W", kBillBuild, o);
@@ -174,8 +67,7 @@ TEST(ReportWriteOut, EveryFailedSyncOrWriteOfABillReportStopsItAndIsTold) {
             return f;
         };
         int runs = 0, wrong = 0;
-        FailEachStep(run, {file + ".DBF", file + ".FPT"}, file, [] {},
-                     [] { return std::string(); }, runs, wrong);
+        vyntest::FailEachReportStep({file, run, {file + ".DBF", file + ".FPT"}}, runs, wrong);
         EXPECT_GT(runs, 0);
         EXPECT_EQ(wrong, 0);
     }
@@ -217,7 +109,7 @@ TEST(ReportWriteOut, EveryFailedSyncOrWriteOfTheTakeoffReportStopsItAndIsTold) {
         CalcErrorList.clear();
     };
     const auto run = [&](ScriptedMessages& msgs) {
-        Failure f;
+        vyntest::ReportRun f;
         LineTableOptions o;
         std::string file;
         o.preview = [&](TRptRun& pages) {
@@ -245,8 +137,9 @@ TEST(ReportWriteOut, EveryFailedSyncOrWriteOfTheTakeoffReportStopsItAndIsTold) {
         return {};
     };
     int runs = 0, wrong = 0;
-    FailEachStep(run, {"QCODE.DBF", "RPTB05_T1.DBF"}, "RPTB05", prepare, state, runs,
-                 wrong);
+    // A quantity QCODE does not take is told as the project's tables tell it.
+    vyntest::FailEachReportStep(
+        {"RPTB05", run, {"QCODE.DBF", "RPTB05_T1.DBF"}, prepare, state, false}, runs, wrong);
     EXPECT_GT(runs, 0);
     EXPECT_EQ(wrong, 0);
     MacroEngine().ClearVariables();
