@@ -53,13 +53,31 @@ bool TEngineRun::Write(const std::string& key, const std::function<bool()>& writ
     return true;
 }
 
-std::string WriteFailureText(int written, const std::string& key) {
-    return "[" + key + "]를 기록하지 못해 작업을 멈췄습니다.\n그 전까지 " +
-           std::to_string(written) + "개의 행이 기록되었습니다.";
+bool TEngineRun::Write(const std::string& key, TVynTable& table,
+                       const std::function<xbase::Status()>& write) {
+    xbase::Status s = xbase::Status::Ok;
+    if (Write(key, [&] { return xbase::Done(s = write()); })) return true;
+    if (!xbase::Done(s) && fault_.empty()) fault_ = TableFaultText(table, s);
+    return false;
+}
+
+void TEngineRun::Fail(const std::string& key, std::string fault) {
+    if (failed_) return;
+    failed_ = true;
+    stopKey_ = key;
+    fault_ = std::move(fault);
+    told_ = fault_.empty();
+}
+
+std::string WriteFailureText(int written, const std::string& key, const std::string& fault) {
+    std::string text = "[" + key + "]를 기록하지 못해 작업을 멈췄습니다.\n그 전까지 " +
+                       std::to_string(written) + "개의 행이 기록되었습니다.";
+    if (!fault.empty()) text += "\n" + fault;
+    return text;
 }
 
 void TEngineRun::ReportFailure() {
-    ShowMessage(MsgKind::Error, WriteFailureText(written_, stopKey_));
+    if (!told_) ShowMessage(MsgKind::Error, WriteFailureText(written_, stopKey_, fault_));
     EngineRefresh();
 }
 
@@ -87,13 +105,16 @@ std::string SeqText5(int seq) {
     return buf;
 }
 
-bool DeleteRow(TVynTable& table) {
+xbase::Status StoreDelete(TVynTable& table) {
     xbase::Table& t = table.Data();
-    if (!xbase::Done(t.Delete())) {
-        t.Discard();
-        return false;
-    }
-    return xbase::Done(t.Commit());
+    xbase::Status s = t.Delete();
+    if (xbase::Done(s)) s = t.Commit();
+    if (!xbase::Done(s)) t.Discard();
+    return s;
+}
+
+bool DeleteRow(TVynTable& table) {
+    return xbase::Done(StoreDelete(table));
 }
 
 bool IsBillCode(const std::string& code) {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "xbase/status.h"
+
 namespace vyn {
 
 class TProjInfo;
@@ -57,7 +59,18 @@ public:
     // One row write (the function posts the row): false when the gate or the
     // write refuses; the run then stands failed at that key and writes no more.
     bool Write(const std::string& key, const std::function<bool()>& write);
+    // The same for a write of `table` that answers the engine's status: a
+    // refusal is kept with the file that failed and why (TableFaultText).
+    bool Write(const std::string& key, TVynTable& table,
+               const std::function<xbase::Status()>& write);
+    // The run stands failed at `key` for a fault met outside a row write
+    // (its work table, a write-out): `fault` names the file and the reason;
+    // empty when the fault was told where it was met (ReportFailure then
+    // says nothing more).
+    void Fail(const std::string& key, std::string fault);
     bool Failed() const { return failed_; }
+    // The file and reason of the failure, when known; empty otherwise.
+    const std::string& Fault() const { return fault_; }
     int Written() const { return written_; }
     const std::string& StopKey() const { return stopKey_; }
     // A copy needed take-off codes while the take-off copy is not installed.
@@ -70,10 +83,13 @@ private:
     int written_ = 0;
     bool failed_ = false;
     std::string stopKey_;
+    std::string fault_;
+    bool told_ = false;
 };
 
-// The text ReportFailure shows.
-std::string WriteFailureText(int written, const std::string& key);
+// The text ReportFailure shows; the fault (file and reason), when known,
+// follows on its own line.
+std::string WriteFailureText(int written, const std::string& key, const std::string& fault = "");
 
 // Closes the shared progress window on every way out when it opened one.
 class ProgressScope {
@@ -93,6 +109,9 @@ private:
 
 // Small helpers shared by the engine's parts.
 std::string SeqText5(int seq); // right-aligned in 5
+// Marks the current row deleted and commits it (a refusal dropped): the
+// engine's answer, or as a bool.
+xbase::Status StoreDelete(TVynTable& table);
 bool DeleteRow(TVynTable& table);
 bool IsBillCode(const std::string& code);
 

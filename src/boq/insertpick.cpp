@@ -218,7 +218,8 @@ bool InsertRowsAfter(TProjInfo& target, const std::string& targetKey, int codeCl
         if (!BuildLine(k, *src, billTarget, line, takeOff)) continue;
         line.F_CODE = item;
         line.F_SEQ = seq;
-        if (!run.Write(DetailKey(item, seq), [&] { return WriteDetailRecord(line, detail, true); }))
+        if (!run.Write(DetailKey(item, seq), detail,
+                       [&] { return StoreDetailRecord(line, detail, true); }))
             break;
         ++count;
         if (!withRelated || k.cls == ClassF || src == &target) continue;
@@ -274,13 +275,13 @@ bool CopyCodesFromProject(TProjInfo& target, int codeClass, int& count,
                 if (!SeekExact(src->Table(listIndex), k.code)) continue;
                 TFile2 head;
                 ReadListRecord(head, src->Table(listIndex));
-                if (!run.Write(k.code, [&] {
-                        return WriteListRecord(head, target.Table(listIndex), true);
+                if (!run.Write(k.code, target.Table(listIndex), [&] {
+                        return StoreListRecord(head, target.Table(listIndex), true);
                     }))
                     break;
                 ++count;
             }
-            if (!run.Write(lineKey, [&] { return WriteDetailRecord(line, into, true); })) break;
+            if (!run.Write(lineKey, into, [&] { return StoreDetailRecord(line, into, true); })) break;
             ++count;
         }
         if (k.cls == ClassF) continue;

@@ -100,8 +100,8 @@ bool PlanFollowing(const Target& t, const std::vector<Line>& following, int n,
 }
 
 bool WriteNewLine(TVynTable& detail, const TFile1& line, TEngineRun& run) {
-    return run.Write(DetailKey(line.F_CODE, line.F_SEQ),
-                     [&] { return WriteDetailRecord(line, detail, true); });
+    return run.Write(DetailKey(line.F_CODE, line.F_SEQ), detail,
+                     [&] { return StoreDetailRecord(line, detail, true); });
 }
 
 // Following lines and their new numbers; false after its message.
@@ -196,15 +196,14 @@ bool ApplySeqChanges(TVynTable& detail, std::vector<SeqChange> changes, TEngineR
             used.insert({code, int(detail.Data().GetInteger("F_SEQ"))});
     }
     auto write = [&](SeqChange& c, const std::string& code, int seq) {
-        const bool ok = run.Write(DetailKey(c.fromCode, c.fromSeq), [&] {
-            if (!detail.Go(c.recNo)) return false;
+        const bool ok = run.Write(DetailKey(c.fromCode, c.fromSeq), detail, [&] {
             xbase::Table& t = detail.Data();
-            if (!xbase::Done(t.PutString("F_CODE", code)) ||
-                !xbase::Done(t.PutInteger("F_SEQ", seq)) || !xbase::Done(t.Commit())) {
-                t.Discard(); // a refused commit is not stored by the next move
-                return false;
-            }
-            return true;
+            xbase::Status s = detail.Engine().Go(c.recNo);
+            if (xbase::Done(s)) s = t.PutString("F_CODE", code);
+            if (xbase::Done(s)) s = t.PutInteger("F_SEQ", seq);
+            if (xbase::Done(s)) s = t.Commit();
+            if (!xbase::Done(s)) t.Discard(); // a refused commit is not stored by the next move
+            return s;
         });
         if (!ok) return false;
         used.erase({c.fromCode, c.fromSeq});

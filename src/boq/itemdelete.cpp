@@ -41,12 +41,12 @@ ItemDeleteResult DeleteItemInRun(TProjInfo& project, int codeClass, const std::s
             SeekSoft(detail, stored);
             if (detail.Eof() || detail.Data().GetString("F_CODE") != stored) break;
             const std::string key = DetailKey(stored, int(detail.Data().GetInteger("F_SEQ")));
-            if (!run.Write(key, [&] { return DeleteRow(detail); })) return ItemDeleteResult::Failed;
+            if (!run.Write(key, detail, [&] { return StoreDelete(detail); })) return ItemDeleteResult::Failed;
             ++deleted;
         }
     }
     list.Go(listRec);
-    if (!run.Write(stored, [&] { return DeleteRow(list); })) return ItemDeleteResult::Failed;
+    if (!run.Write(stored, list, [&] { return StoreDelete(list); })) return ItemDeleteResult::Failed;
     ++deleted;
     return ItemDeleteResult::Deleted;
 }
@@ -75,7 +75,7 @@ bool DeleteSelection(TProjInfo& project, int codeClass, KeyList& keys, bool show
             if (DeleteItemInRun(project, codeClass, key, deleted, run) == ItemDeleteResult::Failed)
                 break;
         } else if (detail.Active() && SeekExact(detail, key) && !detail.Eof()) {
-            if (!run.Write(key, [&] { return DeleteRow(detail); })) break;
+            if (!run.Write(key, detail, [&] { return StoreDelete(detail); })) break;
             ++deleted;
         }
     }

@@ -285,12 +285,11 @@ int PostLumpSumLines(TProjInfo& project, int codeClass, const std::vector<std::s
             continue;
         }
         xbase::Table& t = detail.Data();
-        const bool ok = run.Write(lineKey, [&] {
-            if (!xbase::Done(t.PutString("F_INT1", letter)) || !xbase::Done(t.Commit())) {
-                t.Discard();
-                return false;
-            }
-            return true;
+        const bool ok = run.Write(lineKey, detail, [&] {
+            xbase::Status s = t.PutString("F_INT1", letter);
+            if (xbase::Done(s)) s = t.Commit();
+            if (!xbase::Done(s)) t.Discard();
+            return s;
         });
         if (!ok) {
             run.ReportFailure();

@@ -1,5 +1,7 @@
 #include "boq/naeilupdate.h"
 
+#include <algorithm>
+
 #include "boq/engineports.h"
 #include "boq/relatedcopy.h"
 #include "core/catalog.h"
@@ -8,6 +10,7 @@
 #include "core/memorefs.h"
 #include "core/progress.h"
 #include "core/projinfo.h"
+#include "core/rowwrite.h"
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -46,7 +49,11 @@ private:
     void CopyCommon(int index, const std::string& key, bool append) {
         xbase::Table& to = target_.Table(index).Data();
         xbase::Table& from = source_.Table(index).Data();
-        if (append && !xbase::Done(to.Append())) return Failed(index, key);
+        if (append)
+            if (const xbase::Status s = to.Append(); !xbase::Done(s)) {
+                DropFailedRow(to, false);
+                return Failed(index, key, s);
+            }
         for (int i = 0; i < to.FieldCount(); ++i) {
             const xbase::FieldInfo& f = to.Field(i);
             const int j = from.FieldIndex(f.name);
@@ -69,13 +76,13 @@ private:
                 st = to.PutString(i, from.GetTrimmed(j));
             }
             if (!xbase::Done(st)) {
-                to.Discard();
-                return Failed(index, key);
+                DropFailedRow(to, append);
+                return Failed(index, key, st);
             }
         }
-        if (!xbase::Done(to.Commit())) {
-            to.Discard();
-            Failed(index, key);
+        if (const xbase::Status s = to.Commit(); !xbase::Done(s)) {
+            DropFailedRow(to, append);
+            Failed(index, key, s);
         }
     }
 
@@ -83,9 +90,12 @@ public:
     bool Refused() const { return refused_; }
 
 private:
-    void Failed(int index, const std::string& key) {
+    // The line names the file that refused and why.
+    void Failed(int index, const std::string& key, xbase::Status s) {
         refused_ = true;
-        AddCalcError(key + "를 " + ProjectTableBaseName(index) + "에 저장하지 못했습니다.",
+        std::string why = TableFaultText(target_.Table(index), s);
+        std::replace(why.begin(), why.end(), '\r', ' ');
+        AddCalcError(key + "를 " + ProjectTableBaseName(index) + "에 저장하지 못했습니다. " + why,
                      codeClass_, key);
     }
 
@@ -107,7 +117,8 @@ private:
             const std::string lineKey = key + SeqText5(int(lines.Data().GetInteger("F_SEQ")));
             const uint32_t rec = lines.RecNo();
             if (!SeekExact(from, lineKey)) {
-                if (!DeleteRow(lines)) Failed(detail_, lineKey);
+                if (const xbase::Status s = StoreDelete(lines); !xbase::Done(s))
+                    Failed(detail_, lineKey, s);
             } else {
                 CopyCommon(detail_, lineKey, false);
             }

@@ -11,6 +11,7 @@
 #include "core/progressguard.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
+#include "core/rowwrite.h"
 #include "core/systables.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -135,9 +136,21 @@ bool IsResource(const std::string& code) {
     return c == 'M' || c == 'L' || c == 'G';
 }
 
-bool CopyFromWorkTable(WorkCodes& work, TProjInfo& source, TProjInfo& target, bool withRelated,
-                       int& count, TEngineRun& run) {
-    for (const WorkCodes::Entry& e : work.All()) {
+// The codes the walk listed, its work table written out and closed first: a
+// table the walk could not make, fill or write out fails the run at `key`
+// (nothing copied yet), with the file and the reason when the table gave
+// them (an exclusive open it was refused told that itself).
+bool WalkedCodes(WorkCodes& work, const std::string& key, TEngineRun& run,
+                 std::vector<WorkCodes::Entry>& entries) {
+    if (work.Fault().empty()) entries = work.All();
+    if (work.Close()) return true;
+    run.Fail(key, work.Fault());
+    return false;
+}
+
+bool CopyFromWorkTable(const std::vector<WorkCodes::Entry>& entries, TProjInfo& source,
+                       TProjInfo& target, bool withRelated, int& count, TEngineRun& run) {
+    for (const WorkCodes::Entry& e : entries) {
         if (run.Failed()) return false;
         if (e.code == "G" || e.code.empty() || First(e.code) == 'F') continue;
         if (IsResource(e.code)) {
@@ -176,9 +189,16 @@ bool WorkCodes::Open(const std::string& name, const std::string& file) {
         table_.Close();
     }
     DeleteFiles(TablePath(folder, name + ".*"));
-    if (!CreateCodeListTable(folder, name)) return false;
+    if (!CreateCodeListTable(folder, name, &fault_)) return false;
     if (!table_.OpenExclusive(folder, file, "CDX")) return false;
-    return CreateIndexTag(table_, "CODE", "F_CODE+F_ETC") > 0;
+    xbase::Status why = xbase::Status::Ok;
+    if (CreateIndexTag(table_, "CODE", "F_CODE+F_ETC", "", &why) > 0) return true;
+    Refused(why);
+    return false;
+}
+
+void WorkCodes::Refused(xbase::Status s) {
+    if (fault_.empty()) fault_ = TableFaultText(table_, s);
 }
 
 bool WorkCodes::Has(const std::string& code, char kind) {
@@ -186,10 +206,10 @@ bool WorkCodes::Has(const std::string& code, char kind) {
 }
 
 bool WorkCodes::Add(const std::string& code, char kind) {
-    if (Has(code, kind)) return false;
-    if (refused_ != xbase::Status::Ok) return false;
+    if (!fault_.empty() || Has(code, kind)) return false;
     xbase::Table& t = table_.Data();
-    xbase::Status s = t.Append();
+    const xbase::Status appended = t.Append();
+    xbase::Status s = appended;
     if (xbase::Done(s)) {
         // The puts are answered at the Commit (see xbase::Table::PutString).
         xbase::Ignore(t.PutString("F_CODE", PadCode(code)));
@@ -197,16 +217,16 @@ bool WorkCodes::Add(const std::string& code, char kind) {
         s = t.Commit();
     }
     if (xbase::Done(s)) return true;
-    t.Discard();
-    refused_ = s;
+    DropFailedRow(t, xbase::Done(appended));
+    Refused(s);
     return false;
 }
 
-bool WorkCodes::Told() {
-    if (refused_ == xbase::Status::Ok) return true;
-    if (!told_) ShowMessage(MsgKind::Error, TableFaultText(table_, refused_));
-    told_ = true;
-    return false;
+bool WorkCodes::Close() {
+    if (!table_.Active()) return false; // never opened
+    if (const xbase::Status s = table_.Engine().Close(); !xbase::Done(s)) Refused(s);
+    table_.Close();
+    return fault_.empty();
 }
 
 std::vector<WorkCodes::Entry> WorkCodes::All() {
@@ -222,6 +242,8 @@ std::vector<WorkCodes::Entry> WorkCodes::All() {
 
 WorkCodes::WorkCodes() = default;
 WorkCodes::~WorkCodes() {
+    // A run that ends early was failed by what stopped it; the table is
+    // scratch, remade by the next walk.
     table_.Close();
 }
 
@@ -249,11 +271,15 @@ bool OverwriteRowByFieldName(TVynTable& source, TVynTable& target, const std::st
 
 bool WriteFieldsByName(TVynTable& source, TVynTable& target, const std::string& key,
                        TEngineRun& run, bool append) {
-    return run.Write(key, [&] {
+    return run.Write(key, target, [&] {
         xbase::Table& s = source.Data();
         xbase::Table& t = target.Data();
-        if (append && !xbase::Done(t.Append())) return false;
-        bool ok = true;
+        if (append)
+            if (const xbase::Status a = t.Append(); !xbase::Done(a)) {
+                DropFailedRow(t, false);
+                return a;
+            }
+        xbase::Status first = xbase::Status::Ok;
         for (const xbase::FieldInfo& f : s.Fields()) {
             const int ti = t.FieldIndex(f.name);
             if (ti < 0) continue;
@@ -278,13 +304,11 @@ bool WriteFieldsByName(TVynTable& source, TVynTable& target, const std::string& 
             } else if (ttype == 'D') {
                 st = t.PutDate(ti, s.GetDate(si));
             }
-            ok = ok && xbase::Done(st);
+            if (xbase::Done(first) && !xbase::Done(st)) first = st;
         }
-        if (!ok) {
-            t.Discard();
-            return false;
-        }
-        return xbase::Done(t.Commit());
+        if (xbase::Done(first)) first = t.Commit();
+        if (!xbase::Done(first)) DropFailedRow(t, append);
+        return first;
     });
 }
 
@@ -355,13 +379,16 @@ bool CopyRelatedCodes(const std::string& code, TProjInfo& source, TProjInfo& tar
                       bool withRelated, TEngineRun* run) {
     if (Trim(code).empty()) return true;
     RunRef r(run);
+    const std::string key = Upper(Trim(code));
     WorkCodes work;
-    if (!work.Open("COPY", "Copy.DBF")) return false;
-    ControlsDisabled off;
-    work.Add(Upper(Trim(code)), ' ');
-    if (withRelated) Walk(source, work, {Upper(Trim(code))}, true);
-    if (!work.Told()) return false;
-    return CopyFromWorkTable(work, source, target, withRelated, count, r.run);
+    std::vector<WorkCodes::Entry> entries;
+    if (work.Open("COPY", "Copy.DBF")) {
+        ControlsDisabled off;
+        work.Add(key, ' ');
+        if (withRelated) Walk(source, work, {key}, true);
+    }
+    if (!WalkedCodes(work, key, r.run, entries)) return false;
+    return CopyFromWorkTable(entries, source, target, withRelated, count, r.run);
 }
 
 bool CollectAllRelatedCodes(const std::string& entry, TProjInfo& target, TProjInfo* source,
@@ -369,7 +396,7 @@ bool CollectAllRelatedCodes(const std::string& entry, TProjInfo& target, TProjIn
     if (Trim(entry).empty() && !wholeProject) return true;
     RunRef r(run);
     WorkCodes work;
-    if (!work.Open("COPYAll", "CopyAll.DBF")) return false;
+    const bool opened = work.Open("COPYAll", "CopyAll.DBF");
     ControlsDisabled off;
     std::vector<std::string> start;
     if (wholeProject) {
@@ -382,13 +409,14 @@ bool CollectAllRelatedCodes(const std::string& entry, TProjInfo& target, TProjIn
     } else {
         const std::string code = Upper(Trim(entry.substr(1, RowCodeWidth)));
         const char kindLetter = entry.empty() ? ' ' : entry[0];
-        work.Add(code, IsResource(code) ? kindLetter : ' ');
         start.push_back(code);
+        if (opened) work.Add(code, IsResource(code) ? kindLetter : ' ');
     }
-    Walk(target, work, start, false);
-    if (!work.Told()) return false;
+    if (opened) Walk(target, work, start, false);
+    std::vector<WorkCodes::Entry> entries;
+    if (!WalkedCodes(work, start.empty() ? std::string() : start.front(), r.run, entries))
+        return false;
 
-    const std::vector<WorkCodes::Entry> entries = work.All();
     ProgressScope progress(int(entries.size()), "코드를 복사하고 있습니다.");
     const bool useSource = source && !SameProject(*source, target);
     for (const WorkCodes::Entry& e : entries) {

@@ -33,24 +33,30 @@ public:
     WorkCodes(const WorkCodes&) = delete;
     WorkCodes& operator=(const WorkCodes&) = delete;
     // name: the base name ("COPY"), file: the table's file ("Copy.DBF").
+    // False when the table cannot be made, opened or indexed: a refused
+    // exclusive open tells itself, anything else is kept for Fault().
     bool Open(const std::string& name, const std::string& file);
     bool Has(const std::string& code, char kind);
     // Adds the code unless present; true when it was added. A write the
-    // table refuses adds nothing and is kept for Told().
+    // table refuses adds nothing and is kept for Fault().
     bool Add(const std::string& code, char kind);
-    // False after a refused write, which it tells (the file and why) the
-    // first time: the walk missed codes, and its copy must not go on.
-    bool Told();
+    // The file and the reason of the first write, sync or build the table
+    // refused; empty while it has refused none. The walk then missed codes,
+    // and its copy must not go on.
+    const std::string& Fault() const { return fault_; }
     struct Entry {
         std::string code; // trimmed
         char kind;
     };
     std::vector<Entry> All();
+    // Writes out and closes the table; false when it was not open, or when
+    // it refused anything (that write-out included, kept for Fault()).
+    bool Close();
 
 private:
+    void Refused(xbase::Status s);
     TVynTable table_;
-    xbase::Status refused_ = xbase::Status::Ok;
-    bool told_ = false;
+    std::string fault_;
 };
 
 // The same project (one object, or equal trimmed codes).

@@ -2,6 +2,7 @@
 
 #include "core/codescheme.h"
 #include "core/memorefs.h"
+#include "core/rowwrite.h"
 #include "core/vyntable.h"
 
 namespace vyn {
@@ -125,13 +126,18 @@ template <class R> void ReadRecord(R& r, TVynTable& table) {
     }
 }
 
-template <class R> bool WriteRecord(const R& r, TVynTable& table, bool append) {
-    if (!table.Active()) return false;
+// A refused row is dropped, an appended one taken away again (see
+// DropFailedRow); the answer is the first refusal.
+template <class R> xbase::Status WriteRecord(const R& r, TVynTable& table, bool append) {
+    if (!table.Active()) return xbase::Status::NotOpen;
     xbase::Table& t = table.Data();
-    if (append || table.Eof()) {
-        if (!xbase::Done(t.Append())) return false;
-    }
-    bool ok = true;
+    append = append || table.Eof();
+    if (append)
+        if (const xbase::Status s = t.Append(); !xbase::Done(s)) {
+            DropFailedRow(t, false);
+            return s;
+        }
+    xbase::Status first = xbase::Status::Ok;
     for (const RecordField<R>& f : FieldsOf(static_cast<const R*>(nullptr))) {
         xbase::Status s = xbase::Status::Ok;
         if (auto* str = std::get_if<std::string R::*>(&f.member))
@@ -140,15 +146,13 @@ template <class R> bool WriteRecord(const R& r, TVynTable& table, bool append) {
             s = t.PutDouble(f.name, r.**d);
         else if (auto* i = std::get_if<int32_t R::*>(&f.member))
             s = t.PutInteger(f.name, r.**i);
-        ok = ok && xbase::Done(s);
+        if (xbase::Done(first) && !xbase::Done(s)) first = s;
     }
     // The memo texts are stored already; the row and its memo pointers go
     // to the file in this one commit.
-    if (!ok) {
-        t.Discard();
-        return false;
-    }
-    return xbase::Done(t.Commit());
+    if (xbase::Done(first)) first = t.Commit();
+    if (!xbase::Done(first)) DropFailedRow(t, append);
+    return first;
 }
 
 // The first-letter test of the resource and take-off writers (it looks at
@@ -181,26 +185,32 @@ void ReadQuantityRecord(TQCODE& r, TVynTable& table) {
     ReadRecord(r, table);
 }
 
-bool WriteDetailRecord(const TFile1& r, TVynTable& table, bool append) {
+xbase::Status StoreDetailRecord(const TFile1& r, TVynTable& table, bool append) {
     return WriteRecord(r, table, append);
+}
+xbase::Status StoreListRecord(const TFile2& r, TVynTable& table, bool append) {
+    return WriteRecord(r, table, append);
+}
+bool WriteDetailRecord(const TFile1& r, TVynTable& table, bool append) {
+    return xbase::Done(StoreDetailRecord(r, table, append));
 }
 bool WriteListRecord(const TFile2& r, TVynTable& table, bool append) {
-    return WriteRecord(r, table, append);
+    return xbase::Done(StoreListRecord(r, table, append));
 }
 bool WriteMaterialRecord(const TMCODE& r, TVynTable& table, bool append) {
-    return PrefixOk(r.F_CODE, "M") && WriteRecord(r, table, append);
+    return PrefixOk(r.F_CODE, "M") && xbase::Done(WriteRecord(r, table, append));
 }
 bool WriteLabourRecord(const TLCODE& r, TVynTable& table, bool append) {
-    return PrefixOk(r.F_CODE, "L") && WriteRecord(r, table, append);
+    return PrefixOk(r.F_CODE, "L") && xbase::Done(WriteRecord(r, table, append));
 }
 bool WriteExpenseRecord(const TGCODE& r, TVynTable& table, bool append) {
-    return PrefixOk(r.F_CODE, "G") && WriteRecord(r, table, append);
+    return PrefixOk(r.F_CODE, "G") && xbase::Done(WriteRecord(r, table, append));
 }
 bool WriteJlmeRecord(const TJLME& r, TVynTable& table, bool append) {
-    return WriteRecord(r, table, append);
+    return xbase::Done(WriteRecord(r, table, append));
 }
 bool WriteQuantityRecord(const TQCODE& r, TVynTable& table, bool append) {
-    return PrefixOk(r.F_CODE, "Q") && WriteRecord(r, table, append);
+    return PrefixOk(r.F_CODE, "Q") && xbase::Done(WriteRecord(r, table, append));
 }
 
 } // namespace vyn

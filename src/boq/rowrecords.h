@@ -18,6 +18,8 @@
 #include <string>
 #include <variant>
 
+#include "xbase/status.h"
+
 namespace vyn {
 
 class TVynTable;
@@ -112,9 +114,13 @@ void ReadExpenseRecord(TGCODE& r, TVynTable& table);
 void ReadJlmeRecord(TJLME& r, TVynTable& table);
 void ReadQuantityRecord(TQCODE& r, TVynTable& table);
 
-// Writers: true when the row was posted. The material, labour, expense and
+// Writers: true when the row was posted; a refused row is dropped (an
+// appended one taken away again), so no blank or half row stays. The
+// Store forms answer the engine's status (the first refusal). The material, labour, expense and
 // take-off writers refuse (false, table untouched) a code whose upper-cased
 // first letter is not M, L, G or Q.
+xbase::Status StoreDetailRecord(const TFile1& r, TVynTable& table, bool append);
+xbase::Status StoreListRecord(const TFile2& r, TVynTable& table, bool append);
 bool WriteDetailRecord(const TFile1& r, TVynTable& table, bool append);
 bool WriteListRecord(const TFile2& r, TVynTable& table, bool append);
 bool WriteMaterialRecord(const TMCODE& r, TVynTable& table, bool append);

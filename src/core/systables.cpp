@@ -49,8 +49,9 @@ bool CreateSpecialCodeTable(const std::string& folder, int driver) {
     return CreateTableFromDef(folder, "EjSpcl", driver, TableDefinition(TableId::SpecialCode));
 }
 
-bool CreateCodeListTable(const std::string& folder, const std::string& name) {
-    return CreateTableFromDef(folder, name, FoxDriver, TableDefinition(TableId::CodeList));
+bool CreateCodeListTable(const std::string& folder, const std::string& name, std::string* why) {
+    return CreateTableFromDef(folder, name, FoxDriver, TableDefinition(TableId::CodeList), true,
+                              why);
 }
 
 bool SeedSysTree(TVynTable& tree) {

@@ -25,7 +25,8 @@ bool CreateSanVarTable(const std::string& folder, bool reset = false);
 // A SANVAR.DBF of the older structure (no F_VARSTA) is rebuilt in the
 // current one, every variable kept, under the progress window: the new table
 // is built beside the old and renamed into place, so a failure leaves the old
-// table as it was (false). True for a current or missing table.
+// table as it was (false). True for a current or missing table; false too
+// when an old table's missing tag cannot be built.
 bool ConvertSanVarTable(const std::string& folder);
 bool ConvertSanVarTable(const std::string& folder, const RebuildOptions& options);
 // The saved find expressions: no index.
@@ -35,7 +36,10 @@ bool CreateBimokTable(const std::string& folder, int driver);
 // folder/EjSpcl.DBF with its three rows.
 bool CreateSpecialCodeTable(const std::string& folder, int driver);
 // The two-field code-list work table; its callers build their own tag.
-bool CreateCodeListTable(const std::string& folder, const std::string& name);
+// False when it cannot be made and written out; `why`, when given, then
+// names the file and the reason.
+[[nodiscard]] bool CreateCodeListTable(const std::string& folder, const std::string& name,
+                                       std::string* why = nullptr);
 
 // Writes the four rows of an empty project category tree into an open
 // SYSTREE table; a tree that has any record is left alone.

@@ -958,11 +958,12 @@ bool ConvertSanVarTable(const std::string& folderIn, const RebuildOptions& given
     if (code != UpgradeDone) return false;
     // An old table without its index gets the tag now.
     TVynTable table;
+    bool indexed = true;
     if (table.OpenExclusive(folder, fs::path(path).filename().string(), "CDX")) {
-        if (table.Engine().TagArea("VAR") == 0) CreateIndexTag(table, "VAR", "F_VAR");
+        if (table.Engine().TagArea("VAR") == 0) indexed = CreateIndexTag(table, "VAR", "F_VAR") > 0;
         table.Close();
     }
-    return true;
+    return indexed;
 }
 
 int WidenCodeFields(const std::string& folder, const std::string& fileName,

@@ -4,6 +4,7 @@
 
 #include "core/catalog.h"
 #include "core/memorefs.h"
+#include "core/rowwrite.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
@@ -265,13 +266,16 @@ TransferResult TransferTableRecords(xbase::Table& dest, xbase::Table& source,
 
     bool failed = false;
     for (uint32_t recno = 1; recno <= total && !failed; ++recno) {
-        if (!Done(source.Go(recno))) {
+        if (const Status s = source.Go(recno); !Done(s)) {
+            result.fault = EngineFaultText(source, s);
             failed = true;
             break;
         }
         if (source.Deleted()) continue;
         ++result.read;
-        if (!Done(dest.Append())) {
+        if (const Status s = dest.Append(); !Done(s)) {
+            DropFailedRow(dest, false);
+            result.fault = EngineFaultText(dest, s);
             failed = true;
             break;
         }
@@ -300,8 +304,10 @@ TransferResult TransferTableRecords(xbase::Table& dest, xbase::Table& source,
             WidenField(dest, "F_CODE1");
         }
         if (options.beforeWrite) options.beforeWrite(dest, source);
-        if (!Done(dest.Commit())) {
-            dest.Discard();
+        if (const Status s = dest.Commit(); !Done(s)) {
+            // No blank or half record stays behind the refusal.
+            DropFailedRow(dest, true);
+            result.fault = EngineFaultText(dest, s);
             failed = true;
             break;
         }

@@ -103,6 +103,9 @@ struct TransferResult {
     uint32_t written = 0; // destination records written
     uint32_t memoErrors = 0;
     uint32_t numberErrors = 0; // numbers too wide for their destination fields
+    // A record the destination refused (no row of it stays) or the source
+    // could not read: the file and the reason (EngineFaultText).
+    std::string fault;
 };
 
 // Copies every record of `source` to the end of `dest`. ok is true when every

@@ -153,8 +153,10 @@ std::vector<xbase::FieldDef> XbaseFieldDefs(std::span<const FieldDef> fields);
 // then says why: LockFailed while another user has the index open past the
 // lock time-out). Shared, a tag as asked that another user built meanwhile
 // is taken as it is (see xbase::Area::IndexTag). The table is neither
-// closed nor reopened.
-int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& keyExpr,
+// closed nor reopened. A failed write or sync of the table or its index
+// fails it too: TableFaultText(table, *why) then names the file and the
+// reason.
+[[nodiscard]] int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& keyExpr,
                    const std::string& condition = "", xbase::Status* why = nullptr);
 
 // Whether the index file `indexName` (any letter case) in `folder` stands

@@ -149,9 +149,7 @@ bool TMaDbSession::OpenSelection(const std::string& workDir) {
     if (!TVynTable::CreateTableFile(TablePath(workDir, "MaDbSel.DBF"), FoxDriver, fields) ||
         !selection.OpenTable(workDir, "MaDbSel.DBF", "CDX"))
         return false; // marks still work in memory
-    CreateIndexTag(selection, "CODE", "F_CODE");
-    selection.SetOrder(1);
-    return true;
+    return CreateIndexTag(selection, "CODE", "F_CODE") > 0;
 }
 
 // ---- class trees and list ----

@@ -325,7 +325,9 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
                 o.oldJlme = oldJ.IsOpen() ? &oldJ : nullptr;
                 o.progress = &progress;
                 o.errors = &errors;
-                ok = TransferTableRecords(dest.table(), source, step.title, o).ok;
+                const TransferResult moved = TransferTableRecords(dest.table(), source, step.title, o);
+                ok = moved.ok;
+                why = moved.fault;
                 // The written table synced: a refused write-out fails the step.
                 if (ok && (st = dest.Close()) != xbase::Status::Ok) {
                     why = EngineFaultText(dest.table(), st);

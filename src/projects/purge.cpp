@@ -136,11 +136,7 @@ bool CodeMarks::Open(const std::string& folderIn, const std::string& name, const
     }
     DeleteFiles(TablePath(folder, name + ".*"));
     failed_ = true;
-    if (!CreateCodeListTable(folder, name)) {
-        fault_ = PathText(std::filesystem::path(TablePath(folder, file))) + "\r" +
-                 xbase::StatusText(xbase::Status::IoError);
-        return false;
-    }
+    if (!CreateCodeListTable(folder, name, &fault_)) return false;
     if (!table_.OpenExclusive(folder, file, "CDX")) return false; // said why
     xbase::Status why = xbase::Status::Ok;
     if (CreateIndexTag(table_, tag, "F_CODE+F_ETC", "", &why) <= 0) {

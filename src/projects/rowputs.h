@@ -4,10 +4,9 @@
 // table refused) is kept, and the row's commit fails on it: no row is
 // written with one of its fields missing.
 
-#include <filesystem>
 #include <string>
 
-#include "platform/paths.h"
+#include "core/rowwrite.h" // EngineFaultText
 #include "xbase/table.h"
 
 namespace vyn {
@@ -31,14 +30,5 @@ public:
 private:
     xbase::Status first_ = xbase::Status::Ok;
 };
-
-// How a refused read or write of an engine table is told: the file that
-// failed (the memo or index file when it was that one), a line break and
-// the reason (as TableFaultText for the program's tables).
-inline std::string EngineFaultText(const xbase::Table& t, xbase::Status s) {
-    const std::string& other = t.FailedFile();
-    const std::string& file = s == xbase::Status::IoError && !other.empty() ? other : t.Path();
-    return PathText(std::filesystem::path(file)) + "\r" + xbase::StatusText(s);
-}
 
 } // namespace vyn

@@ -1,8 +1,11 @@
 // The bill's runs that hold the project's tables write them out before they
 // count as done: every sync of each run failed in turn, the run answers
-// failure, says no "done" and tells the user.
+// failure, says no "done" and tells the user which file failed.
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "boq/enginefixture.h"
 #include "boq/insertpick.h"
@@ -12,6 +15,7 @@
 #include "boq/naeilupdate.h"
 #include "boq/subcopy.h"
 #include "core/codescheme.h"
+#include "core/errlist.h"
 #include "support/runstops.h"
 #include "xbase/fileio.h"
 
@@ -53,9 +57,6 @@ TEST_F(BillRunRelease, AFailedWriteOutFailsTheRunAndNamesTheFile) {
     struct Case {
         const char* name;
         std::function<bool()> run; // true: the run said it was done
-        // Lists the codes in a scratch table of the work folder first: its
-        // syncs are not the project's (counted, not held against the run).
-        bool scratch = false;
     };
     const auto line = [](int slot, const char* code, int seq) {
         return std::to_string(slot) + "0" + DetailKey(code, seq);
@@ -73,8 +74,7 @@ TEST_F(BillRunRelease, AFailedWriteOutFailsTheRunAndNamesTheFile) {
              return InsertRowsAfter(*p1, DetailKey("A1", 10), ClassN, false, picks, count);
          }},
         {"codes copied from a project",
-         [&] { return CopyCodesFromProject(*p1, ClassN, count, {line(2, "A2", 10)}, false); },
-         true},
+         [&] { return CopyCodesFromProject(*p1, ClassN, count, {line(2, "A2", 10)}, false); }},
         {"lines dropped",
          [&] {
              keys.items = {DetailKey("B1", 10)};
@@ -96,8 +96,7 @@ TEST_F(BillRunRelease, AFailedWriteOutFailsTheRunAndNamesTheFile) {
          [&] {
              if (!InitSubCopy(sub, *p1, ClassN, {"N" + DetailKey("A1", 10)})) return false;
              return RunSubCopy(sub, 1, false);
-         },
-         true},
+         }},
     };
     int said = 0, failed = 0;
     for (const Case& c : cases) {
@@ -106,27 +105,38 @@ TEST_F(BillRunRelease, AFailedWriteOutFailsTheRunAndNamesTheFile) {
         Standard();
         const int syncs = vyntest::SyncsOf(c.run);
         ASSERT_GT(syncs, 0);
-        int done = 0, quiet = 0;
+        int done = 0, quiet = 0, unnamed = 0;
         for (int after = 0; after < syncs; ++after) {
             SCOPED_TRACE("sync " + std::to_string(after + 1) + " of " + std::to_string(syncs));
             Fresh();
             Standard();
             const size_t shown = msgs->shown().size();
+            std::error_code gone;
+            std::filesystem::remove(ErrorFilePath(ErrorKind::Update), gone);
             xbase::FailSyncsForTests(1, after);
             bool ok = c.run();
             xbase::FailSyncsForTests(0);
             std::string text;
             for (size_t i = shown; i < msgs->shown().size(); ++i)
-                text += msgs->shown()[i].text + "\n";
+                if (msgs->shown()[i].kind != MsgKind::Question) text += msgs->shown()[i].text + "\n";
+            // A refused row of a bulk update is told in its error list.
+            std::ifstream listed(ErrorFilePath(ErrorKind::Update), std::ios::binary);
+            text += std::string(std::istreambuf_iterator<char>(listed), {});
             ok = ok || text.find("복사되었습니다") != std::string::npos;
             if (ok) ++done;
             if (text.empty()) ++quiet;
+            bool named = false;
+            for (const char* ext : {".DBF", ".CDX", ".FPT", ".RJ$"})
+                named = named || text.find(ext) != std::string::npos;
+            if (!text.empty() && !named) {
+                ++unnamed;
+                ADD_FAILURE() << "no file named: " << text;
+            }
         }
         std::printf("[ %s ] %d of %d failed syncs said done\n", c.name, done, syncs);
-        if (!c.scratch) {
-            EXPECT_EQ(done, 0);
-            EXPECT_EQ(quiet, 0);
-        }
+        EXPECT_EQ(done, 0);
+        EXPECT_EQ(quiet, 0);
+        EXPECT_EQ(unnamed, 0);
         said += done;
         failed += syncs;
     }

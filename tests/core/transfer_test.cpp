@@ -5,6 +5,7 @@
 #include "core/catalogcreate.h"
 #include "core/transfer.h"
 #include "core/vyntable.h"
+#include "support/fulldisk.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/table.h"
@@ -300,4 +301,49 @@ TEST(TransferTest, MemoCodeRules) {
     // A call name is only found where a character begins, never in the second
     // byte of a double-byte one.
     EXPECT_EQ(MemoEquipmentRefs("A = \x81MA(E9) + EQ(E2)"), (std::vector<std::string>{"E2"}));
+}
+
+// Each write of the destination's index refused in turn (the record's own
+// commit among them): the transfer fails naming the index file and the
+// reason, and the destination, opened again, holds exactly the records
+// written before the refusal (no blank record of the refused one).
+TEST(TransferTest, ARefusedWriteIsNamedAndLeavesNoRow) {
+    const auto live = [](xbase::Table& d) {
+        std::vector<std::string> codes;
+        for (uint32_t r = 1; r <= d.PhysicalCount(); ++r)
+            if (xbase::Done(d.Go(r)) && !d.Deleted()) codes.push_back(d.GetTrimmed(0));
+        return codes;
+    };
+    int writes = 0;
+    for (int nth = 0; nth == 0 || nth <= writes; ++nth) {
+        SCOPED_TRACE("write " + std::to_string(nth));
+        vyntest::TempDir dir;
+        TVynTable src, dst;
+        Make(src, dir.str(), "OLD", {{"F_CODE", 'C', 12, 0}});
+        Make(dst, dir.str(), "NEW", {{"F_CODE", 'C', 12, 0}}, {{"CODE", "F_CODE", ""}});
+        for (const char* code : {"C1", "C2", "C3"})
+            Row(src, {{"F_CODE", code}});
+        TransferResult r;
+        {
+            vyntest::FailedWriteFor refuse("NEW.CDX", nth);
+            r = TransferTableRecords(dst, src, "T");
+            if (nth == 0) writes = refuse.Steps();
+            if (nth > 0 && !refuse.Refused()) continue;
+        }
+        dst.Close();
+        ASSERT_TRUE(dst.OpenTable(dir.str(), "NEW.DBF", "CDX"));
+        const std::vector<std::string> kept = live(dst.Data());
+        if (nth == 0) {
+            EXPECT_TRUE(r.ok);
+            EXPECT_EQ(kept, (std::vector<std::string>{"C1", "C2", "C3"}));
+            continue;
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.fault.find("NEW.CDX"), std::string::npos) << r.fault;
+        EXPECT_NE(r.fault.find(xbase::StatusText(xbase::Status::IoError)), std::string::npos);
+        EXPECT_EQ(kept.size(), r.written);
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(kept[i], "C" + std::to_string(i + 1));
+    }
+    EXPECT_GT(writes, 0);
 }
