@@ -136,18 +136,6 @@ bool IsResource(const std::string& code) {
     return c == 'M' || c == 'L' || c == 'G';
 }
 
-// The codes the walk listed, its work table written out and closed first: a
-// table the walk could not make, fill or write out fails the run at `key`
-// (nothing copied yet), with the file and the reason when the table gave
-// them (an exclusive open it was refused told that itself).
-bool WalkedCodes(WorkCodes& work, const std::string& key, TEngineRun& run,
-                 std::vector<WorkCodes::Entry>& entries) {
-    if (work.Fault().empty()) entries = work.All();
-    if (work.Close()) return true;
-    run.Fail(key, work.Fault());
-    return false;
-}
-
 bool CopyFromWorkTable(const std::vector<WorkCodes::Entry>& entries, TProjInfo& source,
                        TProjInfo& target, bool withRelated, int& count, TEngineRun& run) {
     for (const WorkCodes::Entry& e : entries) {
@@ -166,6 +154,18 @@ bool CopyFromWorkTable(const std::vector<WorkCodes::Entry>& entries, TProjInfo& 
 }
 
 } // namespace
+
+// The codes the walk listed, its work table written out and closed first: a
+// table the walk could not make, fill or write out fails the run at `key`
+// (nothing copied yet), with the file and the reason when the table gave
+// them (an exclusive open it was refused told that itself).
+bool WalkedCodes(WorkCodes& work, const std::string& key, TEngineRun& run,
+                 std::vector<WorkCodes::Entry>& entries) {
+    if (work.Fault().empty()) entries = work.All();
+    if (work.Close()) return true;
+    run.Fail(key, work.Fault());
+    return false;
+}
 
 bool SameProject(const TProjInfo& a, const TProjInfo& b) {
     return &a == &b || Trim(a.Code) == Trim(b.Code);

@@ -59,6 +59,13 @@ private:
     std::string fault_;
 };
 
+// The codes the walk listed, its work table written out and closed first: a
+// table the walk could not make, fill or write out fails the run at `key`
+// (nothing copied yet), with the file and the reason when the table gave
+// them (an exclusive open it was refused told that itself).
+bool WalkedCodes(WorkCodes& work, const std::string& key, TEngineRun& run,
+                 std::vector<WorkCodes::Entry>& entries);
+
 // The same project (one object, or equal trimmed codes).
 bool SameProject(const TProjInfo& a, const TProjInfo& b);
 // The open projects in slot order up to the first empty slot, without the

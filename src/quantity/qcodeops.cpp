@@ -121,13 +121,14 @@ bool CopyQCodesIn(const std::string& code, TProjInfo& target, TProjInfo& source,
     TVynTable& to = target.Table(TblQCode);
     if (!from.Active() || !to.Active()) return false;
     WorkCodes work;
-    if (!work.Open("QCOPY", "QCOPY.DBF")) return false;
     KeepRecord keepFrom(from), keepTo(to);
     const std::string first = UpperAscii(Trim(code));
-    work.Add(first, ' ');
-    if (withRelated) Closure(source, work, {first});
-
-    const std::vector<WorkCodes::Entry> entries = work.All();
+    if (work.Open("QCOPY", "QCOPY.DBF")) {
+        work.Add(first, ' ');
+        if (withRelated) Closure(source, work, {first});
+    }
+    std::vector<WorkCodes::Entry> entries;
+    if (!WalkedCodes(work, first, r.engine, entries)) return false;
     ProgressScope progress;
     if (showProgress) progress.Start(int(entries.size()), "수량산출을 복사하고 있습니다.");
     for (const WorkCodes::Entry& e : entries) {
@@ -249,7 +250,7 @@ bool CopyAllCodes(const std::string& code, TProjInfo& target, TProjInfo* source,
     RunScope scope;
     QRun& r = scope.run();
     WorkCodes work;
-    if (!work.Open("CopyAll", "CopyAll.DBF")) return false;
+    const bool opened = work.Open("CopyAll", "CopyAll.DBF");
     ControlsDisabled off;
     std::vector<std::string> pending;
     {
@@ -259,12 +260,13 @@ bool CopyAllCodes(const std::string& code, TProjInfo& target, TProjInfo* source,
                 pending.push_back(UpperAscii(Trim(q.Data().GetString("F_CODE"))));
         } else {
             pending.push_back(UpperAscii(Trim(code)));
-            work.Add(pending.back(), ' ');
+            if (opened) work.Add(pending.back(), ' ');
         }
-        if (withRelated) Closure(target, work, pending);
+        if (opened && withRelated) Closure(target, work, pending);
     }
-
-    const std::vector<WorkCodes::Entry> entries = work.All();
+    std::vector<WorkCodes::Entry> entries;
+    if (!WalkedCodes(work, pending.empty() ? std::string() : pending.front(), r.engine, entries))
+        return false;
     ProgressScope progress;
     if (showProgress) progress.Start(int(entries.size()), "코드를 복사하고 있습니다.");
     const bool useSource = source && !IsBlank(source->Code) && !SameProject(*source, target);

@@ -15,6 +15,8 @@
 #include "core/codescheme.h"
 #include "core/errlist.h"
 #include "platform/cp949.h"
+#include "support/runstops.h"
+#include "xbase/fileio.h"
 
 namespace {
 
@@ -229,6 +231,54 @@ TEST_F(TakeOffCodeOps, CopiesFollowTheSourceMemos) {
         EXPECT_EQ(Rows(*p1).size(), 3u);
     }
     SetTakeOffSubCopy({});
+}
+
+// Every sync of a take-off copy failed in turn, its work table's among
+// them: the copy answers false, never says it copied, and names the file.
+TEST_F(TakeOffCodeOps, AFailedSyncFailsTheCopyAndNamesTheFile) {
+    const struct {
+        const char* what;
+        std::function<bool(TakeOffCodeOps&)> run;
+    } cases[] = {
+        {"with its references",
+         [](TakeOffCodeOps& t) {
+             int count = 0;
+             return CopyQCodes("Q1", *t.p2, *t.p1, false, true, count);
+         }},
+        {"fetched from the open projects",
+         [](TakeOffCodeOps& t) {
+             int count = 0;
+             return CopySubCodesByMode({"Q5"}, *t.p2, nullptr, count, true, false);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto start = [&] {
+            Fresh();
+            Projects();
+            AddQ(*p2, "Q5", "TARGET Q5", "X=~Q1~+~Q9~\r\n");
+        };
+        start();
+        const int syncs = vyntest::SyncsOf([&] { return c.run(*this); });
+        ASSERT_GT(syncs, 0);
+        for (int after = 0; after < syncs; ++after) {
+            SCOPED_TRACE("sync " + std::to_string(after + 1) + " of " + std::to_string(syncs));
+            start();
+            const size_t shown = msgs->shown().size();
+            xbase::FailSyncsForTests(1, after);
+            const bool ok = c.run(*this);
+            xbase::FailSyncsForTests(0);
+            std::string text;
+            for (size_t i = shown; i < msgs->shown().size(); ++i)
+                text += msgs->shown()[i].text + "\n";
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(text.find("복사되었습니다"), std::string::npos) << text;
+            bool named = false;
+            for (const char* ext : {".DBF", ".CDX", ".FPT", ".RJ$"})
+                named = named || text.find(ext) != std::string::npos;
+            EXPECT_TRUE(named) << "no file named: " << text;
+        }
+    }
 }
 
 // The work table of the last copy holds every code met, M1 too.
