@@ -1,11 +1,29 @@
 #include "core/rowwrite.h"
 
+#include "core/vyntable.h"
+
 namespace vyn {
 
 void DropFailedRow(xbase::Table& t, bool appended) {
     t.Discard();
     // A mark that cannot be written now stays pending and is stored as such.
     if (appended) xbase::Ignore(t.Delete());
+}
+
+std::string DropRow(TVynTable& t, xbase::Status s) {
+    if (t.Active()) t.Data().Discard();
+    return TableFaultText(t, s);
+}
+
+std::string PostRow(TVynTable& t) {
+    const xbase::Status s = t.Data().Commit();
+    return xbase::Done(s) ? std::string() : DropRow(t, s);
+}
+
+std::string DeleteRowOf(TVynTable& t) {
+    xbase::Status s = t.Data().Delete();
+    if (xbase::Done(s)) s = t.Data().Commit();
+    return xbase::Done(s) ? std::string() : DropRow(t, s);
 }
 
 } // namespace vyn
