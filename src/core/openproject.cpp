@@ -10,6 +10,7 @@
 #include "core/projinfo.h"
 #include "core/projinifile.h"
 #include "core/projservices.h"
+#include "core/rowwrite.h"
 #include "core/startup.h"
 #include "core/startupcalc.h"
 #include "core/sysupgrade.h"
@@ -506,8 +507,11 @@ void RegPutMemo(const std::string& field, const std::string& value) {
     ForgetReadMemos();
 }
 
-bool RegPost() {
-    return SysProjTable.Active() && xbase::Done(SysProjTable.Data().Commit());
+bool RegPost(std::string* fault) {
+    if (!SysProjTable.Active()) return false;
+    std::string why = PostRow(SysProjTable);
+    if (fault) *fault = why;
+    return why.empty();
 }
 
 } // namespace vyn

@@ -25,7 +25,9 @@ std::string RegMemo(const std::string& field);
 void RegPutText(const std::string& field, const std::string& value);
 void RegPutInt(const std::string& field, int value);
 void RegPutMemo(const std::string& field, const std::string& value);
-// Writes the edited row; false when the engine refused.
-bool RegPost();
+// Writes the edited row; false when the register is closed or the engine
+// refused: the edit is then dropped and `fault` (when given) takes the file
+// and the reason.
+[[nodiscard]] bool RegPost(std::string* fault = nullptr);
 
 } // namespace vyn

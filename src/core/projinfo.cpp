@@ -131,13 +131,13 @@ void TProjInfo::SetProjPath(const std::string& given) {
     }
 }
 
-void TProjInfo::Reindex(int tableIndex) {
-    if (tableIndex >= 0 && tableIndex < ProjTableCount) {
-        ReindexTable(tableIndex);
-    } else if (tableIndex == TblAll) {
-        for (int i : {0, 1, 2, 3, 4, 5, 10, 11, 6, 7, 8, 9, 12})
-            ReindexTable(i);
-    }
+bool TProjInfo::Reindex(int tableIndex) {
+    if (tableIndex >= 0 && tableIndex < ProjTableCount) return ReindexTable(tableIndex);
+    if (tableIndex != TblAll) return false;
+    bool ok = true;
+    for (int i : {0, 1, 2, 3, 4, 5, 10, 11, 6, 7, 8, 9, 12})
+        ok = ReindexTable(i) && ok;
+    return ok;
 }
 
 bool TProjInfo::ReindexTable(int tableIndex) {

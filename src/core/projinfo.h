@@ -70,14 +70,15 @@ public:
     // directory) and the folder of every table; open tables are reopened in
     // the new folder.
     void SetProjPath(const std::string& folder);
-    // Rebuilds the index of one table (0..12) or of all thirteen (TblAll);
-    // any other value does nothing.
-    void Reindex(int tableIndex);
+    // Rebuilds the index of one table (0..12) or of all thirteen (TblAll,
+    // each tried in turn); false when a table was not rebuilt (as
+    // ReindexTable answers) or for any other value (nothing done).
+    [[nodiscard]] bool Reindex(int tableIndex);
     // Deletes the table's CDX, builds the tag CODE anew and packs, holding the
     // table alone; the table is left open (order 1) or closed as it was. A
     // table that cannot be had alone is left as it was (false). A missing
     // table file is nothing to rebuild (true).
-    bool ReindexTable(int tableIndex);
+    [[nodiscard]] bool ReindexTable(int tableIndex);
     // Blanks every register value and closes the tables (a free slot).
     void Clear();
 

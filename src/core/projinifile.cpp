@@ -194,9 +194,9 @@ std::string ReadProjInfoIni(const std::string& code, const std::string& folderIn
                 break;
             }
         }
-        if (!SysProjTable.Active()) return {};
-        if (const xbase::Status s = SysProjTable.Data().Commit(); !xbase::Done(s))
-            return TableFaultText(SysProjTable, s);
+        std::string fault;
+        if (!RegPost(&fault)) return fault; // empty: the register is closed
+
     } catch (...) {
     }
     return {};

@@ -1,21 +1,29 @@
 #include "core/rowwrite.h"
 
-#include <filesystem>
-
-#include "platform/paths.h"
+#include "core/vyntable.h"
 
 namespace vyn {
-
-std::string EngineFaultText(const xbase::Table& t, xbase::Status s) {
-    const std::string& other = t.FailedFile();
-    const std::string& file = s == xbase::Status::IoError && !other.empty() ? other : t.Path();
-    return PathText(std::filesystem::path(file)) + "\r" + xbase::StatusText(s);
-}
 
 void DropFailedRow(xbase::Table& t, bool appended) {
     t.Discard();
     // A mark that cannot be written now stays pending and is stored as such.
     if (appended) xbase::Ignore(t.Delete());
+}
+
+std::string DropRow(TVynTable& t, xbase::Status s) {
+    if (t.Active()) t.Data().Discard();
+    return TableFaultText(t, s);
+}
+
+std::string PostRow(TVynTable& t) {
+    const xbase::Status s = t.Data().Commit();
+    return xbase::Done(s) ? std::string() : DropRow(t, s);
+}
+
+std::string DeleteRowOf(TVynTable& t) {
+    xbase::Status s = t.Data().Delete();
+    if (xbase::Done(s)) s = t.Data().Commit();
+    return xbase::Done(s) ? std::string() : DropRow(t, s);
 }
 
 } // namespace vyn

@@ -1,8 +1,9 @@
 #pragma once
-// What a writer does with a row whose write failed: an edit is dropped, so
-// the next move of the table does not store it after all; a record appended
-// for the write is taken away again (marked deleted: it is in the file
-// already), so no blank row is left behind.
+// Writing one row of a table, and what a writer does when the write is
+// refused: the edit is dropped, so the next move of the table does not store
+// it after all; a record appended for the write is taken away again (marked
+// deleted: it is in the file already), so no blank row is left behind; the
+// user is told the file that failed and the reason.
 
 #include <string>
 
@@ -10,11 +11,41 @@
 
 namespace vyn {
 
-// How a refused read or write of an engine table is told: the file that
-// failed (the memo or index file when it was that one), a line break and
-// the reason (as TableFaultText for the program's tables).
-std::string EngineFaultText(const xbase::Table& t, xbase::Status s);
+class TVynTable;
+
+// The answers of the puts that fill one row. The first put that did not
+// store (a field the table lacks, a value of the wrong type, a record the
+// table refused) is kept, and the row's commit fails on it: no row is
+// written with one of its fields missing.
+class RowPuts {
+public:
+    // Takes one put's answer.
+    void operator()(xbase::Status s) {
+        if (xbase::Done(first_) && !xbase::Done(s)) first_ = s;
+    }
+    // Commits t when every put stored; otherwise drops the edit and answers
+    // the first put that did not.
+    [[nodiscard]] xbase::Status Commit(xbase::Table& t) {
+        const xbase::Status put = first_;
+        first_ = xbase::Status::Ok;
+        if (xbase::Done(put)) return t.Commit();
+        t.Discard();
+        return put;
+    }
+
+private:
+    xbase::Status first_ = xbase::Status::Ok;
+};
 
 void DropFailedRow(xbase::Table& t, bool appended);
+
+// Commits the row being edited in t (PostRow), or deletes the row under
+// t's cursor and commits that (DeleteRowOf). Empty when it is stored;
+// otherwise the edit is dropped and the answer is the file that failed and
+// the reason (TableFaultText).
+[[nodiscard]] std::string PostRow(TVynTable& t);
+[[nodiscard]] std::string DeleteRowOf(TVynTable& t);
+// The same for a change of t already refused with `s`.
+[[nodiscard]] std::string DropRow(TVynTable& t, xbase::Status s);
 
 } // namespace vyn

@@ -183,14 +183,21 @@ bool MCodeIsOld(TProjInfo& p) {
 
 void MigrateSlotMCode(TProjInfo& p) {
     ProgressStart(ProjTableCount, "Project Table Pack/ReIndex");
+    // Every table is tried; a table left as it was is told with its file.
+    std::string failed;
+    bool threw = false;
     try {
         for (int i = 0; i < ProjTableCount; ++i) {
-            p.Reindex(i);
+            if (!p.Reindex(i))
+                failed += PathText(fs::path(TablePath(p.ProjPath, ProjectTableFileName(i)))) + "\r";
             ProgressStep(1, ProjectTableFileName(i) + "를 Pack/Reindex합니다.");
         }
     } catch (...) {
+        threw = true;
+    }
+    if (threw || !failed.empty()) {
         ProgressEnd();
-        ShowMessage(MsgKind::Error, "Pack/ReIndex중에 오류가  발생했습니다.");
+        ShowMessage(MsgKind::Error, failed + "Pack/ReIndex중에 오류가  발생했습니다.");
     }
     const std::string dir = Trim(p.Dir);
     if (!dir.empty()) {

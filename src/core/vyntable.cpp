@@ -87,6 +87,7 @@ struct TVynTable::Impl {
     bool opened = false;
     int held = 0;                              // Hold() depth
     xbase::Status refused = xbase::Status::Ok; // the last open's failure
+    std::string workFault;                     // see WorkFault
 };
 
 TVynTable::TVynTable() : d_(std::make_unique<Impl>()) {}
@@ -185,6 +186,12 @@ void ShowFault(xbase::Area& area, const std::string& folder, const std::string& 
         ShowMessage(MsgKind::Error, PathText(fs::path(failed)) + "\r" + xbase::StatusText(s));
 }
 
+// The file a closed area names as the one that failed (an index or memo
+// file, a journal), empty when none.
+const std::string& ClosedFailedFile(xbase::Area& area) {
+    return area.FailedFile().empty() ? area.table().FailedFile() : area.FailedFile();
+}
+
 bool SameFileName(const std::string& a, const std::string& b) {
     return UpperAscii(a) == UpperAscii(b);
 }
@@ -195,15 +202,25 @@ xbase::Status TVynTable::OpenRefusal() const {
     return d_->refused;
 }
 
+namespace {
+
+// The file a failure is told with: the other file of the table that failed
+// (`failed`) for a refused write or sync, the table's own otherwise.
+std::string FaultText(const std::string& failed, const std::string& table, Status s) {
+    const std::string& file = s == Status::IoError && !failed.empty() ? failed : table;
+    return PathText(fs::path(file)) + "\r" + xbase::StatusText(s);
+}
+
+} // namespace
+
 std::string TableFaultText(const TVynTable& t, Status s) {
-    // A write or sync of another of the table's files (its memo file, an
-    // index, its journal) is told with that file.
-    if (s == Status::IoError)
-        if (const std::string other = t.FailedFile(); !other.empty())
-            return PathText(fs::path(other)) + "\r" + xbase::StatusText(s);
-    // The file as it is named on the disk.
+    // The table's file as it is named on the disk.
     const std::string found = FindFileNoCase(t.DatabaseName(), t.TableName());
-    return PathText(fs::path(found.empty() ? t.Path() : found)) + "\r" + xbase::StatusText(s);
+    return FaultText(t.FailedFile(), found.empty() ? t.Path() : found, s);
+}
+
+std::string EngineFaultText(const xbase::Table& t, Status s) {
+    return FaultText(t.FailedFile(), t.Path(), s);
 }
 
 std::string ForeignJournalText(const TVynTable& t) {
@@ -365,11 +382,20 @@ bool TVynTable::Go(uint32_t recno) {
     return Active() && Done(d_->area.Go(recno));
 }
 
+const std::string& TVynTable::WorkFault() const {
+    return d_->workFault;
+}
+
 bool TVynTable::ExclusiveWork(bool production, const std::function<Status(xbase::Area&)>& work) {
+    d_->workFault.clear();
     bool wasOpen = Active();
     int order = IndexOrd();
     const int held = d_->held;
     if (wasOpen) xbase::Ignore(d_->area.SetOrder(0)); // put back by restore()
+    // The shared handle writes out what it still holds (an edit pending, a
+    // run held) before the table is had alone: when that is refused the
+    // work is not done, and the file that failed is told.
+    const Status closed = d_->area.IsOpen() ? d_->area.Close() : Status::Ok;
     Close();
     const std::string folder = d_->folder;
     const std::string file = d_->file;
@@ -381,6 +407,17 @@ bool TVynTable::ExclusiveWork(bool production, const std::function<Status(xbase:
             if (order > 0) SetOrder(order);
         }
     };
+    // The table's file as it is named on the disk.
+    const auto onDisk = [&] {
+        const std::string found = FindFileNoCase(folder, file);
+        return found.empty() ? TablePath(folder, file) : found;
+    };
+    if (!Done(closed)) {
+        d_->workFault = FaultText(ClosedFailedFile(d_->area), onDisk(), closed);
+        ShowMessage(MsgKind::Error, d_->workFault);
+        restore();
+        return false;
+    }
     d_->exclusive = true;
     Status s = OpenArea(d_->area, folder, file, kind, true, d_->scratch, production);
     if (!Done(s)) {
@@ -392,6 +429,8 @@ bool TVynTable::ExclusiveWork(bool production, const std::function<Status(xbase:
     Status w = work(d_->area);
     xbase::Ignore(d_->area.SetOrder(0)); // closed next: the close answers
     Status c = d_->area.Close();
+    if (!Done(w) || !Done(c))
+        d_->workFault = FaultText(ClosedFailedFile(d_->area), onDisk(), Done(w) ? c : w);
     restore();
     return Done(w) && Done(c);
 }

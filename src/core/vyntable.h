@@ -81,9 +81,14 @@ public:
     // Exclusive work: each leaves the table open (shared, previous order) or
     // closed as it found it. A table held by another user gives false after
     // the message "...다른 사용자가 단독으로 사용하고 있습니다."; a failed pack,
-    // zap or index build gives false.
+    // zap or index build gives false, and so does a shared handle whose close
+    // could not write out what it held (told, the work not done).
     [[nodiscard]] bool Pack();
     [[nodiscard]] bool Zap();
+    // After such work answered false: the file and the reason when it failed
+    // once the table was closed or had alone; empty when it was done, or
+    // refused because another user has the table.
+    const std::string& WorkFault() const;
     // Builds the tag anew in indexFile (empty: the production index) and packs.
     bool RebuildTag(const std::string& tag, const std::string& keyExpr,
                     const std::string& indexFile);
@@ -176,8 +181,12 @@ bool OpenWithTags(TVynTable& table, const std::string& folder, const std::string
                   std::span<const TagDef> tags, const FolderListing* listed = nullptr);
 
 // The table's path (its file as named on the disk), a line break and what
-// the status says: how a failed change of a table is told.
+// the status says: how a failed change of a table is told. A failed write or
+// sync of another of its files (its memo file, an index, its journal) is
+// told with that file.
 std::string TableFaultText(const TVynTable& t, xbase::Status s);
+// The same for a table opened through the engine alone.
+std::string EngineFaultText(const xbase::Table& t, xbase::Status s);
 // When the last open of `t` was refused because the record journal at the
 // table's name is not the table's: TableFaultText with the message that says
 // so and what to do; empty otherwise.

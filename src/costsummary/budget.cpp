@@ -609,14 +609,14 @@ bool RptDbCreate(const fs::path& projectFolder, const std::string& reportCode,
     const int fNum = r.FieldIndex("F_NUM"), fItem = r.FieldIndex("F_ITEM"),
               fCost = r.FieldIndex("F_COST"), fBigo = r.FieldIndex("F_BIGO");
     int n = 0;
-    const auto refused = [&](xbase::Status st) {
-        r.Discard();
-        ShowMessage(MsgKind::Error,
-                    "보고서화일 작성 중에 오류가 발생했습니다.\r" + TableFaultText(report, st));
+    // A refused row: the file and the reason (the edit dropped).
+    const auto refused = [&](const std::string& fault) {
+        ShowMessage(MsgKind::Error, "보고서화일 작성 중에 오류가 발생했습니다.\r" + fault);
         return false;
     };
     for (bool more = src.GoTop(); more && !src.Eof(); more = src.Skip(1)) {
-        if (const xbase::Status st = r.Append(); !xbase::Done(st)) return refused(st);
+        if (const xbase::Status st = r.Append(); !xbase::Done(st))
+            return refused(DropRow(report, st));
         ++n;
         // Puts answered at the Commit below (see xbase::Table::PutString).
         if (fNum >= 0) {
@@ -640,7 +640,7 @@ bool RptDbCreate(const fs::path& projectFolder, const std::string& reportCode,
             if (r.Field(fCost).type != 'N') xbase::Ignore(r.PutString(fCost, RateText(cost)));
         }
         if (fBigo >= 0) xbase::Ignore(r.PutString(fBigo, TrimRight(s.GetString("F_BIGO"))));
-        if (const xbase::Status st = r.Commit(); !xbase::Done(st)) return refused(st);
+        if (const std::string fault = PostRow(report); !fault.empty()) return refused(fault);
     }
     // The rows reach the disk here, not at the close, which would drop a
     // write or sync that fails.

@@ -14,6 +14,7 @@
 #include "core/progress.h"
 #include "core/progressguard.h"
 #include "core/projinfo.h"
+#include "core/rowwrite.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -95,8 +96,7 @@ bool InitJibTables(TProjInfo& project) {
 }
 
 bool SayJibFault(TVynTable& t, xbase::Status s) {
-    if (t.Active()) t.Data().Discard();
-    ShowMessage(MsgKind::Error, TableFaultText(t, s));
+    ShowMessage(MsgKind::Error, DropRow(t, s));
     return false;
 }
 
@@ -115,8 +115,9 @@ bool JibRunFiles::Stored(bool say) const {
 }
 
 bool PostJibRow(TVynTable& t) {
-    const xbase::Status s = t.Data().Commit();
-    return xbase::Done(s) || SayJibFault(t, s);
+    const std::string fault = PostRow(t);
+    if (!fault.empty()) ShowMessage(MsgKind::Error, fault);
+    return fault.empty();
 }
 
 bool IsJibBillRef(const std::string& childCode) {

@@ -19,6 +19,7 @@
 #include "core/numfmt.h"
 #include "core/progress.h"
 #include "core/projinfo.h"
+#include "core/rowwrite.h"
 #include "core/tablehold.h"
 #include "core/transfer.h"
 #include "core/utils.h"
@@ -204,12 +205,9 @@ namespace {
 // Deletes the current row of `t`; a refusal is said with the file and the
 // reason (false).
 bool DeleteRow(TVynTable& t) {
-    xbase::Ignore(t.Data().Delete()); // answered at the Commit
-    const xbase::Status s = t.Data().Commit();
-    if (xbase::Done(s)) return true;
-    t.Data().Discard();
-    ShowMessage(MsgKind::Error, TableFaultText(t, s), "오류");
-    return false;
+    const std::string fault = DeleteRowOf(t);
+    if (!fault.empty()) ShowMessage(MsgKind::Error, fault, "오류");
+    return fault.empty();
 }
 } // namespace
 

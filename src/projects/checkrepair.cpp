@@ -12,7 +12,6 @@
 #include "core/vyntable.h"
 #include "panellayer/statusnotice.h"
 #include "platform/msgbox.h"
-#include "projects/rowputs.h"
 
 namespace vyn {
 
@@ -104,16 +103,6 @@ void CheckStructure(const std::string& folder, const StructureCheck& c, const Re
         errors += std::string(c.notCopied) + "\r";
 }
 
-// Empty when the row is deleted; the file and the reason otherwise.
-std::string DeleteRow(TVynTable& t) {
-    xbase::Table& d = t.Data();
-    xbase::Status s = d.Delete();
-    if (xbase::Done(s)) s = d.Commit();
-    if (xbase::Done(s)) return {};
-    d.Discard();
-    return TableFaultText(t, s);
-}
-
 // Blank-code rows deleted, a list row made for each code of detail lines
 // that the list lacks; `made` set when a list row was made. Empty when every
 // write was done; the file and the reason of the first refused one otherwise
@@ -126,14 +115,14 @@ std::string RepairPair(TProjInfo& p, int detailIndex, int listIndex, bool& made)
     for (list.GoTop(); !list.Eof(); list.Skip(1)) {
         ProgressStep(1);
         if (IsBlank(list.Data().GetString("F_CODE")))
-            if (std::string fault = DeleteRow(list); !fault.empty()) return fault;
+            if (std::string fault = DeleteRowOf(list); !fault.empty()) return fault;
     }
     detail.GoTop();
     while (!detail.Eof()) {
         const std::string code = detail.Data().GetString("F_CODE");
         if (IsBlank(code)) {
             ProgressStep(1);
-            if (std::string fault = DeleteRow(detail); !fault.empty()) return fault;
+            if (std::string fault = DeleteRowOf(detail); !fault.empty()) return fault;
             detail.Skip(1);
             continue;
         }

@@ -12,6 +12,7 @@
 #include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
+#include "core/rowwrite.h"
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -22,7 +23,6 @@
 #include "platform/paths.h"
 #include "projects/oldconv.h"
 #include "projects/projcopy.h"
-#include "projects/rowputs.h"
 
 namespace vyn {
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "core/rowwrite.h"
 #include "core/startup.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -42,11 +43,8 @@ bool SeekRegisterRow(const std::string& code) {
 // naming the file.
 void DeleteRegisterRow(const std::string& code) {
     if (!SeekRegisterRow(code)) return;
-    xbase::Status s = SysProjTable.Data().Delete();
-    if (xbase::Done(s)) s = SysProjTable.Data().Commit();
-    if (xbase::Done(s)) return;
-    SysProjTable.Data().Discard();
-    ShowMessage(MsgKind::Error, TableFaultText(SysProjTable, s));
+    if (const std::string fault = DeleteRowOf(SysProjTable); !fault.empty())
+        ShowMessage(MsgKind::Error, fault);
 }
 
 int RegInteger(const char* field) {

@@ -32,7 +32,6 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projects/projcopy.h"
-#include "projects/rowputs.h"
 #include "xbase/area.h"
 #include "xbase/table.h"
 

@@ -9,6 +9,7 @@
 #include "core/openproject.h"
 #include "core/progress.h"
 #include "core/projservices.h"
+#include "core/rowwrite.h"
 #include "core/startup.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -70,32 +71,29 @@ struct ArchiveGauge {
     }
 };
 
-xbase::Status DeleteRegisterRow(const std::string& code) {
+// Empty when the project's register row is gone (or was not there); the
+// file and the reason otherwise.
+std::string DeleteRegisterRow(const std::string& code) {
     TVynTable& reg = SysProjTable;
-    if (!reg.Active()) return xbase::Status::NotOpen;
+    if (!reg.Active()) return TableFaultText(reg, xbase::Status::NotOpen);
     reg.SetOrder(1);
     for (reg.GoTop(); !reg.Eof(); reg.Skip())
         if (!reg.Data().Deleted() &&
-            UpperAscii(Trim(reg.Data().GetString("F_CODE"))) == UpperAscii(Trim(code))) {
-            xbase::Status s = reg.Data().Delete();
-            if (xbase::Done(s)) s = reg.Data().Commit();
-            if (s != xbase::Status::Ok) reg.Data().Discard();
-            return s;
-        }
-    return xbase::Status::Ok;
+            UpperAscii(Trim(reg.Data().GetString("F_CODE"))) == UpperAscii(Trim(code)))
+            return DeleteRowOf(reg);
+    return {};
 }
 
 // The register row and the tree entry of the project removed; false after
-// telling why (the file and the reason) when the register row stays.
+// telling why (the file and the reason) when either stays.
 bool DeleteRows(const std::string& code) {
-    const xbase::Status s = DeleteRegisterRow(code);
+    std::string fault = DeleteRegisterRow(code);
     if (SysTreeTable.Active()) {
         TProjectTree tree(SysTreeTable);
-        tree.DeleteProjectEntry(code);
+        if (!tree.DeleteProjectEntry(code) && fault.empty()) fault = tree.Fault();
     }
-    if (s == xbase::Status::Ok) return true;
-    ShowMessage(MsgKind::Error,
-                "프로젝트를 삭제하는데 오류가 발생했습니다.\r" + TableFaultText(SysProjTable, s));
+    if (fault.empty()) return true;
+    ShowMessage(MsgKind::Error, "프로젝트를 삭제하는데 오류가 발생했습니다.\r" + fault);
     return false;
 }
 
@@ -344,9 +342,14 @@ bool DelAll(const std::string& code, const fs::path& dir) {
     if (!DeleteRows(code)) return false;
     // The rows are deleted and committed; a pack that cannot be done now
     // (another user has the table open, said by Pack) leaves them marked for
-    // the next one.
-    xbase::Ignore(SysProjTable.Pack());
-    xbase::Ignore(SysTreeTable.Pack());
+    // the next one. A pack that failed otherwise is told, and the delete is
+    // not said done.
+    for (TVynTable* t : {&SysProjTable, &SysTreeTable})
+        if (!t->Pack() && !t->WorkFault().empty()) {
+            ShowMessage(MsgKind::Error,
+                        "프로젝트를 삭제하는데 오류가 발생했습니다.\n" + t->WorkFault());
+            return false;
+        }
     ShowMessage(MsgKind::Information, "프로젝트가 삭제되었습니다.");
     return true;
 }

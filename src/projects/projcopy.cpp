@@ -267,7 +267,7 @@ std::string PackReindexFault(const fs::path& folder) {
         const std::string name = ProjectTableFileName(i);
         ProgressStep(1, name + "를 Pack/Reindex하고 있습니다.");
         if (FindFileNoCase(folder.string(), name).empty() || !project.ReindexTable(i))
-            fault = "Pack/ReIndex도중 오류가 발생했습니다.";
+            fault = PathText(folder / name) + "\rPack/ReIndex도중 오류가 발생했습니다.";
     }
     ProgressEnd();
     return fault;

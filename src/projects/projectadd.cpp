@@ -22,7 +22,6 @@
 #include "platform/paths.h"
 #include "projects/projdir.h"
 #include "projects/projtree.h"
-#include "projects/rowputs.h"
 #include "xbase/status.h"
 #include "xbase/table.h"
 
@@ -97,19 +96,21 @@ bool SamePlace(const fs::path& a, const fs::path& b) {
 }
 
 // PROJINFO.INI leaves the register's count of analyses at 0; an unpacked
-// project's own tables give it back.
-void RestoreAnalysisCount(const std::string& code, const fs::path& folder) {
+// project's own tables give it back. Empty, or the file and the reason of a
+// refused register row.
+std::string RestoreAnalysisCount(const std::string& code, const fs::path& folder) {
     const std::string file = FindFileNoCase(folder.string(), ProjectTableFileName(TblHCode2));
-    if (file.empty()) return;
+    if (file.empty()) return {};
     xbase::Table t;
     xbase::OpenMode mode;
     mode.readOnly = true;
-    if (!xbase::Done(t.Open(file, mode))) return;
+    if (!xbase::Done(t.Open(file, mode))) return {};
     const int count = int(t.Count());
     xbase::Ignore(t.Close()); // opened read-only: nothing to write out
-    if (!SeekProjectRegister(PadRight(Variant(Trim(code)), CodeWidth))) return;
+    if (!SeekProjectRegister(PadRight(Variant(Trim(code)), CodeWidth))) return {};
     RegPutInt("F_NOREC", count);
-    RegPost();
+    std::string fault;
+    return RegPost(&fault) ? std::string() : fault;
 }
 
 } // namespace
@@ -602,14 +603,9 @@ bool TProjectAdd::Confirm() {
     // The run failed (said already): the row added for it goes again; a
     // row that cannot go is told, naming the file.
     auto dropRow = [&]() {
-        if (insert && SysProjTable.Go(loadedRec_)) {
-            xbase::Status s = SysProjTable.Data().Delete();
-            if (xbase::Done(s)) s = SysProjTable.Data().Commit();
-            if (!xbase::Done(s)) {
-                SysProjTable.Data().Discard();
-                ShowMessage(MsgKind::Error, TableFaultText(SysProjTable, s));
-            }
-        }
+        if (insert && SysProjTable.Go(loadedRec_))
+            if (const std::string fault = DeleteRowOf(SysProjTable); !fault.empty())
+                ShowMessage(MsgKind::Error, fault);
     };
     if (mode_ == ProjAddMode::Copy &&
         !port.copy(Trim(ProjAddSelCode), NativeProjectFolder(ProjAddOrigDir), code, target)) {
@@ -631,14 +627,17 @@ bool TProjectAdd::Confirm() {
     // 12: a changed code stays in the category tree.
     if (mode_ == ProjAddMode::Modify || mode_ == ProjAddMode::Info) {
         TProjectTree tree(SysTreeTable);
-        if (codeChanged) tree.RenameProject(ProjAddSelCode, code);
+        if (codeChanged && !tree.RenameProject(ProjAddSelCode, code) && !tree.Fault().empty())
+            return Stop(int(MsgKind::Error), "프로젝트 정보를 저장할 수 없습니다.\r" + tree.Fault(),
+                        ProjField::None);
     }
     // 13: PROJINFO.INI.
     if (mode_ == ProjAddMode::Extract) {
-        if (const std::string why = ReadProjInfoIni(code, ChosenDir); !why.empty())
+        std::string why = ReadProjInfoIni(code, ChosenDir);
+        if (why.empty()) why = RestoreAnalysisCount(code, target);
+        if (!why.empty())
             return Stop(int(MsgKind::Error), "프로젝트 정보를 저장할 수 없습니다.\r" + why,
                         ProjField::None);
-        RestoreAnalysisCount(code, target);
     } else
         WriteProjInfoIni(code);
     // 14.

@@ -9,6 +9,7 @@
 #include "core/openproject_reg.h"
 #include "core/projinifile.h"
 #include "core/projservices.h"
+#include "core/rowwrite.h"
 #include "core/startup.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -18,7 +19,6 @@
 #include "platform/paths.h"
 #include "projects/projcopy.h"
 #include "projects/projdir.h"
-#include "projects/rowputs.h"
 #include "xbase/area.h"
 #include "xbase/table.h"
 

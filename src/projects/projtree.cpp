@@ -13,7 +13,6 @@
 #include "platform/cp949.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
-#include "projects/rowputs.h"
 #include "xbase/status.h"
 #include "xbase/table.h"
 
@@ -56,43 +55,57 @@ std::vector<TProjectTree::Row> TProjectTree::RowsOf(const std::string& parent) {
     return out;
 }
 
+bool TProjectTree::Refused(std::string fault) {
+    if (fault_.empty()) fault_ = std::move(fault);
+    return false;
+}
+
+bool TProjectTree::GoRow(uint32_t recno) {
+    if (!table_.Active()) return Refused(TableFaultText(table_, xbase::Status::NotOpen));
+    const xbase::Status s = table_.Engine().Go(recno);
+    return xbase::Done(s) || Refused(DropRow(table_, s));
+}
+
 bool TProjectTree::SetRow(uint32_t recno, const std::string* parent, const int* seq,
                           const std::string* name) {
-    if (!table_.Go(recno)) return false;
+    if (!GoRow(recno)) return false;
     xbase::Table& t = table_.Data();
     RowPuts put;
     if (parent) put(t.PutString("F_CODE", *parent));
     if (seq) put(t.PutInteger("F_SEQ", *seq));
     if (name) put(t.PutString("F_CODE1", *name));
-    return xbase::Done(put.Commit(t));
+    const xbase::Status s = put.Commit(t);
+    return xbase::Done(s) || Refused(DropRow(table_, s));
 }
 
 bool TProjectTree::AppendRow(const std::string& parent, int seq, const std::string& name) {
-    if (!table_.Active()) return false;
+    if (!table_.Active()) return Refused(TableFaultText(table_, xbase::Status::NotOpen));
     xbase::Table& t = table_.Data();
-    if (!xbase::Done(t.Append())) return false;
+    if (const xbase::Status s = t.Append(); !xbase::Done(s)) return Refused(DropRow(table_, s));
     RowPuts put;
     put(t.PutString("F_CODE", parent));
     put(t.PutInteger("F_SEQ", seq));
     put(t.PutString("F_CODE1", name));
-    if (xbase::Done(put.Commit(t))) return true;
+    const xbase::Status s = put.Commit(t);
+    if (xbase::Done(s)) return true;
+    Refused(TableFaultText(table_, s));
     DropFailedRow(t, true);
     return false;
 }
 
 bool TProjectTree::DeleteRow(uint32_t recno) {
-    if (!table_.Go(recno)) return false;
-    xbase::Table& t = table_.Data();
-    if (!xbase::Done(t.Delete())) return false;
-    return xbase::Done(t.Commit());
+    if (!GoRow(recno)) return false;
+    std::string fault = DeleteRowOf(table_);
+    return fault.empty() || Refused(std::move(fault));
 }
 
-void TProjectTree::Renumber(const std::vector<Row>& rows, int first, int step) {
+bool TProjectTree::Renumber(const std::vector<Row>& rows, int first, int step) {
     int seq = first;
     for (const Row& r : rows) {
-        SetRow(r.recno, nullptr, &seq, nullptr);
+        if (!SetRow(r.recno, nullptr, &seq, nullptr)) return false;
         seq += step;
     }
+    return true;
 }
 
 void TProjectTree::Rebuild() {
@@ -160,6 +173,7 @@ int TProjectTree::FirstMinor() const {
 }
 
 std::string TProjectTree::AddCategory(int node) {
+    fault_.clear();
     if (node < 0 || size_t(node) >= nodes_.size()) return {};
     const TreeNode at = nodes_[size_t(node)];
     if (at.level != LevelRoot && at.level != LevelMajor) return {};
@@ -172,33 +186,32 @@ std::string TProjectTree::AddCategory(int node) {
             name = "default" + std::to_string(n);
     }
     if (name.empty()) return {};
-    Renumber(RowsOf(at.name), 20, 10);
-    if (!AppendRow(at.name, 10, name)) return {};
+    const bool ok = Renumber(RowsOf(at.name), 20, 10) && AppendRow(at.name, 10, name);
     Rebuild();
-    return name;
+    return ok ? name : std::string();
 }
 
 bool TProjectTree::InsertProject(int node, const std::string& codeIn) {
+    fault_.clear();
     const std::string code = Trim(codeIn);
     if (code.empty() || node < 0 || size_t(node) >= nodes_.size()) return false;
     const TreeNode at = nodes_[size_t(node)];
     bool ok = false;
     if (at.level == LevelMinor) {
-        Renumber(RowsOf(at.name), 20, 10);
-        ok = AppendRow(at.name, 10, code);
+        ok = Renumber(RowsOf(at.name), 20, 10) && AppendRow(at.name, 10, code);
     } else if (at.level == LevelProject) {
         std::vector<Row> after;
         for (Row& r : RowsOf(at.parent))
             if (r.seq > at.seq) after.push_back(std::move(r));
         const int c = after.empty() ? at.seq + 10 : after.front().seq;
-        Renumber(after, c + 20, 10);
-        ok = AppendRow(at.parent, c, code);
+        ok = Renumber(after, c + 20, 10) && AppendRow(at.parent, c, code);
     }
     Rebuild();
     return ok;
 }
 
 TProjectTree::RenameResult TProjectTree::ChangeCode(int node, const std::string& newText) {
+    fault_.clear();
     if (node < 0 || size_t(node) >= nodes_.size()) return RenameResult::Missing;
     const TreeNode at = nodes_[size_t(node)];
     if (at.level != LevelMajor && at.level != LevelMinor) return RenameResult::NotAllowed;
@@ -217,17 +230,19 @@ TProjectTree::RenameResult TProjectTree::ChangeCode(int node, const std::string&
             break;
         }
     if (!own) return RenameResult::Missing;
-    SetRow(own->recno, nullptr, nullptr, &newName);
+    bool ok = SetRow(own->recno, nullptr, nullptr, &newName);
     if (!IsBlank(at.name))
         for (const Row& r : all) {
+            if (!ok) break;
             if (r.recno == own->recno) continue;
             const bool parent = r.parent == at.name;
             const bool self = r.name == at.name;
             if (parent || self)
-                SetRow(r.recno, parent ? &newName : nullptr, nullptr, self ? &newName : nullptr);
+                ok = SetRow(r.recno, parent ? &newName : nullptr, nullptr,
+                            self ? &newName : nullptr);
         }
     Rebuild();
-    return RenameResult::Accepted;
+    return ok ? RenameResult::Accepted : RenameResult::Refused;
 }
 
 std::string TProjectTree::RenameMessage(RenameResult result) {
@@ -246,31 +261,34 @@ std::string TProjectTree::RenameMessage(RenameResult result) {
 }
 
 bool TProjectTree::Move(int dragged, int target) {
+    fault_.clear();
     if (dragged < 0 || target < 0 || dragged == target || size_t(dragged) >= nodes_.size() ||
         size_t(target) >= nodes_.size())
         return false;
     const TreeNode d = nodes_[size_t(dragged)];
     const TreeNode t = nodes_[size_t(target)];
     if (IsBlank(t.name) || d.level == LevelRoot) return false;
+    bool ok = false;
     if (d.level == t.level + 1) {
         const int zero = 0;
-        SetRow(d.recno, &t.name, &zero, nullptr);
-        Renumber(RowsOf(t.name), 10, 10);
+        ok = SetRow(d.recno, &t.name, &zero, nullptr) && Renumber(RowsOf(t.name), 10, 10);
     } else if (d.level == t.level) {
         const int seq = t.seq + 1;
-        SetRow(d.recno, &t.parent, &seq, nullptr);
+        ok = SetRow(d.recno, &t.parent, &seq, nullptr);
         std::vector<Row> after;
-        for (Row& r : RowsOf(t.parent))
-            if (r.seq > t.seq) after.push_back(std::move(r));
-        Renumber(after, t.seq + 10, 10);
+        if (ok)
+            for (Row& r : RowsOf(t.parent))
+                if (r.seq > t.seq) after.push_back(std::move(r));
+        ok = ok && Renumber(after, t.seq + 10, 10);
     } else {
         return false;
     }
     Rebuild();
-    return true;
+    return ok;
 }
 
 bool TProjectTree::DeleteCategory(int node) {
+    fault_.clear();
     if (node <= 0 || size_t(node) >= nodes_.size()) return false;
     const TreeNode at = nodes_[size_t(node)];
     if (at.level == LevelProject || !at.children.empty()) return false;
@@ -280,6 +298,7 @@ bool TProjectTree::DeleteCategory(int node) {
 }
 
 bool TProjectTree::DeleteProjectEntry(const std::string& code) {
+    fault_.clear();
     const std::string k = Key(code);
     for (const Row& r : ReadRows())
         if (Key(r.name) == k) {
@@ -291,6 +310,7 @@ bool TProjectTree::DeleteProjectEntry(const std::string& code) {
 }
 
 bool TProjectTree::RenameProject(const std::string& oldCode, const std::string& newCode) {
+    fault_.clear();
     const std::string k = Key(oldCode);
     const std::string name = Trim(newCode);
     for (const Row& r : ReadRows())
@@ -303,6 +323,7 @@ bool TProjectTree::RenameProject(const std::string& oldCode, const std::string& 
 }
 
 bool TProjectTree::Reorganise(TVynTable& reg, const std::function<void()>& step) {
+    fault_.clear();
     Rebuild();
     const int collect = FirstMinor();
     if (collect < 0) return false;
@@ -327,7 +348,10 @@ bool TProjectTree::Reorganise(TVynTable& reg, const std::function<void()>& step)
         }
         for (const std::string& code : missing) {
             last += 10;
-            AppendRow(collectName, last, code);
+            if (!AppendRow(collectName, last, code)) {
+                Rebuild();
+                return false;
+            }
         }
     }
     Rebuild();
@@ -343,11 +367,12 @@ bool TProjectTree::Reorganise(TVynTable& reg, const std::function<void()>& step)
                                n.recno});
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    for (size_t i = 0; i + 1 < entries.size(); ++i)
+    bool ok = true;
+    for (size_t i = 0; ok && i + 1 < entries.size(); ++i)
         if (entries[i].key.compare(0, 20, entries[i + 1].key, 0, 20) == 0)
-            DeleteRow(entries[i].recno);
+            ok = DeleteRow(entries[i].recno);
     Rebuild();
-    return true;
+    return ok;
 }
 
 std::vector<TreeChildRow> TProjectTree::Children(int node, TVynTable& reg) const {

@@ -5,6 +5,11 @@
 // (F_CODE1). Every change writes the table at once; the node list is then
 // read again from the table, which stays the only truth.
 //
+// A change stops at the first write the table refuses; the change answers
+// as not done (Move false, ChangeCode Refused, AddCategory "") and Fault()
+// names the file and the reason. What it wrote before stays, as a kill
+// there would leave it; the next Rebuild shows it.
+//
 // Names are CP949 and at most 10 bytes. Parent references compare blank-
 // padded (as the index key does); searches by name compare trimmed and
 // upper-cased.
@@ -67,7 +72,16 @@ public:
     // project node. False on another level or for a blank code.
     bool InsertProject(int node, const std::string& code);
 
-    enum class RenameResult { Accepted, Unchanged, TooLong, Blank, Duplicate, Missing, NotAllowed };
+    enum class RenameResult {
+        Accepted,
+        Unchanged,
+        TooLong,
+        Blank,
+        Duplicate,
+        Missing,
+        NotAllowed,
+        Refused, // a write was refused: Fault() says which file and why
+    };
     // Renames a major or minor category; the children follow their parent.
     RenameResult ChangeCode(int node, const std::string& newName);
     static std::string RenameMessage(RenameResult result); // "" when accepted
@@ -89,7 +103,8 @@ public:
     // Every registered project no project node shows goes into the first
     // minor category; a project listed twice in one category keeps only its
     // entry with the highest order. step() is called once per register row.
-    // False (nothing changed) when there is no minor category.
+    // False (nothing changed) when there is no minor category, and when a
+    // write was refused (Fault()).
     bool Reorganise(TVynTable& projectRegister, const std::function<void()>& step = {});
 
     // The children of a node with the register folder of each name.
@@ -97,6 +112,10 @@ public:
 
     // Caption used for expansion keys and CurNode: the trimmed name.
     static std::string Caption(const TreeNode& n);
+
+    // The file and the reason of the write the last change stopped at;
+    // empty when it stopped at none.
+    const std::string& Fault() const { return fault_; }
 
 private:
     struct Row {
@@ -106,13 +125,20 @@ private:
     };
     std::vector<Row> ReadRows();
     std::vector<Row> RowsOf(const std::string& parent);
-    void Renumber(const std::vector<Row>& rows, int first, int step);
-    bool SetRow(uint32_t recno, const std::string* parent, const int* seq, const std::string* name);
-    bool AppendRow(const std::string& parent, int seq, const std::string& name);
-    bool DeleteRow(uint32_t recno);
+    // The writes: false when the table refused, Fault() then naming it.
+    [[nodiscard]] bool Renumber(const std::vector<Row>& rows, int first, int step);
+    [[nodiscard]] bool SetRow(uint32_t recno, const std::string* parent, const int* seq,
+                              const std::string* name);
+    [[nodiscard]] bool AppendRow(const std::string& parent, int seq, const std::string& name);
+    [[nodiscard]] bool DeleteRow(uint32_t recno);
+    // Moves to the row; false (Fault() set) when that is refused.
+    [[nodiscard]] bool GoRow(uint32_t recno);
+    // Keeps the first fault of a change; always false.
+    bool Refused(std::string fault);
 
     TVynTable& table_;
     std::vector<TreeNode> nodes_;
+    std::string fault_;
 };
 
 // ---- window state files in the work folder ----

@@ -10,13 +10,13 @@
 #include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
+#include "core/rowwrite.h"
 #include "core/startup.h"
 #include "core/systables.h"
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
-#include "projects/rowputs.h"
 
 namespace vyn {
 
@@ -282,12 +282,7 @@ struct Refused {
 };
 
 void DeleteRow(TVynTable& t) {
-    xbase::Table& d = t.Data();
-    xbase::Status s = d.Delete();
-    if (xbase::Done(s)) s = d.Commit();
-    if (xbase::Done(s)) return;
-    d.Discard();
-    throw Refused{TableFaultText(t, s)};
+    if (std::string fault = DeleteRowOf(t); !fault.empty()) throw Refused{std::move(fault)};
 }
 
 // Deletes every detail line of the code.

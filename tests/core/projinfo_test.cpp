@@ -196,20 +196,21 @@ TEST_F(SlotTest, ReindexPacksTheTablesAsked) {
 
     struct Case {
         int index;
+        bool answer;
         std::vector<int> packed;
     };
     const Case cases[] = {
-        {13, {}},
-        {-1, {}},
-        {TblJCode2, {TblJCode2}},
-        {TblAll, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {13, false, {}},
+        {-1, false, {}},
+        {TblJCode2, true, {TblJCode2}},
+        {TblAll, true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
     };
     std::vector<int64_t> before(ProjTableCount);
     for (int i = 0; i < ProjTableCount; ++i)
         before[size_t(i)] = RecordCount(dir, i);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        p.Reindex(c.index);
+        EXPECT_EQ(p.Reindex(c.index), c.answer);
         for (int i = 0; i < ProjTableCount; ++i) {
             bool packed = std::find(c.packed.begin(), c.packed.end(), i) != c.packed.end();
             int64_t n = RecordCount(dir, i);
@@ -234,7 +235,7 @@ TEST_F(SlotTest, ReindexRepairsADamagedIndex) {
     TProjInfo p;
     p.SetProjPath(dir);
     EXPECT_FALSE(p.Open(true));
-    p.Reindex(TblNCode2);
+    EXPECT_TRUE(p.Reindex(TblNCode2));
     EXPECT_TRUE(p.Open(true));
 }
 
@@ -246,7 +247,8 @@ TEST_F(SlotTest, ReindexLeavesATableHeldElsewhereAlone) {
     AddDeletedRecord(p, TblQCode);
     xbase::Table other; // another user has the table open
     ASSERT_EQ(other.Open(dir + "/QCODE.DBF"), xbase::Status::Ok);
-    p.ReindexTable(TblQCode);
+    EXPECT_FALSE(p.ReindexTable(TblQCode));
+    EXPECT_FALSE(p.Reindex(TblAll)); // the others are rebuilt, this one is not
     EXPECT_TRUE(fs::exists(fs::path(dir) / "QCODE.CDX"));
     EXPECT_EQ(RecordCount(dir, TblQCode), 1);
     EXPECT_TRUE(p.Table(TblQCode).Active());

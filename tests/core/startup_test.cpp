@@ -10,6 +10,7 @@
 #include "core/utils.h"
 #include "core/variant.h"
 #include "platform/cp949.h"
+#include "platform/paths.h"
 #include "startup_fixture.h"
 
 namespace vyntest {
@@ -261,32 +262,41 @@ TEST_F(StartupTest, RemindedProjectsAreReopened) {
     Stop();
 }
 
-TEST_F(StartupTest, OldMCodeIsRebuiltAtStart) {
-    ASSERT_TRUE(Start());
-    AddProject("P1", "P1");
-    const fs::path folder = ProjectFolder("P1");
-    // MCODE of the older structure: F_CS01 .. F_CS05 with two decimals.
-    fs::remove(folder / "MCODE.DBF");
-    fs::remove(folder / "MCODE.CDX");
-    std::vector<vyn::FieldDef> fields = vyn::TableDefinition(vyn::TableId::MCode).fields;
-    std::erase_if(fields, [](const vyn::FieldDef& f) { return f.name.starts_with("F_SCODE"); });
-    for (vyn::FieldDef& f : fields)
-        if (f.name.starts_with("F_CS")) f.decimals = 2;
-    ASSERT_TRUE(
-        vyn::TVynTable::CreateTableFile((folder / "MCODE.DBF").string(), vyn::FoxDriver, fields));
-    {
-        vyn::xbase::Table t;
-        ASSERT_TRUE(vyn::xbase::Done(t.Open((folder / "MCODE.DBF").string())));
-        for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(vyn::xbase::Done(t.Append()));
-            ASSERT_EQ(t.PutString("F_CODE", "M00" + std::to_string(i)), vyn::xbase::Status::Ok);
-            ASSERT_EQ(t.PutString("F_DES", "자재"), vyn::xbase::Status::Ok);
-            ASSERT_EQ(t.PutDouble("F_CS01", 1.25 + i), vyn::xbase::Status::Ok);
-            ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
+// A registered, remembered project P1 whose MCODE has the older structure
+// (F_CS01 .. F_CS05 with two decimals) and three rows; the program stopped.
+class OldMCodeTest : public StartupTest {
+public:
+    fs::path folder;
+    void MakeOldMCodeProject() {
+        ASSERT_TRUE(Start());
+        AddProject("P1", "P1");
+        folder = ProjectFolder("P1");
+        fs::remove(folder / "MCODE.DBF");
+        fs::remove(folder / "MCODE.CDX");
+        std::vector<vyn::FieldDef> fields = vyn::TableDefinition(vyn::TableId::MCode).fields;
+        std::erase_if(fields, [](const vyn::FieldDef& f) { return f.name.starts_with("F_SCODE"); });
+        for (vyn::FieldDef& f : fields)
+            if (f.name.starts_with("F_CS")) f.decimals = 2;
+        ASSERT_TRUE(vyn::TVynTable::CreateTableFile((folder / "MCODE.DBF").string(), vyn::FoxDriver,
+                                                    fields));
+        {
+            vyn::xbase::Table t;
+            ASSERT_TRUE(vyn::xbase::Done(t.Open((folder / "MCODE.DBF").string())));
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_TRUE(vyn::xbase::Done(t.Append()));
+                ASSERT_EQ(t.PutString("F_CODE", "M00" + std::to_string(i)), vyn::xbase::Status::Ok);
+                ASSERT_EQ(t.PutString("F_DES", "자재"), vyn::xbase::Status::Ok);
+                ASSERT_EQ(t.PutDouble("F_CS01", 1.25 + i), vyn::xbase::Status::Ok);
+                ASSERT_TRUE(vyn::xbase::Done(t.Commit()));
+            }
         }
+        Remember({"P1"});
+        Stop();
     }
-    Remember({"P1"});
-    Stop();
+};
+
+TEST_F(OldMCodeTest, OldMCodeIsRebuiltAtStart) {
+    ASSERT_NO_FATAL_FAILURE(MakeOldMCodeProject());
 
     ASSERT_TRUE(Start());
     EXPECT_TRUE(msgs_.texts().empty());
@@ -304,6 +314,22 @@ TEST_F(StartupTest, OldMCodeIsRebuiltAtStart) {
     EXPECT_EQ(mcode.Data().GetTrimmed(mcode.Data().FieldIndex("F_DES")), "자재");
     for (const auto& e : fs::directory_iterator(folder))
         EXPECT_FALSE(vyn::UpperAscii(e.path().filename().string()).starts_with("TMP_MCODE"));
+}
+
+// A table another user holds cannot be rebuilt: start-up names it and goes
+// on with the new MCODE.
+TEST_F(OldMCodeTest, OldMCodeRebuildNamesATableItCouldNotReindex) {
+    ASSERT_NO_FATAL_FAILURE(MakeOldMCodeProject());
+
+    vyn::xbase::Table other;
+    ASSERT_TRUE(vyn::xbase::Done(other.Open((folder / "QCODE.DBF").string())));
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(msgs_.texts(), std::vector<std::string>{vyn::PathText(folder / "QCODE.DBF") +
+                                                      "\rPack/ReIndex중에 오류가  발생했습니다."});
+    int width = 0, decimals = 0;
+    ASSERT_TRUE(HasField(folder / "MCODE.DBF", "F_CS01", width, decimals));
+    EXPECT_EQ(decimals, 3);
+    EXPECT_FALSE(vyn::SharedProgress().open);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "support/filerecorder.h"
+#include "support/fulldisk.h"
 #include "support/testutil.h"
 #include "xbase/cdx.h"
 #include "xbase/fileio.h"
@@ -278,6 +279,36 @@ TEST_F(VynTableTest, ExclusiveWorkRestoresState) {
             ExpectIndexHolds("T.CDX", {"CODE", "SEQ"}, c.recordsAfter);
     }
     EXPECT_TRUE(messages.shown().empty());
+}
+
+// The shared handle's close writes out the edit still pending; when that
+// write is refused the table is not had alone: the work is not done and
+// the file is told.
+TEST_F(VynTableTest, ExclusiveWorkStopsAtARefusedCloseOfTheSharedHandle) {
+    for (const std::string what : {"pack", "zap"}) {
+        SCOPED_TRACE(what);
+        MakeTable();
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+        DeleteRecord(t, 3);
+        ASSERT_TRUE(t.Go(5));
+        ASSERT_EQ(t.Data().PutString("F_CODE", "CHANGED"), xbase::Status::Ok);
+        const size_t shown = messages.shown().size();
+        bool ok = true;
+        {
+            vyntest::FailedWriteFor refuse("T.DBF", 1);
+            ok = what == "pack" ? t.Pack() : t.Zap();
+            EXPECT_TRUE(refuse.Refused());
+        }
+        EXPECT_FALSE(ok);
+        ASSERT_GT(messages.shown().size(), shown);
+        EXPECT_NE(messages.shown().back().text.find("T.DBF\r"), std::string::npos)
+            << messages.shown().back().text;
+        EXPECT_TRUE(t.Active());
+        EXPECT_FALSE(t.Exclusive());
+        t.Close();
+        EXPECT_EQ(Records(), 20u); // neither packed nor emptied
+    }
 }
 
 TEST_F(VynTableTest, CreateIndexKinds) {

@@ -20,6 +20,7 @@
 
 #include "platform/cp949.h"
 #include "projects_fixture.h"
+#include "runfailures.h"
 #include "support/filerecorder.h"
 
 namespace vyntest {
@@ -904,6 +905,44 @@ TEST_F(ProjArchiveTest, ARegistrationDropsAnotherProjectsStaging) {
     for (const auto& e : fs::directory_iterator(folder))
         EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
     EXPECT_NE(Get(folder / "MCODE.DBF"), "theirs");
+}
+
+class DelAllFailures : public InMemoryFolders, public ProjArchiveTest {};
+
+// Each sync of a project's deletion failed and each write of the register
+// refused in turn: the deletion fails, names the file, is never said done,
+// and no project file is gone unless the trash holds the entry; the register
+// and the tree keep the project's rows or lose them, as a kill would.
+TEST_F(DelAllFailures, AFailedSyncOrWriteIsToldAndLosesNoProject) {
+    fs::path dir;
+    const FailedRun run{
+        "project delete",
+        [&] {
+            Reset();
+            dir = Project("P1");
+        },
+        [&] { return vyn::DelAll("P1", dir); },
+        {"프로젝트가 삭제되었습니다."},
+        "SYSPROJ.DBF",
+        1,
+        [&]() -> std::string {
+            if (!fs::exists(dir / "NCODE1.DBF") && !fs::exists(vyn::TrashEntryPath("P1")))
+                return "the files gone without a trash entry";
+            // The register and the tree as the next open finds them.
+            for (const vyn::TVynTable* sys : {&vyn::SysProjTable, &vyn::SysTreeTable}) {
+                vyn::TVynTable t;
+                if (!t.OpenTable(sys->DatabaseName(), sys->TableName(), "CDX"))
+                    return sys->TableName() + " does not open";
+            }
+            vyn::TVynTable reg;
+            EXPECT_TRUE(reg.OpenTable(vyn::SysProjTable.DatabaseName(),
+                                      vyn::SysProjTable.TableName(), "CDX"));
+            int rows = 0;
+            for (reg.GoTop(); reg.Active() && !reg.Eof(); reg.Skip())
+                rows += reg.Data().Deleted() ? 0 : 1;
+            return rows <= 1 ? "" : std::to_string(rows) + " register rows";
+        }};
+    ExpectEveryFailureTold(FailEachSyncAndWrite(run, msgs));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/codescheme.h"
 #include "platform/cp949.h"
 #include "projects_fixture.h"
+#include "runfailures.h"
 
 namespace vyntest {
 namespace {
@@ -371,6 +372,36 @@ TEST(OldBookRef, Decoding) {
         EXPECT_EQ(page, c.page) << c.raw;
         EXPECT_EQ(book, c.book) << c.raw;
     }
+}
+
+class ProjCopyFailures : public InMemoryFolders, public ProjCopyTest {};
+
+// Each sync of a record copy failed and each write of the target's bill
+// table refused in turn: the copy fails, names the file, and leaves no
+// project file in the target (the copy's files are removed).
+TEST_F(ProjCopyFailures, AFailedSyncOrWriteIsToldAndLeavesNoHalfCopy) {
+    fs::path src, dst;
+    const FailedRun run{"project copy",
+                        [&] {
+                            Reset();
+                            src = Source();
+                            dst = MakeProjectFolder("DST");
+                        },
+                        [&] {
+                            vyn::ProjCopyOptions o;
+                            o.CopyFast = false;
+                            return vyn::ProjCopy(src, dst, o);
+                        },
+                        {},
+                        "/DST/NCODE1.DBF",
+                        1,
+                        [&]() -> std::string {
+                            std::string left;
+                            for (const auto& e : fs::directory_iterator(dst))
+                                left += e.path().filename().string() + " ";
+                            return left;
+                        }};
+    ExpectEveryFailureTold(FailEachSyncAndWrite(run, msgs));
 }
 
 } // namespace

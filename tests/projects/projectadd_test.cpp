@@ -6,7 +6,9 @@
 
 #include <optional>
 
+#include "core/openproject_reg.h"
 #include "core/projinifile.h"
+#include "core/variant.h"
 #include "platform/inifile.h"
 #include "projects/projtree.h"
 #include "projects_fixture.h"
@@ -565,6 +567,51 @@ TEST_F(ProjectAddTest, AMemoTheDiskCannotTakeLeavesNoRow) {
     vyn::TVynTable& reg = vyn::SysProjTable;
     for (reg.GoTop(); !reg.Eof(); reg.Skip())
         EXPECT_TRUE(reg.Data().Deleted()) << "a row left: " << reg.Data().GetString("F_CODE");
+}
+
+// An unpacked project's register row takes its count of analyses from its
+// own tables, as the run's last register write: refused, it is told with
+// the file and the add is not done.
+TEST_F(ProjectAddTest, ARefusedAnalysisCountOfAnUnpackedProjectIsTold) {
+    vyn::TProjectRunPort port;
+    port.extract = [](const std::string&, const fs::path& folder) {
+        EXPECT_TRUE(vyn::CreateProjectTables(folder.string(), vyn::FoxDriver));
+        vyn::xbase::Table h;
+        EXPECT_TRUE(vyn::xbase::Done(h.Open((folder / "HCODE2.DBF").string())));
+        EXPECT_TRUE(vyn::xbase::Done(h.Append()));
+        EXPECT_EQ(h.PutString("F_CODE", "H01"), vyn::xbase::Status::Ok);
+        EXPECT_TRUE(vyn::xbase::Done(h.Commit()));
+        WriteBytes(folder / "PROJINFO.INI", "[PROJINFO]\r\nX_DES=Bridge\r\n");
+        return true;
+    };
+    vyn::SetProjectRunPort(port);
+    const auto extract = [&](const std::string& code) {
+        vyn::TProjectAdd add;
+        add.SetExtractMode("소분류", (home.path() / "IN" / "BRIDGE.ZIP").string(), "");
+        add.InPutData();
+        add.fields.code = code;
+        add.fields.folder = ".\\DATA\\" + code;
+        return add.Confirm() && add.ProjAddDone;
+    };
+    int writes = 0;
+    {
+        vyntest::FailedWriteFor count("SYSPROJ.DBF", 0);
+        ASSERT_TRUE(extract("B1"));
+        writes = count.Steps();
+    }
+    ASSERT_TRUE(vyn::SeekProjectRegister(vyn::PadRight(vyn::Variant("B1"), vyn::CodeWidth)));
+    EXPECT_EQ(vyn::RegInt("F_NOREC"), 1);
+
+    vyn::ScriptedMessages script;
+    {
+        vyntest::FailedWriteFor refuse("SYSPROJ.DBF", writes);
+        EXPECT_FALSE(extract("B2"));
+        EXPECT_TRUE(refuse.Refused());
+    }
+    ASSERT_FALSE(script.shown().empty());
+    const std::string& told = script.shown().back().text;
+    EXPECT_EQ(told.rfind("프로젝트 정보를 저장할 수 없습니다.\r", 0), 0u) << told;
+    EXPECT_NE(told.find("SYSPROJ.DBF"), std::string::npos) << told;
 }
 
 TEST_F(ProjectAddTest, ImportIntoAFolderWithFilesAsksBeforeEmptyingIt) {

@@ -3,7 +3,9 @@
 
 #include "projects/projtree.h"
 
+#include "platform/cp949.h"
 #include "projects_fixture.h"
+#include "support/fulldisk.h"
 
 namespace vyntest {
 namespace {
@@ -132,6 +134,65 @@ TEST_F(ProjTreeTest, RenameRefusals) {
         EXPECT_EQ(TProjectTree::RenameMessage(r), c.message);
     }
     EXPECT_EQ(TreeRows(), before);
+}
+
+// Each write of each change refused in turn: the change answers not done
+// and names the file; no blank row is left behind.
+TEST_F(ProjTreeTest, ARefusedWriteStopsTheChangeAndNamesTheFile) {
+    struct Case {
+        const char* what;
+        std::function<bool(TProjectTree&)> op; // done
+    };
+    using Result = TProjectTree::RenameResult;
+    const std::vector<Case> cases = {
+        {"new category", [](TProjectTree& t) { return !t.AddCategory(0).empty(); }},
+        {"project after a project",
+         [](TProjectTree& t) { return t.InsertProject(t.FindByName("P1"), "P3"); }},
+        {"move",
+         [](TProjectTree& t) { return t.Move(t.FindByName("소분류"), t.FindByName("토목")); }},
+        {"rename",
+         [](TProjectTree& t) {
+             return t.ChangeCode(t.FindByName("소분류"), "도로") == Result::Accepted;
+         }},
+        {"delete", [](TProjectTree& t) { return t.DeleteCategory(t.FindByName("교량")); }},
+        {"reorganise", [](TProjectTree& t) { return t.Reorganise(vyn::SysProjTable); }},
+    };
+    // A project the tree does not list, and one it lists twice.
+    const auto fresh = [&] {
+        Reset();
+        Register("P5", ".\\DATA\\P5");
+        AddTreeRow("소분류", 30, "P1");
+    };
+    for (const Case& c : cases) {
+        int writes = 0;
+        {
+            fresh();
+            TProjectTree tree(vyn::SysTreeTable);
+            tree.Rebuild();
+            FailedWriteFor count("SYSTREE.DBF", 0);
+            ASSERT_TRUE(c.op(tree)) << c.what;
+            writes = count.Steps();
+        }
+        ASSERT_GT(writes, 0) << c.what;
+        for (int nth = 1; nth <= writes; ++nth) {
+            SCOPED_TRACE(std::string(c.what) + ", write " + std::to_string(nth));
+            fresh();
+            TProjectTree tree(vyn::SysTreeTable);
+            tree.Rebuild();
+            bool done = true, refused = false;
+            {
+                FailedWriteFor refuse("SYSTREE.DBF", nth);
+                done = c.op(tree);
+                refused = refuse.Refused();
+            }
+            if (!refused) continue;
+            EXPECT_FALSE(done);
+            EXPECT_NE(vyn::UpperAscii(tree.Fault()).find("SYSTREE.DBF\r"), std::string::npos)
+                << tree.Fault();
+            for (const std::string& row : TreeRows())
+                EXPECT_FALSE(row.ends_with("|")) << row;
+        }
+    }
 }
 
 TEST_F(ProjTreeTest, NewCategoryTakesFirstFreeNumber) {

@@ -53,6 +53,12 @@ QString Q(const std::string& s) {
     return QStringFromCp949(s);
 }
 
+// A change of the tree that stopped at a refused write: the file and the
+// reason.
+void SayTreeFault(const TProjectTree& tree) {
+    if (!tree.Fault().empty()) ShowMessage(MsgKind::Error, tree.Fault());
+}
+
 } // namespace
 
 // ---- the tree view ----
@@ -548,7 +554,7 @@ void TFm_SysProj::RebuildKeeping(const std::string& name, const std::string& oth
 
 void TFm_SysProj::Insertnode(int node, const std::string& name) {
     if (IsBlank(name) || node < 0) return;
-    tree_.InsertProject(node, Trim(name));
+    if (!tree_.InsertProject(node, Trim(name))) SayTreeFault(tree_);
     RebuildKeeping(Trim(name));
     RefreshSysTree();
 }
@@ -747,7 +753,11 @@ void TFm_SysProj::C_Pmi_AddClick() {
     if (n.level <= LevelMajor) {
         SaveNodeINI();
         const std::string name = tree_.AddCategory(cur);
-        if (name.empty()) return;
+        if (name.empty()) {
+            SayTreeFault(tree_);
+            RefreshT_TrvProj();
+            return;
+        }
         RefreshT_TrvProj();
         items_[size_t(cur)]->setExpanded(true);
         if (!SetCurPosB(name, 10, n.name)) return;
@@ -809,14 +819,18 @@ void TFm_SysProj::C_Pmi_DelClick() {
     }
     if (n.level != LevelProject) {
         SaveNodeINI();
-        tree_.DeleteCategory(cur);
+        if (!tree_.DeleteCategory(cur)) SayTreeFault(tree_);
         RefreshT_TrvProj();
         SetCurPos(std::max(0, tree_.FindByName(n.parent)));
         return;
     }
     const int state = ProjectStateOfCode(SysProjTable, n.name);
     if (state == DirMissing || state == DirNotInRegister) {
-        tree_.DeleteProjectEntry(n.name);
+        if (!tree_.DeleteProjectEntry(n.name) && !tree_.Fault().empty()) {
+            SayTreeFault(tree_);
+            RebuildKeeping(n.parent);
+            return;
+        }
         if (!DropProjectRows(n.name)) { // said, naming the file
             RebuildKeeping(n.parent);
             return;
@@ -899,8 +913,9 @@ void TFm_SysProj::Tree1Click() {
     }
     const int rows = SysProjTable.Active() ? int(SysProjTable.Data().Count()) : 0;
     ProgressStart(rows, "Tree 구조를 재정리하고 있습니다.");
-    tree_.Reorganise(SysProjTable, [] { ProgressStep(1); });
+    const bool reorganised = tree_.Reorganise(SysProjTable, [] { ProgressStep(1); });
     ProgressEnd();
+    if (!reorganised) SayTreeFault(tree_);
     RefreshSysTree();
     const int collect = tree_.FirstMinor();
     const std::string name = collect >= 0 ? tree_.Node(collect).name : std::string();
@@ -925,7 +940,7 @@ void TFm_SysProj::DropOnNode(int dragged, int target) {
     const std::string name = tree_.Node(dragged).name;
     if (IsBlank(tree_.Node(target).name)) return;
     SaveNodeINI();
-    tree_.Move(dragged, target);
+    if (!tree_.Move(dragged, target)) SayTreeFault(tree_);
     RefreshSysTree();
     RefreshT_TrvProj();
     const int at = tree_.FindByName(name);
@@ -960,6 +975,7 @@ void TFm_SysProj::C_Trv_ProjEdited(QTreeWidgetItem* item) {
     if (RenameAllowed) {
         const int node = item->data(0, Qt::UserRole).toInt();
         const auto result = tree_.ChangeCode(node, text);
+        if (result == TProjectTree::RenameResult::Refused) SayTreeFault(tree_);
         const std::string message = TProjectTree::RenameMessage(result);
         if (!message.empty())
             ShowMessage(result == TProjectTree::RenameResult::Missing ? MsgKind::Error
