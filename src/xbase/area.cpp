@@ -303,8 +303,10 @@ Status Area::Close() {
         // (a run to be taken back whole is ended by a sync, not a flush).
         if (!table_.Mode().readOnly)
             if (Status f = table_.InWholeRun() ? table_.Sync() : table_.Flush();
-                s == Status::Ok && f != Status::Ok)
+                s == Status::Ok && f != Status::Ok) {
                 s = f;
+                failedFile_ = table_.FailedFile();
+            }
     }
     Status indexes = CloseIndexFiles();
     if (s == Status::Ok) s = indexes;
@@ -1547,13 +1549,16 @@ Status Area::CloseIndexes() {
 // Closes every index file and forgets its orders; answers the first failure.
 Status Area::CloseIndexFiles() {
     Status result = Status::Ok;
+    const auto failed = [&](Status s, IndexFile* f) {
+        if (result != Status::Ok || s == Status::Ok) return;
+        result = s;
+        failedFile_ = f->Path();
+    };
     for (IndexFile* f : runFiles_)
-        if (Status s = f->Release(); result == Status::Ok && s != Status::Ok) result = s;
+        failed(f->Release(), f);
     runFiles_.clear();
-    for (auto& f : files_) {
-        Status s = f->Close();
-        if (result == Status::Ok && s != Status::Ok) result = s;
-    }
+    for (auto& f : files_)
+        failed(f->Close(), f.get());
     files_.clear();
     orders_.clear();
     productionOpen_ = false;
@@ -1592,13 +1597,16 @@ Status Area::Renumber(bool zap) {
 }
 
 Status Area::Flush() {
+    failedFile_.clear();
     Status s = Settle();
     Status t = table_.Flush();
+    if (!Done(t)) failedFile_ = table_.FailedFile();
     // Inside a run to be taken back whole the table is not synced yet: the
     // index files keep their pages and marks for the run's end.
     if (table_.InWholeRun()) return Done(t) ? s : t;
     for (auto& f : files_) {
         Status x = f->Flush();
+        if (s == Status::Ok && x != Status::Ok && failedFile_.empty()) failedFile_ = f->Path();
         if (s == Status::Ok) s = x;
     }
     return Done(t) ? s : t;
@@ -1812,11 +1820,26 @@ bool Area::MarkHeld() {
     return true;
 }
 
+namespace {
+// oldImageRec_ while an append's write is awaited (BeforeAppend to AfterWrite).
+constexpr uint32_t kAppendAwaited = UINT32_MAX;
+} // namespace
+
 bool Area::BeforeAppend(Table&) {
-    return !markLater_ || MarkHeld();
+    if (markLater_ && !MarkHeld()) return false;
+    oldImageRec_ = kAppendAwaited;
+    return true;
 }
 
 bool Area::EndChange(Table&) {
+    // A write of the table that moves an entry never reached AfterWrite: it
+    // or its sync failed, and what the table holds is not known. Each
+    // compound index held for it keeps its mark and is built again from the
+    // table before it is read; its release answers the failure.
+    if (oldImageRec_ != 0 && (oldImageRec_ == kAppendAwaited || entriesMove_))
+        for (IndexFile* f : held_)
+            if (std::string_view(f->Kind()) == "CDX") static_cast<CdxFile*>(f)->KeepMarked();
+    oldImageRec_ = 0;
     bool ok = true;
     for (IndexFile* f : held_)
         if (f->Release() != Status::Ok) {
@@ -1864,7 +1887,11 @@ bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec, const char* n
     }
     if (entriesMove_) oldImage_.assign(oldRec, oldRec + table_.RecordLength());
     // Marked before the table's write: an entry moves.
-    return !entriesMove_ || !markLater_ || MarkHeld();
+    if (entriesMove_ && markLater_ && !MarkHeld()) {
+        oldImageRec_ = 0; // refused: nothing is written
+        return false;
+    }
+    return true;
 }
 
 // An order whose key and FOR condition read only bytes the write left as

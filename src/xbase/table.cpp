@@ -669,8 +669,11 @@ struct Table::Impl : JournalTable {
     // journal entry to bind.
     Status WriteDurably(uint32_t r, const char* image, const char* old,
                         const unsigned char* count = nullptr) {
+        // After a failed sync no commit is said to be on the disk: a later
+        // sync would not report the pages the system dropped.
+        if (syncLost) return Status::IoError; // failedFile names the file
         if (!MemoFirst()) {
-            failedFile = memoPath;
+            SyncFailed(memoPath);
             return Status::IoError;
         }
         const bool append = old == nullptr;
@@ -683,10 +686,18 @@ struct Table::Impl : JournalTable {
         static constexpr char kEof = static_cast<char>(dbf::kEofMark);
         bool ok = dbf.WriteAt(RecordPos(r), image, RecLen()) &&
                   (!append || dbf.WriteAt(RecordPos(r + 1), &kEof, 1)) &&
-                  (!count || dbf.WriteAt(0, count, 8)) && dbf.Sync();
-        if (!ok) failedFile = path;
+                  (!count || dbf.WriteAt(0, count, 8));
+        if (!ok)
+            failedFile = path;
+        else if (!dbf.Sync()) {
+            SyncFailed(path);
+            ok = false;
+        }
+        // The commit is refused: the record as it was (its indexes were not
+        // told), whatever part of the write reached the file.
+        if (!ok && old) Ignore(dbf.WriteAt(RecordPos(r), old, RecLen())); // the failure answers
         if (journalled && !journal.EndRecord()) {
-            if (ok) failedFile = journal.Path();
+            if (ok) SyncFailed(journal.Path());
             ok = false;
         }
         return ok ? Status::Ok : Status::IoError;
@@ -2456,6 +2467,9 @@ Status Table::Append() {
         d.CountHeader(r, counted);
         Status w = d.WriteDurably(r, d.blank.data(), nullptr, counted);
         bool ok = w == Status::Ok;
+        // A write or sync that failed may have left the record and its
+        // count in the file: they go again (the failure answers).
+        if (w == Status::IoError) Ignore(d.CutToRecords(n));
         if (ok) d.header.count = d.count = d.diskCount = r;
         bool indexed = !ok || !d.hook || d.hook->AfterWrite(*this, r, d.blank.data(), true);
         if (d.hook && !d.hook->EndChange(*this)) indexed = false;
