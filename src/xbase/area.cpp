@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vyn::xbase {
@@ -217,23 +218,9 @@ Status OpenCdxAside(const std::string& path, std::unique_ptr<CdxFile>& out) {
     // The same file name: a single-order file names its order after it.
     const std::string name = dir + "/" + fs::path(path).filename().string();
     const int to = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool ok = to >= 0;
-    std::vector<char> buf(size_t(1) << 16);
-    for (off_t at = 0; ok;) {
-        const ssize_t n = ::pread(from, buf.data(), buf.size(), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::pwrite(to, buf.data() + done, size_t(n - done), at + done);
-            if (w < 0 && errno == EINTR) continue;
-            ok = w > 0;
-            done += std::max<ssize_t>(w, 0);
-        }
-        at += n;
-    }
+    struct stat st {};
+    std::vector<char> buf;
+    const bool ok = to >= 0 && ::fstat(from, &st) == 0 && CopyAt(from, to, 0, uint64_t(st.st_size), buf);
     ::close(from);
     if (to >= 0) ::close(to);
     Status s = ok ? CdxFile::Open(name, false, false, out) : Status::IoError;

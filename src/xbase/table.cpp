@@ -243,14 +243,15 @@ void CopyMode(const File& from, const File& to) {
 
 // A table's header bytes as a pack or a zap writes them anew: today's date
 // and `count` records.
-void StampHeader(std::vector<unsigned char>& head, uint32_t count) {
-    dbf::Header h;
-    Today(h.yy, h.mm, h.dd);
-    head[1] = h.yy;
-    head[2] = h.mm;
-    head[3] = h.dd;
+// Bytes 1 to 7 of a table's header: today's date (kept in `date` too) and
+// the record count; byte 0, the version, is left as it is.
+void StampHeader(unsigned char* head, uint32_t count, dbf::Header& date) {
+    Today(date.yy, date.mm, date.dd);
+    head[1] = date.yy;
+    head[2] = date.mm;
+    head[3] = date.dd;
     for (int i = 0; i < 4; ++i)
-        head[4 + size_t(i)] = static_cast<unsigned char>(count >> (8 * i));
+        head[4 + i] = static_cast<unsigned char>(count >> (8 * i));
 }
 
 } // namespace
@@ -975,13 +976,8 @@ struct Table::Impl : JournalTable {
 
     // The first 8 header bytes for `n` records, dated today.
     void CountHeader(uint32_t n, unsigned char h[8]) {
-        Today(header.yy, header.mm, header.dd);
         h[0] = header.version;
-        h[1] = header.yy;
-        h[2] = header.mm;
-        h[3] = header.dd;
-        for (int i = 0; i < 4; ++i)
-            h[4 + i] = static_cast<unsigned char>(n >> (8 * i));
+        StampHeader(h, n, header);
     }
 
     bool WriteHeaderCount(uint32_t n) {
@@ -2615,7 +2611,8 @@ Status Table::Pack() {
     }
     buf.push_back(static_cast<char>(dbf::kEofMark));
     if (!out.WriteAt(outPos, buf.data(), buf.size())) return abandon(Status::IoError);
-    StampHeader(head, kept);
+    dbf::Header date;
+    StampHeader(head.data(), kept, date);
     if (!out.WriteAt(0, head.data(), head.size()) || !PackStep(PackStage::Written))
         return abandon(Status::IoError);
     if (!out.Sync() || (rewriteMemo && !fresh.file().Sync()) || !PackStep(PackStage::Synced))
@@ -2703,7 +2700,8 @@ Status Table::Zap() {
                   d.dbf.ReadAt(0, head.data(), head.size());
         if (ok) {
             CopyMode(d.dbf, out);
-            StampHeader(head, 0);
+            dbf::Header date;
+            StampHeader(head.data(), 0, date);
             head.push_back(eofMark);
             ok = out.WriteAt(0, head.data(), head.size()) && out.Sync();
         }
