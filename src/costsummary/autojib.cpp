@@ -1341,9 +1341,7 @@ bool PrepareAutoJib(TProjInfo& project, JibPreparation& prep) {
     bill.SetOrder(0);
     // A refusal is said, naming the file (what was deleted before it stays
     // deleted, as a kill there leaves it).
-    const JibRunFiles files{&bill, &sheet};
-    bool taken = DeleteEarlierApplication(bill, sheet);
-    taken = files.Stored(taken) && taken;
+    const bool taken = DeleteEarlierApplication(bill, sheet);
     bill.SetOrder(billOrder);
     bill.GoTop();
     sheet.GoTop();
@@ -1451,7 +1449,6 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
     // The earlier application out and this one in: the first refused row
     // is said, naming the file, and ends the run (not applied; what was
     // written before it stays, as a kill there leaves it).
-    const JibRunFiles files{&bill, &sheet};
     bool ok = DeleteEarlierApplication(bill, sheet);
     xbase::Table& j = sheet.Data();
     // A row's puts and memo are answered at its post (see
@@ -1523,7 +1520,6 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
             ok = appendLine(it.billSeq, Trim(it.name), it.sos, rate, it.partMemo) && ok;
             ok = appendRow(n * 10 + 10, it.billSeq, Trim(it.name), it.sos, rate, it.var) && ok;
         }
-    ok = files.Stored(ok) && ok;
     bill.SetOrder(billOrder);
     bill.Reopen();
     project.Table(TblNCode2).Reopen();

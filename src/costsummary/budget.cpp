@@ -429,14 +429,7 @@ bool TBudget::MakeSeededTable(const std::string& dir) {
 bool TBudget::Seed() {
     if (!table_.Active()) return false;
     failure_.clear();
-    // A failure the engine took on itself (an index kept marked for its
-    // rebuild) fails the seeding too, naming the file.
-    const bool clean = table_.FailedFile().empty();
-    bool ok = CopySeedLines(table_, true);
-    if (ok && clean && !table_.FailedFile().empty()) {
-        failure_ = TableFaultText(table_, xbase::Status::IoError);
-        ok = false;
-    }
+    const bool ok = CopySeedLines(table_, true);
     return Load() && ok;
 }
 

@@ -253,7 +253,6 @@ bool MakeOlderJib(TProjInfo& project, int chosenLevel) {
         // The new sheet replaces the old one; the first refused row is
         // said, naming the file, and ends the run (what was written before
         // it stays, as a kill there leaves it).
-        const JibRunFiles files{&sheet};
         xbase::Table& j = sheet.Data();
         const auto refused = [&](xbase::Status st) {
             j.Discard();
@@ -269,7 +268,6 @@ bool MakeOlderJib(TProjInfo& project, int chosenLevel) {
             if (!TransferTableRecords(sheet.Data(), aside.Data(), "").ok)
                 ok = refused(xbase::Status::IoError);
         }
-        ok = files.Stored(ok) && ok;
         sheet.GoTop();
     }
     aside.Close();

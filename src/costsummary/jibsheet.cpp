@@ -100,20 +100,6 @@ bool SayJibFault(TVynTable& t, xbase::Status s) {
     return false;
 }
 
-JibRunFiles::JibRunFiles(std::initializer_list<TVynTable*> tables) {
-    for (TVynTable* t : tables)
-        if (t->Active() && t->FailedFile().empty()) watched_.push_back(t);
-}
-
-bool JibRunFiles::Stored(bool say) const {
-    for (TVynTable* t : watched_)
-        if (t->Active() && !t->FailedFile().empty()) {
-            if (say) ShowMessage(MsgKind::Error, TableFaultText(*t, xbase::Status::IoError));
-            return false;
-        }
-    return true;
-}
-
 bool PostJibRow(TVynTable& t) {
     const std::string fault = PostRow(t);
     if (!fault.empty()) ShowMessage(MsgKind::Error, fault);
@@ -450,13 +436,7 @@ public:
     // Writes out and syncs what the run stored while the table was held
     // (the close that ends the hold answers nothing). Shared, every commit
     // was written out already.
-    // An index file whose write or sync failed keeps its mark and is
-    // rebuilt, yet the run has failed: IoError, FailedFile naming it.
-    [[nodiscard]] xbase::Status WriteOut() {
-        if (!held_) return xbase::Status::Ok;
-        const xbase::Status s = t_.Engine().Flush();
-        return xbase::Done(s) && !t_.FailedFile().empty() ? xbase::Status::IoError : s;
-    }
+    [[nodiscard]] xbase::Status WriteOut() { return held_ ? t_.Engine().Flush() : xbase::Status::Ok; }
 
 private:
     bool Reopen(bool exclusive) {

@@ -44,22 +44,6 @@ bool InitJibTables(TProjInfo& project);
 // failed (TableFaultText). Always false.
 bool SayJibFault(TVynTable& t, xbase::Status s);
 
-// The tables a run writes, watched for a failure the engine takes on itself
-// while the run goes on (an index file whose write or sync failed is kept
-// marked and rebuilt; a journal sync that failed): the run has failed all
-// the same. Stored() says the first such file (TableFaultText) and answers
-// false; a table that had a failed file named before the run is not
-// watched.
-class JibRunFiles {
-public:
-    JibRunFiles(std::initializer_list<TVynTable*> tables);
-    // `say`: false when the run's failure was said already.
-    [[nodiscard]] bool Stored(bool say = true) const;
-
-private:
-    std::vector<TVynTable*> watched_;
-};
-
 // A line's child code names a bill item or bill line (first character one
 // of "ABCD0123456789").
 bool IsJibBillRef(const std::string& childCode);

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vyn::xbase {
@@ -217,23 +218,9 @@ Status OpenCdxAside(const std::string& path, std::unique_ptr<CdxFile>& out) {
     // The same file name: a single-order file names its order after it.
     const std::string name = dir + "/" + fs::path(path).filename().string();
     const int to = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool ok = to >= 0;
-    std::vector<char> buf(size_t(1) << 16);
-    for (off_t at = 0; ok;) {
-        const ssize_t n = ::pread(from, buf.data(), buf.size(), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            const ssize_t w = ::pwrite(to, buf.data() + done, size_t(n - done), at + done);
-            if (w < 0 && errno == EINTR) continue;
-            ok = w > 0;
-            done += std::max<ssize_t>(w, 0);
-        }
-        at += n;
-    }
+    struct stat st {};
+    std::vector<char> buf;
+    const bool ok = to >= 0 && ::fstat(from, &st) == 0 && CopyAt(from, to, 0, uint64_t(st.st_size), buf);
     ::close(from);
     if (to >= 0) ::close(to);
     Status s = ok ? CdxFile::Open(name, false, false, out) : Status::IoError;
@@ -303,8 +290,10 @@ Status Area::Close() {
         // (a run to be taken back whole is ended by a sync, not a flush).
         if (!table_.Mode().readOnly)
             if (Status f = table_.InWholeRun() ? table_.Sync() : table_.Flush();
-                s == Status::Ok && f != Status::Ok)
+                s == Status::Ok && f != Status::Ok) {
                 s = f;
+                failedFile_ = table_.FailedFile();
+            }
     }
     Status indexes = CloseIndexFiles();
     if (s == Status::Ok) s = indexes;
@@ -1547,13 +1536,16 @@ Status Area::CloseIndexes() {
 // Closes every index file and forgets its orders; answers the first failure.
 Status Area::CloseIndexFiles() {
     Status result = Status::Ok;
+    const auto failed = [&](Status s, IndexFile* f) {
+        if (result != Status::Ok || s == Status::Ok) return;
+        result = s;
+        failedFile_ = f->Path();
+    };
     for (IndexFile* f : runFiles_)
-        if (Status s = f->Release(); result == Status::Ok && s != Status::Ok) result = s;
+        failed(f->Release(), f);
     runFiles_.clear();
-    for (auto& f : files_) {
-        Status s = f->Close();
-        if (result == Status::Ok && s != Status::Ok) result = s;
-    }
+    for (auto& f : files_)
+        failed(f->Close(), f.get());
     files_.clear();
     orders_.clear();
     productionOpen_ = false;
@@ -1592,13 +1584,16 @@ Status Area::Renumber(bool zap) {
 }
 
 Status Area::Flush() {
+    failedFile_.clear();
     Status s = Settle();
     Status t = table_.Flush();
+    if (!Done(t)) failedFile_ = table_.FailedFile();
     // Inside a run to be taken back whole the table is not synced yet: the
     // index files keep their pages and marks for the run's end.
     if (table_.InWholeRun()) return Done(t) ? s : t;
     for (auto& f : files_) {
         Status x = f->Flush();
+        if (s == Status::Ok && x != Status::Ok && failedFile_.empty()) failedFile_ = f->Path();
         if (s == Status::Ok) s = x;
     }
     return Done(t) ? s : t;
@@ -1812,11 +1807,26 @@ bool Area::MarkHeld() {
     return true;
 }
 
+namespace {
+// oldImageRec_ while an append's write is awaited (BeforeAppend to AfterWrite).
+constexpr uint32_t kAppendAwaited = UINT32_MAX;
+} // namespace
+
 bool Area::BeforeAppend(Table&) {
-    return !markLater_ || MarkHeld();
+    if (markLater_ && !MarkHeld()) return false;
+    oldImageRec_ = kAppendAwaited;
+    return true;
 }
 
 bool Area::EndChange(Table&) {
+    // A write of the table that moves an entry never reached AfterWrite: it
+    // or its sync failed, and what the table holds is not known. Each
+    // compound index held for it keeps its mark and is built again from the
+    // table before it is read; its release answers the failure.
+    if (oldImageRec_ != 0 && (oldImageRec_ == kAppendAwaited || entriesMove_))
+        for (IndexFile* f : held_)
+            if (std::string_view(f->Kind()) == "CDX") static_cast<CdxFile*>(f)->KeepMarked();
+    oldImageRec_ = 0;
     bool ok = true;
     for (IndexFile* f : held_)
         if (f->Release() != Status::Ok) {
@@ -1864,7 +1874,11 @@ bool Area::BeforeWrite(Table&, uint32_t recno, const char* oldRec, const char* n
     }
     if (entriesMove_) oldImage_.assign(oldRec, oldRec + table_.RecordLength());
     // Marked before the table's write: an entry moves.
-    return !entriesMove_ || !markLater_ || MarkHeld();
+    if (entriesMove_ && markLater_ && !MarkHeld()) {
+        oldImageRec_ = 0; // refused: nothing is written
+        return false;
+    }
+    return true;
 }
 
 // An order whose key and FOR condition read only bytes the write left as

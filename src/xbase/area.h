@@ -290,7 +290,7 @@ private:
     std::vector<IndexEntry> batch_; // the entries of one batch of steps (Walk, Count)
     std::string keyScratch_, oldKeyScratch_;
     std::vector<char> oldImage_;    // the record being written, as it was before
-    uint32_t oldImageRec_ = 0;      // its number; 0: none taken
+    uint32_t oldImageRec_ = 0;      // its number (or an append's mark); 0: none awaited
     bool entriesMove_ = false;      // the write may change an order's entry (oldImage_ taken)
     bool placeBeforeWrite_ = false; // the area stood on its entry when the write began
     // Entries of the current order the area stood on before it moved away

@@ -670,7 +670,7 @@ bool CdxFile::SyncPages() {
     if (!DataSync(fd_)) {
         // What was written since the last sync may or may not be on the
         // disk, and a later sync would not say so again.
-        failed_ = true;
+        failed_ = syncLost_ = true;
         return false;
     }
     unsynced_ = false;
@@ -722,6 +722,8 @@ Status CdxFile::WriteMark(bool set) {
 Status CdxFile::Hold() {
     if (fd_ < 0) return Status::NotOpen;
     if (!shared_) return Status::Ok;
+    // No change begins on a file whose sync failed (see syncLost_).
+    if (syncLost_ && !readOnly_) return Status::IoError;
     if (held_ > 0) {
         ++held_;
         return Status::Ok;
@@ -894,17 +896,21 @@ void CdxFile::MarkDirty(Node* n) {
 
 Status CdxFile::Flush() {
     // An exclusive file after a failed write: its orders are built again
-    // before its pages are written and its mark cleared.
-    if (failed_ && !shared_ && held_ == 0 && fd_ >= 0 && !readOnly_)
+    // before its pages are written. The flush that covers the failure
+    // answers it (IoError) and leaves the mark set; a later one clears it.
+    const bool rebuilt = failed_ && !shared_ && held_ == 0 && fd_ >= 0 && !readOnly_;
+    if (rebuilt)
         if (Status s = Rebuild(); s != Status::Ok) return s;
     Status result = WritePages();
     if (result != Status::Ok) failed_ = true; // some pages not written
     // Every page on the disk before the mark says so.
     if (marked_ && held_ == 0 && result == Status::Ok && !failed_) {
-        if (!SyncPages() || WriteMark(false) != Status::Ok) return Status::IoError;
+        if (!SyncPages()) return Status::IoError;
+        if (rebuilt) return Status::IoError;
+        if (WriteMark(false) != Status::Ok) return Status::IoError;
         marked_ = false;
     }
-    return failed_ && result == Status::Ok ? Status::IoError : result;
+    return (failed_ || rebuilt || syncLost_) && result == Status::Ok ? Status::IoError : result;
 }
 
 // Exclusive file, after a failed write or sync: every order built again

@@ -94,6 +94,12 @@ public:
     void SetDurable(bool on) override { durable_ = on; }
     Status Release() override;
     void Abandon() override;
+    // A write of the table this file was held for failed: what the table
+    // holds is not known. The file keeps its mark as after a failed write
+    // of its own (its orders are rebuilt before they are read again).
+    void KeepMarked() {
+        if (fd_ >= 0 && !readOnly_) failed_ = true;
+    }
 
     struct Node;
     struct Tag;
@@ -176,6 +182,13 @@ private:
     // A write or sync of the file failed: its mark is not cleared until its
     // orders are built again (see Forsake, Rebuild).
     bool failed_ = false;
+    // A sync of the file failed since it was opened: the system reports a
+    // page it could not write back only once, and may have dropped it. The
+    // failed change keeps the mark (its orders are rebuilt before they are
+    // read again, with syncs of their own); no later change of a shared
+    // file begins (Hold: IoError), and every later Flush, Release and Close
+    // answers IoError: no later sync turns the failure into a success.
+    bool syncLost_ = false;
     bool forsaken_ = false; // Revalidate reads everything again
     int held_ = 0;          // Hold() depth: the write lock stays between operations
     bool writer_ = false;   // the writer byte is taken

@@ -243,14 +243,15 @@ void CopyMode(const File& from, const File& to) {
 
 // A table's header bytes as a pack or a zap writes them anew: today's date
 // and `count` records.
-void StampHeader(std::vector<unsigned char>& head, uint32_t count) {
-    dbf::Header h;
-    Today(h.yy, h.mm, h.dd);
-    head[1] = h.yy;
-    head[2] = h.mm;
-    head[3] = h.dd;
+// Bytes 1 to 7 of a table's header: today's date (kept in `date` too) and
+// the record count; byte 0, the version, is left as it is.
+void StampHeader(unsigned char* head, uint32_t count, dbf::Header& date) {
+    Today(date.yy, date.mm, date.dd);
+    head[1] = date.yy;
+    head[2] = date.mm;
+    head[3] = date.dd;
     for (int i = 0; i < 4; ++i)
-        head[4 + size_t(i)] = static_cast<unsigned char>(count >> (8 * i));
+        head[4 + i] = static_cast<unsigned char>(count >> (8 * i));
 }
 
 } // namespace
@@ -670,8 +671,11 @@ struct Table::Impl : JournalTable {
     // journal entry to bind.
     Status WriteDurably(uint32_t r, const char* image, const char* old,
                         const unsigned char* count = nullptr) {
+        // After a failed sync no commit is said to be on the disk: a later
+        // sync would not report the pages the system dropped.
+        if (syncLost) return Status::IoError; // failedFile names the file
         if (!MemoFirst()) {
-            failedFile = memoPath;
+            SyncFailed(memoPath);
             return Status::IoError;
         }
         const bool append = old == nullptr;
@@ -684,10 +688,18 @@ struct Table::Impl : JournalTable {
         static constexpr char kEof = static_cast<char>(dbf::kEofMark);
         bool ok = dbf.WriteAt(RecordPos(r), image, RecLen()) &&
                   (!append || dbf.WriteAt(RecordPos(r + 1), &kEof, 1)) &&
-                  (!count || dbf.WriteAt(0, count, 8)) && dbf.Sync();
-        if (!ok) failedFile = path;
+                  (!count || dbf.WriteAt(0, count, 8));
+        if (!ok)
+            failedFile = path;
+        else if (!dbf.Sync()) {
+            SyncFailed(path);
+            ok = false;
+        }
+        // The commit is refused: the record as it was (its indexes were not
+        // told), whatever part of the write reached the file.
+        if (!ok && old) Ignore(dbf.WriteAt(RecordPos(r), old, RecLen())); // the failure answers
         if (journalled && !journal.EndRecord()) {
-            if (ok) failedFile = journal.Path();
+            if (ok) SyncFailed(journal.Path());
             ok = false;
         }
         return ok ? Status::Ok : Status::IoError;
@@ -970,13 +982,8 @@ struct Table::Impl : JournalTable {
 
     // The first 8 header bytes for `n` records, dated today.
     void CountHeader(uint32_t n, unsigned char h[8]) {
-        Today(header.yy, header.mm, header.dd);
         h[0] = header.version;
-        h[1] = header.yy;
-        h[2] = header.mm;
-        h[3] = header.dd;
-        for (int i = 0; i < 4; ++i)
-            h[4 + i] = static_cast<unsigned char>(n >> (8 * i));
+        StampHeader(h, n, header);
     }
 
     bool WriteHeaderCount(uint32_t n) {
@@ -2463,6 +2470,9 @@ Status Table::Append() {
         d.CountHeader(r, counted);
         Status w = d.WriteDurably(r, d.blank.data(), nullptr, counted);
         bool ok = w == Status::Ok;
+        // A write or sync that failed may have left the record and its
+        // count in the file: they go again (the failure answers).
+        if (w == Status::IoError) Ignore(d.CutToRecords(n));
         if (ok) d.header.count = d.count = d.diskCount = r;
         bool indexed = !ok || !d.hook || d.hook->AfterWrite(*this, r, d.blank.data(), true);
         if (d.hook && !d.hook->EndChange(*this)) indexed = false;
@@ -2606,7 +2616,8 @@ Status Table::Pack() {
     }
     buf.push_back(static_cast<char>(dbf::kEofMark));
     if (!out.WriteAt(outPos, buf.data(), buf.size())) return abandon(Status::IoError);
-    StampHeader(head, kept);
+    dbf::Header date;
+    StampHeader(head.data(), kept, date);
     if (!out.WriteAt(0, head.data(), head.size()) || !PackStep(PackStage::Written))
         return abandon(Status::IoError);
     if (!out.Sync() || (rewriteMemo && !fresh.file().Sync()) || !PackStep(PackStage::Synced))
@@ -2694,7 +2705,8 @@ Status Table::Zap() {
                   d.dbf.ReadAt(0, head.data(), head.size());
         if (ok) {
             CopyMode(d.dbf, out);
-            StampHeader(head, 0);
+            dbf::Header date;
+            StampHeader(head.data(), 0, date);
             head.push_back(eofMark);
             ok = out.WriteAt(0, head.data(), head.size()) && out.Sync();
         }

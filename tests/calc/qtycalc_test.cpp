@@ -102,11 +102,14 @@ TEST_F(QtyCalcTest, CodesAreComputedAfterWhatTheyUse) {
 
 TEST_F(QtyCalcTest, ARunWhoseTablesCannotBeWrittenOutAnnouncesNoFinish) {
     // The disk fails from each sync of the run on: whatever failure is said,
-    // no notice of a finished run follows it.
+    // no notice of a finished run follows it. A table whose sync failed
+    // takes no more writes until it is opened again: the project is.
     Code("Q1", "QTY = 5");
     int failuresSaid = 0;
     for (int after = 0; after < 12; ++after) {
         SCOPED_TRACE(after);
+        p.Open(false);
+        ASSERT_TRUE(p.Open(true));
         // A stale quantity again, so that the run has a record to write.
         TVynTable& q = p.Table(TblQCode);
         ASSERT_TRUE(q.Engine().Seek(PadRight(Variant("Q1"), CodeWidth), false));

@@ -670,4 +670,28 @@ TEST_F(JibCalcTest, EveryFailedSyncOrWriteFailsTheCalculation) {
     EXPECT_EQ(tally.Faults(), 0);
 }
 
+// Each sync of the sheet's index failed in turn (its mark at the first
+// change, its pages written out at the end): the calculation fails, and its
+// error names the index, the file that failed, not the sheet's table.
+TEST_F(JibCalcTest, AFailedSyncOfTheSheetsIndexIsToldWithTheIndex) {
+    AddLine({"A", 10, "one", "A001", "A001"});
+    AddLine({"A", 20, "two", "A002", "A001"}); // normalised to its quantity code
+    p.Open(false);
+    const auto restart = ProjectRestart(p, dir.path(), ReadFolder(dir.path()));
+    int tried = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE("sync " + std::to_string(nth) + " of JCODE1.CDX");
+        restart();
+        CalcErrorList.clear();
+        vyntest::FailedSyncFor fail("JCODE1.CDX", nth);
+        const int errors = CalcJibTotals(p).errors;
+        if (fail.Syncs() < nth) break;
+        ++tried;
+        EXPECT_GT(errors, 0);
+        const std::string told = CalcErrorsText();
+        EXPECT_NE(told.find("JCODE1.CDX"), std::string::npos) << told;
+    }
+    EXPECT_GT(tried, 0);
+}
+
 } // namespace

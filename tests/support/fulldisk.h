@@ -125,4 +125,44 @@ private:
     void (*handler_)(int) = nullptr;
 };
 
+// One sync failed: while a FailedSyncFor lives, the `nth` sync (from 1) of
+// a file whose name ends in `suffix` fails as a disk that cannot write its
+// pages fails it (EIO); every other sync goes through.
+class FailedSyncFor {
+public:
+    FailedSyncFor(std::string suffix, int nth) {
+        Suffix() = std::move(suffix);
+        Nth() = nth;
+        Seen() = 0;
+        vyn::xbase::SetWriteStepHook(&Step);
+    }
+    ~FailedSyncFor() {
+        vyn::xbase::SetWriteStepHook(nullptr);
+        vyn::xbase::FailSyncsForTests(0);
+    }
+    FailedSyncFor(const FailedSyncFor&) = delete;
+    FailedSyncFor& operator=(const FailedSyncFor&) = delete;
+    int Syncs() const { return Seen(); }
+
+private:
+    static std::string& Suffix() {
+        static std::string suffix;
+        return suffix;
+    }
+    static int& Nth() {
+        static int nth = 0;
+        return nth;
+    }
+    static int& Seen() {
+        static int seen = 0;
+        return seen;
+    }
+    // Called just before the sync of `fd`: the next DataSync fails.
+    static void Step(int fd) {
+        if (vyn::xbase::StepKindNow() == vyn::xbase::StepKind::Sync && fd >= 0 &&
+            FullDiskFor::Names(fd, Suffix()) && ++Seen() == Nth())
+            vyn::xbase::FailSyncsForTests(1);
+    }
+};
+
 } // namespace vyntest

@@ -238,8 +238,12 @@ std::string MakeCoded(const vyntest::TempDir& dir) {
 
 // The disk fails the sync of the index's intent mark before a write: the
 // write is refused as a write failure (its Korean text), never as another
-// user's lock, and goes through once the disk takes it, the order sound.
-TEST(AreaWrites, AFailedSyncOfTheIndexMarkIsAWriteFailure) {
+// user's lock. The failed sync stays failed: the system may have dropped
+// what it could not write, so the handle's later shared writes (an
+// exclusive one is kept in memory), its release and its close answer
+// IoError naming the index, never a success. The next open finds the order
+// sound, and the write goes through there.
+TEST(AreaWrites, AFailedSyncOfTheIndexMarkIsAWriteFailureThatStays) {
     struct Case {
         const char* what;
         bool exclusive, held, append;
@@ -253,28 +257,43 @@ TEST(AreaWrites, AFailedSyncOfTheIndexMarkIsAWriteFailure) {
         SCOPED_TRACE(c.what);
         vyntest::TempDir dir;
         const std::string path = MakeCoded(dir);
-        Area a;
-        ASSERT_EQ(a.Open(path, OpenMode{c.exclusive, false}), Status::Ok);
-        if (c.held) ASSERT_EQ(a.Hold(), Status::Ok);
-        Table& t = a.table();
-        auto write = [&] {
-            if (c.append) return t.Append();
+        auto write = [&](Area& a) {
+            Table& t = a.table();
+            if (c.append) {
+                if (Status s = t.Append(); s != Status::Ok) return s;
+                EXPECT_EQ(t.PutString("F_CODE", "Z5"), Status::Ok);
+                return t.Commit();
+            }
             if (Status s = a.Go(2); s != Status::Ok) return s;
             EXPECT_EQ(t.PutString("F_CODE", "Z2"), Status::Ok);
             return t.Commit();
         };
-        FailSyncsForTests(1);
-        const Status s = write();
-        FailSyncsForTests(0);
-        EXPECT_EQ(s, Status::IoError);
-        EXPECT_STREQ(StatusText(s), "화일을 읽거나 쓸 수 없습니다.");
-        EXPECT_EQ(t.PhysicalCount(), 4u);
-        ASSERT_EQ(write(), Status::Ok);
-        if (c.append) {
-            ASSERT_EQ(t.PutString("F_CODE", "Z5"), Status::Ok);
-            ASSERT_EQ(t.Commit(), Status::Ok);
+        {
+            Area a;
+            ASSERT_EQ(a.Open(path, OpenMode{c.exclusive, false}), Status::Ok);
+            if (c.held) ASSERT_EQ(a.Hold(), Status::Ok);
+            FailSyncsForTests(1);
+            const Status s = write(a);
+            FailSyncsForTests(0);
+            EXPECT_EQ(s, Status::IoError);
+            EXPECT_STREQ(StatusText(s), "화일을 읽거나 쓸 수 없습니다.");
+            EXPECT_EQ(a.table().PhysicalCount(), 4u);
+            EXPECT_EQ(write(a), c.exclusive ? Status::Ok : Status::IoError);
+            a.table().Discard();
+            if (c.held) EXPECT_EQ(a.Release(), Status::IoError);
+            EXPECT_EQ(a.Close(), Status::IoError);
+            EXPECT_TRUE(a.FailedFile().ends_with("CODED.CDX")) << a.FailedFile();
         }
-        if (c.held) ASSERT_EQ(a.Release(), Status::Ok);
+        Area a;
+        ASSERT_EQ(a.Open(path, OpenMode{c.exclusive, false}), Status::Ok);
+        EXPECT_EQ(a.table().PhysicalCount(), 4u);
+        ASSERT_EQ(write(a), Status::Ok);
         ExpectSound(a);
+        ASSERT_EQ(a.SetOrder("CODE"), Status::Ok);
+        uint32_t seen = 0;
+        for (Status st = a.GoTop(); st == Status::Ok && !a.Eof(); st = a.Skip(1))
+            ++seen;
+        EXPECT_EQ(seen, a.table().PhysicalCount());
+        EXPECT_EQ(a.Close(), Status::Ok);
     }
 }

@@ -280,3 +280,72 @@ TEST_F(XbaseIndexWriteFail, AFailureNamesTheFileThatFailed) {
 }
 
 } // namespace
+
+namespace {
+
+// One sync of one of the table's files failed in a run of key changes (or
+// shared appends): the call that covers it answers IoError naming that
+// file, and every later commit, release, flush and close of the run
+// answers IoError too (the system reports a dropped page once: no later
+// sync makes it a success). The next open reads every row through the
+// index, and the check finds no fault.
+TEST_F(XbaseIndexWriteFail, AFailedSyncFailsTheRunNamingItsFile) {
+    struct Case {
+        const char* what;
+        bool exclusive, held, append;
+        const char* file;
+        int nth; // the sync of `file` that fails
+    } cases[] = {
+        {"shared commits, the index mark", false, false, false, "BIG.CDX", 1},
+        {"shared commits, the table", false, false, false, "BIG.DBF", 1},
+        {"shared appends, the journal emptied", false, false, true, "BIG.RJ$", 2},
+        {"a held run, the index pages", false, true, false, "BIG.CDX", 2},
+        {"a held run, the table", false, true, false, "BIG.DBF", 1},
+        {"exclusive, the index pages", true, false, false, "BIG.CDX", 2},
+        {"exclusive and held, the index pages", true, true, false, "BIG.CDX", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Fresh();
+        std::string answers; // one letter a call: lower case Ok, upper case IoError
+        std::string named;   // the file named by the first failure
+        {
+            Area a;
+            ASSERT_EQ(a.Open(path, OpenMode{.exclusive = c.exclusive}), Status::Ok);
+            vyntest::FailedSyncFor fail(c.file, c.nth);
+            const auto answer = [&](char letter, Status s) {
+                ASSERT_TRUE(s == Status::Ok || s == Status::IoError) << letter << int(s);
+                answers += s == Status::Ok ? letter : char(letter - 'a' + 'A');
+                if (s != Status::Ok && named.empty())
+                    named = a.FailedFile().empty() ? a.table().FailedFile() : a.FailedFile();
+            };
+            if (c.held) answer('h', a.Hold());
+            for (int i = 1; i <= 4; ++i) {
+                Table& t = a.table();
+                if (c.append) {
+                    const Status s = t.Append();
+                    answer('a', s);
+                    if (s != Status::Ok) continue;
+                    ASSERT_EQ(t.PutString("F_NAME", NameOf(kRows + i, 0)), Status::Ok);
+                } else {
+                    ASSERT_EQ(t.Go(uint32_t(i * 400)), Status::Ok);
+                    ASSERT_EQ(t.PutString("F_NAME", NameOf(i, 2)), Status::Ok);
+                }
+                const Status s = t.Commit();
+                answer('c', s);
+                t.Discard();
+            }
+            if (c.held) answer('r', a.Release());
+            answer('f', a.Flush());
+            answer('x', a.Close());
+            EXPECT_GE(fail.Syncs(), c.nth) << answers;
+        }
+        const size_t first = answers.find_first_of("HACRFX");
+        ASSERT_NE(first, std::string::npos) << answers;
+        EXPECT_EQ(answers.find_first_of("hacrfx", first), std::string::npos) << answers;
+        EXPECT_TRUE(EndsWith(named, c.file)) << named << " " << answers;
+        EXPECT_EQ(Verify(path, -1), "") << answers;
+    }
+}
+
+} // namespace
