@@ -24,8 +24,11 @@ pid_t serverPid = -1;
 
 // How long a spare key code keeps the character typed on it (the press
 // held a moment, as a remote desktop passes a key on; the program reads the
-// map within that time while its thread runs, busy or not).
-constexpr int kSpareHeldMs = 80;
+// map within that time while its thread runs, busy or not). A thread of the
+// program that the machine leaves waiting longer than that reads the code's
+// next meaning: under the sanitizers at a load of 20 on eight cores, 80 ms
+// was once too short ("라" read as the "마" typed after it).
+constexpr int kSpareHeldMs = 250;
 
 void StopXServer() {
     if (serverPid <= 0) return;
