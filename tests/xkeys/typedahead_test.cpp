@@ -6,14 +6,18 @@
 // window that has the keyboard when it is handled: the window a key opened,
 // the one that got the keyboard back when a key closed a window, a menu
 // opened inside a modal window.
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
@@ -29,6 +33,7 @@
 #include <thread>
 
 #include "auxwindows/gui/subwin.h"
+#include "boq/gui/seqsortdlg.h"
 #include "boq/subwinport.h"
 #include "calc/projectrows.h"
 #include "controls/bytelimitedit.h"
@@ -45,6 +50,9 @@
 #include "costsummary/gui/jibpanel.h"
 #include "mainwindow/wrkmain.h"
 #include "panellayer/gui/codeentrydlg.h"
+#include "panellayer/findexpr.h"
+#include "panellayer/gui/filterformwin.h"
+#include "panellayer/gui/findform.h"
 #include "panellayer/gui/vynpanel.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/rowwindow.h"
@@ -81,6 +89,51 @@ protected:
         }
         return false;
     }
+};
+
+// The keys pressed in the program, in the order its widgets got them: the
+// key and the class of the window it went to.
+class KeysTaken : public QObject {
+public:
+    KeysTaken() { qApp->installEventFilter(this); }
+    std::vector<std::pair<int, std::string>> keys;
+    std::vector<QString> texts;
+    // The keys taken, each with its window's class.
+    std::string Told() const {
+        std::string told;
+        for (const auto& [key, window] : keys)
+            told += QKeySequence(key).toString().toStdString() + " to " + window + "; ";
+        return told;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && o == QApplication::focusWidget()) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            keys.emplace_back(k->key(),
+                              static_cast<QWidget*>(o)->window()->metaObject()->className());
+            texts.push_back(k->text());
+        }
+        return false;
+    }
+};
+
+// Runs `shown` on each window shown while it lives.
+class OnShow : public QObject {
+public:
+    explicit OnShow(std::function<void(QWidget*)> shown) : shown_(std::move(shown)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
+            shown_(static_cast<QWidget*>(o));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> shown_;
 };
 
 // The requests the program made have reached the X server.
@@ -205,6 +258,28 @@ protected:
         int x = at.x(), y = at.y();
         keys_.ToScreen(uint32_t(w->window()->winId()), x, y);
         return ClickAt(x, y);
+    }
+
+    // A left click on the bill's row of the item `code`; its row in `row`.
+    Input ClickOnBillItem(const std::string& code, int& row) {
+        TVynGrid* grid = Bill().XGrid();
+        for (row = 1; row < grid->RowCount(); ++row) {
+            PanelRow entry;
+            if (Bill().RowEntry(row, entry) && entry.SourceMark == "FILE2" &&
+                Trim(entry.Code) == code)
+                break;
+        }
+        EXPECT_LT(row, grid->RowCount()) << "no item " << code << " in the bill";
+        auto* area = qobject_cast<QAbstractScrollArea*>(grid);
+        QWidget* in = area ? area->viewport() : grid;
+        const QPoint at = in->mapTo(grid->window(), grid->CellRect(1, row).center());
+        int x = at.x(), y = at.y();
+        keys_.ToScreen(uint32_t(grid->window()->winId()), x, y);
+        return ClickAt(x, y);
+    }
+    std::string BillCursorCode() {
+        PanelRow entry;
+        return Bill().RowEntry(Bill().XGrid()->Row(), entry) ? Trim(entry.Code) : "";
     }
 
     // The list item entry of the bill (F6 on an item, then Return: 목록),
@@ -472,6 +547,168 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
     }
 }
 
+// A code typed into F4's find field, 확인 clicked behind it and Enter typed
+// behind the click, at once and 12 ms apart, the program running or stopped
+// while the input is posted: the search runs on the code typed, Enter picks
+// its item in the result window the click opened, and the bill's cursor is
+// on that item with the keyboard.
+TEST_P(TypedAhead, CodeTypedIntoTheFindFieldThenOkClickedFindsIt) {
+    const struct {
+        const char* code;
+        While program;
+        int gap;
+    } cases[] = {{"A301", While::Running, 0},
+                 {"A305", While::Running, 12},
+                 {"A310", While::Stopped, 0},
+                 {"A320", While::Stopped, 12}};
+    for (const auto& [code, program, gap] : cases) {
+        SCOPED_TRACE(std::string(code) + ", " + (program == While::Stopped ? "stopped" : "running") +
+                     ", " + std::to_string(gap) + " ms");
+        BillCursorOn(""); // the bill shows the items from the one found before
+        const int before = shows_.count;
+        EXPECT_TRUE(TypeUntil(
+            {{XK_F4}}, 0,
+            [] {
+                return dynamic_cast<TFm_Find*>(Modal()) &&
+                       QGuiApplication::focusWindow() == Modal()->windowHandle();
+            },
+            [&] {
+                auto& find = *dynamic_cast<TFm_Find*>(Modal());
+                find.C_PCl_Find->setCurrentIndex(0);
+                find.C_Rbt_Code->setChecked(true);
+                find.C_Edt_Pg1->clear();
+                find.C_Edt_Pg1->setFocus();
+                // What the search ran on; the result window closes in 15 s
+                // when no key does, so that a lost key fails the case.
+                std::string searched;
+                find.RunResultWindow = [&](TFm_FilterForm& form) {
+                    searched = FindExpr;
+                    QTimer::singleShot(15000, &form, [&form] { form.done(2); });
+                    return form.exec();
+                };
+                std::vector<Input> input = Inputs(Typed(code));
+                input.push_back(ClickOn(find.C_Bbt_Ok));
+                input.push_back({{XK_Return}});
+                KeysTaken taken;
+                EXPECT_TRUE(PostUntil(input, gap, program, [&] { return !Modal(); }))
+                    << "find " << (Modal() == &find ? "open" : "closed")
+                    << ", its field holds " << find.C_Edt_Pg1->text().toStdString() << ", OK ran "
+                    << find.OkRuns() << " times; keys taken: " << taken.Told();
+                EXPECT_NE(searched.find(code), std::string::npos) << "searched " << searched;
+            }))
+            << "F4 opened no find window";
+        EXPECT_EQ(shows_.count - before, 2) << "the find window and its result window";
+        EXPECT_EQ(BillCursorCode(), code);
+        ASSERT_TRUE(KeyboardBack());
+    }
+}
+
+// A click on an item of the bill, Ctrl+N (the Seq box) with Down and Esc
+// behind it, a click on another item and Down, at once and 12 ms apart,
+// the program running or stopped while the input is posted: the box opens
+// on the item clicked first, Down and Esc reach it, and the second click and
+// Down reach the bill after it closed. With a window manager the burst ends
+// at Esc: the click that gives the main window back its keyboard is still
+// overtaken by the Down typed behind it there.
+TEST_P(TypedAhead, ClicksAndKeysAroundTheSeqBoxKeepTheirOrder) {
+    const struct {
+        While program;
+        int gap;
+    } cases[] = {{While::Running, 0}, {While::Running, 12}, {While::Stopped, 0}, {While::Stopped, 12}};
+    for (const auto& [program, gap] : cases) {
+        SCOPED_TRACE(std::string(program == While::Stopped ? "stopped" : "running") + ", " +
+                     std::to_string(gap) + " ms");
+        BillCursorOn("A320");
+        int first = 0, second = 0;
+        std::vector<Input> input{ClickOnBillItem("A0001", first),
+                                 {{'n', false, true}},
+                                 {{XK_Down}},
+                                 {{XK_Escape}}};
+        const bool clickAfter = !wm;
+        if (clickAfter) {
+            input.push_back(ClickOnBillItem("A305", second));
+            input.push_back({{XK_Down}});
+        }
+        const int last = clickAfter ? second + 1 : first;
+        std::string boxItem;
+        const OnShow onShow([&](QWidget* w) {
+            if (auto* seq = dynamic_cast<TFM_SeqSort*>(w)) boxItem = Trim(seq->State().itemCode);
+        });
+        KeysTaken taken;
+        const int before = shows_.count;
+        EXPECT_TRUE(PostUntil(input, gap, program, [&] {
+            return shows_.count > before && !Modal() && Bill().XGrid()->Row() == last;
+        })) << "the box was "
+            << (shows_.count > before ? (Modal() ? "left open" : "closed") : "never shown")
+            << ", the cursor on row " << Bill().XGrid()->Row() << " (not " << last << ")";
+        EXPECT_EQ(boxItem, "A0001");
+        std::vector<std::pair<int, std::string>> got;
+        for (const auto& [key, window] : taken.keys)
+            if (key == Qt::Key_N || key == Qt::Key_Down || key == Qt::Key_Escape)
+                got.emplace_back(key, window);
+        const std::string mainClass = main->metaObject()->className(),
+                          box = TFM_SeqSort::staticMetaObject.className();
+        std::vector<std::pair<int, std::string>> order{
+            {Qt::Key_N, mainClass}, {Qt::Key_Down, box}, {Qt::Key_Escape, box}};
+        if (clickAfter) order.emplace_back(Qt::Key_Down, mainClass);
+        EXPECT_EQ(got, order) << taken.Told();
+        ASSERT_TRUE(KeyboardBack());
+    }
+}
+
+// A character beyond the 16-bit range, typed on a spare key code while the
+// program is busy (the map has moved on when it is handled): it goes to the
+// field as typed, its key the character's capital.
+TEST_P(TypedAhead, CharacterBeyondSixteenBitsKeepsItsKey) {
+    const QString small = QString::fromUtf8(u8"\U00010428"), capital = QString::fromUtf8(u8"\U00010400");
+    BillCursorOn("A0001");
+    EXPECT_TRUE(TypeUntil(
+        {{XK_F4}}, 0,
+        [] {
+            return dynamic_cast<TFm_Find*>(Modal()) &&
+                   QGuiApplication::focusWindow() == Modal()->windowHandle();
+        },
+        [&] {
+            auto& find = *dynamic_cast<TFm_Find*>(Modal());
+            find.C_PCl_Find->setCurrentIndex(0);
+            find.C_Edt_Pg1->clear();
+            find.C_Edt_Pg1->setFocus();
+            KeysTaken taken;
+            EXPECT_TRUE(PostUntil(Inputs(Typed(reinterpret_cast<const char*>(u8"\U00010428a"))), 0,
+                                  While::Busy,
+                                  [&] { return find.C_Edt_Pg1->text() == small + "a"; }))
+                << "the field holds " << find.C_Edt_Pg1->text().toStdString();
+            ASSERT_EQ(taken.keys.size(), 2u);
+            EXPECT_EQ(taken.keys[0].first, int(capital.toUcs4().at(0)));
+            EXPECT_EQ(taken.texts[0], small);
+            EXPECT_EQ(taken.keys[1].first, Qt::Key_A);
+        }))
+        << "F4 opened no find window";
+    ASSERT_TRUE(KeyboardBack());
+}
+
+// Keys typed into a menu, which takes the keyboard from the filter's own
+// reading of the keys: with the keyboard map unchanged, none waits for it.
+TEST_P(TypedAhead, KeysIntoAMenuWaitForNothing) {
+    BillCursorOn("A0001");
+    int row = 0;
+    const Input click = ClickOnBillItem("A0001", row);
+    // The keyboard the keys come from has typed before (the server tells of a
+    // new keyboard map on the first key of another keyboard).
+    EXPECT_TRUE(TypeUntil({{XK_Shift_L}}, 0, [] { return true; }));
+    const int waits = TypeAheadReaderWaits();
+    keys_.Click(click.x, click.y, 3);
+    EXPECT_TRUE(Until([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                      [&] {
+                          EXPECT_TRUE(TypeUntil({{XK_Down}, {XK_Down}, {XK_Escape}}, 12, [] {
+                              return !QApplication::activePopupWidget();
+                          })) << "the menu stayed open";
+                      }))
+        << "no menu";
+    EXPECT_EQ(TypeAheadReaderWaits(), waits);
+    ASSERT_TRUE(KeyboardBack());
+}
+
 // F4's find window closed by the program itself, or by the window
 // manager's close request, and Down typed right behind: the main window has
 // the keyboard back and its cursor moves.
@@ -616,11 +853,81 @@ TEST_P(TypedAheadSheet, MenuInsideThePickTakesItsKeys) {
     });
 }
 
+// The filter's own reading of the keys typed ends with its connection to
+// the X server (here the server closes it): the keys typed on a changing
+// keyboard map wait for it no more. It ends for the rest of the test
+// program, so these cases come last.
+class TypedAheadReaderGone : public TypedAhead {
+protected:
+    // Closes the connection of the filter's reader: the one client with a
+    // 1x1 input-only window at (-1, -1), as the filter makes, besides the
+    // program's own connection (none once it was closed).
+    static void CloseReader(QWidget* program) {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+        const uint32_t ours = uint32_t(program->winId()) & ~setup->resource_id_mask;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+        const xcb_window_t* children = tree ? xcb_query_tree_children(tree) : nullptr;
+        for (int i = 0; tree && i < xcb_query_tree_children_length(tree); ++i) {
+            const xcb_window_t w = children[i];
+            if ((w & ~setup->resource_id_mask) == ours) continue;
+            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+            if (g && a && g->x == -1 && g->y == -1 && g->width == 1 && g->height == 1 &&
+                a->_class == XCB_WINDOW_CLASS_INPUT_ONLY) {
+                xcb_kill_client(c, w);
+            }
+            free(g);
+            free(a);
+        }
+        free(tree);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_disconnect(c);
+    }
+};
+
+// Hangul typed on a spare key code (the map changes for each character)
+// into F4's find field once the reader is gone: a character goes on
+// without waiting for it.
+TEST_P(TypedAheadReaderGone, KeysWaitForNoReaderOnceItEnded) {
+    BillCursorOn("A0001");
+    EXPECT_TRUE(TypeUntil(
+        {{XK_F4}}, 0,
+        [] {
+            return dynamic_cast<TFm_Find*>(Modal()) &&
+                   QGuiApplication::focusWindow() == Modal()->windowHandle();
+        },
+        [&] {
+            auto& find = *dynamic_cast<TFm_Find*>(Modal());
+            find.C_PCl_Find->setCurrentIndex(0);
+            find.C_Edt_Pg1->clear();
+            find.C_Edt_Pg1->setFocus();
+            CloseReader(main.get());
+            // The reader may still be reading as the first keys come: a
+            // character typed after it ended waits for nothing.
+            bool waited = true;
+            for (int typed = 1; waited && typed <= 20; ++typed) {
+                const int waits = TypeAheadReaderWaits();
+                EXPECT_TRUE(TypeUntil(Typed(reinterpret_cast<const char*>(u8"가")), 0,
+                                      [&] { return find.C_Edt_Pg1->text().size() == typed; }))
+                    << "the field holds " << find.C_Edt_Pg1->text().toStdString();
+                waited = TypeAheadReaderWaits() != waits;
+            }
+            EXPECT_FALSE(waited) << "every key waited for the reader";
+        }))
+        << "F4 opened no find window";
+    ASSERT_TRUE(KeyboardBack());
+}
+
 INSTANTIATE_TEST_SUITE_P(Display, TypedAhead, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 INSTANTIATE_TEST_SUITE_P(Display, TypedAheadWalk, ::testing::Values(false),
                          [](const auto&) { return std::string("Bare"); });
 INSTANTIATE_TEST_SUITE_P(Display, TypedAheadSheet, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
+INSTANTIATE_TEST_SUITE_P(Display, TypedAheadReaderGone, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 
 } // namespace

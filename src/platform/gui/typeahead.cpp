@@ -17,8 +17,10 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <xcb/xcb.h>
@@ -94,13 +96,28 @@ uint8_t FirstEventOf(xcb_connection_t* c, const char* name, uint8_t* opcode) {
     return first;
 }
 
-// The keyboard map: `perCode` symbols a key code from `minKeycode`.
-struct KeyboardMap {
+// The keyboard map: `perCode` symbols a key code from `minKeycode`, read
+// from the X server when a key needs it after a change (a tool that types
+// characters the map lacks changes it twice for each one).
+class KeyboardMap {
+public:
+    // The X server told of a change.
+    void Changed() { stale_ = true; }
+    // A key code's symbols (unshifted, shifted) on the map as the server
+    // has it now.
+    std::array<xcb_keysym_t, 2> Syms(xcb_connection_t* c, uint8_t code) {
+        if (stale_) Read(c);
+        const size_t at = size_t(code - minKeycode) * size_t(perCode);
+        if (code < minKeycode || perCode < 1 || at + size_t(perCode) > syms.size()) return {};
+        return {syms[at], perCode > 1 ? syms[at + 1] : xcb_keysym_t(XCB_NO_SYMBOL)};
+    }
+
+private:
     std::vector<xcb_keysym_t> syms;
     uint8_t minKeycode = 0;
     int perCode = 0;
+    bool stale_ = true;
 
-    // As the X server has it now.
     void Read(xcb_connection_t* c) {
         const xcb_setup_t* setup = xcb_get_setup(c);
         xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(
@@ -114,12 +131,7 @@ struct KeyboardMap {
         const xcb_keysym_t* all = xcb_get_keyboard_mapping_keysyms(r);
         syms.assign(all, all + xcb_get_keyboard_mapping_keysyms_length(r));
         free(r);
-    }
-    // A key code's symbols, unshifted and shifted.
-    std::array<xcb_keysym_t, 2> Syms(uint8_t code) const {
-        const size_t at = size_t(code - minKeycode) * size_t(perCode);
-        if (code < minKeycode || perCode < 1 || at + size_t(perCode) > syms.size()) return {};
-        return {syms[at], perCode > 1 ? syms[at + 1] : XCB_NO_SYMBOL};
+        stale_ = false;
     }
 };
 
@@ -134,7 +146,6 @@ public:
     KeysAsTyped() {
         c_ = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(c_)) return;
-        map_.Read(c_);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         wake_ = xcb_generate_id(c_);
         xcb_create_window(c_, 0, wake_, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
@@ -166,10 +177,14 @@ public:
         xcb_flush(c_);
     }
 
-    // The symbols `key` had as it was typed; those of `fallback` when it
-    // was not read here (within a moment).
-    std::array<xcb_keysym_t, 2> SymsOf(const xcb_key_press_event_t& key,
-                                       const KeyboardMap& fallback) {
+    // The symbols `key` had as it was typed; none when it was not read
+    // here: the map now gives them then. It waits a moment for the key only
+    // when the keyboard map changed since the key before (`mapChanged`: the
+    // program was told so, or this reader was) and the reader runs: a key
+    // this reader never sees (a popup menu or list takes the keyboard) goes
+    // on at once otherwise.
+    std::optional<std::array<xcb_keysym_t, 2>> SymsOf(const xcb_key_press_event_t& key,
+                                                      bool mapChanged) {
         const uint8_t kind = key.response_type & 0x7f;
         std::unique_lock lock(m_);
         const auto found = [&] {
@@ -178,14 +193,22 @@ public:
             });
         };
         auto at = found();
-        if (at == typed_.end() && reader_.joinable())
-            if (arrived_.wait_for(lock, std::chrono::milliseconds(kReadWait),
-                                  [&] { return (at = found()) != typed_.end(); }) == false)
-                return fallback.Syms(key.detail);
-        if (at == typed_.end()) return fallback.Syms(key.detail);
+        mapChanged = mapChanged || mapChanges_ != mapChangesSeen_;
+        mapChangesSeen_ = mapChanges_;
+        if (at == typed_.end() && mapChanged && !stopped_) {
+            ++waits_;
+            arrived_.wait_for(lock, std::chrono::milliseconds(kReadWait),
+                              [&] { return stopped_ || (at = found()) != typed_.end(); });
+        }
+        if (at == typed_.end()) return std::nullopt;
         const std::array<xcb_keysym_t, 2> syms = at->syms;
         typed_.erase(typed_.begin(), at + 1); // those before went to no window of the program's
         return syms;
+    }
+    // The keys that waited for this reader.
+    int Waits() {
+        std::lock_guard lock(m_);
+        return waits_;
     }
 
 private:
@@ -206,16 +229,24 @@ private:
                 break;
             }
             if (kind == XCB_MAPPING_NOTIFY && bytes[4] == XCB_MAPPING_KEYBOARD) {
-                map_.Read(c_); // at once: the map read is the one the next keys are typed on
+                map_.Changed(); // read for the next key, the one typed on it
+                std::lock_guard lock(m_);
+                ++mapChanges_;
             } else if (kind == XCB_KEY_PRESS || kind == XCB_KEY_RELEASE) {
                 const auto* k = reinterpret_cast<const xcb_key_press_event_t*>(e);
+                const std::array<xcb_keysym_t, 2> syms = map_.Syms(c_, k->detail);
                 std::lock_guard lock(m_);
-                typed_.push_back({kind, k->detail, k->time, map_.Syms(k->detail)});
+                typed_.push_back({kind, k->detail, k->time, syms});
                 if (typed_.size() > kKept) typed_.pop_front();
                 arrived_.notify_all();
             }
             free(e);
         }
+        // The connection ended (or was told to stop): no key is read here
+        // any more, none waits for it.
+        std::lock_guard lock(m_);
+        stopped_ = true;
+        arrived_.notify_all();
     }
 
     xcb_connection_t* c_ = nullptr;
@@ -225,6 +256,10 @@ private:
     std::mutex m_;
     std::condition_variable arrived_;
     std::deque<Typed> typed_; // read, not yet asked for
+    bool stopped_ = false;    // the reader has ended
+    int mapChanges_ = 0;      // keyboard map changes the reader was told of
+    int mapChangesSeen_ = 0;  // of those, the ones told before the last key asked for
+    int waits_ = 0;
 };
 
 class TypeAheadKeys : public QObject, public QAbstractNativeEventFilter {
@@ -240,7 +275,6 @@ public:
         xcb_flush(c_);
         FirstEventOf(c_, "XInputExtension", &xiOpcode_);
         xkbEvent_ = FirstEventOf(c_, "XKEYBOARD", nullptr);
-        map_.Read(c_);
         app.installNativeEventFilter(this);
         app.installEventFilter(this);
         for (QWindow* w : QGuiApplication::allWindows())
@@ -266,14 +300,16 @@ public:
         if (type != "xcb_generic_event_t") return false;
         auto* e = static_cast<xcb_generic_event_t*>(message);
         NoteTime(e);
-        if (MapChanged(e)) { // read here, in the order of the keys, and by the toolkit
-            map_.Read(c_);
+        if (MapChanged(e)) { // in the order of the keys, as the toolkit reads it
+            map_.Changed();
+            mapChanged_ = true;
             return false;
         }
         Input in;
         if (!AsInput(e, in)) return false;
         if (in.place) { // read by the toolkit from the master device only
             held_.push_back(in);
+            ++places_;
             return false;
         }
         const bool ours = (e->response_type & 0x80) && in.Mark() == kSentOn;
@@ -283,7 +319,8 @@ public:
             reinterpret_cast<uint8_t*>(e)[31] = 0;
             in.syms = sentSyms_;
         } else if (in.IsKey()) {
-            in.syms = typed_.SymsOf(*in.Key(), map_); // the map in force where it came
+            const auto typed = typed_.SymsOf(*in.Key(), std::exchange(mapChanged_, false));
+            in.syms = typed ? *typed : map_.Syms(c_, in.Key()->detail); // the map where it came
         } else if (in.source && TakePlace(in, now)) {
             return true;
         }
@@ -303,7 +340,7 @@ public:
         QWindow* to = KeyWindow(k->event);
         // Dropped there: it waits for a window that takes it. Read by the
         // toolkit as another key than typed: it goes as typed, in turn.
-        if (!to || (!ours && in.syms != map_.Syms(k->detail))) {
+        if (!to || (!ours && in.syms != map_.Syms(c_, k->detail))) {
             Hold(in, ours);
             return true;
         }
@@ -313,6 +350,7 @@ public:
     }
 
     int Pending() const { return int(held_.size()) + (sent_ ? 1 : 0) + (onItsWay_ ? 1 : 0); }
+    int ReaderWaits() { return typed_.Waits(); }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -320,6 +358,9 @@ protected:
         case QEvent::Show:
             if (o->isWindowType() && static_cast<QWindow*>(o)->handle())
                 typed_.Watch(xcb_window_t(static_cast<QWindow*>(o)->winId()));
+            if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() &&
+                static_cast<QWidget*>(o)->isModal())
+                showing_ = static_cast<QWidget*>(o);
             break;
         case QEvent::WindowBlocked:
             if (o->isWindowType()) blocked_.emplace_back(static_cast<QWindow*>(o));
@@ -423,6 +464,7 @@ private:
     // buttons the master device never gave (a grab took them: the master
     // device gives its events in order), as are all places before a motion.
     bool TakePlace(const Input& in, bool& now) {
+        if (!places_) return false;
         const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(in.raw.data());
         auto at = std::find_if(held_.begin(), held_.end(), [&](const Input& p) {
             const auto* q = reinterpret_cast<const xcb_button_press_event_t*>(p.raw.data());
@@ -434,10 +476,12 @@ private:
         const auto left = std::count_if(held_.begin(), at, [](const Input& p) { return p.place; });
         at = held_.erase(std::remove_if(held_.begin(), at, [](const Input& p) { return p.place; }),
                          at);
+        places_ -= int(left);
         if (!found) {
             if (left) SendOn();
             return false;
         }
+        --places_; // taken
         if (at == held_.begin() && !sent_ && !onItsWay_) {
             held_.pop_front();
             now = true;
@@ -468,7 +512,13 @@ private:
     // The window a key addressed to `source` goes to when it is handled now,
     // as the toolkit routes it (the window with the keyboard, else the one
     // it was addressed to); null when the toolkit would drop it there.
-    QWindow* KeyWindow(xcb_window_t source) const {
+    QWindow* KeyWindow(xcb_window_t source) {
+        // A modal window on its way to the screen (its own show may turn the
+        // event loop) blocks the windows below it already.
+        if (showing_ && showing_->isVisible() &&
+            !(showing_->windowHandle() && showing_->windowHandle()->isVisible()))
+            return nullptr;
+        showing_ = nullptr;
         QWindow* w = QGuiApplication::focusWindow();
         if (QWidget* popup = QApplication::activePopupWidget()) // takes every key
             return w ? w : popup->windowHandle();
@@ -598,7 +648,7 @@ private:
         const QString text = QString::fromUcs4(&ch, 1);
         QKeyEvent typed(
             in.Kind() == XCB_KEY_PRESS ? QEvent::KeyPress : QEvent::KeyRelease,
-            int(text.toUpper().at(0).unicode()), mods, k.detail, sym, k.state,
+            int(QChar::toUpper(ch)), mods, k.detail, sym, k.state,
             mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) ? QString() : text);
         held_.pop_front();
         onItsWay_ = true; // handled when the event loop turns, as a key let through
@@ -618,13 +668,14 @@ private:
                 return;
             }
             held_.pop_front();
+            --places_;
         }
         if (held_.empty()) return;
         Input& in = held_.front();
         if (in.IsKey()) {
             QWindow* to = KeyWindow(in.Key()->event);
             if (!to) return;
-            if (in.syms != map_.Syms(in.Key()->detail) && SendAsTyped(in, to)) return;
+            if (in.syms != map_.Syms(c_, in.Key()->detail) && SendAsTyped(in, to)) return;
             in.Key()->event = xcb_window_t(to->winId());
             in.Key()->child = XCB_NONE;
             sentSyms_ = in.syms;
@@ -641,9 +692,11 @@ private:
     xcb_window_t relay_ = 0;
     uint8_t xiOpcode_ = 0;   // XInput's request code, which its events carry
     std::deque<Input> held_; // waiting, in the order the X server gave them
+    int places_ = 0;         // of them, places kept for buttons (none: no motion looks for one)
     QTimer placeWait_;       // for a master device's button that may not come
     uint8_t xkbEvent_ = 0;   // the keyboard extension's event code
-    KeyboardMap map_;        // as read where the toolkit reads it
+    KeyboardMap map_;        // as the toolkit reads it
+    bool mapChanged_ = false; // told since the last key came
     KeysAsTyped typed_;
     std::array<xcb_keysym_t, 2> sentSyms_{};      // the symbols of the key sent on
     bool onItsWay_ = false;                       // a key or click let through, not yet handled
@@ -651,6 +704,7 @@ private:
     xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME; // the newest event time seen
     std::vector<QPointer<QWindow>> blocked_;      // windows a modal window blocks
     QPointer<QWindow> handedTo_;                  // the window last given the keyboard back
+    QPointer<QWidget> showing_;                   // a modal window being shown
     xcb_connection_t* own_ = nullptr;             // the filter's own, for the server's time
     xcb_atom_t timeAtom_ = XCB_ATOM_NONE;
 };
@@ -661,6 +715,10 @@ QPointer<TypeAheadKeys> installed;
 
 int TypeAheadKeysPending() {
     return installed ? installed->Pending() : 0;
+}
+
+int TypeAheadReaderWaits() {
+    return installed ? installed->ReaderWaits() : 0;
 }
 
 void InstallTypeAheadKeys(QApplication& app) {

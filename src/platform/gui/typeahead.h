@@ -11,8 +11,8 @@
 // them go through one queue, in the order the server delivered them. An
 // event goes on as it came only when the key or click before it has been
 // handled (and, for a key, the window that has the keyboard takes keys: no
-// modal window blocks it, or a popup is up); otherwise it waits in order. A
-// waiting event is sent on through the X server once the one before it is
+// modal window blocks it or is being shown, or a popup is up); otherwise it
+// waits in order. A waiting event is sent on through the X server once the one before it is
 // handled (when the program's event loop turns or the keyboard moves to
 // another window): a key to the window that has the keyboard then, through
 // the toolkit's keyboard handling (and the input method) as typed; a click to the window it was made on, which
@@ -38,5 +38,8 @@ void InstallTypeAheadKeys(QApplication& app);
 // Keys and clicks not handled yet: waiting, or let through and not yet
 // delivered (0 where nothing is installed).
 int TypeAheadKeysPending();
+// Keys that waited a moment for the keyboard map they were typed on (read
+// on the filter's own thread, after the map changed), for the tests.
+int TypeAheadReaderWaits();
 
 } // namespace vyn
