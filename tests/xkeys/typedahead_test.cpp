@@ -467,21 +467,23 @@ TEST_P(TypedAhead, KeysTypedBehindTheClickThatOpensADialogReachIt) {
 // The budget window walked by keys and clicks in one burst: 공사정보
 // clicked, each field clicked, its text selected (Ctrl+A) and typed over,
 // 저장 clicked, two amounts typed into the grid (a click on the first cell,
-// Enter going one row down to the next) and Esc; at once and 12 ms apart,
-// the program running, busy or stopped while the input is posted. Every
-// text is stored in its own field and line, and the main window has the
-// keyboard back.
-// Without a window manager only: with openbox a click between keys can
-// still be handled after the keys typed behind it (a field's text lands in
-// the field clicked before it, or the first click is lost), at 0 and 12 ms
-// a key and, on a loaded machine, at 50 ms.
+// Enter going one row down to the next) and Esc; at once, 12 and 50 ms
+// apart, the program running, busy or stopped while the input is posted.
+// Every text is stored in its own field and line, and the main window has
+// the keyboard back. With a window manager, whose click-to-focus grab holds
+// each click back while the keys typed behind it go on, and lets it go
+// where a later motion took the pointer.
 class TypedAheadWalk : public TypedAhead {};
 
 TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
     const struct {
         While program;
         int gap;
-    } cases[] = {{While::Running, 0}, {While::Running, 12}, {While::Busy, 0}, {While::Stopped, 12}};
+    } cases[] = {{While::Running, 0},
+                 {While::Running, 12},
+                 {While::Running, 50},
+                 {While::Busy, 0},
+                 {While::Stopped, 12}};
     int n = 0;
     for (const auto& [program, gap] : cases) {
         const std::string k = std::to_string(n++);
@@ -923,8 +925,8 @@ TEST_P(TypedAheadReaderGone, KeysWaitForNoReaderOnceItEnded) {
 
 INSTANTIATE_TEST_SUITE_P(Display, TypedAhead, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
-INSTANTIATE_TEST_SUITE_P(Display, TypedAheadWalk, ::testing::Values(false),
-                         [](const auto&) { return std::string("Bare"); });
+INSTANTIATE_TEST_SUITE_P(Display, TypedAheadWalk, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 INSTANTIATE_TEST_SUITE_P(Display, TypedAheadSheet, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 INSTANTIATE_TEST_SUITE_P(Display, TypedAheadReaderGone, ::testing::Values(false, true),
