@@ -16,9 +16,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -467,21 +467,23 @@ TEST_P(TypedAhead, KeysTypedBehindTheClickThatOpensADialogReachIt) {
 // The budget window walked by keys and clicks in one burst: 공사정보
 // clicked, each field clicked, its text selected (Ctrl+A) and typed over,
 // 저장 clicked, two amounts typed into the grid (a click on the first cell,
-// Enter going one row down to the next) and Esc; at once and 12 ms apart,
-// the program running, busy or stopped while the input is posted. Every
-// text is stored in its own field and line, and the main window has the
-// keyboard back.
-// Without a window manager only: with openbox a click between keys can
-// still be handled after the keys typed behind it (a field's text lands in
-// the field clicked before it, or the first click is lost), at 0 and 12 ms
-// a key and, on a loaded machine, at 50 ms.
+// Enter going one row down to the next) and Esc; at once, 12 and 50 ms
+// apart, the program running, busy or stopped while the input is posted.
+// Every text is stored in its own field and line, and the main window has
+// the keyboard back. With a window manager, whose click-to-focus grab holds
+// each click back while the keys typed behind it go on, and lets it go
+// where a later motion took the pointer.
 class TypedAheadWalk : public TypedAhead {};
 
 TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
     const struct {
         While program;
         int gap;
-    } cases[] = {{While::Running, 0}, {While::Running, 12}, {While::Busy, 0}, {While::Stopped, 12}};
+    } cases[] = {{While::Running, 0},
+                 {While::Running, 12},
+                 {While::Running, 50},
+                 {While::Busy, 0},
+                 {While::Stopped, 12}};
     int n = 0;
     for (const auto& [program, gap] : cases) {
         const std::string k = std::to_string(n++);
@@ -543,6 +545,10 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
         EXPECT_EQ(info.writer + info.reviewer1 + info.reviewer2, typed[4] + typed[5] + typed[6]);
         EXPECT_EQ(w.Grid()->item(3, 1)->text().remove(u',').toStdString(), "1234" + k);
         EXPECT_EQ(w.Grid()->item(4, 1)->text().remove(u',').toStdString(), "56" + k);
+        ASSERT_TRUE(KeyboardBack());
+    }
+}
+
 // A code typed into F4's find field, 확인 clicked behind it and Enter typed
 // behind the click, at once and 12 ms apart, the program running or stopped
 // while the input is posted: the search runs on the code typed, Enter picks
@@ -603,9 +609,9 @@ TEST_P(TypedAhead, CodeTypedIntoTheFindFieldThenOkClickedFindsIt) {
 // behind it, a click on another item and Down, at once and 12 ms apart,
 // the program running or stopped while the input is posted: the box opens
 // on the item clicked first, Down and Esc reach it, and the second click and
-// Down reach the bill after it closed. With a window manager the keys go
-// alone, the cursor put on the item first: a click its grab holds back is
-// still overtaken there by the keys typed behind it.
+// Down reach the bill after it closed. With a window manager the burst ends
+// at Esc: the click that gives the main window back its keyboard is still
+// overtaken by the Down typed behind it there.
 TEST_P(TypedAhead, ClicksAndKeysAroundTheSeqBoxKeepTheirOrder) {
     const struct {
         While program;
@@ -614,18 +620,18 @@ TEST_P(TypedAhead, ClicksAndKeysAroundTheSeqBoxKeepTheirOrder) {
     for (const auto& [program, gap] : cases) {
         SCOPED_TRACE(std::string(program == While::Stopped ? "stopped" : "running") + ", " +
                      std::to_string(gap) + " ms");
-        const bool clicks = !wm;
-        BillCursorOn(clicks ? "A320" : "A0001");
-        int first = Bill().XGrid()->Row(), second = 0;
-        std::vector<Input> input;
-        if (clicks) input.push_back(ClickOnBillItem("A0001", first));
-        for (const Stroke& key : std::initializer_list<Stroke>{{'n', false, true}, {XK_Down}, {XK_Escape}})
-            input.push_back({key});
-        if (clicks) {
+        BillCursorOn("A320");
+        int first = 0, second = 0;
+        std::vector<Input> input{ClickOnBillItem("A0001", first),
+                                 {{'n', false, true}},
+                                 {{XK_Down}},
+                                 {{XK_Escape}}};
+        const bool clickAfter = !wm;
+        if (clickAfter) {
             input.push_back(ClickOnBillItem("A305", second));
             input.push_back({{XK_Down}});
         }
-        const int last = clicks ? second + 1 : first;
+        const int last = clickAfter ? second + 1 : first;
         std::string boxItem;
         const OnShow onShow([&](QWidget* w) {
             if (auto* seq = dynamic_cast<TFM_SeqSort*>(w)) boxItem = Trim(seq->State().itemCode);
@@ -646,7 +652,7 @@ TEST_P(TypedAhead, ClicksAndKeysAroundTheSeqBoxKeepTheirOrder) {
                           box = TFM_SeqSort::staticMetaObject.className();
         std::vector<std::pair<int, std::string>> order{
             {Qt::Key_N, mainClass}, {Qt::Key_Down, box}, {Qt::Key_Escape, box}};
-        if (clicks) order.emplace_back(Qt::Key_Down, mainClass);
+        if (clickAfter) order.emplace_back(Qt::Key_Down, mainClass);
         EXPECT_EQ(got, order) << taken.Told();
         ASSERT_TRUE(KeyboardBack());
     }
@@ -919,8 +925,8 @@ TEST_P(TypedAheadReaderGone, KeysWaitForNoReaderOnceItEnded) {
 
 INSTANTIATE_TEST_SUITE_P(Display, TypedAhead, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
-INSTANTIATE_TEST_SUITE_P(Display, TypedAheadWalk, ::testing::Values(false),
-                         [](const auto&) { return std::string("Bare"); });
+INSTANTIATE_TEST_SUITE_P(Display, TypedAheadWalk, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 INSTANTIATE_TEST_SUITE_P(Display, TypedAheadSheet, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 INSTANTIATE_TEST_SUITE_P(Display, TypedAheadReaderGone, ::testing::Values(false, true),

@@ -462,17 +462,21 @@ private:
     // (true), or goes on at once when that place is the first and nothing
     // is on its way (`now`). The places kept before it were left by
     // buttons the master device never gave (a grab took them: the master
-    // device gives its events in order), as are all places before a motion.
+    // device gives its events in order). A motion keeps no place of its own
+    // (the toolkit drops a motion another one follows): it goes before the
+    // first place of a button not made before it, which a grab holds back
+    // behind it (as the next click's button); the places of the buttons
+    // made before it were left.
     bool TakePlace(const Input& in, bool& now) {
         if (!places_) return false;
         const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(in.raw.data());
         auto at = std::find_if(held_.begin(), held_.end(), [&](const Input& p) {
             const auto* q = reinterpret_cast<const xcb_button_press_event_t*>(p.raw.data());
-            return p.place && p.source == in.source && p.Kind() == in.Kind() &&
-                   q->detail == b->detail && q->time == b->time;
+            if (!p.place || p.source != in.source) return false;
+            if (in.IsMotion()) return int32_t(q->time - b->time) >= 0;
+            return p.Kind() == in.Kind() && q->detail == b->detail && q->time == b->time;
         });
-        const bool found = !in.IsMotion() && at != held_.end();
-        if (!found) at = held_.end();
+        const bool found = at != held_.end();
         const auto left = std::count_if(held_.begin(), at, [](const Input& p) { return p.place; });
         at = held_.erase(std::remove_if(held_.begin(), at, [](const Input& p) { return p.place; }),
                          at);
@@ -481,15 +485,43 @@ private:
             if (left) SendOn();
             return false;
         }
+        if (in.IsMotion()) {
+            if (at == held_.begin() && !sent_ && !onItsWay_) {
+                now = true;
+                return false;
+            }
+            held_.insert(at, in);
+            if (left) SendOn();
+            return true;
+        }
         --places_; // taken
-        if (at == held_.begin() && !sent_ && !onItsWay_) {
+        if (at == held_.begin() && !sent_ && !onItsWay_ && SamePlace(in, *at)) {
             held_.pop_front();
             now = true;
             return false;
         }
-        *at = in;
-        if (left) SendOn();
+        *at = AtPlace(in, *at);
+        SendOn();
         return true;
+    }
+
+    // A master device's button held back by a grab comes with where the
+    // pointer is when the grab lets it go, which may be where a later
+    // motion took it: it goes on where its pointer's own event was made.
+    static Input AtPlace(const Input& in, const Input& place) {
+        Input out = in;
+        auto* b = reinterpret_cast<xcb_button_press_event_t*>(out.raw.data());
+        const auto* p = reinterpret_cast<const xcb_button_press_event_t*>(place.raw.data());
+        b->event_x = int16_t(b->event_x + p->root_x - b->root_x);
+        b->event_y = int16_t(b->event_y + p->root_y - b->root_y);
+        b->root_x = p->root_x;
+        b->root_y = p->root_y;
+        return out;
+    }
+    static bool SamePlace(const Input& in, const Input& place) {
+        const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(in.raw.data());
+        const auto* p = reinterpret_cast<const xcb_button_press_event_t*>(place.raw.data());
+        return b->root_x == p->root_x && b->root_y == p->root_y;
     }
 
     void Hold(const Input& in, bool first) {
