@@ -639,7 +639,7 @@ bool RptDbCreate(const fs::path& projectFolder, const std::string& reportCode,
     // write or sync that fails.
     xbase::Status st = report.Engine().Flush();
     if (xbase::Done(st) && r.SyncLost()) st = xbase::Status::IoError;
-    if (!xbase::Done(st)) return refused(st);
+    if (!xbase::Done(st)) return refused(TableFaultText(report, st));
     return true;
 }
 
