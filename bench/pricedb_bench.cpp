@@ -63,7 +63,7 @@ struct Fixture {
                 MADE(t.Commit());
             }
             MADE(hold.Release());
-            CreateIndexTag(cost, "CODE", "F_CODE");
+            MADE(CreateIndexTag(cost, "CODE", "F_CODE") >= 0);
         }
         for (TVynTable* t : {&info, &prices, &suppliers})
             t->SetExclusive(false);

@@ -82,7 +82,7 @@ struct Fixture {
                 MADE(t.Commit());
             }
             hold.reset();
-            CreateIndexTag(cost, "CODE", "F_CODE");
+            MADE(CreateIndexTag(cost, "CODE", "F_CODE") >= 0);
         }
         info.OpenTable(sys, "MdbUinfo.DBF", "CDX");
         prices.OpenTable(sys, "MdbUser.DBF", "CDX");
