@@ -99,8 +99,11 @@ TEST(ReportWriteOut, EveryFailedSyncOrWriteOfTheTakeoffReportStopsItAndIsTold) {
         return qty;
     };
     const std::vector<double> before = quantities(), after = {12, 12.5};
-    // Each try starts from the old quantities.
+    // Each try starts from the old quantities, the project opened again (a
+    // table whose sync failed takes no more writes until then).
     const auto prepare = [&] {
+        p.project.Open(false);
+        EXPECT_TRUE(p.project.Open(true));
         q.SetOrder(0);
         for (q.GoTop(); !q.Eof(); q.Skip()) {
             EXPECT_TRUE(xbase::Done(q.Data().PutDouble("F_QTY", 0)));
@@ -129,6 +132,8 @@ TEST(ReportWriteOut, EveryFailedSyncOrWriteOfTheTakeoffReportStopsItAndIsTold) {
     };
     // Old or new, one item at a time (as a kill between items leaves it).
     const auto state = [&]() -> std::string {
+        p.project.Open(false); // as the next open finds it
+        EXPECT_TRUE(p.project.Open(true));
         const std::vector<double> now = quantities();
         if (now.size() != after.size()) return "items lost";
         for (size_t i = 0; i < now.size(); ++i)
