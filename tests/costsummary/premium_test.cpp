@@ -18,6 +18,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "support/runfaults.h"
+#include "xbase/parallel.h"
 #include "xbase/settings.h"
 
 using namespace vyn;
@@ -176,6 +177,12 @@ TEST_F(PremiumTest, RateRowsPriceTheCopyAndLeaveTheProject) {
 // its work tables refused: never answered done, the file named (in a box or
 // the error list), and the project's own bill untouched.
 TEST_F(PremiumTest, EveryFailedSyncOrWriteFailsTheCopyAndIsNamed) {
+    // The run's own syncs, in one order: with read-ahead threads (as many as
+    // the machine's load allows) a reader may sync a table too, or not.
+    struct OneThread {
+        OneThread() { xbase::BulkThreadSetting() = 1; }
+        ~OneThread() { xbase::BulkThreadSetting() = 0; }
+    } oneThread;
     AddBill();
     ASSERT_TRUE(pr.Open(p, dir.path(), work.path()));
     pr.RateLines.Engine().Seek("A001           10", false);
