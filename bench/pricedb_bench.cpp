@@ -70,14 +70,7 @@ struct Fixture {
         info.OpenTable(folder, "MdbUinfo.DBF", "CDX");
         prices.OpenTable(folder, "MdbUser.DBF", "CDX");
         suppliers.OpenTable(folder, "CmpyInfo.DBF", "CDX");
-        MADE(info.Data().Append());
-        MADE(info.Data().PutString("F_DBNAME", "MYBOOK"));
-        MADE(info.Data().PutString("F_DBFLD", "03"));
-        MADE(info.Data().Commit());
-        MADE(suppliers.Data().Append());
-        MADE(suppliers.Data().PutString("F_CODE", "C1"));
-        MADE(suppliers.Data().PutString("F_CONAME", "SUPPLIER"));
-        MADE(suppliers.Data().Commit());
+        vynbench::AddUserBookAndSupplier(info, suppliers);
         TableHold hold({&prices}); // held for the run of writes
         for (int i = 0; i < kMaterials; i += 10) {
             MADE(prices.Data().Append());
