@@ -177,12 +177,6 @@ TEST_F(PremiumTest, RateRowsPriceTheCopyAndLeaveTheProject) {
 // its work tables refused: never answered done, the file named (in a box or
 // the error list), and the project's own bill untouched.
 TEST_F(PremiumTest, EveryFailedSyncOrWriteFailsTheCopyAndIsNamed) {
-    // The run's own syncs, in one order: with read-ahead threads (as many as
-    // the machine's load allows) a reader may sync a table too, or not.
-    struct OneThread {
-        OneThread() { xbase::BulkThreadSetting() = 1; }
-        ~OneThread() { xbase::BulkThreadSetting() = 0; }
-    } oneThread;
     AddBill();
     ASSERT_TRUE(pr.Open(p, dir.path(), work.path()));
     pr.RateLines.Engine().Seek("A001           10", false);
@@ -210,9 +204,20 @@ TEST_F(PremiumTest, EveryFailedSyncOrWriteFailsTheCopyAndIsNamed) {
     };
     r.files = {"BOQNAE.DBF", "BOQNAE.CDX", "BOQMOK.DBF", "BOQMOK.CDX"};
     r.told = CalcErrorsText;
-    const RunFaultTally tally = CheckEveryFailure(
-        r, msgs, "premium copy", [] {}, [] {});
-    EXPECT_EQ(tally.Faults(), 0);
+    // On one thread, and with read-ahead and sync threads beside the run (a
+    // fixed number, whatever the machine's load: the run's syncs then keep
+    // their count, though not their order across threads).
+    struct Threads {
+        explicit Threads(unsigned n) { xbase::BulkThreadSetting() = n; }
+        ~Threads() { xbase::BulkThreadSetting() = 0; }
+    };
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        Threads set(threads);
+        const RunFaultTally tally = CheckEveryFailure(
+            r, msgs, "premium copy", [] {}, [] {});
+        EXPECT_EQ(tally.Faults(), 0);
+    }
 }
 
 TEST_F(PremiumTest, SubItemRateTakesOverTheSubItem) {

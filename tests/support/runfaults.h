@@ -103,15 +103,18 @@ inline RunFaultTally FailEverySyncAndWrite(const RunFaults& r, vyn::ScriptedMess
         for (int k = r.throwaway; k < syncs; ++k) {
             const std::string what =
                 "sync " + std::to_string(k + 1) + (error == EIO ? " EIO" : " ENOSPC");
-            const uint64_t before = vyn::xbase::SyncCount();
+            uint64_t made = 0; // the run's own syncs (not the restart's)
             auto [answer, said, told] = tryOnce(what, [&] {
+                const uint64_t before = vyn::xbase::SyncCount();
                 vyn::xbase::FailSyncsForTests(1, k, error);
                 const bool a = r.run();
                 vyn::xbase::FailSyncsForTests(0);
+                made = vyn::xbase::SyncCount() - before;
                 return a;
             });
-            // Fewer syncs than counted: the failure did not come.
-            if (vyn::xbase::SyncCount() - before > uint64_t(k)) judge(what, answer, said, told);
+            // Fewer syncs than counted (a sync the counted run owed from
+            // before it, made once): the failure did not come.
+            if (made > uint64_t(k)) judge(what, answer, said, told);
         }
     for (const std::string& file : r.files) {
         int steps = 0;
