@@ -41,6 +41,7 @@
 #include "boq/subwinport.h"
 #include "calc/projectrows.h"
 #include "controls/bytelimitedit.h"
+#include "controls/dbgrid.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
 #include "core/startup.h"
@@ -63,9 +64,12 @@
 #include "panellayer/rowwindow.h"
 #include "panellayer/workhooks.h"
 #include "panellayer/workpanel.h"
+#include "platform/gui/qtext.h"
 #include "platform/gui/typeahead.h"
 #include "platform/paths.h"
+#include "pricedb/gui/dbwidgets.h"
 #include "pricedb/gui/madbwin.h"
+#include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsprice.h"
 #include "pricedb/pricedb_fixture.h"
 #include "programsetup.h"
@@ -671,6 +675,97 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheMaterialDbWindowCopyTheMarkedMaterials)
         for (const char* size : {"D11 K", "D12 K"})
             expected["M1000" + k + size[2]] = {Cp949(u8"이형철근"), size + k};
         EXPECT_EQ(copied(), expected);
+        EXPECT_EQ(warnings.told().join(u'\n').toStdString(), "");
+        ASSERT_TRUE(KeyboardBack());
+    }
+}
+
+// The register of the user labour books (사용자 노임DB 항목) walked by keys
+// and clicks in one burst: the first book's description clicked and typed
+// over with Enter, a book added (추가 clicked, or F6), its name
+// typed on the new row, Tab, its description typed, Enter, and Esc; at
+// once, 12 and 50 ms apart, the program running, busy or stopped. Typing on
+// the row opens its field (no F7 first); each book is stored with the name
+// and description typed, and the main window has the keyboard back.
+TEST_P(TypedAheadWalk, KeysAndClicksInTheLabourBookRegisterStoreEachBook) {
+    const struct {
+        While program;
+        int gap;
+        bool click; // 추가 clicked, else F6
+    } cases[] = {{While::Running, 0, true},
+                 {While::Running, 12, false},
+                 {While::Running, 50, true},
+                 {While::Busy, 0, false},
+                 {While::Stopped, 12, true}};
+    ASSERT_TRUE(EnsureTableOpen(LdbUInfoTable));
+    ASSERT_TRUE(EnsureTableOpen(LdbUserTable));
+    auto books = [] {
+        std::map<std::string, std::string> found; // name: description
+        for (bool more = LdbUInfoTable.GoTop(); more && !LdbUInfoTable.Eof();
+             more = LdbUInfoTable.Skip(1))
+            if (!LdbUInfoTable.Data().Deleted())
+                found[Trim(LdbUInfoTable.Data().GetString("F_DBNAME"))] =
+                    Trim(LdbUInfoTable.Data().GetString("F_DBDES"));
+        return found;
+    };
+    std::map<std::string, std::string> expected = books();
+    int n = 0;
+    for (const auto& [program, gap, click] : cases) {
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(std::to_string(int(program)) + " (running, busy, stopped), " +
+                     std::to_string(gap) + " ms" + (click ? ", clicked" : ", F6"));
+        BillCursorOn("A0001");
+        const QtWarnings warnings;
+        TFM_LdbuserAdd w(main.get(), LdbUInfoTable, LdbUserTable, false);
+        // Hangul is typed on a spare key code mapped just for its press, which
+        // a stopped program cannot read before the tool takes it back.
+        const std::string name =
+            program == While::Stopped ? "BOOK" + k : reinterpret_cast<const char*>(u8"노임") + k;
+        const std::string des = "D" + k + reinterpret_cast<const char*>(
+                                              program == While::Stopped ? u8" X" : u8" 설명");
+        bool ran = false;
+        std::optional<std::string> firstName;
+        QTimer::singleShot(0, &w, [&] {
+            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == w.windowHandle(); },
+                              [&] {
+                                  // The first book's description clicked and typed over.
+                                  TVQ_DBGrid* grid = w.Grid->Grid();
+                                  std::vector<Input> in;
+                                  if (grid->model()->rowCount() > 0) {
+                                      const QModelIndex first = grid->model()->index(0, 1);
+                                      firstName = Cp949FromQString(
+                                          grid->model()->index(0, 0).data().toString().trimmed());
+                                      in.push_back(ClickOn(grid->viewport(),
+                                                           grid->visualRect(first).center()));
+                                      for (const Input& i : Inputs(Typed("E" + k + "\r")))
+                                          in.push_back(i);
+                                  }
+                                  if (click)
+                                      in.push_back(ClickOn(w.C_Sbt_Add));
+                                  else
+                                      in.push_back({{XK_F6}});
+                                  for (const Input& i : Inputs(Typed(name)))
+                                      in.push_back(i);
+                                  in.push_back({{XK_Tab}});
+                                  for (const Input& i : Inputs(Typed(des + "\r")))
+                                      in.push_back(i);
+                                  in.push_back({{XK_Escape}});
+                                  if (!PostUntil(in, gap, program, [&] { return !w.isVisible(); })) {
+                                      QWidget* at = QApplication::focusWidget();
+                                      ADD_FAILURE() << "the register was left open, keyboard on "
+                                                    << (at ? at->metaObject()->className() : "none");
+                                  }
+                                  ran = true;
+                              }))
+                << "the register never had the keyboard";
+            if (w.isVisible()) w.reject();
+        });
+        w.exec();
+        ASSERT_TRUE(ran);
+        if (firstName) expected[*firstName] = "E" + k;
+        expected[Cp949(reinterpret_cast<const char8_t*>(name.c_str()))] =
+            Cp949(reinterpret_cast<const char8_t*>(des.c_str()));
+        EXPECT_EQ(books(), expected);
         EXPECT_EQ(warnings.told().join(u'\n').toStdString(), "");
         ASSERT_TRUE(KeyboardBack());
     }
