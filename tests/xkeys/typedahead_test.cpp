@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
@@ -488,7 +489,47 @@ TEST_P(TypedAhead, KeysTypedBehindTheClickThatOpensADialogReachIt) {
 // manager, whose click-to-focus grab holds each click back while the keys
 // typed behind it go on, and lets it go where a later motion took the
 // pointer.
-class TypedAheadWalk : public TypedAhead {};
+class TypedAheadWalk : public TypedAhead {
+protected:
+    // A material price database "200212" of the test's own, registered and
+    // named by the project: a class 철강재 => 철근 and the lowest classes
+    // "철근K<k>" (k below `classes`), each with the materials M1000<k>1 and
+    // M1000<k>2 (sizes "D11 K<k>" and "D12 K<k>").
+    void MakeMaterialDb(int classes) {
+        const std::filesystem::path db = ProgramDir() / "DATA" / "C" / "MPSDATA" / "0212";
+        std::filesystem::create_directories(db);
+        std::vector<MpsCostRow> rows;
+        for (int k = 0; k < classes; ++k)
+            for (int n : {1, 2})
+                rows.push_back({"M1000" + std::to_string(k) + std::to_string(n),
+                                Cp949(u8"이형철근"),
+                                "D1" + std::to_string(n) + " K" + std::to_string(k),
+                                "TON",
+                                "TON",
+                                1,
+                                {{MpsEntryBytes('A', 'b', 101, 10), 500000.0 + n}}});
+        ASSERT_TRUE(MakeMpsCost(db.string(), rows, 4));
+        ASSERT_TRUE(OpenMpsInfoTable());
+        ASSERT_TRUE(EnsureTableOpen(MpsInfoTable));
+        AddRow(MpsInfoTable, {{"F_BASED", "200212"}, {"F_LOC", "C:\\MPSDATA\\0212"}});
+        ASSERT_TRUE(EnsureTableOpen(MpsClasTable));
+        ASSERT_TRUE(EnsureTableOpen(MpsCdmkTable));
+        AddRow(MpsClasTable, {{"F_CODE", "..10"}, {"F_DES", Cp949(u8"철강재")}});
+        AddRow(MpsClasTable, {{"F_CODE", ".1010"},
+                              {"F_DES", Cp949(u8"철근")},
+                              {"F_FCODE", "M10000"},
+                              {"F_TCODE", "M10099"}});
+        for (int k = 0; k < classes; ++k)
+            AddRow(MpsCdmkTable, {{"F_CODE", "1000" + std::to_string(k)},
+                                  {"F_DES", Cp949(u8"철근K") + std::to_string(k)}});
+        TProjInfo& p = *ProjSlot(1);
+        p.MaDb1 = "200212";
+        p.MaName1 = Cp949(u8"가격정보");
+        p.MaSeq1 = 2;
+        p.MaCal11 = 6;
+        p.MaCal2 = 1;
+    }
+};
 
 TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
     const struct {
@@ -576,8 +617,6 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
 // materials are copied into the project's material table whole, nothing
 // else is, and the main window has the keyboard back.
 TEST_P(TypedAheadWalk, KeysAndClicksInTheMaterialDbWindowCopyTheMarkedMaterials) {
-    const std::filesystem::path db = ProgramDir() / "DATA" / "C" / "MPSDATA" / "0212";
-    std::filesystem::create_directories(db);
     const struct {
         While program;
         int gap;
@@ -586,36 +625,9 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheMaterialDbWindowCopyTheMarkedMaterials)
                  {While::Running, 50},
                  {While::Busy, 0},
                  {While::Stopped, 12}};
-    std::vector<MpsCostRow> rows;
-    for (size_t k = 0; k < std::size(cases); ++k)
-        for (int n : {1, 2})
-            rows.push_back({"M1000" + std::to_string(k) + std::to_string(n),
-                            Cp949(u8"이형철근"),
-                            "D1" + std::to_string(n) + " K" + std::to_string(k),
-                            "TON",
-                            "TON",
-                            1,
-                            {{MpsEntryBytes('A', 'b', 101, 10), 500000.0 + n}}});
-    ASSERT_TRUE(MakeMpsCost(db.string(), rows, 4));
-    ASSERT_TRUE(OpenMpsInfoTable());
-    ASSERT_TRUE(EnsureTableOpen(MpsInfoTable));
-    AddRow(MpsInfoTable, {{"F_BASED", "200212"}, {"F_LOC", "C:\\MPSDATA\\0212"}});
-    ASSERT_TRUE(EnsureTableOpen(MpsClasTable));
-    ASSERT_TRUE(EnsureTableOpen(MpsCdmkTable));
-    AddRow(MpsClasTable, {{"F_CODE", "..10"}, {"F_DES", Cp949(u8"철강재")}});
-    AddRow(MpsClasTable, {{"F_CODE", ".1010"},
-                          {"F_DES", Cp949(u8"철근")},
-                          {"F_FCODE", "M10000"},
-                          {"F_TCODE", "M10099"}});
-    for (size_t k = 0; k < std::size(cases); ++k)
-        AddRow(MpsCdmkTable, {{"F_CODE", "1000" + std::to_string(k)},
-                              {"F_DES", Cp949(u8"철근K") + std::to_string(k)}});
+    MakeMaterialDb(int(std::size(cases)));
+    ASSERT_FALSE(HasFatalFailure());
     TProjInfo& p = *ProjSlot(1);
-    p.MaDb1 = "200212";
-    p.MaName1 = Cp949(u8"가격정보");
-    p.MaSeq1 = 2;
-    p.MaCal11 = 6;
-    p.MaCal2 = 1;
     auto copied = [&p] {
         std::map<std::string, std::pair<std::string, std::string>> found;
         TVynTable& t = p.Table(TblMCode);
@@ -675,6 +687,96 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheMaterialDbWindowCopyTheMarkedMaterials)
         for (const char* size : {"D11 K", "D12 K"})
             expected["M1000" + k + size[2]] = {Cp949(u8"이형철근"), size + k};
         EXPECT_EQ(copied(), expected);
+        EXPECT_EQ(warnings.told().join(u'\n').toStdString(), "");
+        ASSERT_TRUE(KeyboardBack());
+    }
+}
+
+// The user material book editor (사용자 자재DB 편집) over the test's own
+// price database walked by keys and clicks, in two bursts: F4 and the
+// class's name typed into the find prompt with Enter, the class found
+// clicked and opened by Enter, Down to the second material and Ins to give
+// it a user price; then its price cell clicked and typed over with Enter,
+// its unit cell the same, and Alt+X; at once, 12 and 50 ms apart, the
+// program running, busy or stopped. Each material gets the price and unit
+// typed in the book's columns, and the main window has the keyboard back.
+TEST_P(TypedAheadWalk, KeysAndClicksInTheUserMaterialBookStoreItsPrice) {
+    const struct {
+        While program;
+        int gap;
+    } cases[] = {{While::Running, 0},
+                 {While::Running, 12},
+                 {While::Running, 50},
+                 {While::Busy, 0},
+                 {While::Stopped, 12}};
+    MakeMaterialDb(int(std::size(cases)));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(EnsureTableOpen(MdbUInfoTable));
+    ASSERT_TRUE(EnsureTableOpen(MdbUserTable));
+    if (MdbUInfoTable.Data().Count() == 0)
+        AddRow(MdbUInfoTable, {{"F_DBFLD", "01"}, {"F_DBNAME", "BOOK1"}});
+    MdbUInfoTable.SetOrder(1);
+    ASSERT_TRUE(MdbUInfoTable.GoTop());
+    const std::string nn = Trim(MdbUInfoTable.Data().GetString("F_DBFLD"));
+    int n = 0;
+    for (const auto& [program, gap] : cases) {
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(std::to_string(int(program)) + " (running, busy, stopped), " +
+                     std::to_string(gap) + " ms");
+        BillCursorOn("A0001");
+        const QtWarnings warnings;
+        TFM_MDbUser w(main.get());
+        ASSERT_TRUE(w.InitUserMaterialDb());
+        // Hangul is typed on a spare key code mapped just for its press, which
+        // a stopped program cannot read before the tool takes it back.
+        const std::string word =
+            program == While::Stopped ? "K" + k : reinterpret_cast<const char*>(u8"철근K") + k;
+        bool ran = false;
+        QTimer::singleShot(0, &w, [&] {
+            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == w.windowHandle(); },
+                              [&] {
+                                  QListWidget* list = w.C_Sgd_Class;
+                                  std::vector<Input> in = Inputs({{XK_F4}});
+                                  auto add = [&in](std::vector<Input> more) {
+                                      in.insert(in.end(), more.begin(), more.end());
+                                  };
+                                  add(Inputs(Typed(word + "\r")));
+                                  in.push_back(ClickOn(list->viewport(),
+                                                       list->visualItemRect(list->item(0)).center()));
+                                  add(Inputs({{XK_Return}, {XK_Down}, {XK_Insert}}));
+                                  QTableWidget* user = w.C_Sgd_User;
+                                  if (!PostUntil(in, gap, program, [&] {
+                                          return user->isVisible() &&
+                                                 QApplication::focusWidget() == user;
+                                      })) {
+                                      ADD_FAILURE() << "no user price on "
+                                                    << w.C_Pnl_Path->text().toStdString();
+                                      return;
+                                  }
+                                  in = {ClickOn(user->viewport(),
+                                                user->visualItemRect(user->item(0, 3)).center())};
+                                  add(Inputs(Typed("1234" + k + "\r")));
+                                  in.push_back(ClickOn(
+                                      user->viewport(), user->visualItemRect(user->item(0, 2)).center()));
+                                  add(Inputs(Typed("KG" + k + "\r")));
+                                  add(Inputs({{'x', false, false, true}}));
+                                  if (!PostUntil(in, gap, program, [&] { return !w.isVisible(); })) {
+                                      QWidget* at = QApplication::focusWidget();
+                                      ADD_FAILURE() << "the editor was left open, keyboard on "
+                                                    << (at ? at->metaObject()->className() : "none");
+                                  }
+                                  ran = true;
+                              }))
+                << "the user material book never had the keyboard";
+            if (w.isVisible()) w.reject();
+        });
+        w.exec();
+        ASSERT_TRUE(ran);
+        const std::string code = "M1000" + k + "2";
+        ASSERT_TRUE(MdbUserTable.Engine().SeekExact(code + std::string(12 - code.size(), ' ')))
+            << code << " has no user price";
+        EXPECT_EQ(MdbUserTable.Data().GetDouble("F_CS" + nn), 12340 + n - 1);
+        EXPECT_EQ(Trim(MdbUserTable.Data().GetString("F_UN" + nn)), "KG" + k);
         EXPECT_EQ(warnings.told().join(u'\n').toStdString(), "");
         ASSERT_TRUE(KeyboardBack());
     }
