@@ -118,7 +118,8 @@ const PasteKey kPasteKeys[] = {
 };
 
 // Pastes into `editor`, which has the keyboard, with every paste key and a
-// middle click, and through `menuPaste` when given (the window's 붙여넣기):
+// middle click, through the toolkit's own menu (a right click) where the
+// editor shows it, and through `menuPaste` when given (the window's 붙여넣기):
 // with nothing in the clipboard the text (all of it selected) stays as it
 // was; with text there the paste puts it in place of the selection.
 void CheckPastes(KeyPoster& keys, QWidget* editor, const std::function<void()>& menuPaste = {}) {
@@ -161,6 +162,37 @@ void CheckPastes(KeyPoster& keys, QWidget* editor, const std::function<void()>& 
         const QPoint at = page->mapToGlobal(QPoint(3, 3));
         keys.Click(at.x(), at.y(), 2);
         EXPECT_TRUE(Until([&] { return seen.middles > 0; })) << "the click never arrived";
+        QApplication::processEvents();
+        EXPECT_EQ(TextOf(editor).toStdString(), before.toStdString());
+    }
+    if (editor->contextMenuPolicy() == Qt::DefaultContextMenu) {
+        SCOPED_TRACE("the toolkit's own menu");
+        EmptyClipboard();
+        SelectAll(editor);
+        QWidget* page = editor;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(editor)) page = area->viewport();
+        const QPoint at = page->mapToGlobal(QPoint(5, 5));
+        keys.Click(at.x(), at.y(), 3);
+        EXPECT_TRUE(Until([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                          [&] {
+                              auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                              QAction* paste = nullptr;
+                              // Named so by the text editors; the line editor's
+                              // shows the paste key behind its text.
+                              const QString key =
+                                  QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+                              std::string items;
+                              for (QAction* a : menu->actions()) {
+                                  items += a->text().toStdString() + "; ";
+                                  if (a->objectName() == QLatin1String("edit-paste") ||
+                                      a->text().endsWith(u'\t' + key))
+                                      paste = a;
+                              }
+                              ASSERT_NE(paste, nullptr) << "no paste item among " << items;
+                              paste->trigger(); // even where it is shown disabled
+                              menu->close();
+                          }))
+            << "no menu";
         QApplication::processEvents();
         EXPECT_EQ(TextOf(editor).toStdString(), before.toStdString());
     }

@@ -13,14 +13,18 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <X11/keysym.h>
@@ -38,8 +42,10 @@
 #include "boq/subwinport.h"
 #include "calc/projectrows.h"
 #include "controls/bytelimitedit.h"
+#include "controls/dbgrid.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
+#include "core/startup.h"
 #include "core/openproject.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
@@ -59,9 +65,17 @@
 #include "panellayer/rowwindow.h"
 #include "panellayer/workhooks.h"
 #include "panellayer/workpanel.h"
+#include "platform/gui/qtext.h"
 #include "platform/gui/typeahead.h"
+#include "platform/paths.h"
+#include "pricedb/gui/dbwidgets.h"
+#include "pricedb/gui/madbwin.h"
+#include "pricedb/gui/userbookwin.h"
+#include "pricedb/mpsprice.h"
+#include "pricedb/pricedb_fixture.h"
 #include "programsetup.h"
 #include "support/jiblines.h"
+#include "support/qtwarnings.h"
 #include "support/testutil.h"
 #include "support/wholeprogram.h"
 #include "waits.h"
@@ -470,11 +484,52 @@ TEST_P(TypedAhead, KeysTypedBehindTheClickThatOpensADialogReachIt) {
 // 저장 clicked, two amounts typed into the grid (a click on the first cell,
 // Enter going one row down to the next) and Esc; at once, 12 and 50 ms
 // apart, the program running, busy or stopped while the input is posted.
-// Every text is stored in its own field and line, and the main window has
-// the keyboard back. With a window manager, whose click-to-focus grab holds
-// each click back while the keys typed behind it go on, and lets it go
-// where a later motion took the pointer.
-class TypedAheadWalk : public TypedAhead {};
+// Every text is stored in its own field and line, the toolkit complains of
+// nothing, and the main window has the keyboard back. With a window
+// manager, whose click-to-focus grab holds each click back while the keys
+// typed behind it go on, and lets it go where a later motion took the
+// pointer.
+class TypedAheadWalk : public TypedAhead {
+protected:
+    // A material price database "200212" of the test's own, registered and
+    // named by the project: a class 철강재 => 철근 and the lowest classes
+    // "철근K<k>" (k below `classes`), each with the materials M1000<k>1 and
+    // M1000<k>2 (sizes "D11 K<k>" and "D12 K<k>").
+    void MakeMaterialDb(int classes) {
+        const std::filesystem::path db = ProgramDir() / "DATA" / "C" / "MPSDATA" / "0212";
+        std::filesystem::create_directories(db);
+        std::vector<MpsCostRow> rows;
+        for (int k = 0; k < classes; ++k)
+            for (int n : {1, 2})
+                rows.push_back({"M1000" + std::to_string(k) + std::to_string(n),
+                                Cp949(u8"이형철근"),
+                                "D1" + std::to_string(n) + " K" + std::to_string(k),
+                                "TON",
+                                "TON",
+                                1,
+                                {{MpsEntryBytes('A', 'b', 101, 10), 500000.0 + n}}});
+        ASSERT_TRUE(MakeMpsCost(db.string(), rows, 4));
+        ASSERT_TRUE(OpenMpsInfoTable());
+        ASSERT_TRUE(EnsureTableOpen(MpsInfoTable));
+        AddRow(MpsInfoTable, {{"F_BASED", "200212"}, {"F_LOC", "C:\\MPSDATA\\0212"}});
+        ASSERT_TRUE(EnsureTableOpen(MpsClasTable));
+        ASSERT_TRUE(EnsureTableOpen(MpsCdmkTable));
+        AddRow(MpsClasTable, {{"F_CODE", "..10"}, {"F_DES", Cp949(u8"철강재")}});
+        AddRow(MpsClasTable, {{"F_CODE", ".1010"},
+                              {"F_DES", Cp949(u8"철근")},
+                              {"F_FCODE", "M10000"},
+                              {"F_TCODE", "M10099"}});
+        for (int k = 0; k < classes; ++k)
+            AddRow(MpsCdmkTable, {{"F_CODE", "1000" + std::to_string(k)},
+                                  {"F_DES", Cp949(u8"철근K") + std::to_string(k)}});
+        TProjInfo& p = *ProjSlot(1);
+        p.MaDb1 = "200212";
+        p.MaName1 = Cp949(u8"가격정보");
+        p.MaSeq1 = 2;
+        p.MaCal11 = 6;
+        p.MaCal2 = 1;
+    }
+};
 
 TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
     const struct {
@@ -491,6 +546,7 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
         SCOPED_TRACE(std::to_string(int(program)) + " (running, busy, stopped), " +
                      std::to_string(gap) + " ms");
         BillCursorOn("A0001");
+        const QtWarnings warnings;
         TFM_24EKMA w(main.get(), {});
         ASSERT_TRUE(w.InitBudget(*ProjSlot(1), "RPTB09"));
         // Hangul is typed on a spare key code mapped just for its press, which
@@ -546,6 +602,273 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
         EXPECT_EQ(info.writer + info.reviewer1 + info.reviewer2, typed[4] + typed[5] + typed[6]);
         EXPECT_EQ(w.Grid()->item(3, 1)->text().remove(u',').toStdString(), "1234" + k);
         EXPECT_EQ(w.Grid()->item(4, 1)->text().remove(u',').toStdString(), "56" + k);
+        EXPECT_EQ(warnings.told().join(u'\n').toStdString(), "");
+        ASSERT_TRUE(KeyboardBack());
+    }
+}
+
+// The material price database window walked by keys and clicks in one
+// burst, over a database of the test's own (registered as "200212", one
+// lowest class "철근K<n>" with two materials for each case): the 자재 DB tab
+// clicked, F4 and the class's name typed into the find prompt with Enter,
+// the class found clicked and opened by Enter, both materials marked by
+// Space, 복사/갱신 clicked and its conditions taken by Ctrl+PageDown; at
+// once, 12 and 50 ms apart, the program running, busy or stopped. Both
+// materials are copied into the project's material table whole, nothing
+// else is, and the main window has the keyboard back.
+TEST_P(TypedAheadWalk, KeysAndClicksInTheMaterialDbWindowCopyTheMarkedMaterials) {
+    const struct {
+        While program;
+        int gap;
+    } cases[] = {{While::Running, 0},
+                 {While::Running, 12},
+                 {While::Running, 50},
+                 {While::Busy, 0},
+                 {While::Stopped, 12}};
+    MakeMaterialDb(int(std::size(cases)));
+    ASSERT_FALSE(HasFatalFailure());
+    TProjInfo& p = *ProjSlot(1);
+    auto copied = [&p] {
+        std::map<std::string, std::pair<std::string, std::string>> found;
+        TVynTable& t = p.Table(TblMCode);
+        for (t.GoTop(); !t.Eof(); t.Skip(1))
+            if (!t.Data().Deleted() && Trim(t.Data().GetString("F_CODE")).starts_with("M1000"))
+                found[Trim(t.Data().GetString("F_CODE"))] = {Trim(t.Data().GetString("F_DES")),
+                                                            Trim(t.Data().GetString("F_SIZE"))};
+        return found;
+    };
+    std::map<std::string, std::pair<std::string, std::string>> expected;
+    int n = 0;
+    for (const auto& [program, gap] : cases) {
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(std::to_string(int(program)) + " (running, busy, stopped), " +
+                     std::to_string(gap) + " ms");
+        BillCursorOn("A0001");
+        const QtWarnings warnings;
+        TFM_MaDb w(main.get());
+        ASSERT_TRUE(w.InitMaterialDb(p, {}, false));
+        // Hangul is typed on a spare key code mapped just for its press, which
+        // a stopped program cannot read before the tool takes it back.
+        const std::string word =
+            program == While::Stopped ? "K" + k : reinterpret_cast<const char*>(u8"철근K") + k;
+        bool ran = false;
+        QTimer::singleShot(0, &w, [&] {
+            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == w.windowHandle(); },
+                              [&] {
+                                  QTabBar* tabs = w.PageControl1->tabBar();
+                                  QTableWidget* list = w.C_Sgd_Class;
+                                  std::vector<Input> in{ClickOn(tabs, tabs->tabRect(1).center())};
+                                  auto add = [&in](std::vector<Input> more) {
+                                      in.insert(in.end(), more.begin(), more.end());
+                                  };
+                                  add(Inputs({{XK_F4}}));
+                                  add(Inputs(Typed(word + "\r")));
+                                  in.push_back(ClickOn(
+                                      list->viewport(),
+                                      list->visualItemRect(list->item(0, 0)).center()));
+                                  add(Inputs({{XK_Return}, {XK_space}, {XK_space}}));
+                                  in.push_back(ClickOn(w.C_Sbt_Copy));
+                                  add(Inputs({{XK_Next, false, true}}));
+                                  if (!PostUntil(in, gap, program, [&] { return !w.isVisible(); })) {
+                                      QWidget* at = QApplication::focusWidget();
+                                      ADD_FAILURE()
+                                          << "the window was left open on "
+                                          << w.C_Pnl_Path->text().toStdString() << ", "
+                                          << w.s.Selected().size() << " marked, keyboard on "
+                                          << (at ? at->metaObject()->className() : "none");
+                                  }
+                                  ran = true;
+                              }))
+                << "the material price database window never had the keyboard";
+            if (w.isVisible()) w.reject();
+        });
+        w.exec();
+        ASSERT_TRUE(ran);
+        for (const char* size : {"D11 K", "D12 K"})
+            expected["M1000" + k + size[2]] = {Cp949(u8"이형철근"), size + k};
+        EXPECT_EQ(copied(), expected);
+        EXPECT_EQ(warnings.told().join(u'\n').toStdString(), "");
+        ASSERT_TRUE(KeyboardBack());
+    }
+}
+
+// The user material book editor (사용자 자재DB 편집) over the test's own
+// price database walked by keys and clicks, in two bursts: F4 and the
+// class's name typed into the find prompt with Enter, the class found
+// clicked and opened by Enter, Down to the second material and Ins to give
+// it a user price; then its price cell clicked and typed over with Enter,
+// its unit cell the same, and Alt+X; at once, 12 and 50 ms apart, the
+// program running, busy or stopped. Each material gets the price and unit
+// typed in the book's columns, and the main window has the keyboard back.
+TEST_P(TypedAheadWalk, KeysAndClicksInTheUserMaterialBookStoreItsPrice) {
+    const struct {
+        While program;
+        int gap;
+    } cases[] = {{While::Running, 0},
+                 {While::Running, 12},
+                 {While::Running, 50},
+                 {While::Busy, 0},
+                 {While::Stopped, 12}};
+    MakeMaterialDb(int(std::size(cases)));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(EnsureTableOpen(MdbUInfoTable));
+    ASSERT_TRUE(EnsureTableOpen(MdbUserTable));
+    if (MdbUInfoTable.Data().Count() == 0)
+        AddRow(MdbUInfoTable, {{"F_DBFLD", "01"}, {"F_DBNAME", "BOOK1"}});
+    MdbUInfoTable.SetOrder(1);
+    ASSERT_TRUE(MdbUInfoTable.GoTop());
+    const std::string nn = Trim(MdbUInfoTable.Data().GetString("F_DBFLD"));
+    int n = 0;
+    for (const auto& [program, gap] : cases) {
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(std::to_string(int(program)) + " (running, busy, stopped), " +
+                     std::to_string(gap) + " ms");
+        BillCursorOn("A0001");
+        const QtWarnings warnings;
+        TFM_MDbUser w(main.get());
+        ASSERT_TRUE(w.InitUserMaterialDb());
+        // Hangul is typed on a spare key code mapped just for its press, which
+        // a stopped program cannot read before the tool takes it back.
+        const std::string word =
+            program == While::Stopped ? "K" + k : reinterpret_cast<const char*>(u8"철근K") + k;
+        bool ran = false;
+        QTimer::singleShot(0, &w, [&] {
+            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == w.windowHandle(); },
+                              [&] {
+                                  QListWidget* list = w.C_Sgd_Class;
+                                  std::vector<Input> in = Inputs({{XK_F4}});
+                                  auto add = [&in](std::vector<Input> more) {
+                                      in.insert(in.end(), more.begin(), more.end());
+                                  };
+                                  add(Inputs(Typed(word + "\r")));
+                                  in.push_back(ClickOn(list->viewport(),
+                                                       list->visualItemRect(list->item(0)).center()));
+                                  add(Inputs({{XK_Return}, {XK_Down}, {XK_Insert}}));
+                                  QTableWidget* user = w.C_Sgd_User;
+                                  if (!PostUntil(in, gap, program, [&] {
+                                          return user->isVisible() &&
+                                                 QApplication::focusWidget() == user;
+                                      })) {
+                                      ADD_FAILURE() << "no user price on "
+                                                    << w.C_Pnl_Path->text().toStdString();
+                                      return;
+                                  }
+                                  in = {ClickOn(user->viewport(),
+                                                user->visualItemRect(user->item(0, 3)).center())};
+                                  add(Inputs(Typed("1234" + k + "\r")));
+                                  in.push_back(ClickOn(
+                                      user->viewport(), user->visualItemRect(user->item(0, 2)).center()));
+                                  add(Inputs(Typed("KG" + k + "\r")));
+                                  add(Inputs({{'x', false, false, true}}));
+                                  if (!PostUntil(in, gap, program, [&] { return !w.isVisible(); })) {
+                                      QWidget* at = QApplication::focusWidget();
+                                      ADD_FAILURE() << "the editor was left open, keyboard on "
+                                                    << (at ? at->metaObject()->className() : "none");
+                                  }
+                                  ran = true;
+                              }))
+                << "the user material book never had the keyboard";
+            if (w.isVisible()) w.reject();
+        });
+        w.exec();
+        ASSERT_TRUE(ran);
+        const std::string code = "M1000" + k + "2";
+        ASSERT_TRUE(MdbUserTable.Engine().SeekExact(code + std::string(12 - code.size(), ' ')))
+            << code << " has no user price";
+        EXPECT_EQ(MdbUserTable.Data().GetDouble("F_CS" + nn), 12340 + n - 1);
+        EXPECT_EQ(Trim(MdbUserTable.Data().GetString("F_UN" + nn)), "KG" + k);
+        EXPECT_EQ(warnings.told().join(u'\n').toStdString(), "");
+        ASSERT_TRUE(KeyboardBack());
+    }
+}
+
+// The register of the user labour books (사용자 노임DB 항목) walked by keys
+// and clicks in one burst: the first book's description clicked and typed
+// over with Enter, a book added (추가 clicked, or F6), its name
+// typed on the new row, Tab, its description typed, Enter, and Esc; at
+// once, 12 and 50 ms apart, the program running, busy or stopped. Typing on
+// the row opens its field (no F7 first); each book is stored with the name
+// and description typed, and the main window has the keyboard back.
+TEST_P(TypedAheadWalk, KeysAndClicksInTheLabourBookRegisterStoreEachBook) {
+    const struct {
+        While program;
+        int gap;
+        bool click; // 추가 clicked, else F6
+    } cases[] = {{While::Running, 0, true},
+                 {While::Running, 12, false},
+                 {While::Running, 50, true},
+                 {While::Busy, 0, false},
+                 {While::Stopped, 12, true}};
+    ASSERT_TRUE(EnsureTableOpen(LdbUInfoTable));
+    ASSERT_TRUE(EnsureTableOpen(LdbUserTable));
+    auto books = [] {
+        std::map<std::string, std::string> found; // name: description
+        for (bool more = LdbUInfoTable.GoTop(); more && !LdbUInfoTable.Eof();
+             more = LdbUInfoTable.Skip(1))
+            if (!LdbUInfoTable.Data().Deleted())
+                found[Trim(LdbUInfoTable.Data().GetString("F_DBNAME"))] =
+                    Trim(LdbUInfoTable.Data().GetString("F_DBDES"));
+        return found;
+    };
+    std::map<std::string, std::string> expected = books();
+    int n = 0;
+    for (const auto& [program, gap, click] : cases) {
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(std::to_string(int(program)) + " (running, busy, stopped), " +
+                     std::to_string(gap) + " ms" + (click ? ", clicked" : ", F6"));
+        BillCursorOn("A0001");
+        const QtWarnings warnings;
+        TFM_LdbuserAdd w(main.get(), LdbUInfoTable, LdbUserTable, false);
+        // Hangul is typed on a spare key code mapped just for its press, which
+        // a stopped program cannot read before the tool takes it back.
+        const std::string name =
+            program == While::Stopped ? "BOOK" + k : reinterpret_cast<const char*>(u8"노임") + k;
+        const std::string des = "D" + k + reinterpret_cast<const char*>(
+                                              program == While::Stopped ? u8" X" : u8" 설명");
+        bool ran = false;
+        std::optional<std::string> firstName;
+        QTimer::singleShot(0, &w, [&] {
+            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == w.windowHandle(); },
+                              [&] {
+                                  // The first book's description clicked and typed over.
+                                  TVQ_DBGrid* grid = w.Grid->Grid();
+                                  std::vector<Input> in;
+                                  if (grid->model()->rowCount() > 0) {
+                                      const QModelIndex first = grid->model()->index(0, 1);
+                                      firstName = Cp949FromQString(
+                                          grid->model()->index(0, 0).data().toString().trimmed());
+                                      in.push_back(ClickOn(grid->viewport(),
+                                                           grid->visualRect(first).center()));
+                                      for (const Input& i : Inputs(Typed("E" + k + "\r")))
+                                          in.push_back(i);
+                                  }
+                                  if (click)
+                                      in.push_back(ClickOn(w.C_Sbt_Add));
+                                  else
+                                      in.push_back({{XK_F6}});
+                                  for (const Input& i : Inputs(Typed(name)))
+                                      in.push_back(i);
+                                  in.push_back({{XK_Tab}});
+                                  for (const Input& i : Inputs(Typed(des + "\r")))
+                                      in.push_back(i);
+                                  in.push_back({{XK_Escape}});
+                                  if (!PostUntil(in, gap, program, [&] { return !w.isVisible(); })) {
+                                      QWidget* at = QApplication::focusWidget();
+                                      ADD_FAILURE() << "the register was left open, keyboard on "
+                                                    << (at ? at->metaObject()->className() : "none");
+                                  }
+                                  ran = true;
+                              }))
+                << "the register never had the keyboard";
+            if (w.isVisible()) w.reject();
+        });
+        w.exec();
+        ASSERT_TRUE(ran);
+        if (firstName) expected[*firstName] = "E" + k;
+        expected[Cp949(reinterpret_cast<const char8_t*>(name.c_str()))] =
+            Cp949(reinterpret_cast<const char8_t*>(des.c_str()));
+        EXPECT_EQ(books(), expected);
+        EXPECT_EQ(warnings.told().join(u'\n').toStdString(), "");
         ASSERT_TRUE(KeyboardBack());
     }
 }

@@ -609,6 +609,9 @@ bool TFM_24EKMA::eventFilter(QObject* o, QEvent* e) {
     if (e->type() != QEvent::KeyPress) return QDialog::eventFilter(o, e);
     auto* k = static_cast<QKeyEvent*>(e);
     if (o == C_STG_Confirm && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+        // The Enter of an open cell's field, passed on by the field: the
+        // field stores itself and closes (closeEditor goes one row down).
+        if (!C_STG_Confirm->hasFocus()) return true;
         const int row = C_STG_Confirm->currentRow(), col = C_STG_Confirm->currentColumn();
         const int i = LineOfRow(row);
         const bool prot = i < 0 || budget_.lines[size_t(i)].prot;

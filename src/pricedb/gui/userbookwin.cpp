@@ -118,8 +118,13 @@ TFM_BookRegister::~TFM_BookRegister() {
 }
 
 void TFM_BookRegister::C_Sbt_AddClick() {
-    if (AddUserBook(books_)) Grid->Reload();
-    Grid->Grid()->SyncToSource();
+    const bool added = AddUserBook(books_);
+    if (added) Grid->Reload();
+    TVQ_DBGrid* grid = Grid->Grid();
+    grid->SyncToSource();
+    // The new book's name is typed first, whichever column was current.
+    if (added && grid->currentIndex().isValid())
+        grid->setCurrentIndex(grid->currentIndex().siblingAtColumn(0));
 }
 
 void TFM_BookRegister::C_Sbt_ModClick() {

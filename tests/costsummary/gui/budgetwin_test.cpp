@@ -22,6 +22,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/rptregistry.h"
+#include "support/qtwarnings.h"
 #include "support/shots.h"
 #include "support/testutil.h"
 #include "xbase/status.h"
@@ -222,8 +223,10 @@ TEST_F(BudgetWindowTest, AFailedOpenNamesTheFileAndTheReason) {
 
 // Typed as a user types: Enter walks the information fields (the rate
 // among them) and stores a cell's field, going one row down; a refused
-// amount keeps its row for another try.
+// amount keeps its row for another try. The toolkit complains of nothing
+// on the way (an Enter that tried to open a cell's field over the open one).
 TEST_F(BudgetWindowTest, EnterWalksTheFieldsAndTheRows) {
+    const QtWarnings warnings;
     TFM_24EKMA w(nullptr, {});
     ASSERT_TRUE(w.InitBudget(p, "RPTB09"));
     w.show();
@@ -284,6 +287,7 @@ TEST_F(BudgetWindowTest, EnterWalksTheFieldsAndTheRows) {
     type(U(u8"비고"));
     EXPECT_EQ(Cell(w, 60, 2), U(u8"비고"));
     EXPECT_EQ(w.Grid()->currentRow(), 6);
+    EXPECT_EQ(warnings.told().join(u'\n').toStdString(), "");
 }
 
 TEST(BudgetDialogsTest, Defaults) {
