@@ -665,6 +665,40 @@ TEST_P(TypedAhead, ClicksAndKeysAroundTheSeqBoxKeepTheirOrder) {
     }
 }
 
+// A click the window manager takes for itself (Alt+click, which openbox
+// keeps to move the window) on F4's find field with a code typed behind
+// it, at once and 12 ms apart: the keys go on without waiting for the
+// click, which never comes to the program.
+TEST_P(TypedAhead, KeysTypedBehindAClickTheWindowManagerTakesGoOnAtOnce) {
+    BillCursorOn("A0001");
+    EXPECT_TRUE(TypeUntil(
+        {{XK_F4}}, 0,
+        [] {
+            return dynamic_cast<TFm_Find*>(Modal()) &&
+                   QGuiApplication::focusWindow() == Modal()->windowHandle();
+        },
+        [&] {
+            auto& find = *dynamic_cast<TFm_Find*>(Modal());
+            find.C_PCl_Find->setCurrentIndex(0);
+            for (int gap : {0, 12}) {
+                SCOPED_TRACE(gap);
+                find.C_Edt_Pg1->clear();
+                find.C_Edt_Pg1->setFocus();
+                std::vector<Input> input{ClickOn(find.C_Edt_Pg1)};
+                input[0].stroke.alt = true;
+                for (const Input& key : Inputs(Typed("A310")))
+                    input.push_back(key);
+                const int givenUp = TypeAheadPlacesGivenUp();
+                EXPECT_TRUE(PostUntil(input, gap, While::Running,
+                                      [&] { return find.C_Edt_Pg1->text() == "A310"; }))
+                    << "the field holds " << find.C_Edt_Pg1->text().toStdString();
+                EXPECT_EQ(TypeAheadPlacesGivenUp(), givenUp) << "the keys waited for the click";
+            }
+        }))
+        << "F4 opened no find window";
+    ASSERT_TRUE(KeyboardBack());
+}
+
 // A character beyond the 16-bit range, typed on a spare key code while the
 // program is busy (the map has moved on when it is handled): it goes to the
 // field as typed, its key the character's capital.
