@@ -582,10 +582,19 @@ TEST_P(TypedAhead, CodeTypedIntoTheFindFieldThenOkClickedFindsIt) {
                 find.C_Edt_Pg1->clear();
                 find.C_Edt_Pg1->setFocus();
                 // What the search ran on; the result window closes in 15 s
-                // when no key does, so that a lost key fails the case.
+                // when no key does, so that a lost key fails the case. No
+                // event loop turns while it is half shown (on its way to the
+                // screen): a call queued before it shows runs once it is up.
                 std::string searched;
+                bool halfShown = false;
                 find.RunResultWindow = [&](TFm_FilterForm& form) {
                     searched = FindExpr;
+                    QMetaObject::invokeMethod(
+                        &form,
+                        [&form, &halfShown] {
+                            halfShown = !form.windowHandle() || !form.windowHandle()->isVisible();
+                        },
+                        Qt::QueuedConnection);
                     QTimer::singleShot(15000, &form, [&form] { form.done(2); });
                     return form.exec();
                 };
@@ -598,6 +607,7 @@ TEST_P(TypedAhead, CodeTypedIntoTheFindFieldThenOkClickedFindsIt) {
                     << ", its field holds " << find.C_Edt_Pg1->text().toStdString() << ", OK ran "
                     << find.OkRuns() << " times; keys taken: " << taken.Told();
                 EXPECT_NE(searched.find(code), std::string::npos) << "searched " << searched;
+                EXPECT_FALSE(halfShown) << "the result window turned the event loop in its show";
             }))
             << "F4 opened no find window";
         EXPECT_EQ(shows_.count - before, 2) << "the find window and its result window";
