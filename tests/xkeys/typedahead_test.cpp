@@ -905,10 +905,19 @@ TEST_P(TypedAhead, CodeTypedIntoTheFindFieldThenOkClickedFindsIt) {
                 find.C_Edt_Pg1->clear();
                 find.C_Edt_Pg1->setFocus();
                 // What the search ran on; the result window closes in 15 s
-                // when no key does, so that a lost key fails the case.
+                // when no key does, so that a lost key fails the case. No
+                // event loop turns while it is half shown (on its way to the
+                // screen): a call queued before it shows runs once it is up.
                 std::string searched;
+                bool halfShown = false;
                 find.RunResultWindow = [&](TFm_FilterForm& form) {
                     searched = FindExpr;
+                    QMetaObject::invokeMethod(
+                        &form,
+                        [&form, &halfShown] {
+                            halfShown = !form.windowHandle() || !form.windowHandle()->isVisible();
+                        },
+                        Qt::QueuedConnection);
                     QTimer::singleShot(15000, &form, [&form] { form.done(2); });
                     return form.exec();
                 };
@@ -921,6 +930,7 @@ TEST_P(TypedAhead, CodeTypedIntoTheFindFieldThenOkClickedFindsIt) {
                     << ", its field holds " << find.C_Edt_Pg1->text().toStdString() << ", OK ran "
                     << find.OkRuns() << " times; keys taken: " << taken.Told();
                 EXPECT_NE(searched.find(code), std::string::npos) << "searched " << searched;
+                EXPECT_FALSE(halfShown) << "the result window turned the event loop in its show";
             }))
             << "F4 opened no find window";
         EXPECT_EQ(shows_.count - before, 2) << "the find window and its result window";
@@ -986,6 +996,40 @@ TEST_P(TypedAhead, ClicksAndKeysAroundTheSeqBoxKeepTheirOrder) {
         EXPECT_EQ(got, order) << taken.Told();
         ASSERT_TRUE(KeyboardBack());
     }
+}
+
+// A click the window manager takes for itself (Alt+click, which openbox
+// keeps to move the window) on F4's find field with a code typed behind
+// it, at once and 12 ms apart: the keys go on without waiting for the
+// click, which never comes to the program.
+TEST_P(TypedAhead, KeysTypedBehindAClickTheWindowManagerTakesGoOnAtOnce) {
+    BillCursorOn("A0001");
+    EXPECT_TRUE(TypeUntil(
+        {{XK_F4}}, 0,
+        [] {
+            return dynamic_cast<TFm_Find*>(Modal()) &&
+                   QGuiApplication::focusWindow() == Modal()->windowHandle();
+        },
+        [&] {
+            auto& find = *dynamic_cast<TFm_Find*>(Modal());
+            find.C_PCl_Find->setCurrentIndex(0);
+            for (int gap : {0, 12}) {
+                SCOPED_TRACE(gap);
+                find.C_Edt_Pg1->clear();
+                find.C_Edt_Pg1->setFocus();
+                std::vector<Input> input{ClickOn(find.C_Edt_Pg1)};
+                input[0].stroke.alt = true;
+                for (const Input& key : Inputs(Typed("A310")))
+                    input.push_back(key);
+                const int givenUp = TypeAheadPlacesGivenUp();
+                EXPECT_TRUE(PostUntil(input, gap, While::Running,
+                                      [&] { return find.C_Edt_Pg1->text() == "A310"; }))
+                    << "the field holds " << find.C_Edt_Pg1->text().toStdString();
+                EXPECT_EQ(TypeAheadPlacesGivenUp(), givenUp) << "the keys waited for the click";
+            }
+        }))
+        << "F4 opened no find window";
+    ASSERT_TRUE(KeyboardBack());
 }
 
 // A character beyond the 16-bit range, typed on a spare key code while the

@@ -219,7 +219,8 @@ void KeyPoster::Send(const Stroke& s) {
                              s.ctrl ? uint32_t(XK_Control_L) : 0, s.alt ? uint32_t(XK_Alt_L) : 0};
     for (uint32_t m : mods)
         if (m) Fake(XCB_KEY_PRESS, Keycode(m));
-    if (const uint8_t code = Keycode(s.keysym)) {
+    if (!s.keysym) { // the modifiers alone
+    } else if (const uint8_t code = Keycode(s.keysym)) {
         Fake(XCB_KEY_PRESS, code);
         Fake(XCB_KEY_RELEASE, code);
     } else {
@@ -249,8 +250,15 @@ void KeyPoster::Send(const Input& in) {
     }
     xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, int16_t(in.x),
                         int16_t(in.y), 0);
+    const Stroke& s = in.stroke;
+    const uint32_t mods[] = {s.shift ? uint32_t(XK_Shift_L) : 0,
+                             s.ctrl ? uint32_t(XK_Control_L) : 0, s.alt ? uint32_t(XK_Alt_L) : 0};
+    for (uint32_t m : mods)
+        if (m) Fake(XCB_KEY_PRESS, Keycode(m));
     Fake(XCB_BUTTON_PRESS, uint8_t(in.button));
     Fake(XCB_BUTTON_RELEASE, uint8_t(in.button));
+    for (uint32_t m : mods)
+        if (m) Fake(XCB_KEY_RELEASE, Keycode(m));
 }
 
 namespace {
@@ -291,17 +299,18 @@ void KeyPoster::Click(int x, int y, int button) {
 }
 
 // The stopped poster's arguments: the parent's process id, the gap, then
-// one word an input: "k<keysym>,<shift><ctrl><alt>" or "c<button>,<x>,<y>".
+// one word an input: "k<keysym>,<shift><ctrl><alt>" or
+// "c<button>,<x>,<y>,<shift><ctrl><alt>".
 void KeyPoster::PostStopped(const std::vector<Input>& inputs, int gapMs) {
     Join();
     std::vector<std::string> argv{"/proc/self/exe", "--post-stopped", std::to_string(getpid()),
                                   std::to_string(gapMs)};
     for (const Input& in : inputs)
-        argv.push_back(in.button ? "c" + std::to_string(in.button) + "," + std::to_string(in.x) +
-                                       "," + std::to_string(in.y)
-                                 : "k" + std::to_string(in.stroke.keysym) + "," +
-                                       char('0' + in.stroke.shift) + char('0' + in.stroke.ctrl) +
-                                       char('0' + in.stroke.alt));
+        argv.push_back((in.button ? "c" + std::to_string(in.button) + "," + std::to_string(in.x) +
+                                        "," + std::to_string(in.y) + ","
+                                  : "k" + std::to_string(in.stroke.keysym) + ",") +
+                       char('0' + in.stroke.shift) + char('0' + in.stroke.ctrl) +
+                       char('0' + in.stroke.alt));
     child_ = Spawn(argv, -1, true);
 }
 
@@ -312,14 +321,13 @@ int RunStoppedPoster(int argc, char** argv) {
     std::vector<Input> inputs;
     for (int i = 4; i < argc; ++i) {
         Input in;
-        if (argv[i][0] == 'c') {
-            std::sscanf(argv[i] + 1, "%d,%d,%d", &in.button, &in.x, &in.y);
-        } else {
-            char mods[4] = "000";
-            unsigned sym = 0;
+        char mods[4] = "000";
+        unsigned sym = 0;
+        if (argv[i][0] == 'c')
+            std::sscanf(argv[i] + 1, "%d,%d,%d,%3s", &in.button, &in.x, &in.y, mods);
+        else
             std::sscanf(argv[i] + 1, "%u,%3s", &sym, mods);
-            in.stroke = {sym, mods[0] == '1', mods[1] == '1', mods[2] == '1'};
-        }
+        in.stroke = {sym, mods[0] == '1', mods[1] == '1', mods[2] == '1'};
         inputs.push_back(in);
     }
     KeyPoster poster;

@@ -48,7 +48,8 @@ struct Stroke {
 std::vector<Stroke> Typed(const std::string& text);
 
 // A key stroke or a click (`button` at the point `x`, `y` of the screen:
-// the pointer moves there, the button goes down and up).
+// the pointer moves there, the button goes down and up, with the stroke's
+// modifiers held around it).
 struct Input {
     Stroke stroke{};
     int button = 0, x = 0, y = 0;

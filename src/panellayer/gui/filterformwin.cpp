@@ -199,7 +199,9 @@ void TFm_FilterForm::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!shown_) {
         shown_ = true;
-        FormShow();
+        // The grids are filled from the event loop, once the window is on
+        // the screen (a key or click that comes first fills them itself).
+        QMetaObject::invokeMethod(this, &TFm_FilterForm::FormShow, Qt::QueuedConnection);
     }
 }
 
@@ -212,10 +214,11 @@ void TFm_FilterForm::FillStringGrid(TVQ_StringGrid* grid) {
 }
 
 void TFm_FilterForm::FormShow() {
+    if (filled_) return;
+    filled_ = true;
     for (QWidget* g : std::initializer_list<QWidget*>{C_Stg_InSanFilter, C_Stg_InSanFile1,
                                                       C_DBG_Filter1, C_Dbg_vqFile1})
         g->hide();
-    QCoreApplication::processEvents();
     const bool detail = search_.Layout() == FoundLayout::Detail;
     if (search_.ListView()) {
         TVQ_StringGrid* g = detail ? C_Stg_InSanFile1 : C_Stg_InSanFilter;
@@ -314,6 +317,7 @@ void TFm_FilterForm::GridClick(Qt::KeyboardModifiers mods) {
 }
 
 void TFm_FilterForm::EscapePressed() {
+    FormShow();
     if (marks_.Escape())
         done(6);
     else
@@ -321,6 +325,7 @@ void TFm_FilterForm::EscapePressed() {
 }
 
 void TFm_FilterForm::Choose() {
+    FormShow();
     if (!visible_) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::vector<uint32_t> marked;

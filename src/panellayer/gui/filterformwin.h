@@ -44,8 +44,12 @@ public:
     QPushButton* C_Btn_Cancel;
     QPushButton* C_Btn_Find;
 
-    // The grid shown (after the window was shown), and the choice on it.
-    QWidget* VisibleGrid() const { return visible_; }
+    // The grid shown (filled first once the window was shown), and the
+    // choice on it.
+    QWidget* VisibleGrid() {
+        if (shown_) FormShow();
+        return visible_;
+    }
     void Choose();
     // Esc: marks cleared, or the window closes with 6 when there are none.
     void EscapePressed();
@@ -62,6 +66,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // Fills and shows the grid of the search's layout (once).
     void FormShow();
     void FillStringGrid(TVQ_StringGrid* grid);
     // The entry of the current row of the visible grid (row or record).
@@ -74,6 +79,7 @@ private:
     std::vector<uint32_t> matched_; // the data-aware grid's rows, in order
     QWidget* visible_ = nullptr;
     bool shown_ = false;
+    bool filled_ = false; // FormShow ran
 };
 
 } // namespace vyn

@@ -18,7 +18,6 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <poll.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -32,11 +31,15 @@ namespace {
 // Marks an event this filter sent on (in its last, unused byte), so it is
 // known when the X server hands it back.
 constexpr uint8_t kSentOn = 0x56;
+// Marks the filter's round trip through the X server (a client message to
+// its own window).
+constexpr uint32_t kRoundTrip = 0x56594e47;
 
 // The XInput 2 device events the toolkit reads the mouse from, as libxcb
 // hands them over (the extension's layout; the headers are not needed for
 // these few fields).
-constexpr uint16_t kXiButtonPress = 4, kXiButtonRelease = 5, kXiMotion = 6;
+constexpr uint16_t kXiButtonPress = 4, kXiButtonRelease = 5, kXiMotion = 6, kXiEnter = 7;
+constexpr uint8_t kXiUngrab = 2; // an Enter event's mode: a grab elsewhere ended
 constexpr uint32_t kXiPointerEmulated = 1u << 16;
 // How long the place of a button is kept for its master device's event
 // (a grab that took the button for good gives none).
@@ -73,6 +76,10 @@ struct Input {
     // gives for this button (`raw`, as the pointer gave it), until then.
     bool place = false;
     QDeadlineTimer until;
+    // The grab that held the pointer elsewhere ended after this place was
+    // kept: the round trip (this number) that tells whether the grab gave
+    // the button back.
+    uint32_t grabEnded = 0;
     // A key's symbols (unshifted, shifted) on the keyboard map in force
     // where it came in the order.
     std::array<xcb_keysym_t, 2> syms{};
@@ -305,6 +312,8 @@ public:
             mapChanged_ = true;
             return false;
         }
+        if (RoundTripBack(e)) return true;
+        GrabEnded(e);
         Input in;
         if (!AsInput(e, in)) return false;
         if (in.place) { // read by the toolkit from the master device only
@@ -351,6 +360,7 @@ public:
 
     int Pending() const { return int(held_.size()) + (sent_ ? 1 : 0) + (onItsWay_ ? 1 : 0); }
     int ReaderWaits() { return typed_.Waits(); }
+    int PlacesGivenUp() const { return placesGivenUp_; }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -387,6 +397,48 @@ protected:
     }
 
 private:
+    // A grab that held the pointer elsewhere (a window manager's binding on
+    // its frame) ended over one of the program's windows. The buttons it
+    // held, whose places are kept, were either handed back to the program
+    // (the grab replayed them: they come right behind this event) or taken
+    // by the grab for good. A round trip through the X server tells: the
+    // places still kept when its answer comes were taken.
+    void GrabEnded(const xcb_generic_event_t* e) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(e);
+        if (!places_ || (e->response_type & 0x7f) != XCB_GE_GENERIC || !xiOpcode_ ||
+            bytes[1] != xiOpcode_)
+            return;
+        uint16_t type = 0;
+        std::memcpy(&type, bytes + 8, 2);
+        if (type != kXiEnter || bytes[18] != kXiUngrab) return;
+        ++roundTrips_;
+        for (Input& p : held_)
+            if (p.place && !p.grabEnded) p.grabEnded = roundTrips_;
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = relay_;
+        m.data.data32[0] = kRoundTrip;
+        m.data.data32[1] = roundTrips_;
+        xcb_send_event(c_, 0, relay_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+        xcb_flush(c_);
+    }
+    // The answer of the round trip GrabEnded made: the places kept before
+    // it that no button took go.
+    bool RoundTripBack(const xcb_generic_event_t* e) {
+        if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+        if (m->window != relay_ || m->format != 32 || m->data.data32[0] != kRoundTrip) return false;
+        const uint32_t trip = m->data.data32[1];
+        const auto taken = [trip](const Input& p) {
+            return p.place && p.grabEnded && int32_t(p.grabEnded - trip) <= 0;
+        };
+        places_ -= int(std::count_if(held_.begin(), held_.end(), taken));
+        std::erase_if(held_, taken);
+        SendOn();
+        return true;
+    }
+
     // The newest time the X server stamped an event with.
     void NoteTime(const xcb_generic_event_t* e) {
         const uint8_t kind = e->response_type & 0x7f;
@@ -585,16 +637,13 @@ private:
                             nullptr);
         xcb_change_window_attributes(own_, w, XCB_CW_EVENT_MASK, &none);
         xcb_flush(own_);
+        // The server answers either way (the change, or the error when the
+        // window went), however long a loaded machine takes: no clock
+        // decides which time the keyboard is given back with.
         xcb_timestamp_t now = lastTime_;
-        QDeadlineTimer deadline(500);
-        for (bool found = false; !found && !deadline.hasExpired();) {
-            xcb_generic_event_t* e = xcb_poll_for_event(own_);
-            if (!e) {
-                if (xcb_connection_has_error(own_)) break;
-                pollfd p{xcb_get_file_descriptor(own_), POLLIN, 0};
-                poll(&p, 1, 20);
-                continue;
-            }
+        for (bool found = false; !found;) {
+            xcb_generic_event_t* e = xcb_wait_for_event(own_);
+            if (!e) break; // the connection ended
             if (e->response_type == 0) { // the window went
                 found = true;
             } else if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
@@ -701,6 +750,7 @@ private:
             }
             held_.pop_front();
             --places_;
+            ++placesGivenUp_;
         }
         if (held_.empty()) return;
         Input& in = held_.front();
@@ -726,6 +776,8 @@ private:
     std::deque<Input> held_; // waiting, in the order the X server gave them
     int places_ = 0;         // of them, places kept for buttons (none: no motion looks for one)
     QTimer placeWait_;       // for a master device's button that may not come
+    int placesGivenUp_ = 0;  // by it
+    uint32_t roundTrips_ = 0; // made after a grab ended
     uint8_t xkbEvent_ = 0;   // the keyboard extension's event code
     KeyboardMap map_;        // as the toolkit reads it
     bool mapChanged_ = false; // told since the last key came
@@ -751,6 +803,10 @@ int TypeAheadKeysPending() {
 
 int TypeAheadReaderWaits() {
     return installed ? installed->ReaderWaits() : 0;
+}
+
+int TypeAheadPlacesGivenUp() {
+    return installed ? installed->PlacesGivenUp() : 0;
 }
 
 void InstallTypeAheadKeys(QApplication& app) {

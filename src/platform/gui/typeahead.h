@@ -21,7 +21,9 @@
 // reaches the window that has the keyboard when it is handled. A menu or a
 // list opened inside a modal window takes its keys at once. A click keeps
 // its place in the order even when a window manager's grab holds it back at
-// the X server while the keys typed after it go on. A key keeps the
+// the X server while the keys typed after it go on; a click the grab keeps
+// for itself gives its place up as the grab ends (a round trip through the
+// server tells which it was). A key keeps the
 // character it was typed as when the keyboard map changes before it is
 // handled (tools that type characters the map lacks map a spare key code to
 // each just for its press): the map each key was typed on is read as the
@@ -41,5 +43,8 @@ int TypeAheadKeysPending();
 // Keys that waited a moment for the keyboard map they were typed on (read
 // on the filter's own thread, after the map changed), for the tests.
 int TypeAheadReaderWaits();
+// Places kept in the order for a click that were given up after waiting
+// for the click, which never came, for the tests.
+int TypeAheadPlacesGivenUp();
 
 } // namespace vyn
