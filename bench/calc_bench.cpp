@@ -1,10 +1,12 @@
-// The whole-project calculation (Ctrl+F3, all classes, numbering in bill
-// order) on a synthetic project made with a fixed seed: 20,000 list items
-// (bill items, unit-price analyses nested six deep, 1,000 equipment
-// analyses) and 200,000 detail lines of every child kind (labour, material,
-// expense, lump-sum "G", nested analysis, equipment analysis, text lines),
-// memos on a third of the lines and on every analysis, JUNG.DBF and
-// SANVAR.DBF rows.
+// The whole-project calculation (Ctrl+F3, all classes, the bill's
+// quantities updated from the take-offs, numbering in bill order) on a
+// synthetic project made with a fixed seed: 20,000 list items (bill items,
+// unit-price analyses nested six deep, 1,000 equipment analyses) and
+// 200,000 detail lines of every child kind (labour, material, expense,
+// lump-sum "G", nested analysis, equipment analysis, text lines), memos on
+// a third of the lines and on every analysis, 4,000 take-off codes whose
+// pass rewrites the stored results (F_QTYMEMO) of every fourth and the
+// quantity of the others, JUNG.DBF and SANVAR.DBF rows.
 //
 // The project is made by vynbench::BenchProject (calc_bench_support.h).
 //
@@ -91,8 +93,8 @@ using vynbench::BenchForms;
 using vynbench::ReadAll;
 
 bool Calculate(TProjInfo& project) {
-    BenchForms forms;
     ScriptedMessages messages;
+    BenchForms forms(&messages);
     SetCalcRunForms(&forms);
     const bool ok = CalculateWholeProject(project);
     SetCalcRunForms(nullptr);
