@@ -106,19 +106,6 @@ double CpuOf(const rusage& u) {
     return double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) / 1e6 + SysOf(u);
 }
 
-// The read and write system calls of the process so far.
-void IoCalls(double& reads, double& writes) {
-    if (FILE* f = std::fopen("/proc/self/io", "r")) {
-        char line[128];
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned long long n = 0;
-            if (std::sscanf(line, "syscr: %llu", &n) == 1) reads = double(n);
-            if (std::sscanf(line, "syscw: %llu", &n) == 1) writes = double(n);
-        }
-        std::fclose(f);
-    }
-}
-
 enum class Run { NoMemo, KeepingFound, Exclusive, Memos, NumbersThenMemos };
 
 // The run says it moves no memo, where the engine can say so (a build from
@@ -154,8 +141,7 @@ Figures RunInChild(const std::string& path, uint32_t rows, Run run) {
         const bool exclusive = run == Run::Exclusive;
         if (a.Open(path, {.exclusive = exclusive}) != Status::Ok) ::_exit(1);
         ::getrusage(RUSAGE_SELF, &before);
-        double reads0 = 0, writes0 = 0;
-        IoCalls(reads0, writes0);
+        const journal_io::Calls calls = journal_io::ProcessCalls();
         journal_io::Reset();
         const uint64_t syncs = SyncCount();
         const auto start = xbase_bench::Clock::now();
@@ -172,9 +158,9 @@ Figures RunInChild(const std::string& path, uint32_t rows, Run run) {
         CALLGRIND_STOP_INSTRUMENTATION;
         f.run = xbase_bench::Seconds(start);
         f.syncs = double(SyncCount() - syncs);
-        IoCalls(f.reads, f.writes);
-        f.reads -= reads0;
-        f.writes -= writes0;
+        const journal_io::Calls callsAfter = journal_io::ProcessCalls();
+        f.reads = callsAfter.reads - calls.reads;
+        f.writes = callsAfter.writes - calls.writes;
         ::getrusage(RUSAGE_SELF, &after);
         f.cpu = CpuOf(after) - CpuOf(before);
         f.sys = SysOf(after) - SysOf(before);
