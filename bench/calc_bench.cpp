@@ -1,10 +1,12 @@
-// The whole-project calculation (Ctrl+F3, all classes, numbering in bill
-// order) on a synthetic project made with a fixed seed: 20,000 list items
-// (bill items, unit-price analyses nested six deep, 1,000 equipment
-// analyses) and 200,000 detail lines of every child kind (labour, material,
-// expense, lump-sum "G", nested analysis, equipment analysis, text lines),
-// memos on a third of the lines and on every analysis, JUNG.DBF and
-// SANVAR.DBF rows.
+// The whole-project calculation (Ctrl+F3, all classes, the bill's
+// quantities updated from the take-offs, numbering in bill order) on a
+// synthetic project made with a fixed seed: 20,000 list items (bill items,
+// unit-price analyses nested six deep, 1,000 equipment analyses) and
+// 200,000 detail lines of every child kind (labour, material, expense,
+// lump-sum "G", nested analysis, equipment analysis, text lines), memos on
+// a third of the lines and on every analysis, 4,000 take-off codes whose
+// pass rewrites the stored results (F_QTYMEMO) of every fourth and the
+// quantity of the others, JUNG.DBF and SANVAR.DBF rows.
 //
 // The project is made by vynbench::BenchProject (calc_bench_support.h).
 //
@@ -91,8 +93,8 @@ using vynbench::BenchForms;
 using vynbench::ReadAll;
 
 bool Calculate(TProjInfo& project) {
-    BenchForms forms;
     ScriptedMessages messages;
+    BenchForms forms(&messages);
     SetCalcRunForms(&forms);
     const bool ok = CalculateWholeProject(project);
     SetCalcRunForms(nullptr);
@@ -108,25 +110,6 @@ double CpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-// The read and write system calls of the process so far (/proc/self/io):
-// machine load does not change them.
-struct IoCalls {
-    double reads = 0, writes = 0;
-};
-IoCalls ProcessIoCalls() {
-    IoCalls c;
-    if (FILE* f = std::fopen("/proc/self/io", "r")) {
-        char line[128];
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned long long n = 0;
-            if (std::sscanf(line, "syscr: %llu", &n) == 1) c.reads = double(n);
-            if (std::sscanf(line, "syscw: %llu", &n) == 1) c.writes = double(n);
-        }
-        std::fclose(f);
-    }
-    return c;
 }
 
 // System (kernel) CPU seconds of the process so far: page faults, system
@@ -178,7 +161,7 @@ struct RemovedAtExit {
 // One read pass and one run on an open project.
 struct Measured {
     double read = 0, run = 0, readCpu = 0, runCpu = 0;
-    IoCalls io;
+    journal_io::Calls io;
     double faults = 0, sys = 0;
     journal_io::Written written{};
     double syncs = 0;
@@ -193,7 +176,7 @@ Measured Measure(TProjInfo& project) {
     m.readCpu = CpuSeconds() - c0;
     t0 = std::chrono::steady_clock::now();
     c0 = CpuSeconds();
-    const IoCalls io0 = ProcessIoCalls();
+    const journal_io::Calls io0 = journal_io::ProcessCalls();
     const double faults0 = MinorFaults();
     const double sys0 = SystemSeconds();
     journal_io::Reset();
@@ -204,7 +187,7 @@ Measured Measure(TProjInfo& project) {
     m.sys = SystemSeconds() - sys0;
     m.run = Seconds(t0);
     m.runCpu = CpuSeconds() - c0;
-    const IoCalls io1 = ProcessIoCalls();
+    const journal_io::Calls io1 = journal_io::ProcessCalls();
     m.io = {io1.reads - io0.reads, io1.writes - io0.writes};
     m.faults = MinorFaults() - faults0;
     m.written = journal_io::Now();

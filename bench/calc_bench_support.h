@@ -4,8 +4,14 @@
 // 1,000 equipment analyses) and 200,000 detail lines of every child kind
 // (labour, material, expense, lump-sum "G", nested analysis, equipment
 // analysis, text lines), memos on a third of the lines and on every
-// analysis, JUNG.DBF and SANVAR.DBF rows, in a temporary folder that is
-// removed with the object.
+// analysis, 4,000 take-off codes (QCODE) that half the bill lines take their
+// quantity from, JUNG.DBF and SANVAR.DBF rows, in a temporary folder that
+// is removed with the object.
+//
+// The take-off codes are made as a project stands after its take-off
+// formulas were edited: every fourth code's stored results (F_QTYMEMO) are
+// out of date, so the take-off pass rewrites them, and the others' quantity
+// (F_QTY) alone is, so the pass stores a number into them.
 //
 // VYN_CALC_BENCH_SCALE=n divides every count by n (quick checks).
 
@@ -26,6 +32,7 @@
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "platform/msgbox.h"
 #include "support/made.h"
 #include "xbase/settings.h"
 
@@ -41,7 +48,7 @@ int Scale() {
 }
 
 struct Sizes {
-    int bills, analyses, equipment, lines;
+    int bills, analyses, equipment, lines, takeoffs;
     int labour = 300, material = 2000, expense = 300;
     int Items() const { return bills + analyses + equipment; }
 };
@@ -49,7 +56,8 @@ struct Sizes {
 // `times`: a project that many times the usual size (the resources stay).
 Sizes BenchSizes(int times = 1) {
     const int s = Scale();
-    return {4000 * times / s, 15000 * times / s, 1000 * times / s, 200000 * times / s};
+    return {4000 * times / s, 15000 * times / s, 1000 * times / s, 200000 * times / s,
+            4000 * times / s};
 }
 
 std::string Code(char letter, int n) {
@@ -74,8 +82,8 @@ public:
         MADE(d_.PutDouble(f, v));
         return *this;
     }
-    Writer& Memo(const std::string& text) {
-        MADE(d_.WriteMemo("F_MEMO", text));
+    Writer& Memo(const std::string& text, const char* field = "F_MEMO") {
+        MADE(d_.WriteMemo(field, text));
         return *this;
     }
     void End() { MADE(d_.Commit()); }
@@ -84,17 +92,24 @@ private:
     xbase::Table& d_;
 };
 
-// Options of the whole run: every class, numbering in bill order.
+// Options of the whole run: every class, numbering in bill order; given
+// the run's message answers, the bill's quantities updated from the
+// take-offs too (its question answered yes).
 class BenchForms : public CalcRunForms {
 public:
+    explicit BenchForms(ScriptedMessages* takeoffs = nullptr) : takeoffs_(takeoffs) {}
     void ShowItemChoice() override {}
     void ShowCalcOptions(CalcOptions& o) override {
         o.Bill = o.UnitPrice = o.Equipment = true;
-        o.QtyUpdate = false;
+        o.QtyUpdate = takeoffs_ != nullptr;
+        if (takeoffs_) takeoffs_->QueueAnswer(MsgButton::Yes);
         o.Numbering = true;
         o.Mode = 0;
         AcceptCalcOptions(o);
     }
+
+private:
+    ScriptedMessages* takeoffs_;
 };
 
 struct BenchProject {
@@ -159,6 +174,33 @@ struct BenchProject {
             jl.Begin().S("F_CODE", Code('L', i)).N("F_LA1", 60000).S("F_QUNIT", "D").End();
             jl.Begin().S("F_CODE", Code('M', i)).N("F_MA1", 300 + i).S("F_QUNIT", "EA").End();
             jl.Begin().S("F_CODE", Code('G', i)).N("F_EQ1", 900 + i).End();
+        }
+
+        // Take-off codes: QTY from two parts, every eighth also from the
+        // code before it (the pass computes that one first). Every fourth
+        // code's results are stale; the others hold theirs, with a stale
+        // quantity.
+        {
+            std::mt19937 qrng(25); // apart from the rest: the other rows stay as they were
+            Writer q(p.Table(TblQCode));
+            for (int i = 1; i <= n.takeoffs; ++i) {
+                const int a = int(qrng() % 50) + 1, b = int(qrng() % 20) + 1;
+                std::string memo = "QTYA = " + std::to_string(a) +
+                                   "\r\nQTYB = " + std::to_string(b) + "\r\nQTY = QTYA * QTYB";
+                if (i % 8 == 0) memo += " + QTY(\"" + Code('Q', i - 1) + "\")";
+                const std::string results =
+                    i % 4 == 0
+                        ? "QTYA:0\r\n"
+                        : "QTYA:" + std::to_string(a) + "\r\nQTYB:" + std::to_string(b) + "\r\n";
+                q.Begin()
+                    .S("F_CODE", Code('Q', i))
+                    .S("F_DES", "take-off " + std::to_string(i))
+                    .S("F_QUNIT", "M3")
+                    .N("F_QTY", 0)
+                    .Memo(memo)
+                    .Memo(results, "F_QTYMEMO")
+                    .End();
+            }
         }
 
         // Analyses in six levels: a level-k analysis uses level k+1 ones.
@@ -236,6 +278,9 @@ struct BenchProject {
                     .N("F_TQTY", 100)
                     .N("F_QVAL", 100);
                 if (child == "G") lines.N("F_TQTY", 1000 + pick(1000));
+                // Half the bill lines take their quantity from a take-off.
+                if (level < 0 && !child.empty() && lineNo % 2 == 0 && n.takeoffs > 0)
+                    lines.S("F_QCODE", Code('Q', lineNo / 2 % n.takeoffs + 1));
                 if (!child.empty() && lineNo % 3 == 0)
                     lines.Memo("X = RATE" + std::to_string(pick(20)) + " * 2");
                 lines.End();

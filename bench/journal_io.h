@@ -4,12 +4,14 @@
 // benchmark program itself: it defines open, openat, close, pwrite, write
 // and copy_file_range, which the engine's calls reach before the C
 // library's (the program's own symbols come first), and passes each call on
-// to the kernel. No engine support is needed, so one file measures any
-// build of the engine side by side. Include it in one .cpp of a program.
+// to the kernel; and the process's read and write calls (ProcessCalls). No
+// engine support is needed, so one file measures any build of the engine
+// side by side. Include it in one .cpp of a program.
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -49,6 +51,25 @@ inline void Reset() {
 }
 inline Written Now() {
     return {double(g_journalBytes.load()) / 1048576.0, double(g_unnamedBytes.load()) / 1048576.0};
+}
+
+// The read and write system calls of the process so far (/proc/self/io):
+// machine load does not change them.
+struct Calls {
+    double reads = 0, writes = 0;
+};
+inline Calls ProcessCalls() {
+    Calls c;
+    if (FILE* f = std::fopen("/proc/self/io", "r")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned long long n = 0;
+            if (std::sscanf(line, "syscr: %llu", &n) == 1) c.reads = double(n);
+            if (std::sscanf(line, "syscw: %llu", &n) == 1) c.writes = double(n);
+        }
+        std::fclose(f);
+    }
+    return c;
 }
 
 inline int Mode(int flags, va_list ap) {
@@ -102,8 +123,7 @@ ssize_t write(int fd, const void* buf, size_t n) {
     journal_io::Wrote(fd, r);
     return r;
 }
-ssize_t copy_file_range(int in, off_t* inOff, int out, off_t* outOff, size_t n,
-                        unsigned flags) {
+ssize_t copy_file_range(int in, off_t* inOff, int out, off_t* outOff, size_t n, unsigned flags) {
     const ssize_t r = syscall(SYS_copy_file_range, in, inOff, out, outOff, n, flags);
     journal_io::Wrote(out, r);
     return r;

@@ -67,7 +67,7 @@ constexpr size_t kRunChunkBytes = size_t(256) << 10;
 constexpr char kEof = static_cast<char>(dbf::kEofMark);
 
 // What the process's tables keeping found images hold in memory for them
-// together (each its bits and one block read back, see Journal::Keep): at
+// together (each its bits and one read of blocks back, see Journal::Keep): at
 // most this, whatever the tables and their records. A table that finds no
 // room journals its stretches at their first store instead.
 constexpr size_t kKeptRoomMost = size_t(1) << 20;
@@ -400,8 +400,12 @@ size_t Journal::SetKeptRoomForTests(size_t bytes) {
     return g_keptRoomMost.exchange(bytes);
 }
 
+uint64_t Journal::KeptReadBlocks() const {
+    return std::max<uint64_t>(1, kKeptReadBytes / keptBlock_);
+}
+
 size_t Journal::KeptRoom() const {
-    return kept_.size() * sizeof(uint64_t) + size_t(keptBlock_);
+    return kept_.size() * sizeof(uint64_t) + size_t(KeptReadBlocks() * keptBlock_);
 }
 
 bool Journal::Keep(uint32_t r, uint32_t count) {
@@ -431,7 +435,8 @@ bool Journal::Keep(uint32_t r, uint32_t count) {
         // No file to keep them in, or no room for their bits in the
         // process's allotment: the stretch is journalled now.
         const size_t words = size_t(end / keptBlock_ / 64 + 1);
-        if (keptFd_ < 0 || !TakeKeptRoom(words * sizeof(uint64_t) + size_t(keptBlock_)))
+        if (keptFd_ < 0 ||
+            !TakeKeptRoom(words * sizeof(uint64_t) + size_t(KeptReadBlocks() * keptBlock_)))
             return JournalRecords(w, count);
         kept_.assign(words, 0);
     }
@@ -447,12 +452,12 @@ bool Journal::Keep(uint32_t r, uint32_t count) {
            (kept_[(b + n) / 64] >> ((b + n) % 64) & 1) == 0)
         ++n;
     const uint64_t from = b * keptBlock_;
-    keptBufBlock_ = UINT64_MAX; // the buffer may carry the copy
+    keptBufFrom_ = UINT64_MAX; // the buffer may carry the copy
     const bool copied = CopyAt(table_.TableFile().Fd(), keptFd_, from,
                                std::min(end, from + n * keptBlock_) - from, keptBuf_);
     // A copy by hand (the kernel could not copy between the two files) used
-    // the buffer: it goes, as it is no block read back.
-    if (keptBuf_.capacity() > keptBlock_) std::vector<char>().swap(keptBuf_);
+    // the buffer: it goes, as it is no blocks read back.
+    if (keptBuf_.capacity() > KeptReadBlocks() * keptBlock_) std::vector<char>().swap(keptBuf_);
     if (!copied) return JournalRecords(w, count); // no room aside: journalled now
     for (uint64_t k = b; k < b + n; ++k)
         kept_[k / 64] |= uint64_t(1) << (k % 64);
@@ -462,21 +467,35 @@ bool Journal::Keep(uint32_t r, uint32_t count) {
 }
 
 bool Journal::KeptImage(uint32_t r, char* out) {
-    const uint64_t b = BlockOf(r), from = b * keptBlock_, at = RecordPos(r) - from;
-    if (keptBufBlock_ != b) {
-        keptBufBlock_ = UINT64_MAX;
-        keptBuf_.resize(keptBlock_);
+    const uint64_t b = BlockOf(r);
+    if (keptBufFrom_ == UINT64_MAX || b < keptBufFrom_ || b >= keptBufFrom_ + keptBufBlocks_) {
+        // The kept blocks from r's on, as many as one read takes: a stretch
+        // journalled after the run stored into it reads them back in a few
+        // calls, not one a block.
+        uint64_t n = 1;
+        while (n < KeptReadBlocks() && (b + n) / 64 < kept_.size() &&
+               (kept_[(b + n) / 64] >> ((b + n) % 64) & 1) != 0)
+            ++n;
+        keptBufFrom_ = UINT64_MAX;
+        keptBuf_.resize(size_t(n * keptBlock_));
+        const uint64_t from = b * keptBlock_;
         size_t got = 0;
         while (got < keptBuf_.size()) {
-            const ssize_t n =
+            const ssize_t k =
                 ::pread(keptFd_, keptBuf_.data() + got, keptBuf_.size() - got, off_t(from + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += size_t(n);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) break;
+            got += size_t(k);
         }
-        if (got < at + RecLen()) return false;
-        keptBufBlock_ = b;
+        // Only whole blocks, and the file's last one as far as it was kept.
+        n = std::min<uint64_t>(n, (got + keptBlock_ - 1) / keptBlock_);
+        if (n == 0) return false;
+        keptBufFrom_ = b;
+        keptBufBlocks_ = n;
+        keptBufBytes_ = got;
     }
+    const uint64_t at = RecordPos(r) - keptBufFrom_ * keptBlock_;
+    if (at + RecLen() > keptBufBytes_) return false;
     std::memcpy(out, keptBuf_.data() + at, RecLen());
     return true;
 }
@@ -686,7 +705,7 @@ void Journal::DropRun() {
     keptSpan_ = 1;
     keeps_ = Keeps::Unasked;
     std::vector<char>().swap(keptBuf_);
-    keptBufBlock_ = UINT64_MAX;
+    keptBufFrom_ = UINT64_MAX;
     std::vector<char>().swap(saved_);
     whole_ = failed_ = false;
     if (!live_) return;

@@ -235,8 +235,10 @@ private:
     [[gnu::cold]] bool Keep(uint32_t r, uint32_t count);
     // Record r's found image read back from the kept blocks.
     bool KeptImage(uint32_t r, char* out);
+    // The kept blocks one read brings back (kKeptReadBytes of them, or one).
+    uint64_t KeptReadBlocks() const;
     // What this table's found images take of the process's allotment (its
-    // bits and one block read back) while it keeps any.
+    // bits and one read's blocks) while it keeps any.
     size_t KeptRoom() const;
     // A run to be taken back whole: its journal's bytes kept before it is
     // emptied (see EmptyFailed).
@@ -287,7 +289,8 @@ private:
     // power of two times that for a table too large for kKeptBlocksMost
     // of them: what the run keeps in memory is one bit a block (at most
     // kKeptBlocksMost / 8 bytes, made once a run) and, while a stretch is
-    // journalled, one block read back (keptBuf_), whatever the records;
+    // journalled, the blocks of one read back (keptBuf_: kKeptReadBytes,
+    // or one block of a larger size), whatever the records;
     // what all the process's tables keep so together is at most a fixed
     // allotment (1 MB: see Keep), beyond which a table journals its
     // stretches at their first store.
@@ -300,8 +303,11 @@ private:
     bool keptAny_ = false;
     // See WritesNoMemo: declared; a store of this run kept no found image.
     bool noMemo_ = false, unkept_ = false;
+    // The kept blocks read back last: keptBufBlocks_ of them from block
+    // keptBufFrom_ (UINT64_MAX: none), keptBufBytes_ bytes.
+    static constexpr uint64_t kKeptReadBytes = uint64_t(16) << 10;
     std::vector<char> keptBuf_;
-    uint64_t keptBufBlock_ = UINT64_MAX;
+    uint64_t keptBufFrom_ = UINT64_MAX, keptBufBlocks_ = 0, keptBufBytes_ = 0;
     // A run going up the file: the block after the last kept span, and
     // how many blocks that span had (see Keep).
     static constexpr uint64_t kKeptSpanMost = 64;
