@@ -1126,7 +1126,6 @@ bool CalculateWholeProject(TProjInfo& project, const std::function<void()>& show
         WriteRunErrors(ErrorKind::Calc);
     }
     if (result) {
-        ShowMessage(MsgKind::Information, "계산이 완료되었습니다.", "");
         auto count = [&](int t) {
             return project.Table(t).Active() ? int(project.Table(t).Data().Count()) : 0;
         };
@@ -1136,7 +1135,16 @@ bool CalculateWholeProject(TProjInfo& project, const std::function<void()>& show
         project.NoMa = count(TblMCode);
         project.NoEq = count(TblGCode);
         project.LastD = TodayYmd();
-        WriteProjInfoToSysProj(project);
+        // The register's row (and its copy in the folder) is part of the
+        // run: a refused write of it is told, and the run is not done. A
+        // project the register does not hold has no row to write.
+        std::string fault;
+        if (!WriteProjInfoToSysProj(project, &fault) && !fault.empty()) {
+            ShowMessage(MsgKind::Error, "프로젝트 정보를 저장할 수 없습니다.\r" + fault);
+            result = false;
+        } else {
+            ShowMessage(MsgKind::Information, "계산이 완료되었습니다.", "");
+        }
     } else if (!CalcErrorList.empty()) {
         ShowCalcErrList("금액계산");
     }

@@ -6,6 +6,7 @@
 #include "platform/filereplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 
 #include <charconv>
 #include <fstream>
@@ -84,7 +85,10 @@ bool WriteErrorFile(const std::vector<TVynError>& list, const fs::path& file) {
     std::string text;
     for (const TVynError& e : list)
         text += FormatErrorLine(e) + "\r\n";
-    return ReplaceFileContents(file, text);
+    int error = 0;
+    if (ReplaceFileContents(file, text, &error)) return true;
+    ShowMessage(MsgKind::Error, FileWriteFailure("오류 목록", file, error));
+    return false;
 }
 
 std::vector<ErrorFileLine> ReadErrorFile(const fs::path& file) {

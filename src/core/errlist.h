@@ -54,7 +54,8 @@ std::string FormatErrorLine(const TVynError& error);
 
 // Writes every record as one line, replacing the file (written beside it and
 // renamed into place). An empty list leaves an empty file. False, with the
-// old file untouched, when it cannot be written.
+// old file untouched, when it cannot be written: the user is told the file
+// and why (the list window would show the old file's lines).
 bool WriteErrorFile(const std::vector<TVynError>& list, const std::filesystem::path& file);
 
 // A line of an error file as read: columns 1-100, 101-105 and 106-122 (short

@@ -1,7 +1,9 @@
 #include "core/munja.h"
 
 #include "platform/inifile.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 
 #include <algorithm>
 
@@ -142,10 +144,13 @@ MunjaOptions LoadMunjaOptions(const std::filesystem::path& file) {
 bool SaveMunjaOptions(const std::filesystem::path& file, const MunjaOptions& o) {
     TIniFile ini(file);
     TIniSave save(ini);
-    return ini.WriteInteger(kSection, "Group", o.group) &&
-           ini.WriteInteger(kSection, "XCODE", o.xcode) &&
-           ini.WriteInteger(kSection, "YCODE", o.ycode) &&
-           ini.WriteBool(kSection, "EXPAND", o.expand) && save.Commit();
+    if (ini.WriteInteger(kSection, "Group", o.group) &&
+        ini.WriteInteger(kSection, "XCODE", o.xcode) &&
+        ini.WriteInteger(kSection, "YCODE", o.ycode) &&
+        ini.WriteBool(kSection, "EXPAND", o.expand) && save.Commit())
+        return true;
+    ShowMessage(MsgKind::Error, FileWriteFailure("특수문자 설정", file));
+    return false;
 }
 
 bool MunjaAppendStep(bool snippetGrid, int& col, int& row) {

@@ -35,6 +35,7 @@ std::filesystem::path MunjaOptionFile();
 // YCODE 0 and EXPAND 1; missing keys read as 0 (so EXPAND 0: expanded).
 // Values outside the grid or the groups are brought into range.
 MunjaOptions LoadMunjaOptions(const std::filesystem::path& file);
+// False after telling the file and why it could not be written.
 bool SaveMunjaOptions(const std::filesystem::path& file, const MunjaOptions& opts);
 
 // One press of "문자선택" on the grid's current cell (col, row): whether the

@@ -234,7 +234,9 @@ void OpenProject(int slot, const std::string& code, std::string& result) {
         }
         SeekProjectRegister(PadRight(Variant(code), CodeWidth));
         ReadPriceBookColumns(*p);
-        WriteProjInfoIni(p->Code);
+        // Refreshed at the open; the save that changes the row writes it
+        // and tells its failure.
+        xbase::Ignore(WriteProjInfoIni(p->Code));
         EnsureJungDbf(folder, ProgramDir().string());
         result.assign(1, '1');
     } catch (...) {
@@ -278,7 +280,9 @@ void ReopenProject(TProjInfo& p, const std::string& code) {
         const bool opened = p.Open(true);
         SeekProjectRegister(code);
         ReadPriceBookColumns(p);
-        WriteProjInfoIni(p.Code);
+        // Refreshed at the open; the save that changes the row writes it
+        // and tells its failure.
+        xbase::Ignore(WriteProjInfoIni(p.Code));
         EnsureJungDbf(folder, ProgramDir().string());
         if (!opened) ShowMessage(MsgKind::Error, RefusedText(p, name, stored));
     } catch (...) {
@@ -322,7 +326,7 @@ bool ReadPriceBookColumns(TProjInfo& p) {
     return true;
 }
 
-bool WriteProjInfoToSysProj(TProjInfo& p) {
+bool WriteProjInfoToSysProj(TProjInfo& p, std::string* fault) {
     if (IsBlank(p.Code)) return false;
     if (!SeekProjectRegister(PadRight(Variant(p.Code), CodeWidth))) return false;
     // The register keeps the stored form of the folder: a row whose folder
@@ -369,11 +373,12 @@ bool WriteProjInfoToSysProj(TProjInfo& p) {
     RegPutInt("F_MACAL2", p.MaCal2);
     RegPutText("F_LADB1", p.LaDb1);
     RegPutText("F_LADB2", p.LaDb2);
-    if (!RegPost()) return false;
+    if (!RegPost(fault)) return false;
     // The folder's copy of the row follows it, so an archive of the folder
     // brings the counts and the date of the last calculation back.
-    WriteProjInfoIni(p.Code);
-    return true;
+    const std::string why = WriteProjInfoIni(p.Code);
+    if (fault) *fault = why;
+    return why.empty();
 }
 
 bool MigrateMCodeTable(const std::string& folder, const RebuildOptions& options) {

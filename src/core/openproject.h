@@ -51,8 +51,9 @@ bool ReadPriceBookColumns(TProjInfo& slot);
 
 // Writes the slot's values back into its register row, and the row into the
 // folder's PROJINFO.INI; false for a blank code or a code not in the
-// register.
-bool WriteProjInfoToSysProj(TProjInfo& slot);
+// register, and when a write was refused: `fault` then names the file and
+// why (empty for the first two).
+bool WriteProjInfoToSysProj(TProjInfo& slot, std::string* fault = nullptr);
 
 // Rebuilds the folder's MCODE.DBF in the current structure (F_CS01 with 3
 // decimals) keeping every record; the old table stays whole when anything

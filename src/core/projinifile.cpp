@@ -16,6 +16,7 @@
 #include "platform/filereplace.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 
 namespace vyn {
 
@@ -117,11 +118,11 @@ std::string FileBytes(const fs::path& file) {
 
 } // namespace
 
-void WriteProjInfoIni(const std::string& code) {
+std::string WriteProjInfoIni(const std::string& code) {
     try {
-        if (IsBlank(code) || !SeekProjectRegister(PadRight(Variant(code), CodeWidth))) return;
+        if (IsBlank(code) || !SeekProjectRegister(PadRight(Variant(code), CodeWidth))) return {};
         const std::string folder = NormalizePath(RegText("F_LOC"));
-        if (folder.empty()) return;
+        if (folder.empty()) return {};
         auto fill = [](TIniFile& ini) {
             ini.BeginUpdate();
             bool ok = true;
@@ -147,18 +148,21 @@ void WriteProjInfoIni(const std::string& code) {
         // Made in memory first; not written at all when the old file already
         // holds the same text.
         TIniFile text{fs::path()};
-        if (!fill(text)) return;
+        if (!fill(text)) return {};
         const std::string bytes = text.Text();
         const fs::path target = fs::path(folder) / ProjInfoIniName;
         const std::string old = FindFileNoCase(folder, ProjInfoIniName);
-        if (!old.empty() && fs::path(old) == target && FileBytes(target) == bytes) return;
-        if (!fs::is_directory(folder, ec)) return;
+        if (!old.empty() && fs::path(old) == target && FileBytes(target) == bytes) return {};
+        if (!fs::is_directory(folder, ec)) return {};
         // Written aside and renamed over the old file; one of another letter
         // case goes only once the new one stands.
-        if (ReplaceFileContents(target, bytes) && !old.empty() && fs::path(old) != target)
-            fs::remove(old, ec);
+        int error = 0;
+        if (!ReplaceFileContents(target, bytes, &error))
+            return PathText(target) + "\r" + FileWriteReason(target, error);
+        if (!old.empty() && fs::path(old) != target) fs::remove(old, ec);
     } catch (...) {
     }
+    return {};
 }
 
 std::string ReadProjInfoIni(const std::string& code, const std::string& folderIn) {

@@ -12,8 +12,9 @@ inline constexpr const char* ProjInfoIniName = "PROJINFO.INI";
 
 // Writes the file of the registered project into its folder (the register's
 // F_LOC). The new file replaces the old one only when it is complete.
-// Nothing is written for an unregistered code; failures are ignored.
-void WriteProjInfoIni(const std::string& code);
+// Nothing is written for an unregistered code. Empty when written (or
+// nothing to write); else the file and why it could not be written.
+[[nodiscard]] std::string WriteProjInfoIni(const std::string& code);
 
 // When the folder holds PROJINFO.INI and the code is registered, writes the
 // register row of the code from it: F_CODE := code, F_LOC := folder (its

@@ -20,10 +20,14 @@
 #include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/rowwrite.h"
+#include "core/sysupgrade.h"
 #include "core/tablehold.h"
 #include "core/transfer.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
+#include "platform/savetarget.h"
+#include "reports/framework/rptlib.h"
 #include "reports/framework/rptprogress.h"
 
 namespace vyn {
@@ -116,20 +120,32 @@ TableDef RateLinesDefinition() {
             {}};
 }
 
-bool BuildRateLines(TProjInfo& project, const fs::path& folder) {
-    DeleteNamed(folder, "RBOQINF1");
-    if (!CreateTableFromDef(folder.string(), "RBOQINF1", FoxDriver, RateLinesDefinition()))
-        return false;
+namespace {
+
+// A set of rate tables that could not be put in place: the file and why.
+bool SetNotPlaced(const TableSetReplacement& set) {
+    ShowMessage(MsgKind::Error,
+                PathText(set.FailedPath()) + "\r" + FileWriteReason(set.FailedPath(), set.Error()),
+                "오류");
+    return false;
+}
+
+// The rate lines of the bill's lines, every percentage 100, written into
+// the empty table RBOQINF1 in `folder`, which is closed; false after saying
+// which file failed and why.
+bool FillRateLines(TProjInfo& project, const std::string& folder) {
     TVynTable t;
     t.SetExclusive(true);
-    if (!t.OpenTable(folder.string(), "RBOQINF1.DBF", "CDX")) return false;
+    if (!t.OpenTable(folder, "RBOQINF1.DBF", "CDX")) {
+        ShowMessage(MsgKind::Error, TableFaultText(t, t.OpenRefusal()), "오류");
+        return false;
+    }
     TVynTable& src = project.Table(TblNCode1);
-    if (!src.Active()) return true;
-    const uint32_t keep = src.RecNo();
+    const uint32_t keep = src.Active() ? src.RecNo() : 0;
     xbase::Table& d = t.Data();
-    xbase::Table& s = src.Data();
     xbase::Status failed = xbase::Status::Ok;
-    for (bool more = src.GoTop(); more && !src.Eof(); more = src.Skip(1)) {
+    for (bool more = src.Active() && src.GoTop(); more && !src.Eof(); more = src.Skip(1)) {
+        xbase::Table& s = src.Data();
         failed = d.Append();
         if (!xbase::Done(failed)) break;
         // Answered at the Commit below (see xbase::Table::PutString).
@@ -142,32 +158,63 @@ bool BuildRateLines(TProjInfo& project, const fs::path& folder) {
         if (!xbase::Done(failed)) break;
     }
     if (keep) src.Go(keep);
+    if (!xbase::Done(failed)) d.Discard();
+    // The close writes out and syncs what the table and its index hold.
+    if (const xbase::Status closed = t.Engine().Close(); xbase::Done(failed)) failed = closed;
     if (xbase::Done(failed)) return true;
-    d.Discard();
     ShowMessage(MsgKind::Error, TableFaultText(t, failed), "오류");
     return false;
 }
 
+} // namespace
+
+bool BuildRateLines(TProjInfo& project, const fs::path& folder) {
+    // Built aside and put in place of the old rate lines whole: a failure or
+    // a cut leaves the old lines or the new.
+    TableSetReplacement set(folder, "RBOQINF1");
+    if (set.Staging().empty()) return SetNotPlaced(set);
+    std::string why;
+    if (!CreateTableFromDef(set.Staging().string(), "RBOQINF1", FoxDriver, RateLinesDefinition(),
+                            true, &why)) {
+        ShowMessage(MsgKind::Error, why, "오류");
+        return false;
+    }
+    if (!FillRateLines(project, set.Staging().string())) return false;
+    return set.Place() || SetNotPlaced(set);
+}
+
 bool BuildRateItems(TProjInfo& project, const fs::path& folder) {
-    DeleteNamed(folder, "RBOQINF2");
     TVynTable& list = project.Table(TblNCode2);
     const fs::path from =
         list.DatabaseName().empty() ? fs::path(project.ProjPath) : fs::path(list.DatabaseName());
     const std::string base = fs::path(ProjectTableFileName(TblNCode2)).stem().string();
+    const std::string src = FindFileNoCase(from.string(), base + ".DBF");
+    if (src.empty()) {
+        // No bill list: the items go, and the caller makes them empty.
+        DeleteNamed(folder, "RBOQINF2");
+        return true;
+    }
+    // The list's files as they stand on the disk, copied as one set in place
+    // of the old items: a failure or a cut leaves the old items or the new.
     const bool wasOpen = list.Active();
     list.Close();
-    std::error_code ec;
-    for (const char* ext : {".DBF", ".FPT", ".CDX"}) {
-        const std::string src = FindFileNoCase(from.string(), base + ext);
-        if (!src.empty())
-            fs::copy_file(src, folder / (std::string("RBOQINF2") + ext),
-                          fs::copy_options::overwrite_existing, ec);
-    }
+    rpt::TableCopyFailure failure;
+    bool ok = rpt::CopyRptTableSet(src, folder, "RBOQINF2", false, &failure);
+    if (!ok)
+        ShowMessage(MsgKind::Error,
+                    failure.source ? "원본 화일 " + PathText(failure.file) +
+                                         "를 읽을 수 없습니다.\r" + failure.reason
+                                   : PathText(failure.file) + "\r" + failure.reason,
+                    "오류");
     if (wasOpen || !list.TableName().empty()) {
-        list.OpenTable(from.string(), list.TableName(), "CDX");
-        list.SetOrder(1);
+        if (list.OpenTable(from.string(), list.TableName(), "CDX")) {
+            list.SetOrder(1);
+        } else {
+            ShowMessage(MsgKind::Error, TableFaultText(list, list.OpenRefusal()), "오류");
+            ok = false;
+        }
     }
-    return true;
+    return ok;
 }
 
 bool CreatePremiumWorkTables(const fs::path& workFolder) {
@@ -295,7 +342,7 @@ bool TPremium::Open(TProjInfo& project, const fs::path& projectFolder, const fs:
     if (FindFileNoCase(dir, "RBOQINF1.DBF").empty() || !IndexFileStands(dir, "RBOQINF1.CDX"))
         if (!BuildRateLines(project, folder_)) return false;
     if (FindFileNoCase(dir, "RBOQINF2.DBF").empty() || !IndexFileStands(dir, "RBOQINF2.CDX"))
-        BuildRateItems(project, folder_);
+        if (!BuildRateItems(project, folder_)) return false;
     if (!CreatePremiumWorkTables(work_)) return false;
     // Rate items of a project without a bill list: an empty list table.
     if (FindFileNoCase(dir, "RBOQINF2.DBF").empty() &&
@@ -308,11 +355,11 @@ bool TPremium::Reinitialise() {
     if (!project_) return false;
     Close();
     const bool built = BuildRateLines(*project_, folder_); // a refused row is said there
-    BuildRateItems(*project_, folder_);
-    if (FindFileNoCase(folder_.string(), "RBOQINF2.DBF").empty())
-        CreateCodeHeaderTable(folder_.string(), "RBOQINF2", FoxDriver);
-    CreatePremiumWorkTables(work_);
-    return OpenTables() && built;
+    bool items = BuildRateItems(*project_, folder_);       // a failure is said there
+    if (items && FindFileNoCase(folder_.string(), "RBOQINF2.DBF").empty())
+        items = CreateCodeHeaderTable(folder_.string(), "RBOQINF2", FoxDriver);
+    const bool work = CreatePremiumWorkTables(work_);
+    return OpenTables() && built && items && work;
 }
 
 bool TPremium::Pack() {

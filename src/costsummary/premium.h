@@ -26,8 +26,10 @@ TableDef RateLinesDefinition();
 // f_binfo: RBOQINF1 built anew from the project's bill lines, every
 // percentage 100. False when it cannot be created.
 bool BuildRateLines(TProjInfo& project, const std::filesystem::path& folder);
-// f_minfo: RBOQINF2 (.DBF, .FPT, .CDX) copied from the bill list table;
-// always true (a missing source file leaves the items empty).
+// f_minfo: RBOQINF2 (.DBF, .FPT, .CDX) copied from the bill list table's
+// files in place of the old items, the set put in place together (a failure
+// or a cut leaves the old items or the new); no bill list table removes the
+// items. False after the message naming the file that failed and why.
 bool BuildRateItems(TProjInfo& project, const std::filesystem::path& folder);
 // f_boq, f_boqMok: the empty work tables in the work folder.
 bool CreatePremiumWorkTables(const std::filesystem::path& workFolder);

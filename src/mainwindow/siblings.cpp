@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 
 namespace vyn {
 
@@ -30,12 +31,18 @@ bool StartCostProgram(const TProjInfo* current, const fs::path& installedDir) {
     // Without a current project the hand-over says so, so the program never
     // reads the project of an earlier start.
     const bool withProject = current && !Trim(current->Code).empty();
-    TIniFile ini(WorkDir() / "OFASYSPROJ.INI");
+    // A hand-over that cannot be written starts nothing: the program would
+    // read the one an earlier start left.
+    const fs::path handOver = WorkDir() / "OFASYSPROJ.INI";
+    TIniFile ini(handOver);
     TIniSave save(ini);
     ini.WriteBool("OFASYSPROJ", "X_VYNREL", withProject);
     ini.WriteString("OFASYSPROJ", "X_LOC", withProject ? Trim(current->Dir) : std::string());
     ini.WriteString("OFASYSPROJ", "X_CODE", withProject ? Trim(current->Code) : std::string());
-    save.Commit();
+    if (!save.Commit()) {
+        ShowMessage(MsgKind::Error, FileWriteFailure("프로젝트 전달", handOver));
+        return false;
+    }
     return StartDetached(program, {}, installedDir);
 }
 

@@ -18,7 +18,8 @@ inline constexpr int HelpContextMain = 10038;
 
 // Hands the current project (or none) to the cost program through
 // OFASYSPROJ.INI in the work folder and starts it. A missing program is
-// reported (the folder named) and nothing is written.
+// reported (the folder named) and nothing is written; a hand-over that
+// cannot be written is reported (the file and why) and nothing is started.
 bool StartCostProgram(const TProjInfo* current, const std::filesystem::path& installedDir);
 bool StartBidProgram(const std::filesystem::path& installedDir);
 // Starts the news viewer when it is there; nothing otherwise.

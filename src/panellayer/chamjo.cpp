@@ -4,7 +4,9 @@
 #include "core/systables.h"
 #include "core/vyntable.h"
 #include "platform/inifile.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 
 namespace vyn {
 
@@ -42,7 +44,9 @@ bool WriteWindowGeometry(const std::string& section, const TWindowGeometry& g) {
     ok = ini.WriteInteger(section, "TOP", g.top) && ok;
     ok = ini.WriteInteger(section, "HEIGHT", g.height) && ok;
     ok = ini.WriteInteger(section, "WIDTH", g.width) && ok;
-    return ok && save.Commit();
+    if (ok && save.Commit()) return true;
+    ShowMessage(MsgKind::Error, FileWriteFailure("창 위치", RetSizePath()));
+    return false;
 }
 
 } // namespace vyn

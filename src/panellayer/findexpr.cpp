@@ -11,6 +11,7 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "xbase/exprquote.h"
 
 #include <array>
@@ -322,7 +323,9 @@ bool WriteFindOptions(const TFindOptions& o) {
     ok = ini.WriteString(s, "sPG3", o.sPG3) && ok;
     ok = ini.WriteBool(s, "bCSan", o.bCSan) && ok;
     ok = ini.WriteBool(s, "bMSan", o.bMSan) && ok;
-    return ok && save.Commit();
+    if (ok && save.Commit()) return true;
+    ShowMessage(MsgKind::Error, FileWriteFailure("찾기 설정", FindOptionPath()));
+    return false;
 }
 
 FindPageLayout FindLayoutOf(const FindKind& kind) {

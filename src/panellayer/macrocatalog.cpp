@@ -12,6 +12,7 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 
 #include <fstream>
 #include <sstream>
@@ -160,7 +161,9 @@ bool WriteMacroGeometry(const MacroGeometry& g) {
     ok = ini.WriteInteger("MACTWOSIZE", "HEIGHT", g.twoHeight) && ok;
     ok = ini.WriteInteger("MACLEFT", "LEFT", g.left) && ok;
     ok = ini.WriteInteger("MACTOP", "TOP", g.top) && ok;
-    return ok && save.Commit();
+    if (ok && save.Commit()) return true;
+    ShowMessage(MsgKind::Error, FileWriteFailure("창 위치", GeometryPath()));
+    return false;
 }
 
 } // namespace vyn

@@ -6,6 +6,7 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 
 namespace vyn {
 
@@ -92,7 +93,9 @@ bool WriteSelOptions(const TSelOptions& o) {
     ok = ini.WriteBool(kSection, "SelectHo", o.ho) && ok;
     ok = ini.WriteBool(kSection, "SelectSan", o.san) && ok;
     ok = ini.WriteString(kSection, "SelectMacSel", o.macSel) && ok;
-    return ok && save.Commit();
+    if (ok && save.Commit()) return true;
+    ShowMessage(MsgKind::Error, FileWriteFailure("선택 설정", SelOptionPath()));
+    return false;
 }
 
 bool SelChangeFilter(std::string& expr, std::string_view kind) {

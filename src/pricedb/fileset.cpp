@@ -2,6 +2,7 @@
 
 #include "platform/filereplace.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -120,24 +121,45 @@ void TFileSet::AddStagingFolder(const fs::path& folder) {
     stagings_.push_back(folder);
 }
 
+bool TFileSet::Fail(int error, const fs::path& file) {
+    error_ = error != 0 ? error : EIO;
+    failedPath_ = file;
+    return false;
+}
+
 bool TFileSet::Place(const Hook& hook) {
+    // What the journal points to stands on the disk before it: the staged
+    // files' bytes and their names.
+    std::set<fs::path> stagedIn;
+    for (const auto& e : entries_) {
+        if (e.staged.empty()) continue;
+        if (const int error = SyncPath(e.staged)) return Fail(error, e.dest);
+        stagedIn.insert(e.staged.parent_path());
+    }
+    for (const fs::path& folder : stagedIn)
+        if (const int error = SyncPath(folder)) return Fail(error, folder);
     std::string templ = (folder_ / (std::string(kJournalPrefix) + "XXXXXX")).string();
     int fd = mkstemp(templ.data());
-    if (fd < 0) return false;
+    if (fd < 0) return Fail(errno, folder_);
     journal_ = templ;
     std::string text = note_ + "\n";
     for (const auto& e : entries_)
         text += "M " + InJournal(e.dest, folder_) + "\t" + InJournal(e.staged, folder_) + "\n";
     for (const auto& s : stagings_)
         text += "S " + InJournal(s, folder_) + "\n";
-    bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
+    const ssize_t wrote = ::write(fd, text.data(), text.size());
+    int error = wrote == ssize_t(text.size()) ? 0 : wrote < 0 ? errno : ENOSPC;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
     ::close(fd);
-    // The journal's name stands before the first move it names.
-    ok = ok && SyncPath(folder_) == 0;
     placed_ = true;
-    if (!ok) {
+    if (error != 0) {
         Undo();
-        return false;
+        return Fail(error, journal_);
+    }
+    // The journal's name stands before the first move it names.
+    if (const int synced = SyncPath(folder_)) {
+        Undo();
+        return Fail(synced, folder_);
     }
     std::error_code ec;
     int step = 0;
@@ -151,14 +173,14 @@ bool TFileSet::Place(const Hook& hook) {
             fs::rename(e.dest, Aside(e.dest), ec);
             if (ec) {
                 Undo();
-                return false;
+                return Fail(ec.value(), e.dest);
             }
         }
         if (!e.staged.empty()) {
             fs::rename(e.staged, e.dest, ec);
             if (ec) {
                 Undo();
-                return false;
+                return Fail(ec.value(), e.dest);
             }
         }
     }

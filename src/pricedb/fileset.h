@@ -2,7 +2,9 @@
 // Replacing a set of files in several folders together.
 //
 // The caller stages every new file on the file system of its destination
-// (a private folder beside it). Place() writes a journal, then for each
+// (a private folder beside it). Place() syncs the staged files and their
+// folders (written by any means: a copy, the engine), writes a journal,
+// then for each
 // destination moves the file present there aside (<name>.vynold beside it)
 // and the staged file into its place. Finish() drops the files moved aside;
 // Undo() removes what was placed and puts them back. A journal left by a
@@ -33,6 +35,8 @@ public:
     // Called before each move with its number from 0; false stops there as a
     // crash would (tests).
     using Hook = std::function<bool(int step)>;
+    // False, with the old files standing, when a staged file cannot be
+    // synced or the journal or a move cannot be written (Error, FailedPath).
     bool Place(const Hook& hook = {});
     void Finish();
     void Undo();
@@ -40,13 +44,18 @@ public:
     void Abandon() { abandoned_ = true; }
     bool Abandoned() const { return abandoned_; }
     int Moves() const { return int(entries_.size()); }
+    // The errno of the step of Place that failed (0: none) and its file.
+    int Error() const { return error_; }
+    const std::filesystem::path& FailedPath() const { return failedPath_; }
 
     struct Entry {
         std::filesystem::path dest, staged;
     };
 
 private:
-    std::filesystem::path folder_, journal_;
+    bool Fail(int error, const std::filesystem::path& file);
+    std::filesystem::path folder_, journal_, failedPath_;
+    int error_ = 0;
     std::string note_;
     std::vector<Entry> entries_;
     std::vector<std::filesystem::path> stagings_;

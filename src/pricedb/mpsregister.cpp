@@ -15,6 +15,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "pricedb/fileset.h"
 #include "pricedb/mpsprice.h"
 #include "xbase/table.h"
@@ -270,6 +271,12 @@ void Warn(const std::string& text) {
 }
 void Fail(const std::string& text) {
     ShowMessage(MsgKind::Error, text);
+}
+
+// `text`, then the file of the set that could not be placed and why.
+void FailPlacing(const std::string& text, const TFileSet& set) {
+    Fail(text + "\r" + PathText(set.FailedPath()) + "\r" +
+         FileWriteReason(set.FailedPath(), set.Error()));
 }
 
 // Closes the shared tables a commit replaces; false (put back as they were,
@@ -652,7 +659,7 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
         if (set.Abandoned()) return false; // stopped as a crash would
         removeCreated();
         ReopenShared(replaced);
-        Fail("자재DB를 등록하지 못했습니다.");
+        FailPlacing("자재DB를 등록하지 못했습니다.", set);
         return false;
     }
     if (options.commitHook && !options.commitHook(set.Moves() + 1)) {
@@ -676,7 +683,7 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
         set.Undo();
         removeCreated();
         ReopenShared(replaced);
-        Fail("자재DB를 등록하지 못했습니다.");
+        FailPlacing("자재DB를 등록하지 못했습니다.", set);
         return false;
     }
     if (options.commitHook && !options.commitHook(set.Moves() + 2)) {
@@ -818,7 +825,7 @@ bool RegisterLabourDb(const fs::path& chosen, TRegisterPort& port,
     if (!set.Place(options.commitHook)) {
         if (set.Abandoned()) return false; // stopped as a crash would
         ReopenShared(tables);
-        Fail("노임DB를 등록하지 못했습니다.");
+        FailPlacing("노임DB를 등록하지 못했습니다.", set);
         return false;
     }
     set.Finish();

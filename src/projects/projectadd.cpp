@@ -638,8 +638,10 @@ bool TProjectAdd::Confirm() {
         if (!why.empty())
             return Stop(int(MsgKind::Error), "프로젝트 정보를 저장할 수 없습니다.\r" + why,
                         ProjField::None);
-    } else
-        WriteProjInfoIni(code);
+    } else if (const std::string why = WriteProjInfoIni(code); !why.empty()) {
+        return Stop(int(MsgKind::Error), "프로젝트 정보를 저장할 수 없습니다.\r" + why,
+                    ProjField::None);
+    }
     // 14.
     ProjAddDone = true;
     ProjAddNewCode = code;

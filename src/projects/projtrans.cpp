@@ -17,6 +17,7 @@
 #include "platform/filereplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "projects/projcopy.h"
 #include "projects/projdir.h"
 #include "xbase/area.h"
@@ -105,11 +106,15 @@ bool OpenLookup(xbase::Area& area, const std::string& source, const fs::path& sc
     return xbase::Done(area.IndexTag("", "CODE", keyField, "", false, false, order));
 }
 
-void WriteErrorFile(const fs::path& file, const std::vector<std::string>& lines) {
+// False after telling the file and why it could not be written.
+bool WriteErrorFile(const fs::path& file, const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& l : lines)
         text += l + "\r\n";
-    ReplaceFileContents(file, text);
+    int error = 0;
+    if (ReplaceFileContents(file, text, &error)) return true;
+    ShowMessage(MsgKind::Error, FileWriteFailure("오류 목록", file, error));
+    return false;
 }
 
 // `why`: the file and the reason of a refused read or write, when known.
@@ -325,7 +330,8 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
                 o.oldJlme = oldJ.IsOpen() ? &oldJ : nullptr;
                 o.progress = &progress;
                 o.errors = &errors;
-                const TransferResult moved = TransferTableRecords(dest.table(), source, step.title, o);
+                const TransferResult moved =
+                    TransferTableRecords(dest.table(), source, step.title, o);
                 ok = moved.ok;
                 why = moved.fault;
                 // The written table synced: a refused write-out fails the step.
@@ -446,8 +452,9 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
     ErrorLines() = errors;
     if (!errors.empty()) {
         const fs::path file = target / TransErrorFileName;
-        WriteErrorFile(file, errors);
-        if (options.showErrorFile) options.showErrorFile(file);
+        // The conversion stands; a list that cannot be written is told, and
+        // no older list is shown in its place.
+        if (WriteErrorFile(file, errors) && options.showErrorFile) options.showErrorFile(file);
     }
     folder = target;
     return true;

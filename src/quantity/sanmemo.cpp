@@ -25,6 +25,7 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 
 namespace vyn {
 
@@ -682,7 +683,10 @@ bool SaveSanFontText(const std::string& text) {
         ShowMessage(MsgKind::Error, "SanFont.Ini를 열 수 없습니다.");
         return false;
     }
-    return TIniFile(SanFontIniPath()).WriteString("Font", "SanFont", text);
+    if (TIniFile(SanFontIniPath()).WriteString("Font", "SanFont", text)) return true;
+    // The chosen font stays for this editor only: the user is told why.
+    ShowMessage(MsgKind::Error, FileWriteFailure("글꼴 설정", SanFontIniPath()));
+    return false;
 }
 
 SanFontSpec LoadSanFont() {

@@ -167,6 +167,8 @@ std::filesystem::path SanFontIniPath();
 bool EnsureSanFontIni();
 // The stored value; "SanFont.Ini를 열 수 없습니다." when the file is missing.
 std::string ReadSanFontText();
+// Stores the value; false after the message ("SanFont.Ini를 열 수 없습니다."
+// for a missing file, else the file and why it could not be written).
 bool SaveSanFontText(const std::string& text);
 // The font the calculation-basis editor starts with.
 SanFontSpec LoadSanFont();

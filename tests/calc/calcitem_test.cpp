@@ -23,6 +23,7 @@
 #include "core/errlist.h"
 #include "core/progress.h"
 #include "core/projinfo.h"
+#include "core/startup.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -746,6 +747,68 @@ TEST_F(WholeRunTest, SuccessWritesTheRegisterAndKeepsCalcMarks) {
     // Numbering after the amounts leaves the rows computed as computed.
     EXPECT_EQ(Field(TblHCode2, "H3", "F_CALC"), "Y");
     EXPECT_EQ(Field(TblNCode2, "A1", "F_CALC"), "Y");
+}
+
+// The register's row of the project and its copy in the project folder are
+// the run's last writes: one that is refused fails the run, names its file,
+// and the run is not announced as done.
+TEST_F(WholeRunTest, ARegisterRowThatCannotBeWrittenFailsTheRun) {
+    namespace fs = std::filesystem;
+    vyntest::TempHome home;
+    fs::create_directories(WorkDir());
+    forms.options = Options(true, true, 0);
+    const std::string done = Cp(u8"계산이 완료되었습니다.");
+    ASSERT_TRUE(OpenSysProjTable());
+    struct Closed {
+        ~Closed() { SysProjTable.Close(); }
+    } closed;
+    // Registered below the program folder, as ".\DATA\P01".
+    const fs::path folder = home.path() / "DATA" / "P01";
+    ASSERT_TRUE(p.Open(false));
+    fs::create_directories(folder);
+    fs::copy(dir.path(), folder, fs::copy_options::recursive);
+    p.SetProjPath(folder.string());
+    p.Dir = folder.string();
+    ASSERT_TRUE(p.Open(true));
+    p.Code = "P01";
+    xbase::Table& reg = SysProjTable.Data();
+    ASSERT_TRUE(xbase::Done(reg.Append()));
+    ASSERT_EQ(reg.PutString("F_CODE", p.Code), xbase::Status::Ok);
+    ASSERT_EQ(reg.PutString("F_LOC", ".\\DATA\\P01"), xbase::Status::Ok);
+    ASSERT_TRUE(xbase::Done(reg.Commit()));
+    const fs::path copy = folder / "PROJINFO.INI";
+    struct Case {
+        const char* file;
+        std::function<bool()> run;
+    } cases[] = {
+        {"SYSPROJ.DBF",
+         [&] {
+             vyntest::FailingWrites refused(reg, {1});
+             return CalculateWholeProject(p);
+         }},
+        {"PROJINFO.INI",
+         [&] {
+             fs::create_directories(copy / "x"); // a folder at its name
+             const bool answered = CalculateWholeProject(p);
+             fs::remove_all(copy);
+             return answered;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const size_t shown = messages.shown().size();
+        EXPECT_FALSE(c.run());
+        std::string told;
+        for (size_t i = shown; i < messages.shown().size(); ++i)
+            told += messages.shown()[i].text + "\n";
+        EXPECT_EQ(told.find(done), std::string::npos) << told;
+        EXPECT_NE(told.find(c.file), std::string::npos) << told;
+        CalcErrorList.clear();
+    }
+    // Both writable: done, and the folder keeps the row.
+    EXPECT_TRUE(CalculateWholeProject(p)) << Errors();
+    EXPECT_EQ(messages.shown().back().text, done);
+    EXPECT_TRUE(fs::is_regular_file(copy));
 }
 
 TEST_F(WholeRunTest, FailureWritesTheErrorFileOnly) {

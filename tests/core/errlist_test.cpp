@@ -73,6 +73,20 @@ TEST_F(ErrListTest, LumpSumFileWrittenOrReported) {
     EXPECT_EQ(msgs.texts(), std::vector<std::string>{"CalcBorList.Txt를 저장할 수 없습니다."});
 }
 
+// A run's error list that cannot be written is told with its file: the
+// list window would show the lines an earlier run left.
+TEST_F(ErrListTest, RunErrorsThatCannotBeWrittenAreTold) {
+    ScriptedMessages msgs;
+    const fs::path file = WorkDir() / "CalcErr.Txt";
+    std::filesystem::create_directories(file / "x");
+    AddCalcError("A01 코드가 없습니다.", 0, ErrorRowKey("A01"));
+    EXPECT_FALSE(WriteRunErrors(ErrorKind::Calc));
+    ASSERT_EQ(msgs.texts().size(), 1u);
+    EXPECT_EQ(msgs.texts()[0].rfind("오류 목록 화일을 저장할 수 없습니다.", 0), 0u)
+        << msgs.texts()[0];
+    EXPECT_NE(msgs.texts()[0].find(file.string()), std::string::npos) << msgs.texts()[0];
+}
+
 // The list keeps its lines end to end in blocks: lines across a block's
 // end, one longer than a block, lines replaced by the same or another
 // length, and the list emptied and filled again all read back as given.

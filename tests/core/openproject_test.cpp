@@ -168,7 +168,7 @@ TEST_F(OpenProjectTest, ProjInfoIniCarriesTheRegisterRow) {
     vyn::RegPutText("F_MANAME2", "물가");
     vyn::RegPutMemo("F_MEMO", "첫째 줄\r\nC:\\DATA\\X");
     ASSERT_TRUE(vyn::RegPost());
-    vyn::WriteProjInfoIni("P1");
+    EXPECT_EQ(vyn::WriteProjInfoIni("P1"), "");
     const fs::path ini = ProjectFolder("P1") / "PROJINFO.INI";
     ASSERT_TRUE(fs::exists(ini));
     vyn::TIniFile file(ini);

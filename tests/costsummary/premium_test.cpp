@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "calc/projectrows.h"
 #include "core/catalogcreate.h"
@@ -17,6 +20,7 @@
 #include "costsummary/premium.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/filerecorder.h"
 #include "support/runfaults.h"
 #include "xbase/parallel.h"
 #include "xbase/settings.h"
@@ -235,6 +239,83 @@ TEST_F(PremiumTest, SubItemRateTakesOverTheSubItem) {
     ASSERT_TRUE(pr.Reinitialise());
     EXPECT_EQ(pr.RateLines.Data().Count(), 6u);
     EXPECT_DOUBLE_EQ(Work(pr.RateLines, "A001", 40, "F_LA"), 100);
+}
+
+// Starting the rates afresh rewrites the rate tables kept in the project
+// folder: every write and sync there failed in turn fails it, names the
+// file, and leaves the rate items as they were or whole anew.
+TEST_F(PremiumTest, EveryFailedWriteOrSyncOfAFreshStartIsTold) {
+    AddBill();
+    ASSERT_TRUE(pr.Open(p, dir.path(), work.path()));
+    // B001's rate item goes: the items differ from the bill list's.
+    pr.RateLines.Engine().Seek("A001           40", false);
+    ASSERT_TRUE(CommitRate(pr.RateLines, pr.RateItems, pr.RateLines.RecNo(), RatePart::La, "110"));
+    pr.Close();
+    const std::string oldItems = Bytes("RBOQINF2.DBF"), newItems = Bytes("NCODE2.DBF");
+    ASSERT_NE(oldItems, newItems);
+    const Files start = ReadFolder(dir.path());
+    const auto fresh = [&] {
+        pr.Close();
+        p.Open(false);
+        PutFolder(dir.path(), start);
+        ASSERT_TRUE(p.Open(true));
+        ASSERT_TRUE(pr.Open(p, dir.path(), work.path()));
+    };
+    fresh();
+    const FileRecord all = RecordFileOps(dir.path(), [&] { return pr.Reinitialise(); });
+    ASSERT_EQ(all.exitCode, 0);
+    // A folder's sync once a new file stands in it is no failed save
+    // (ReplaceFileContents): the run may go on, and then it is done.
+    int writes = 0, syncs = 0;
+    std::map<int, std::string> opened;
+    std::map<std::pair<int, int>, std::string> fileOf; // (kind, nth): the file
+    std::set<int> folderSyncs;
+    for (const FileCall& c : all.calls) {
+        if (c.kind == FileCall::Open) opened[c.handle] = c.path;
+        if (c.kind == FileCall::Write) fileOf[{FileCall::Write, ++writes}] = opened[c.handle];
+        if (c.kind != FileCall::Sync) continue;
+        fileOf[{FileCall::Sync, syncs + 1}] = opened[c.handle];
+        const fs::path synced = opened[c.handle];
+        if (synced == dir.path() || synced.filename() == "old" ||
+            synced.filename().string().find(".upgrade-") != std::string::npos)
+            folderSyncs.insert(syncs + 1);
+        ++syncs;
+    }
+    ASSERT_GT(writes, 0);
+    ASSERT_GT(syncs, 0);
+    int failures = 0, faults = 0;
+    for (const FileCall::Kind kind : {FileCall::Write, FileCall::Sync}) {
+        for (int nth = 1; nth <= (kind == FileCall::Write ? writes : syncs); ++nth) {
+            fresh();
+            const int error = nth % 2 ? EIO : ENOSPC;
+            const FileRecord r = RecordFileOps(
+                dir.path(),
+                [&] {
+                    const size_t shown = msgs.shown().size();
+                    if (pr.Reinitialise()) {
+                        pr.Close();
+                        return folderSyncs.count(nth) > 0 && kind == FileCall::Sync &&
+                               Bytes("RBOQINF2.DBF") == newItems;
+                    }
+                    std::string said;
+                    for (size_t i = shown; i < msgs.shown().size(); ++i)
+                        said += msgs.shown()[i].text + "\n";
+                    pr.Close();
+                    const std::string items = Bytes("RBOQINF2.DBF");
+                    return NamesAFile(said) && (items == oldItems || items == newItems);
+                },
+                {{kind, nth, error}});
+            if (r.faultsInjected == 0) continue;
+            ++failures;
+            if (r.exitCode != 0)
+                ADD_FAILURE() << (kind == FileCall::Write ? "write " : "sync ") << nth << " of "
+                              << fs::path(fileOf[{kind, nth}]).filename()
+                              << " answered done, named no file or left the items mixed";
+            faults += r.exitCode != 0;
+        }
+    }
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(faults, 0) << "of " << failures << " failures";
 }
 
 TEST_F(PremiumTest, CommitRefusesWordsAndStopsAtTheItem) {

@@ -26,83 +26,138 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SettingsSaves, EachSaveWritesItsFileOnce) {
-    struct Case {
-        const char* name;
-        std::function<fs::path()> file;
-        std::function<void()> save;
-    };
+// Who tells the user of a save that cannot be written.
+enum class Told {
+    Itself,   // the save: the file and why
+    ByCaller, // the save answers false; its window tells
+    Quietly,  // nothing of the user's is lost (defaults laid down at a first use)
+    Elsewhere // saves of the project manager's own, tested with it
+};
+
+struct SettingsSave {
+    const char* name;
+    std::function<fs::path()> file;
+    std::function<bool()> save; // its answer (true for a save that answers nothing)
+    Told told;
+};
+
+std::vector<SettingsSave> SettingsSaves() {
     const auto work = [](const char* name) { return [name] { return WorkDir() / name; }; };
-    const std::vector<Case> cases = {
+    return {
         {"environment settings", [] { return UserIniPath(); },
          [] {
              TUserConfig c;
              c.Company = "회사";
              c.DspInc = true;
-             EXPECT_TRUE(WriteUserConfig(c, UserIniPath()));
-         }},
+             return WriteUserConfig(c, UserIniPath());
+         },
+         Told::ByCaller},
         {"approval sheet", work(rpt::kGabJiInfoName),
          [] {
              rpt::TGabJiInfo info;
              info.cols = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
              info.contents = {"날짜", "공사", "기타", "개요"};
              info.text = "글";
-             EXPECT_TRUE(rpt::SaveGabJiInfo(WorkDir().string(), info));
-         }},
+             return rpt::SaveGabJiInfo(WorkDir().string(), info);
+         },
+         Told::ByCaller},
         {"budget header", work("RKSBY.INI"),
          [] {
              const BudgetInfo info{"공사", "2공구", 87.5, "2026-12-16", "작성", "검토1", "검토2"};
-             EXPECT_TRUE(WriteBudgetInfo(WorkDir(), "RKSBY", info));
-         }},
+             return WriteBudgetInfo(WorkDir(), "RKSBY", info);
+         },
+         Told::ByCaller},
         {"character picker", [] { return MunjaOptionFile(); },
          [] {
-             EXPECT_TRUE(SaveMunjaOptions(MunjaOptionFile(), {3, 4, 5, false}));
-         }},
+             return SaveMunjaOptions(MunjaOptionFile(), {3, 4, 5, false});
+         },
+         Told::Itself},
         {"character picker's first use", [] { return MunjaOptionFile(); },
-         [] { LoadMunjaOptions(MunjaOptionFile()); }},
+         [] {
+             LoadMunjaOptions(MunjaOptionFile());
+             return true;
+         },
+         Told::Quietly},
         {"open projects list made", [] { return fs::path(SysProjIniPath()); },
-         [] { EXPECT_TRUE(CreateSysProjIni()); }},
+         [] { return CreateSysProjIni(); }, Told::Quietly},
         {"project tree nodes", work("ProjNode.ini"),
          [] {
              WriteNodeState({{{"A", true}, {"B", false}, {"C", true}}, "B"});
-         }},
+             return true;
+         },
+         Told::Elsewhere},
         {"project manager's place", work("SRetSize.ini"),
          [] {
              WriteManagerGeometry({1, 2, 3, 4, 5});
-         }},
+             return true;
+         },
+         Told::Elsewhere},
         {"macro window's place", work("SRetSize.ini"),
          [] {
-             EXPECT_TRUE(WriteMacroGeometry({1, 2, 3, 4, 5, 6}));
-         }},
+             return WriteMacroGeometry({1, 2, 3, 4, 5, 6});
+         },
+         Told::Itself},
         {"reference window's place", work("SRetSize.ini"),
          [] {
-             EXPECT_TRUE(WriteWindowGeometry("CHAMJO", {1, 2, 3, 4}));
-         }},
-        {"find options", [] { return FindOptionPath(); },
-         [] { EXPECT_TRUE(WriteFindOptions({})); }},
+             return WriteWindowGeometry("CHAMJO", {1, 2, 3, 4});
+         },
+         Told::Itself},
+        {"find options", [] { return FindOptionPath(); }, [] { return WriteFindOptions({}); },
+         Told::Itself},
         {"selection options", [] { return SelOptionPath(); },
          [] {
-             EXPECT_TRUE(WriteSelOptions({2, false, true, true, "X"}));
-         }},
+             return WriteSelOptions({2, false, true, true, "X"});
+         },
+         Told::Itself},
         {"cost program hand-over", work("OFASYSPROJ.INI"),
          [] {
              const fs::path installed = ProgramDir().parent_path() / "bin";
              fs::create_directories(installed);
              std::ofstream(installed / "VOZAZA.EXE") << "#!/bin/sh\nexit 0\n";
              ::chmod((installed / "VOZAZA.EXE").c_str(), 0755);
-             EXPECT_TRUE(StartCostProgram(nullptr, installed));
-         }},
+             return StartCostProgram(nullptr, installed);
+         },
+         Told::Itself},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(SettingsSaves, EachSaveWritesItsFileOnce) {
+    for (const SettingsSave& c : SettingsSaves()) {
         SCOPED_TRACE(c.name);
         vyntest::TempDir tmp;
         vyntest::ScopedEnv env("VYN_HOME", (tmp.path() / "home").string());
         fs::create_directories(WorkDir());
         ScriptedMessages msgs;
-        EXPECT_EQ(vyntest::WritesOf(c.file(), c.save), 1);
+        bool answer = false;
+        EXPECT_EQ(vyntest::WritesOf(c.file(), [&] { answer = c.save(); }), 1);
+        EXPECT_TRUE(answer);
         EXPECT_TRUE(fs::exists(c.file()));
         EXPECT_TRUE(msgs.texts().empty());
     }
+}
+
+// A save whose file cannot be written (a folder stands at its name) never
+// answers saved, and is told naming the file (or by the window that asked).
+TEST(SettingsSaves, ASaveThatCannotBeWrittenIsTold) {
+    int silent = 0;
+    for (const SettingsSave& c : SettingsSaves()) {
+        if (c.told == Told::Quietly || c.told == Told::Elsewhere) continue;
+        SCOPED_TRACE(c.name);
+        vyntest::TempDir tmp;
+        vyntest::ScopedEnv env("VYN_HOME", (tmp.path() / "home").string());
+        fs::create_directories(c.file() / "x");
+        ScriptedMessages msgs;
+        const bool answer = c.save();
+        std::string said;
+        for (const std::string& t : msgs.texts())
+            said += t + "\n";
+        const bool named = said.find(c.file().filename().string()) != std::string::npos;
+        if (answer || (c.told == Told::Itself && !named)) {
+            ++silent;
+            ADD_FAILURE() << (answer ? "answered saved" : "named no file") << ": " << said;
+        }
+    }
+    EXPECT_EQ(silent, 0);
 }
 
 } // namespace

@@ -54,6 +54,15 @@ TEST(Siblings, CostProgramHandOverAndMissingPrograms) {
     EXPECT_EQ(after.ReadString("OFASYSPROJ", "X_LOC", "?"), "");
     EXPECT_EQ(after.ReadString("OFASYSPROJ", "X_CODE", "?"), "");
 
+    // A hand-over that cannot be written (a folder stands at its name) is
+    // told with the file, and the program is not started on an old one.
+    fs::remove(WorkDir() / "OFASYSPROJ.INI");
+    fs::create_directories(WorkDir() / "OFASYSPROJ.INI");
+    EXPECT_FALSE(StartCostProgram(&p, installed));
+    EXPECT_NE(msgs.texts().back().find((WorkDir() / "OFASYSPROJ.INI").string()), std::string::npos)
+        << msgs.texts().back();
+    fs::remove(WorkDir() / "OFASYSPROJ.INI");
+
     EXPECT_TRUE(HelpPage(HelpContextMain, installed).empty());
     fs::create_directories(installed / "help");
     std::ofstream(installed / "help" / "10038.html") << "<p>도움말</p>";

@@ -29,6 +29,16 @@ public:
         ProjectsTest::TearDown();
     }
     fs::path Data(const std::string& name) { return home.path() / "DATA" / name; }
+    // The dialog in `mode` on the register row `selCode`, the code and the
+    // folder typed; false when the mode is refused.
+    static bool Fill(vyn::TProjectAdd& add, const char* mode, const std::string& selCode,
+                     const std::string& code, const std::string& folder) {
+        if (!add.SetProjMode(mode, "소분류", selCode)) return false;
+        add.InPutData();
+        add.fields.code = code;
+        add.fields.folder = folder;
+        return true;
+    }
     TempDir drive; // a folder outside the program folder that drive D: stands for
 };
 
@@ -547,10 +557,7 @@ TEST_F(ProjectAddTest, ExtractFailureLeavesNoFolderAndNoRow) {
 TEST_F(ProjectAddTest, AMemoTheDiskCannotTakeLeavesNoRow) {
     vyn::ScriptedMessages script;
     vyn::TProjectAdd add;
-    ASSERT_TRUE(add.SetProjMode("INSERT", "소분류", ""));
-    add.InPutData();
-    add.fields.code = "p9";
-    add.fields.folder = ".\\DATA\\P9";
+    ASSERT_TRUE(Fill(add, "INSERT", "", "p9", ".\\DATA\\P9"));
     add.fields.memo = std::string(200, 'M');
     bool closed = true;
     {
@@ -612,6 +619,22 @@ TEST_F(ProjectAddTest, ARefusedAnalysisCountOfAnUnpackedProjectIsTold) {
     const std::string& told = script.shown().back().text;
     EXPECT_EQ(told.rfind("프로젝트 정보를 저장할 수 없습니다.\r", 0), 0u) << told;
     EXPECT_NE(told.find("SYSPROJ.DBF"), std::string::npos) << told;
+}
+
+// The folder's copy of the register row (PROJINFO.INI) that cannot be
+// written is told with its file: the change is not taken as done.
+TEST_F(ProjectAddTest, AFolderCopyOfTheRowThatCannotBeWrittenIsTold) {
+    AddProject("P1");
+    fs::create_directories(Data("P1") / "PROJINFO.INI" / "x"); // a folder at its name
+    vyn::ScriptedMessages script;
+    vyn::TProjectAdd add;
+    ASSERT_TRUE(Fill(add, "MODIFY", "P1", "P1", ".\\DATA\\P1"));
+    EXPECT_FALSE(add.Confirm());
+    EXPECT_FALSE(add.ProjAddDone);
+    ASSERT_FALSE(script.shown().empty());
+    const std::string& told = script.shown().back().text;
+    EXPECT_EQ(told.rfind("프로젝트 정보를 저장할 수 없습니다.\r", 0), 0u) << told;
+    EXPECT_NE(told.find("PROJINFO.INI"), std::string::npos) << told;
 }
 
 TEST_F(ProjectAddTest, ImportIntoAFolderWithFilesAsksBeforeEmptyingIt) {

@@ -43,6 +43,14 @@ public:
         EXPECT_EQ(ProjectDataVersion(f.string()), "4O");
         return f;
     }
+    // Converts the project in `folder` in place; the error lists it shows
+    // are noted in `opened`.
+    bool ConvertOldInPlace(fs::path& folder, std::vector<fs::path>& opened) {
+        ConvertInPlace = true;
+        ConvertProjectOptions o;
+        o.showErrorFile = [&](const fs::path& p) { opened.push_back(p); };
+        return ConvertProject(folder, o);
+    }
     void Rows(const fs::path& f, int table,
               std::vector<std::vector<std::pair<std::string, std::string>>> rows) {
         xbase::Table t;
@@ -245,10 +253,7 @@ TEST_F(Old41Test, InPlaceKeepsTheCarriedFilesAndReportsRefusedMemos) {
     Rows(old, TblJCode2, {{{"F_CODE", "J1"}, {"F_MEMO", "A = ~E1~ + ~E2~ + ~E3~\r\n" + near}}});
     fs::path folder = old;
     std::vector<fs::path> opened;
-    ConvertInPlace = true;
-    ConvertProjectOptions o;
-    o.showErrorFile = [&](const fs::path& p) { opened.push_back(p); };
-    ASSERT_TRUE(ConvertProject(folder, o));
+    ASSERT_TRUE(ConvertOldInPlace(folder, opened));
     EXPECT_FALSE(ConvertInPlace);
     EXPECT_EQ(folder, old);
     EXPECT_EQ(ProjectDataVersion(old.string()), "4");
@@ -264,6 +269,24 @@ TEST_F(Old41Test, InPlaceKeepsTheCarriedFilesAndReportsRefusedMemos) {
               std::string("F_MEMO=;").size() + MaxMemoLength);
     for (const auto& e : fs::directory_iterator(old))
         EXPECT_EQ(e.path().filename().string().find('$'), std::string::npos) << e.path();
+}
+
+// The list of what the conversion reports cannot be written (a folder stands
+// at its name): the conversion stands, the list's file is told, and no
+// older list is shown in its place.
+TEST_F(Old41Test, AnErrorListThatCannotBeWrittenIsTold) {
+    const fs::path old = MakeOld41("ROAD");
+    Register("ROAD", ".\\DATA\\ROAD");
+    Rows(old, TblHCode2, {{{"F_CODE", "H1"}, {"F_MEMO", std::string(MaxMemoLength + 5, 'x')}}});
+    fs::create_directories(old / TransErrorFileName / "x");
+    fs::path folder = old;
+    std::vector<fs::path> opened;
+    ASSERT_TRUE(ConvertOldInPlace(folder, opened));
+    EXPECT_EQ(ProjectDataVersion(old.string()), "4");
+    EXPECT_TRUE(opened.empty());
+    ASSERT_FALSE(msgs.texts().empty());
+    EXPECT_NE(msgs.texts().back().find(TransErrorFileName), std::string::npos)
+        << msgs.texts().back();
 }
 
 } // namespace

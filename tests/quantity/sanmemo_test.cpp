@@ -452,6 +452,18 @@ TEST_F(SanMemoTest, SanFontRoundTrip) {
     EXPECT_EQ(LoadSanFont().name, f.name);
 }
 
+// A chosen font that cannot be kept (a folder stands at SanFont.INI's name)
+// is told with the file, never taken as saved.
+TEST_F(SanMemoTest, AFontThatCannotBeSavedIsTold) {
+    std::filesystem::remove(SanFontIniPath());
+    std::filesystem::create_directories(SanFontIniPath() / "x");
+    EXPECT_FALSE(SaveSanFontText(SanFontToText(SanFontSpec{})));
+    ASSERT_FALSE(msgs.texts().empty());
+    EXPECT_NE(msgs.texts().back().find(SanFontIniPath().string()), std::string::npos)
+        << msgs.texts().back();
+    std::filesystem::remove_all(SanFontIniPath());
+}
+
 TEST_F(SanMemoTest, TextFiles) {
     const auto file = s.dir.path() / "memo.txt";
     const std::string text = Cp(u8"가 = 1\r\nMA = 가\n끝");
