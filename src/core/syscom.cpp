@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
-#include <sys/file.h>
 #include <system_error>
-#include <unistd.h>
 
 #include "core/budgetseeds.h"
 #include "core/catalogcreate.h"
 #include "core/jibtemplate.h"
 #include "core/ratetables.h"
 #include "core/vyntable.h"
-#include "platform/cp949.h"
+#include "platform/lockeddir.h"
 #include "platform/paths.h"
 
 namespace vyn {
@@ -155,47 +152,13 @@ const std::vector<TableDef>& Definitions() {
 }
 
 // A fresh private folder beside `target` (same file system, so a rename can
-// put it in place), ".<target>.new-XXXXXX", locked by its maker for its
-// life (`lock`, closed by the caller once the folder is placed or gone);
-// empty when none could be made.
-fs::path MakeSiblingTempDir(const fs::path& target, int& lock) {
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".new-XXXXXX";
-    std::string templ = (target.parent_path() / name).string();
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) return {};
-    lock = ::open(buf.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lock);
-        lock = -1;
-    }
-    return fs::path(buf.data());
+// put it in place), ".<target>.new-XXXXXX", locked by its maker until it is
+// placed or gone; empty when none could be made.
+std::string SiblingPrefix(const fs::path& target) {
+    return "." + target.filename().string() + ".new-";
 }
-
-void CloseLock(int& lock) {
-    if (lock >= 0) ::close(lock);
-    lock = -1;
-}
-
-// The private folders beside `target` that a killed run left (any letter
-// case of its name), each removed when no process holds it: a live one's
-// maker keeps it locked.
-void RemoveSiblingLeftovers(const fs::path& target) {
-    const std::string prefix = "." + UpperAscii(target.filename().string()) + ".NEW-";
-    std::error_code ec;
-    std::vector<fs::path> found;
-    for (const auto& e : fs::directory_iterator(target.parent_path(), ec))
-        if (UpperAscii(e.path().filename().string()).starts_with(prefix) &&
-            fs::is_directory(e.symlink_status(ec)))
-            found.push_back(e.path());
-    for (const fs::path& dir : found) {
-        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) fs::remove_all(dir, ec);
-        ::close(fd);
-    }
+LockedDir MakeSiblingTempDir(const fs::path& target) {
+    return LockedDir(target.parent_path(), SiblingPrefix(target));
 }
 
 } // namespace
@@ -266,19 +229,19 @@ SyscomSetup EnsureSyscomFolder(const fs::path& programDir, std::string* error) {
     fs::path target = programDir / "SYSCOM";
     std::error_code ec;
     PathResult found = JoinPath(programDir, "SYSCOM");
-    // What a start killed while it made the folder or added to it left.
-    RemoveSiblingLeftovers(target);
+    // What a start killed while it made the folder or added to it left
+    // (any letter case of its name).
+    RemoveUnheldDirs(programDir, SiblingPrefix(target));
     if (fs::exists(target, ec) || (found && found.exists)) return SyscomSetup::Present;
 
-    int lock = -1;
     auto fail = [&](const fs::path& staging) {
         if (!staging.empty()) fs::remove_all(staging, ec);
-        CloseLock(lock);
         if (error) *error = PathText(target) + " 디렉토리를 만들 수 없습니다.";
         return SyscomSetup::Failed;
     };
     fs::create_directories(programDir, ec);
-    fs::path staging = MakeSiblingTempDir(target, lock);
+    const LockedDir made = MakeSiblingTempDir(target);
+    const fs::path& staging = made.Path();
     if (staging.empty()) return fail({});
     if (!CreateSyscomTables(staging.string())) return fail(staging);
     if (!WriteStatutoryRateFile(staging.string()) || !CreateJungDbf(staging.string()))
@@ -288,13 +251,9 @@ SyscomSetup EnsureSyscomFolder(const fs::path& programDir, std::string* error) {
         // Another start may have made SYSCOM meanwhile: theirs stands.
         bool other = fs::exists(target);
         fs::remove_all(staging, ec);
-        if (other) {
-            CloseLock(lock);
-            return SyscomSetup::Present;
-        }
+        if (other) return SyscomSetup::Present;
         return fail({});
     }
-    CloseLock(lock);
     return SyscomSetup::Created;
 }
 
@@ -327,8 +286,8 @@ std::vector<std::string> AddMissingShippedData(const fs::path& syscomFolder,
     };
     for (const Item& item : items) {
         if (!missing(item.file)) continue;
-        int lock = -1;
-        fs::path staging = MakeSiblingTempDir(syscomFolder, lock);
+        const LockedDir made = MakeSiblingTempDir(syscomFolder);
+        const fs::path& staging = made.Path();
         bool ok = !staging.empty() && item.make(staging.string());
         if (ok) {
             // Companion files (index, memo) go in before the table itself,
@@ -347,7 +306,6 @@ std::vector<std::string> AddMissingShippedData(const fs::path& syscomFolder,
             }
         }
         if (!staging.empty()) fs::remove_all(staging, ec);
-        CloseLock(lock);
         if (ok && !missing(item.file))
             added.push_back(item.name);
         else if (failed)
