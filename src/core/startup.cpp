@@ -19,6 +19,7 @@
 #include "core/sysupgrade.h"
 #include "core/userconfig.h"
 #include "core/utils.h"
+#include "core/wholerun.h"
 #include "platform/archive.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
@@ -324,6 +325,15 @@ bool CheckSystemFiles() {
     check(OpenSysProjTable(), "\\SYSPROJ.DBF");
     ReadUserIni();
     check(OpenSysTreeTable(), "\\SYSTREE.DBF");
+    // A change of the register and the category tree together that stopped
+    // between the tables' releases is taken back whole (see WholeRun).
+    if (std::string failed;
+        SysProjTable.Active() && SysTreeTable.Active() &&
+        !TakeBackRun({&SysProjTable, &SysTreeTable}, ProgramFolder(), &failed)) {
+        ShowMessage(MsgKind::Error,
+                    PathText(fs::path(failed)) + "\r" + xbase::StatusText(xbase::Status::IoError));
+        return false;
+    }
     check(OpenFormulaTable(), "\\SYSCOM\\FILE2F.DBF");
     check(OpenMpsInfoTable(), "\\MPSINFO.DBF");
     check(OpenLdbcInfoTable(), "\\SYSCOM\\LDBCINFO.DBF");

@@ -11,6 +11,7 @@
 #include "core/jibtemplate.h"
 #include "core/ratetables.h"
 #include "core/vyntable.h"
+#include "platform/lockeddir.h"
 #include "platform/paths.h"
 
 namespace vyn {
@@ -151,16 +152,13 @@ const std::vector<TableDef>& Definitions() {
 }
 
 // A fresh private folder beside `target` (same file system, so a rename can
-// put it in place); empty when none could be made.
-fs::path MakeSiblingTempDir(const fs::path& target) {
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".new-XXXXXX";
-    std::string templ = (target.parent_path() / name).string();
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) return {};
-    return fs::path(buf.data());
+// put it in place), ".<target>.new-XXXXXX", locked by its maker until it is
+// placed or gone; empty when none could be made.
+std::string SiblingPrefix(const fs::path& target) {
+    return "." + target.filename().string() + ".new-";
+}
+LockedDir MakeSiblingTempDir(const fs::path& target) {
+    return LockedDir(target.parent_path(), SiblingPrefix(target));
 }
 
 } // namespace
@@ -231,6 +229,9 @@ SyscomSetup EnsureSyscomFolder(const fs::path& programDir, std::string* error) {
     fs::path target = programDir / "SYSCOM";
     std::error_code ec;
     PathResult found = JoinPath(programDir, "SYSCOM");
+    // What a start killed while it made the folder or added to it left
+    // (any letter case of its name).
+    RemoveUnheldDirs(programDir, SiblingPrefix(target));
     if (fs::exists(target, ec) || (found && found.exists)) return SyscomSetup::Present;
 
     auto fail = [&](const fs::path& staging) {
@@ -239,7 +240,8 @@ SyscomSetup EnsureSyscomFolder(const fs::path& programDir, std::string* error) {
         return SyscomSetup::Failed;
     };
     fs::create_directories(programDir, ec);
-    fs::path staging = MakeSiblingTempDir(target);
+    const LockedDir made = MakeSiblingTempDir(target);
+    const fs::path& staging = made.Path();
     if (staging.empty()) return fail({});
     if (!CreateSyscomTables(staging.string())) return fail(staging);
     if (!WriteStatutoryRateFile(staging.string()) || !CreateJungDbf(staging.string()))
@@ -284,7 +286,8 @@ std::vector<std::string> AddMissingShippedData(const fs::path& syscomFolder,
     };
     for (const Item& item : items) {
         if (!missing(item.file)) continue;
-        fs::path staging = MakeSiblingTempDir(syscomFolder);
+        const LockedDir made = MakeSiblingTempDir(syscomFolder);
+        const fs::path& staging = made.Path();
         bool ok = !staging.empty() && item.make(staging.string());
         if (ok) {
             // Companion files (index, memo) go in before the table itself,

@@ -209,6 +209,14 @@ void TFileSet::Undo() {
     done_ = true;
 }
 
+bool FileSetsPending(const fs::path& folder) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        if (it->path().filename().string().rfind(kJournalPrefix, 0) == 0) return true;
+    return false;
+}
+
 int RecoverFileSets(const fs::path& folder,
                     const std::function<bool(const std::string& note)>& committed) {
     int undone = 0;

@@ -67,5 +67,7 @@ private:
 // sets undone.
 int RecoverFileSets(const std::filesystem::path& folder,
                     const std::function<bool(const std::string& note)>& committed);
+// Whether folder holds a journal RecoverFileSets has yet to carry out.
+bool FileSetsPending(const std::filesystem::path& folder);
 
 } // namespace vyn

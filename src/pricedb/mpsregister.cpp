@@ -13,6 +13,7 @@
 #include "core/vyntable.h"
 #include "platform/arj.h"
 #include "platform/cp949.h"
+#include "platform/lockeddir.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/savetarget.h"
@@ -27,6 +28,8 @@ namespace vyn {
 namespace {
 
 constexpr size_t kLocWidth = 60; // F_LOC of MPSINFO
+// The private folders a registration builds in (".vynreg-XXXXXX").
+constexpr const char* kPrivatePrefix = ".vynreg-";
 const char* const kSupplierCaption = "업체정보를 갱신하고 있습니다.(잠시 기다려 주세요.)";
 
 // The shared progress window while the registration needs it; closed on
@@ -88,10 +91,13 @@ bool Same(const fs::path& a, const fs::path& b) {
     return Within(a, b) && Within(b, a);
 }
 
-fs::path MakePrivate(const fs::path& folder) {
-    std::string templ = (folder / ".vynreg-XXXXXX").string();
-    if (!mkdtemp(templ.data())) return {};
-    return templ;
+// A private folder in `folder`, locked by `held` for the run (empty when
+// none could be made). The ones a killed run left there go first, unless a
+// registration cut short waits for its recovery (its journal names them).
+fs::path MakePrivate(const fs::path& folder, LockedDir& held) {
+    if (!FileSetsPending(SyscomDir())) RemoveUnheldDirs(folder, kPrivatePrefix);
+    held = LockedDir(folder, kPrivatePrefix);
+    return held.Path();
 }
 
 // Another user holds the table (it cannot be opened alone).
@@ -409,6 +415,7 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
     };
     fs::path source = folder; // where the delivered files are read
     fs::path dbStage;         // private folder inside the database folder
+    LockedDir dbStageHeld;
     TFileSet set(SyscomDir(), base6);
 
     if (archive) {
@@ -453,7 +460,7 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
         }
         dbFolder = target.path;
         storedLoc = *stored;
-        dbStage = MakePrivate(dbFolder);
+        dbStage = MakePrivate(dbFolder, dbStageHeld);
         if (dbStage.empty()) {
             removeCreated();
             Fail("경로를 만들 수 없습니다.");
@@ -549,7 +556,7 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
         b.nomok = std::atof(var("XM_NOMOK").c_str());
         b.userId = var("XM_USERID");
         if (dbStage.empty()) {
-            dbStage = MakePrivate(dbFolder);
+            dbStage = MakePrivate(dbFolder, dbStageHeld);
             if (dbStage.empty())
                 return failAll("자재DB 정보화일(XM_INFO.MEM)를 만들 수 없습니다.", true);
             set.AddStagingFolder(dbStage);
@@ -616,7 +623,8 @@ bool RegisterMaterialDb(const fs::path& chosen, TRegisterPort& port,
 
     // ---- the shared tables, built privately ----
     const fs::path syscom = SyscomDir();
-    fs::path priv = MakePrivate(syscom);
+    LockedDir privHeld;
+    fs::path priv = MakePrivate(syscom, privHeld);
     if (priv.empty()) return failAll("기타 정보를 갱신할 수 없습니다.", true);
     set.AddStagingFolder(priv);
     std::vector<SharedTable> replaced;
@@ -741,7 +749,8 @@ bool RegisterLabourDb(const fs::path& chosen, TRegisterPort& port,
     }
     const fs::path syscom = SyscomDir();
     TFileSet set(syscom, "LDB" + yymm);
-    fs::path priv = MakePrivate(syscom);
+    LockedDir privHeld;
+    fs::path priv = MakePrivate(syscom, privHeld);
     if (priv.empty()) {
         Fail("노임DB화일을 복사할 수 없습니다.");
         return false;

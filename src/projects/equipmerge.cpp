@@ -19,6 +19,7 @@
 #include "panellayer/statusnotice.h"
 #include "platform/archive.h"
 #include "platform/cp949.h"
+#include "platform/filereplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projects/oldconv.h"
@@ -343,6 +344,37 @@ bool PlaceMergedTables(const fs::path& folder, const fs::path& staging) {
     return true;
 }
 
+// What a merge killed while it placed its tables left (the tables it had
+// moved aside into staging/old, maybe some of the new ones in their
+// place) undone: each old table back in its place, each new one placed
+// without an old one (gone from the staging folder) removed, the folder
+// synced. False, with the staging folder kept, when a table cannot go back.
+bool PutBackMovedAside(const fs::path& folder, const fs::path& staging) {
+    std::error_code ec;
+    const fs::path aside = staging / "old";
+    if (!fs::is_directory(fs::symlink_status(aside, ec))) return true;
+    std::vector<std::string> back;
+    for (const auto& e : fs::directory_iterator(aside, ec))
+        if (e.is_regular_file()) back.push_back(UpperAscii(e.path().filename().string()));
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || !IsChanged(e.path()) ||
+            std::find(back.begin(), back.end(), UpperAscii(name)) != back.end() ||
+            !FindFileNoCase(staging.string(), name).empty())
+            continue;
+        fs::remove(e.path(), ec);
+        if (ec) return false;
+    }
+    for (const auto& e : fs::directory_iterator(aside, ec)) {
+        if (!e.is_regular_file()) continue;
+        const std::string name = e.path().filename().string();
+        const std::string there = FindFileNoCase(folder.string(), name);
+        fs::rename(e.path(), there.empty() ? folder / name : fs::path(there), ec);
+        if (ec) return false;
+    }
+    return SyncPath(folder) == 0;
+}
+
 bool HasOldFiles(const std::string& version) {
     const char* memo = version == "3" ? ".FPT" : ".DBT";
     for (const std::string& f :
@@ -402,6 +434,11 @@ bool MergeOldEquipmentProject(const std::string& version, const std::string& cod
 
     std::error_code ec;
     const fs::path staging = folder / kStaging;
+    if (!PutBackMovedAside(folder, staging)) {
+        end();
+        ShowMessage(MsgKind::Error, kFailed + ("\r" + PathText(staging / "old")));
+        return false;
+    }
     fs::remove_all(staging, ec);
     bool ok = fs::create_directory(staging, ec) && CopyProjectFiles(folder, staging);
     std::string why; // the file and the reason of a refused read or write

@@ -13,6 +13,7 @@
 #include "core/startup.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "core/wholerun.h"
 #include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
@@ -84,17 +85,24 @@ std::string DeleteRegisterRow(const std::string& code) {
     return {};
 }
 
-// The register row and the tree entry of the project removed; false after
-// telling why (the file and the reason) when either stays.
+// The register row and the tree entry of the project removed together, all
+// or nothing (a kill, a power cut, a refused write or a failed sync leaves
+// both); false after telling why (the file and the reason) when they stay.
 bool DeleteRows(const std::string& code) {
+    WholeRun whole({&SysProjTable, &SysTreeTable});
+    if (!whole.Ok()) return false; // said by the hold
     std::string fault = DeleteRegisterRow(code);
-    if (SysTreeTable.Active()) {
+    if (fault.empty() && SysTreeTable.Active()) {
         TProjectTree tree(SysTreeTable);
-        if (!tree.DeleteProjectEntry(code) && fault.empty()) fault = tree.Fault();
+        if (!tree.DeleteProjectEntry(code)) fault = tree.Fault();
     }
-    if (fault.empty()) return true;
-    ShowMessage(MsgKind::Error, "프로젝트를 삭제하는데 오류가 발생했습니다.\r" + fault);
-    return false;
+    if (!fault.empty()) {
+        const bool back = whole.Abandon();
+        ShowMessage(MsgKind::Error, "프로젝트를 삭제하는데 오류가 발생했습니다.\r" + fault +
+                                        (back ? "" : std::string("\r") + kRunNotBackText));
+        return false;
+    }
+    return whole.Commit(); // a failure is said, naming the file
 }
 
 // The folders other projects of the register use (native, as found).

@@ -627,9 +627,9 @@ bool TProjectAdd::Confirm() {
     // 12: a changed code stays in the category tree.
     if (mode_ == ProjAddMode::Modify || mode_ == ProjAddMode::Info) {
         TProjectTree tree(SysTreeTable);
+        // A failure is said by the change, naming the file.
         if (codeChanged && !tree.RenameProject(ProjAddSelCode, code) && !tree.Fault().empty())
-            return Stop(int(MsgKind::Error), "프로젝트 정보를 저장할 수 없습니다.\r" + tree.Fault(),
-                        ProjField::None);
+            return Stop(0, {}, ProjField::None);
     }
     // 13: PROJINFO.INI.
     if (mode_ == ProjAddMode::Extract) {

@@ -10,8 +10,10 @@
 #include "core/utils.h"
 #include "core/variant.h"
 #include "core/vyntable.h"
+#include "core/wholerun.h"
 #include "platform/cp949.h"
 #include "platform/inifile.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "xbase/status.h"
 #include "xbase/table.h"
@@ -60,6 +62,26 @@ bool TProjectTree::Refused(std::string fault) {
     return false;
 }
 
+bool TProjectTree::Change(const std::function<bool()>& writes) {
+    fault_.clear();
+    // Inside a caller's run (one that changes the register too): part of
+    // it; the caller's run says a failure and writes the run out.
+    if (table_.Active() && table_.Data().InWholeRun()) return writes();
+    WholeRun whole({&table_});
+    if (!whole.Ok()) // said by the hold
+        return Refused(TableFaultText(table_, xbase::Status::LockFailed));
+    if (!writes()) {
+        const bool back = whole.Abandon();
+        ShowMessage(MsgKind::Error, fault_ + (back ? "" : std::string("\r") + kRunNotBackText));
+        return false;
+    }
+    if (whole.Commit()) return true;
+    // Said by the run, naming the file.
+    const std::string failed = whole.FailedFile().empty() ? table_.Path() : whole.FailedFile();
+    return Refused(PathText(std::filesystem::path(failed)) + "\r" +
+                   xbase::StatusText(xbase::Status::IoError));
+}
+
 bool TProjectTree::GoRow(uint32_t recno) {
     if (!table_.Active()) return Refused(TableFaultText(table_, xbase::Status::NotOpen));
     const xbase::Status s = table_.Engine().Go(recno);
@@ -78,19 +100,56 @@ bool TProjectTree::SetRow(uint32_t recno, const std::string* parent, const int* 
     return xbase::Done(s) || Refused(DropRow(table_, s));
 }
 
-bool TProjectTree::AppendRow(const std::string& parent, int seq, const std::string& name) {
-    if (!table_.Active()) return Refused(TableFaultText(table_, xbase::Status::NotOpen));
+bool TProjectTree::SpareRows(size_t n, std::vector<uint32_t>& rows) {
+    rows.clear();
+    if (n == 0) return true;
+    if (!table_.Active()) {
+        Refused(TableFaultText(table_, xbase::Status::NotOpen));
+        ShowMessage(MsgKind::Error, fault_);
+        return false;
+    }
     xbase::Table& t = table_.Data();
-    if (const xbase::Status s = t.Append(); !xbase::Done(s)) return Refused(DropRow(table_, s));
+    const int fCode = t.FieldIndex("F_CODE");
+    const int fCode1 = t.FieldIndex("F_CODE1");
+    for (uint32_t r = 1; r <= t.PhysicalCount() && rows.size() < n; ++r)
+        if (xbase::Done(t.Go(r)) &&
+            (t.Deleted() || (IsBlank(t.GetString(fCode)) && IsBlank(t.GetString(fCode1)))))
+            rows.push_back(r);
+    while (rows.size() < n) {
+        xbase::Status s = t.Append();
+        if (!xbase::Done(s)) {
+            Refused(DropRow(table_, s));
+            break;
+        }
+        rows.push_back(t.RecNo());
+        s = t.Delete();
+        if (xbase::Done(s)) s = t.Commit();
+        if (!xbase::Done(s)) {
+            Refused(TableFaultText(table_, s));
+            DropFailedRow(t, true);
+            break;
+        }
+    }
+    if (fault_.empty()) return true;
+    ShowMessage(MsgKind::Error, fault_);
+    // A failed sync leaves the table refusing every later one until it is
+    // closed: opened again, as the next open finds it.
+    xbase::Ignore(table_.Reopen()); // a table that does not open again is said by the next change
+    return false;
+}
+
+bool TProjectTree::FillRow(uint32_t recno, const std::string& parent, int seq,
+                           const std::string& name) {
+    if (!GoRow(recno)) return false;
+    xbase::Table& t = table_.Data();
     RowPuts put;
     put(t.PutString("F_CODE", parent));
     put(t.PutInteger("F_SEQ", seq));
     put(t.PutString("F_CODE1", name));
+    put(t.PutString("F_BIGO", ""));
+    put(t.Recall());
     const xbase::Status s = put.Commit(t);
-    if (xbase::Done(s)) return true;
-    Refused(TableFaultText(table_, s));
-    DropFailedRow(t, true);
-    return false;
+    return xbase::Done(s) || Refused(DropRow(table_, s));
 }
 
 bool TProjectTree::DeleteRow(uint32_t recno) {
@@ -186,7 +245,11 @@ std::string TProjectTree::AddCategory(int node) {
             name = "default" + std::to_string(n);
     }
     if (name.empty()) return {};
-    const bool ok = Renumber(RowsOf(at.name), 20, 10) && AppendRow(at.name, 10, name);
+    std::vector<uint32_t> spare;
+    const bool ok =
+        SpareRows(1, spare) && Change([&] {
+            return Renumber(RowsOf(at.name), 20, 10) && FillRow(spare[0], at.name, 10, name);
+        });
     Rebuild();
     return ok ? name : std::string();
 }
@@ -196,16 +259,18 @@ bool TProjectTree::InsertProject(int node, const std::string& codeIn) {
     const std::string code = Trim(codeIn);
     if (code.empty() || node < 0 || size_t(node) >= nodes_.size()) return false;
     const TreeNode at = nodes_[size_t(node)];
-    bool ok = false;
-    if (at.level == LevelMinor) {
-        ok = Renumber(RowsOf(at.name), 20, 10) && AppendRow(at.name, 10, code);
-    } else if (at.level == LevelProject) {
-        std::vector<Row> after;
-        for (Row& r : RowsOf(at.parent))
-            if (r.seq > at.seq) after.push_back(std::move(r));
-        const int c = after.empty() ? at.seq + 10 : after.front().seq;
-        ok = Renumber(after, c + 20, 10) && AppendRow(at.parent, c, code);
-    }
+    if (at.level != LevelMinor && at.level != LevelProject) return false;
+    std::vector<uint32_t> spare;
+    const bool ok =
+        SpareRows(1, spare) && Change([&] {
+            if (at.level == LevelMinor)
+                return Renumber(RowsOf(at.name), 20, 10) && FillRow(spare[0], at.name, 10, code);
+            std::vector<Row> after;
+            for (Row& r : RowsOf(at.parent))
+                if (r.seq > at.seq) after.push_back(std::move(r));
+            const int c = after.empty() ? at.seq + 10 : after.front().seq;
+            return Renumber(after, c + 20, 10) && FillRow(spare[0], at.parent, c, code);
+        });
     Rebuild();
     return ok;
 }
@@ -230,17 +295,20 @@ TProjectTree::RenameResult TProjectTree::ChangeCode(int node, const std::string&
             break;
         }
     if (!own) return RenameResult::Missing;
-    bool ok = SetRow(own->recno, nullptr, nullptr, &newName);
-    if (!IsBlank(at.name))
+    const uint32_t ownRec = own->recno;
+    const bool ok = Change([&] {
+        if (!SetRow(ownRec, nullptr, nullptr, &newName)) return false;
+        if (IsBlank(at.name)) return true;
         for (const Row& r : all) {
-            if (!ok) break;
-            if (r.recno == own->recno) continue;
+            if (r.recno == ownRec) continue;
             const bool parent = r.parent == at.name;
             const bool self = r.name == at.name;
-            if (parent || self)
-                ok = SetRow(r.recno, parent ? &newName : nullptr, nullptr,
-                            self ? &newName : nullptr);
+            if ((parent || self) &&
+                !SetRow(r.recno, parent ? &newName : nullptr, nullptr, self ? &newName : nullptr))
+                return false;
         }
+        return true;
+    });
     Rebuild();
     return ok ? RenameResult::Accepted : RenameResult::Refused;
 }
@@ -268,21 +336,19 @@ bool TProjectTree::Move(int dragged, int target) {
     const TreeNode d = nodes_[size_t(dragged)];
     const TreeNode t = nodes_[size_t(target)];
     if (IsBlank(t.name) || d.level == LevelRoot) return false;
-    bool ok = false;
-    if (d.level == t.level + 1) {
-        const int zero = 0;
-        ok = SetRow(d.recno, &t.name, &zero, nullptr) && Renumber(RowsOf(t.name), 10, 10);
-    } else if (d.level == t.level) {
+    if (d.level != t.level + 1 && d.level != t.level) return false;
+    const bool ok = Change([&] {
+        if (d.level == t.level + 1) {
+            const int zero = 0;
+            return SetRow(d.recno, &t.name, &zero, nullptr) && Renumber(RowsOf(t.name), 10, 10);
+        }
         const int seq = t.seq + 1;
-        ok = SetRow(d.recno, &t.parent, &seq, nullptr);
+        if (!SetRow(d.recno, &t.parent, &seq, nullptr)) return false;
         std::vector<Row> after;
-        if (ok)
-            for (Row& r : RowsOf(t.parent))
-                if (r.seq > t.seq) after.push_back(std::move(r));
-        ok = ok && Renumber(after, t.seq + 10, 10);
-    } else {
-        return false;
-    }
+        for (Row& r : RowsOf(t.parent))
+            if (r.seq > t.seq) after.push_back(std::move(r));
+        return Renumber(after, t.seq + 10, 10);
+    });
     Rebuild();
     return ok;
 }
@@ -292,7 +358,7 @@ bool TProjectTree::DeleteCategory(int node) {
     if (node <= 0 || size_t(node) >= nodes_.size()) return false;
     const TreeNode at = nodes_[size_t(node)];
     if (at.level == LevelProject || !at.children.empty()) return false;
-    const bool ok = DeleteRow(at.recno);
+    const bool ok = Change([&] { return DeleteRow(at.recno); });
     Rebuild();
     return ok;
 }
@@ -302,7 +368,7 @@ bool TProjectTree::DeleteProjectEntry(const std::string& code) {
     const std::string k = Key(code);
     for (const Row& r : ReadRows())
         if (Key(r.name) == k) {
-            const bool ok = DeleteRow(r.recno);
+            const bool ok = Change([&] { return DeleteRow(r.recno); });
             Rebuild();
             return ok;
         }
@@ -315,7 +381,7 @@ bool TProjectTree::RenameProject(const std::string& oldCode, const std::string& 
     const std::string name = Trim(newCode);
     for (const Row& r : ReadRows())
         if (Key(r.name) == k) {
-            const bool ok = SetRow(r.recno, nullptr, nullptr, &name);
+            const bool ok = Change([&] { return SetRow(r.recno, nullptr, nullptr, &name); });
             Rebuild();
             return ok;
         }
@@ -335,9 +401,9 @@ bool TProjectTree::Reorganise(TVynTable& reg, const std::function<void()>& step)
         if (n.parent == collectName && n.level == LevelProject) last = std::max(last, n.seq);
     }
     std::sort(shown.begin(), shown.end());
+    std::vector<std::string> missing;
     if (reg.Active()) {
         reg.SetOrder(1);
-        std::vector<std::string> missing;
         for (reg.GoTop(); !reg.Eof(); reg.Skip()) {
             if (step) step();
             if (reg.Data().Deleted()) continue;
@@ -346,31 +412,33 @@ bool TProjectTree::Reorganise(TVynTable& reg, const std::function<void()>& step)
             missing.push_back(code);
             shown.insert(std::upper_bound(shown.begin(), shown.end(), Key(code)), Key(code));
         }
-        for (const std::string& code : missing) {
-            last += 10;
-            if (!AppendRow(collectName, last, code)) {
-                Rebuild();
-                return false;
-            }
-        }
     }
-    Rebuild();
-    struct Entry {
-        std::string key;
-        uint32_t recno;
-    };
-    std::vector<Entry> entries;
-    for (const TreeNode& n : nodes_)
-        if (n.level == LevelProject)
-            entries.push_back({PadBytes(n.parent, 10) + PadBytes(n.name, 10) +
-                                   PadLeft(Variant(int64_t(n.seq)), SeqWidth),
-                               n.recno});
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    bool ok = true;
-    for (size_t i = 0; ok && i + 1 < entries.size(); ++i)
-        if (entries[i].key.compare(0, 20, entries[i + 1].key, 0, 20) == 0)
-            ok = DeleteRow(entries[i].recno);
+    // The missing projects added and the duplicates dropped in one change.
+    std::vector<uint32_t> spare;
+    const bool ok = SpareRows(missing.size(), spare) && Change([&] {
+                        for (size_t i = 0; i < missing.size(); ++i) {
+                            last += 10;
+                            if (!FillRow(spare[i], collectName, last, missing[i])) return false;
+                        }
+                        Rebuild();
+                        struct Entry {
+                            std::string key;
+                            uint32_t recno;
+                        };
+                        std::vector<Entry> entries;
+                        for (const TreeNode& n : nodes_)
+                            if (n.level == LevelProject)
+                                entries.push_back({PadBytes(n.parent, 10) + PadBytes(n.name, 10) +
+                                                       PadLeft(Variant(int64_t(n.seq)), SeqWidth),
+                                                   n.recno});
+                        std::sort(entries.begin(), entries.end(),
+                                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
+                        for (size_t i = 0; i + 1 < entries.size(); ++i)
+                            if (entries[i].key.compare(0, 20, entries[i + 1].key, 0, 20) == 0 &&
+                                !DeleteRow(entries[i].recno))
+                                return false;
+                        return true;
+                    });
     Rebuild();
     return ok;
 }

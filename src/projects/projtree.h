@@ -5,10 +5,14 @@
 // (F_CODE1). Every change writes the table at once; the node list is then
 // read again from the table, which stays the only truth.
 //
-// A change stops at the first write the table refuses; the change answers
-// as not done (Move false, ChangeCode Refused, AddCategory "") and Fault()
-// names the file and the reason. What it wrote before stays, as a kill
-// there would leave it; the next Rebuild shows it.
+// Each change is all or nothing (a WholeRun over the table): a refused
+// write, a failed sync, a kill or a power cut leaves the table as the change
+// found it (the next open takes back what a kill or a cut left). A failed
+// change answers as not done (Move false, ChangeCode Refused, AddCategory
+// "") and has said the file and the reason, which Fault() keeps. Inside a
+// caller's run over the tree table (one that changes the project register
+// with it) a change is part of that run: the caller's run says a failure
+// and writes the run out.
 //
 // Names are CP949 and at most 10 bytes. Parent references compare blank-
 // padded (as the index key does); searches by name compare trimmed and
@@ -80,7 +84,7 @@ public:
         Duplicate,
         Missing,
         NotAllowed,
-        Refused, // a write was refused: Fault() says which file and why
+        Refused, // a write or sync failed (said; Fault() keeps which file and why)
     };
     // Renames a major or minor category; the children follow their parent.
     RenameResult ChangeCode(int node, const std::string& newName);
@@ -104,7 +108,7 @@ public:
     // minor category; a project listed twice in one category keeps only its
     // entry with the highest order. step() is called once per register row.
     // False (nothing changed) when there is no minor category, and when a
-    // write was refused (Fault()).
+    // write or a sync failed (Fault()).
     bool Reorganise(TVynTable& projectRegister, const std::function<void()>& step = {});
 
     // The children of a node with the register folder of each name.
@@ -113,8 +117,8 @@ public:
     // Caption used for expansion keys and CurNode: the trimmed name.
     static std::string Caption(const TreeNode& n);
 
-    // The file and the reason of the write the last change stopped at;
-    // empty when it stopped at none.
+    // The file and the reason of the failure the last change stopped at
+    // (said already); empty when it stopped at none.
     const std::string& Fault() const { return fault_; }
 
 private:
@@ -125,11 +129,21 @@ private:
     };
     std::vector<Row> ReadRows();
     std::vector<Row> RowsOf(const std::string& parent);
+    // Runs `writes` as one change (see above); false when it failed.
+    bool Change(const std::function<bool()>& writes);
     // The writes: false when the table refused, Fault() then naming it.
     [[nodiscard]] bool Renumber(const std::vector<Row>& rows, int first, int step);
     [[nodiscard]] bool SetRow(uint32_t recno, const std::string* parent, const int* seq,
                               const std::string* name);
-    [[nodiscard]] bool AppendRow(const std::string& parent, int seq, const std::string& name);
+    // `n` records for new rows, found or made before a change: a deleted
+    // record or a blank one (which no node shows), else one appended blank
+    // and deleted (a kill in between leaves a blank record, the next change's
+    // spare). A change then appends nothing and is taken back whole. False
+    // (said, Fault() set) when the table refuses the append.
+    [[nodiscard]] bool SpareRows(size_t n, std::vector<uint32_t>& rows);
+    // A spare record takes the row and is recalled.
+    [[nodiscard]] bool FillRow(uint32_t recno, const std::string& parent, int seq,
+                               const std::string& name);
     [[nodiscard]] bool DeleteRow(uint32_t recno);
     // Moves to the row; false (Fault() set) when that is refused.
     [[nodiscard]] bool GoRow(uint32_t recno);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "core/catalogcreate.h"
 #include "core/syscom.h"
@@ -203,6 +206,30 @@ TEST(SyscomTest, ExistingFolderIsLeftAlone) {
     fs::create_directory(other.path() / "SysCom");
     EXPECT_EQ(EnsureSyscomFolder(other.path()), SyscomSetup::Present);
     EXPECT_FALSE(fs::exists(other.path() / "SYSCOM"));
+}
+
+// A start killed while it made SYSCOM or added shipped data to it leaves
+// its private folder beside it: the next start removes it, unless its maker
+// is alive (it holds the folder locked).
+TEST(SyscomTest, APrivateFolderAKilledStartLeftGoesAtTheNextStart) {
+    vyntest::TempDir home;
+    fs::create_directory(home.path() / "SYSCOM");
+    const fs::path left = home.path() / ".SYSCOM.new-Ab12Cd";
+    const fs::path held = home.path() / ".SysCom.new-Ef34Gh";
+    for (const fs::path& d : {left, held}) {
+        fs::create_directory(d);
+        std::ofstream(d / "Jib.Dbf") << "x";
+    }
+    const int fd = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_EQ(EnsureSyscomFolder(home.path()), SyscomSetup::Present);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(held / "Jib.Dbf"));
+    ::close(fd);
+    EXPECT_EQ(EnsureSyscomFolder(home.path()), SyscomSetup::Present);
+    EXPECT_FALSE(fs::exists(held));
+    EXPECT_TRUE(fs::is_directory(home.path() / "SYSCOM"));
 }
 
 TEST(SyscomTest, FailureLeavesNoFolder) {

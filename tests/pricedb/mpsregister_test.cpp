@@ -14,7 +14,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
 #include <map>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace vyn;
 namespace fs = std::filesystem;
@@ -448,6 +452,32 @@ TEST_F(LabourRegisterTest, ArchiveAndPairReplaceBothTables) {
     ASSERT_TRUE(Start());
     // Without the crash, from a folder of its own.
     EXPECT_TRUE(RegisterLabourDb(pair / "9905COST.DBF", port));
+}
+
+// A registration killed while it built its private folder (before its
+// journal was written) leaves the folder: the next registration that makes
+// one beside it removes it, and never one a live registration holds.
+TEST_F(LabourRegisterTest, APrivateFolderAKilledRegistrationLeftGoesAtTheNextOne) {
+    fs::path pair = tmp_.path() / "pair";
+    MakePair(pair);
+    const fs::path syscom = home_ / "SYSCOM";
+    const fs::path left = syscom / ".vynreg-Ab12Cd", held = syscom / ".vynreg-Ef34Gh";
+    for (const fs::path& d : {left, held}) {
+        fs::create_directory(d);
+        std::ofstream(d / "9905COST.DBF") << "x";
+    }
+    const int fd = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    ASSERT_TRUE(RegisterLabourDb(pair / "9905COST.DBF", port))
+        << ::testing::PrintToString(msgs_.texts());
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(held / "9905COST.DBF"));
+    ::close(fd);
+    ASSERT_TRUE(RegisterLabourDb(pair / "9905COST.DBF", port));
+    for (auto& [name, bytes] : Snapshot(syscom))
+        EXPECT_EQ(name.find(".vyn"), std::string::npos) << name;
+    EXPECT_FALSE(fs::exists(held));
 }
 
 } // namespace

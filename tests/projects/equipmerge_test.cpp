@@ -10,6 +10,7 @@
 #include "core/codescheme.h"
 #include "panellayer/statusnotice.h"
 #include "platform/archive.h"
+#include "platform/cp949.h"
 #include "projects/projrows.h"
 #include "projects_fixture.h"
 #include "runfailures.h"
@@ -160,6 +161,42 @@ TEST_F(EquipMergeTest, RowsAreRoutedAndASecondMergeChangesNothing) {
     OldProject(old);
     ASSERT_TRUE(vyn::MergeOldEquipmentProject("3", "P1", false));
     EXPECT_EQ(Snapshot(), first);
+    vyn::SetMoveJungVarsToSanVar(saved);
+}
+
+// A merge killed while it placed its tables leaves the project's tables
+// moved aside in its staging folder and some new ones in their place: the
+// next merge puts them back first, and merges as onto the project as it was.
+TEST_F(EquipMergeTest, AMergeKilledWhilePlacingIsUndoneByTheNextOne) {
+    const auto saved = vyn::SetMoveJungVarsToSanVar([](vyn::TProjInfo&, bool) {});
+    const auto changed = [](const std::string& name) {
+        const std::string stem = vyn::UpperAscii(fs::path(name).stem().string());
+        for (const char* t : {"NCODE1", "NCODE2", "ECODE1", "ECODE2", "JLME", "SANVAR", "JUNG"})
+            if (stem == t) return true;
+        return false;
+    };
+    const Files before = ReadFolder(dir);
+    OldProject(old);
+    ASSERT_TRUE(vyn::MergeOldEquipmentProject("3", "P1", false));
+    const std::string merged = Snapshot();
+    const Files after = ReadFolder(dir);
+
+    PutFolder(dir, before);
+    const fs::path staging = dir / ".merge";
+    fs::create_directories(staging / "old");
+    int aside = 0;
+    for (const auto& [name, bytes] : before)
+        if (changed(name)) {
+            fs::rename(dir / name, staging / "old" / name);
+            ++aside;
+        }
+    ASSERT_GT(aside, 2);
+    for (const auto& [name, bytes] : after)
+        if (changed(name)) WriteBytes((name.starts_with("ECODE2") ? dir : staging) / name, bytes);
+    OldProject(old);
+    ASSERT_TRUE(vyn::MergeOldEquipmentProject("3", "P1", false));
+    EXPECT_EQ(Snapshot(), merged);
+    EXPECT_FALSE(fs::exists(staging));
     vyn::SetMoveJungVarsToSanVar(saved);
 }
 

@@ -941,6 +941,12 @@ TEST_F(DelAllFailures, AFailedSyncOrWriteIsToldAndLosesNoProject) {
             for (reg.GoTop(); reg.Active() && !reg.Eof(); reg.Skip())
                 rows += reg.Data().Deleted() ? 0 : 1;
             return rows <= 1 ? "" : std::to_string(rows) + " register rows";
+        },
+        // Deleted whole: the entry in the trash, the register row and the
+        // tree row gone.
+        [&] {
+            return fs::exists(vyn::TrashEntryPath("P1")) && !HasRow("P1") &&
+                   !fs::exists(dir / "NCODE1.DBF");
         }};
     ExpectEveryFailureTold(FailEachSyncAndWrite(run, msgs));
 }

@@ -3,9 +3,14 @@
 
 #include "projects/projtree.h"
 
+#include "core/wholerun.h"
 #include "platform/cp949.h"
+#include "projects/projarchive.h"
 #include "projects_fixture.h"
+#include "runfailures.h"
 #include "support/fulldisk.h"
+#include "support/runfaults.h"
+#include "support/runstops.h"
 
 namespace vyntest {
 namespace {
@@ -136,8 +141,11 @@ TEST_F(ProjTreeTest, RenameRefusals) {
     EXPECT_EQ(TreeRows(), before);
 }
 
-// Each write of each change refused in turn: the change answers not done
-// and names the file; no blank row is left behind.
+// Each write of each change refused in turn: the change answers not done,
+// says and keeps the file that failed, and leaves every row as it found
+// them, in the program and at the next open; no blank row is left behind. A
+// step that stores into the table's mapping, which no full disk refuses,
+// leaves the change done and whole.
 TEST_F(ProjTreeTest, ARefusedWriteStopsTheChangeAndNamesTheFile) {
     struct Case {
         const char* what;
@@ -163,15 +171,26 @@ TEST_F(ProjTreeTest, ARefusedWriteStopsTheChangeAndNamesTheFile) {
         Register("P5", ".\\DATA\\P5");
         AddTreeRow("소분류", 30, "P1");
     };
+    const auto reopened = [&] {
+        vyn::CloseSystemTables();
+        vyn::StartingUp = true;
+        EXPECT_TRUE(vyn::OpenSystemEnvironment());
+        vyn::StartingUp = false;
+        return TreeRows();
+    };
+    int failed = 0;
     for (const Case& c : cases) {
         int writes = 0;
+        Rows before, after;
         {
             fresh();
+            before = TreeRows();
             TProjectTree tree(vyn::SysTreeTable);
             tree.Rebuild();
             FailedWriteFor count("SYSTREE.DBF", 0);
             ASSERT_TRUE(c.op(tree)) << c.what;
             writes = count.Steps();
+            after = TreeRows();
         }
         ASSERT_GT(writes, 0) << c.what;
         for (int nth = 1; nth <= writes; ++nth) {
@@ -180,19 +199,33 @@ TEST_F(ProjTreeTest, ARefusedWriteStopsTheChangeAndNamesTheFile) {
             TProjectTree tree(vyn::SysTreeTable);
             tree.Rebuild();
             bool done = true, refused = false;
+            const size_t shown = msgs.shown().size();
             {
                 FailedWriteFor refuse("SYSTREE.DBF", nth);
                 done = c.op(tree);
                 refused = refuse.Refused();
             }
             if (!refused) continue;
-            EXPECT_FALSE(done);
+            const Rows now = TreeRows();
+            for (const std::string& row : now)
+                EXPECT_FALSE(row.ends_with("|")) << row;
+            if (done) {
+                EXPECT_EQ(now, after);
+                EXPECT_EQ(reopened(), after);
+                continue;
+            }
+            ++failed;
             EXPECT_NE(vyn::UpperAscii(tree.Fault()).find("SYSTREE.DBF\r"), std::string::npos)
                 << tree.Fault();
-            for (const std::string& row : TreeRows())
-                EXPECT_FALSE(row.ends_with("|")) << row;
+            std::string said;
+            for (size_t i = shown; i < msgs.shown().size(); ++i)
+                said += msgs.shown()[i].text + "\n";
+            EXPECT_NE(vyn::UpperAscii(said).find("SYSTREE.DBF\r"), std::string::npos) << said;
+            EXPECT_EQ(now, before) << said;
+            EXPECT_EQ(reopened(), before);
         }
     }
+    EXPECT_GT(failed, 0);
 }
 
 TEST_F(ProjTreeTest, NewCategoryTakesFirstFreeNumber) {
@@ -250,6 +283,154 @@ TEST_F(ProjTreeTest, NodeStateRoundTripWithHangulCaptions) {
     EXPECT_FALSE(back.IsExpanded("대분류"));
     EXPECT_TRUE(back.IsExpanded("교량")); // no key: expanded
 }
+
+// The changes that rewrite several rows (and the deletion of a project's
+// entries, its register row with its tree row), stopped anywhere: killed at
+// every step, cut by a power loss at every point (opened as after a
+// restart) and failed at every sync and write, the next open finds the tree
+// and the register as before the change or as after it, never a node
+// naming a parent or an order that no longer stands.
+enum class TreeRun { NewCategory, InsertProject, Move, Rename, Reorganise, DeleteEntries };
+const char* TreeRunName(TreeRun r) {
+    static const char* names[] = {"NewCategory", "InsertProject", "Move",
+                                  "Rename",      "Reorganise",    "DeleteEntries"};
+    return names[int(r)];
+}
+
+class TreeRunStops : public InMemoryFolders,
+                     public ProjectsTest,
+                     public ::testing::WithParamInterface<TreeRun> {
+protected:
+    Files before_;
+    std::string old_, new_;
+
+    void SetUp() override {
+        ProjectsTest::SetUp();
+        AddTreeRow("소분류", 10, "P1");
+        AddTreeRow("소분류", 20, "P2");
+        AddTreeRow("소분류", 30, "P1"); // listed twice
+        AddTreeRow("토목", 10, "교량");
+        Register("P2", ".\\DATA\\P2");
+        Register("P5", ".\\DATA\\P5"); // not listed
+        old_ = State();
+        Close();
+        before_ = ReadFolder(home.path());
+        ASSERT_TRUE(Open());
+        ASSERT_TRUE(Go());
+        new_ = State();
+        ASSERT_NE(new_, old_);
+        Restart();
+    }
+    void TearDown() override {
+        vyn::xbase::SetWriteStepHook(nullptr);
+        vyn::xbase::FailSyncsForTests(0);
+        ProjectsTest::TearDown();
+    }
+    bool Open() {
+        vyn::StartingUp = true;
+        const bool ok = vyn::OpenSystemEnvironment();
+        vyn::StartingUp = false;
+        return ok;
+    }
+    void Close() {
+        vyn::FreeProjectSlots();
+        vyn::CloseSystemTables();
+    }
+    // The program folder's own files as `files` hold them (its subfolders
+    // stay).
+    void Put(const Files& files) {
+        for (const auto& e : fs::directory_iterator(home.path()))
+            if (e.is_regular_file()) fs::remove(e.path());
+        for (const auto& [name, bytes] : files)
+            WriteBytes(home.path() / name, bytes);
+    }
+    void Restart() {
+        Close();
+        Put(before_);
+        ASSERT_TRUE(Open());
+    }
+    bool Go() {
+        using Result = TProjectTree::RenameResult;
+        TProjectTree t(vyn::SysTreeTable);
+        t.Rebuild();
+        switch (GetParam()) {
+        case TreeRun::NewCategory: // renumbers the root's children, adds one
+            return t.AddCategory(0) == "default1";
+        case TreeRun::InsertProject: // renumbers the ones after, adds one
+            return t.InsertProject(t.FindByName("P1"), "P3");
+        case TreeRun::Move: // a branch under another parent, its siblings renumbered
+            return t.Move(t.FindByName("소분류"), t.FindByName("토목"));
+        case TreeRun::Rename: // a category and the parent of its children
+            return t.ChangeCode(t.FindByName("소분류"), "도로") == Result::Accepted;
+        case TreeRun::Reorganise: // adds one, drops a duplicate
+            return t.Reorganise(vyn::SysProjTable);
+        case TreeRun::DeleteEntries: // the register row and the tree row
+            return vyn::DropProjectRows("P2");
+        }
+        return false;
+    }
+    // The rows; a blank one (which no node shows and the next change takes
+    // as its spare) is what a kill in the making of a spare leaves.
+    std::string State() {
+        std::string s;
+        for (const std::string& r : TreeRows())
+            if (r != "|0|") s += r + "\n";
+        s += "--\n";
+        for (const std::string& r : RegisterRows())
+            s += r + "\n";
+        return s;
+    }
+    std::string Found() {
+        const std::string now = State();
+        return now == old_ ? "old" : now == new_ ? "new" : now;
+    }
+};
+
+TEST_P(TreeRunStops, KilledAtAnyStepTheNextOpenFindsTheOldTreeOrTheNew) {
+    const StopTally t = KillAtEveryStep([&] { Restart(), Close(); }, [&] { return Open(); },
+                                        [&] { Go(); }, [&] { return Found(); });
+    t.Print("tree change killed");
+    EXPECT_GT(t.states, 2);
+    EXPECT_EQ(t.neither, 0) << t.first;
+}
+
+TEST_P(TreeRunStops, CutAtAnyPointTheNextOpenFindsTheOldTreeOrTheNew) {
+    const StopTally t = CutAtEveryPoint(
+        home.path(), [&] { return Go(); }, [&] { Close(); }, [&] { return Open(); },
+        [&] { return Found(); }, [&](const Files& state) { Put(state); });
+    t.Print("tree change cut");
+    EXPECT_GT(t.states, 2);
+    EXPECT_EQ(t.neither, 0) << t.first;
+}
+
+// Every sync failed in turn (EIO, then ENOSPC) and every write of the
+// tree's files refused in turn: never done, said with the file, and the old
+// tree stands (or the new one, when only an index failed after the tables
+// were written), in the program and at the next open.
+TEST_P(TreeRunStops, AFailedSyncOrWriteIsSaidAndTheTreeStandsWhole) {
+    RunFaults r;
+    r.restart = [&] { Restart(); };
+    r.run = [&] { return Go(); };
+    r.found = [&]() -> std::string {
+        const std::string here = Found();
+        Close();
+        if (!Open()) return "not opened";
+        const std::string next = Found();
+        return here == next ? here : here + " / next open: " + next;
+    };
+    r.files = {"SYSTREE.DBF", "SYSTREE.RJ$", "SYSTREE.CDX", "SYSPROJ.DBF", vyn::kRunBackName};
+    const RunFaultTally t = CheckEveryFailure(
+        r, msgs, "tree change", [] {}, [] {});
+    EXPECT_EQ(t.Faults(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TreeRunStops,
+                         ::testing::Values(TreeRun::NewCategory, TreeRun::InsertProject,
+                                           TreeRun::Move, TreeRun::Rename, TreeRun::Reorganise,
+                                           TreeRun::DeleteEntries),
+                         [](const ::testing::TestParamInfo<TreeRun>& i) {
+                             return std::string(TreeRunName(i.param));
+                         });
 
 } // namespace
 } // namespace vyntest

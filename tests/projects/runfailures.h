@@ -38,6 +38,11 @@ struct FailedRun {
     // Empty when the state left is one the run may leave; what is wrong
     // otherwise.
     std::function<std::string()> left;
+    // Optional: whether the run's new state stands whole. A refused write
+    // step after which the run answers done and this holds took no effect
+    // (a store into a mapping, or a truncation, which no full disk refuses)
+    // and is no failure.
+    std::function<bool()> whole = {};
 };
 
 struct FailureTally {
@@ -53,12 +58,14 @@ struct FailureTally {
 // path when an earlier step went otherwise).
 inline void CheckFailedRun(const FailedRun& c, vyn::ScriptedMessages& msgs, const std::string& what,
                            const std::function<void()>& failOn,
-                           const std::function<bool()>& failOff, FailureTally& t) {
+                           const std::function<bool()>& failOff, FailureTally& t,
+                           bool writeStep = false) {
     c.build();
     const size_t shown = msgs.shown().size();
     failOn();
     const bool answered = c.run();
     if (!failOff()) return;
+    if (writeStep && answered && c.whole && c.whole()) return;
     std::string said;
     for (size_t i = shown; i < msgs.shown().size(); ++i)
         said += msgs.shown()[i].text + "\n";
@@ -68,7 +75,7 @@ inline void CheckFailedRun(const FailedRun& c, vyn::ScriptedMessages& msgs, cons
         done = done || said.find(d) != std::string::npos;
     if (done) t.Note(t.saidDone, what + " said done: " + said);
     bool named = false;
-    for (const char* ext : {".DBF", ".FPT", ".CDX", ".RJ$"})
+    for (const char* ext : {".DBF", ".FPT", ".CDX", ".RJ$", ".RB$"})
         named = named || said.find(ext) != std::string::npos;
     if (!named) t.Note(t.unnamed, what + " named no file: " + said);
     if (const std::string wrong = c.left(); !wrong.empty())
@@ -116,7 +123,7 @@ inline FailureTally FailEachSyncAndWrite(const FailedRun& c, vyn::ScriptedMessag
                 refuse.reset();
                 return refused;
             },
-            t);
+            t, true);
     }
     std::printf("[ %s ] %d syncs, %d writes of %s; of %d failures %d said done, %d named no "
                 "file, %d left a wrong state\n",

@@ -116,13 +116,13 @@ inline StopTally KillAtEveryStep(const std::function<void()>& put,
 }
 
 // Cut by a power loss at every point of `run` (the recording of `dir`),
-// each state laid by PutFolder after `close`, opened by `open` as after a
-// restart of the system and judged by `found`.
-inline StopTally CutAtEveryPoint(const std::filesystem::path& dir,
-                                 const std::function<bool()>& run,
+// each state laid by `put` (PutFolder when not given) after `close`, opened
+// by `open` as after a restart of the system and judged by `found`.
+inline StopTally CutAtEveryPoint(const std::filesystem::path& dir, const std::function<bool()>& run,
                                  const std::function<void()>& close,
                                  const std::function<bool()>& open,
-                                 const std::function<std::string()>& found) {
+                                 const std::function<std::string()>& found,
+                                 const std::function<void(const Files&)>& put = {}) {
     StopTally tally;
     Recording rec;
     rec.dir = dir;
@@ -139,7 +139,10 @@ inline StopTally CutAtEveryPoint(const std::filesystem::path& dir,
             for (const auto& [name, bytes] : state)
                 all += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
             if (!seen.insert(std::hash<std::string>{}(all)).second) continue;
-            PutFolder(dir, state);
+            if (put)
+                put(state);
+            else
+                PutFolder(dir, state);
             if (!open()) {
                 ADD_FAILURE() << "point " << k << ": not opened";
                 continue;

@@ -53,12 +53,6 @@ QString Q(const std::string& s) {
     return QStringFromCp949(s);
 }
 
-// A change of the tree that stopped at a refused write: the file and the
-// reason.
-void SayTreeFault(const TProjectTree& tree) {
-    if (!tree.Fault().empty()) ShowMessage(MsgKind::Error, tree.Fault());
-}
-
 } // namespace
 
 // ---- the tree view ----
@@ -554,7 +548,7 @@ void TFm_SysProj::RebuildKeeping(const std::string& name, const std::string& oth
 
 void TFm_SysProj::Insertnode(int node, const std::string& name) {
     if (IsBlank(name) || node < 0) return;
-    if (!tree_.InsertProject(node, Trim(name))) SayTreeFault(tree_);
+    tree_.InsertProject(node, Trim(name)); // a failure is said by the change
     RebuildKeeping(Trim(name));
     RefreshSysTree();
 }
@@ -753,8 +747,7 @@ void TFm_SysProj::C_Pmi_AddClick() {
     if (n.level <= LevelMajor) {
         SaveNodeINI();
         const std::string name = tree_.AddCategory(cur);
-        if (name.empty()) {
-            SayTreeFault(tree_);
+        if (name.empty()) { // a failure is said by the change
             RefreshT_TrvProj();
             return;
         }
@@ -819,18 +812,14 @@ void TFm_SysProj::C_Pmi_DelClick() {
     }
     if (n.level != LevelProject) {
         SaveNodeINI();
-        if (!tree_.DeleteCategory(cur)) SayTreeFault(tree_);
+        tree_.DeleteCategory(cur); // a failure is said by the change
         RefreshT_TrvProj();
         SetCurPos(std::max(0, tree_.FindByName(n.parent)));
         return;
     }
     const int state = ProjectStateOfCode(SysProjTable, n.name);
     if (state == DirMissing || state == DirNotInRegister) {
-        if (!tree_.DeleteProjectEntry(n.name) && !tree_.Fault().empty()) {
-            SayTreeFault(tree_);
-            RebuildKeeping(n.parent);
-            return;
-        }
+        // The tree entry and the register row go together.
         if (!DropProjectRows(n.name)) { // said, naming the file
             RebuildKeeping(n.parent);
             return;
@@ -913,9 +902,8 @@ void TFm_SysProj::Tree1Click() {
     }
     const int rows = SysProjTable.Active() ? int(SysProjTable.Data().Count()) : 0;
     ProgressStart(rows, "Tree 구조를 재정리하고 있습니다.");
-    const bool reorganised = tree_.Reorganise(SysProjTable, [] { ProgressStep(1); });
+    tree_.Reorganise(SysProjTable, [] { ProgressStep(1); }); // a failure is said by the change
     ProgressEnd();
-    if (!reorganised) SayTreeFault(tree_);
     RefreshSysTree();
     const int collect = tree_.FirstMinor();
     const std::string name = collect >= 0 ? tree_.Node(collect).name : std::string();
@@ -940,7 +928,7 @@ void TFm_SysProj::DropOnNode(int dragged, int target) {
     const std::string name = tree_.Node(dragged).name;
     if (IsBlank(tree_.Node(target).name)) return;
     SaveNodeINI();
-    if (!tree_.Move(dragged, target)) SayTreeFault(tree_);
+    tree_.Move(dragged, target); // a failure is said by the change
     RefreshSysTree();
     RefreshT_TrvProj();
     const int at = tree_.FindByName(name);
@@ -975,7 +963,6 @@ void TFm_SysProj::C_Trv_ProjEdited(QTreeWidgetItem* item) {
     if (RenameAllowed) {
         const int node = item->data(0, Qt::UserRole).toInt();
         const auto result = tree_.ChangeCode(node, text);
-        if (result == TProjectTree::RenameResult::Refused) SayTreeFault(tree_);
         const std::string message = TProjectTree::RenameMessage(result);
         if (!message.empty())
             ShowMessage(result == TProjectTree::RenameResult::Missing ? MsgKind::Error

@@ -1,0 +1,36 @@
+#pragma once
+// Private folders a run makes for itself ("<prefix>XXXXXX" in a folder),
+// locked by their maker for its life (an flock on the folder): the next run
+// that meets one a killed run left removes it (RemoveUnheldDirs), and never
+// one a live run holds.
+
+#include <filesystem>
+#include <string>
+
+namespace vyn {
+
+class LockedDir {
+public:
+    LockedDir() = default;
+    // Makes folder/<prefix>XXXXXX and locks it; Path() is empty when it
+    // could not be made.
+    LockedDir(const std::filesystem::path& folder, const std::string& prefix);
+    // Lets the lock go; the folder stays (its maker places or removes it).
+    ~LockedDir();
+    LockedDir(const LockedDir&) = delete;
+    LockedDir& operator=(const LockedDir&) = delete;
+    LockedDir(LockedDir&& other) noexcept;
+    LockedDir& operator=(LockedDir&& other) noexcept;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+// Removes the folders (not links) in `folder` whose names begin with
+// `prefix` (its ASCII letters in any case) that no process holds locked.
+// Answers how many went.
+int RemoveUnheldDirs(const std::filesystem::path& folder, const std::string& prefix);
+
+} // namespace vyn
