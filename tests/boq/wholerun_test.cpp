@@ -22,6 +22,7 @@
 #include "core/memorefs.h"
 #include "core/wholerun.h"
 #include "enginefixture.h"
+#include "support/projectdump.h"
 #include "support/runstops.h"
 
 namespace vyn {
@@ -121,43 +122,8 @@ protected:
     }
     // Every record of every table, field by field with its memos, and the
     // records in the order of each table's first index.
-    std::string Dump() {
-        std::string out;
-        for (int i = 0; i < ProjTableCount; ++i) {
-            TVynTable& t = p->Table(i);
-            if (!t.Active()) continue;
-            out += "== " + ProjectTableBaseName(i) + "\n";
-            xbase::Table& d = t.Data();
-            for (uint32_t r = 1; r <= d.PhysicalCount(); ++r) {
-                t.Go(r);
-                out += d.Deleted() ? "*" : " ";
-                for (int f = 0; f < d.FieldCount(); ++f) {
-                    std::string text;
-                    if (d.Field(f).type == 'M')
-                        EXPECT_EQ(d.ReadMemo(f, text), vyn::xbase::Status::Ok);
-                    else
-                        text = TrimRight(d.GetString(f));
-                    out += text + "|";
-                }
-                out += "\n";
-            }
-            out += "order:";
-            for (t.SetOrder(1), t.GoTop(); !t.Eof(); t.Skip(1))
-                out += " " + std::to_string(t.RecNo());
-            out += "\n";
-        }
-        return out;
-    }
-    std::string Found() {
-        const std::string now = Dump();
-        if (now == old_) return "old";
-        if (now == new_) return "new";
-        size_t at = 0;
-        while (at < now.size() && at < old_.size() && now[at] == old_[at])
-            ++at;
-        const size_t from = now.rfind('\n', at);
-        return now.substr(from == std::string::npos ? 0 : from + 1, 160);
-    }
+    std::string Dump() { return DumpProjectTables(*p); }
+    std::string Found() { return DumpFound(Dump(), old_, new_); }
     static const char* Name(Kind r) {
         return r == Kind::Renumber     ? "renumbering"
                : r == Kind::CodeChange ? "code change"
