@@ -23,6 +23,7 @@
 #include "core/wholerun.h"
 #include "enginefixture.h"
 #include "support/projectdump.h"
+#include "support/runfaults.h"
 #include "support/runstops.h"
 
 namespace vyn {
@@ -133,26 +134,16 @@ protected:
 };
 
 TEST_P(WholeRunStops, KilledAtAnyStepTheNextOpenFindsTheOldStateOrTheNew) {
-    const StopTally t = KillAtEveryStep([&] { Put(before_); }, [&] { return Open(); },
-                                        [&] { Go(); }, [&] { return Found(); });
-    t.Print((std::string(Name(GetParam())) + " killed").c_str());
-    EXPECT_GT(t.states, 10);
-    EXPECT_EQ(t.neither, 0) << t.first;
+    ExpectOldOrNew(KillAtEveryStep([&] { Put(before_); }, [&] { return Open(); }, [&] { Go(); },
+                                   [&] { return Found(); }),
+                   std::string(Name(GetParam())) + " killed", 10);
 }
 
 TEST_P(WholeRunStops, CutAtAnyPointTheNextOpenFindsTheOldStateOrTheNew) {
-    const StopTally t = CutAtEveryPoint(
-        folder, [&] { return Go(); }, [&] { Close(); },
-        [&] {
-            const size_t shown = msgs->shown().size();
-            const bool opened = Open();
-            if (!opened && msgs->shown().size() > shown) ADD_FAILURE() << msgs->shown().back().text;
-            return opened;
-        },
-        [&] { return Found(); });
-    t.Print((std::string(Name(GetParam())) + " cut").c_str());
-    EXPECT_GT(t.states, 20);
-    EXPECT_EQ(t.neither, 0) << t.first;
+    ExpectOldOrNew(CutAtEveryPoint(folder, [&] { return Go(); }, [&] { Close(); },
+                                   OpenTellingWhy(*msgs, [&] { return Open(); }),
+                                   [&] { return Found(); }),
+                   std::string(Name(GetParam())) + " cut", 20);
 }
 
 // Every sync of the run failed in turn: never synced again into a

@@ -17,6 +17,7 @@
 #include "costsummary/autojib.h"
 #include "costsummary/jibolder.h"
 #include "costsummary/jibsheet.h"
+#include "costsummary/olderjibside.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "support/projectdump.h"
@@ -152,26 +153,16 @@ protected:
 };
 
 TEST_P(JibWholeRun, KilledAtAnyStepTheNextOpenFindsTheOldStateOrTheNew) {
-    const StopTally t = KillAtEveryStep([&] { Put(before_); }, [&] { return Open(); },
-                                        [&] { Go(); }, [&] { return Found(); });
-    t.Print((std::string(Name(GetParam())) + " killed").c_str());
-    EXPECT_GT(t.states, 5);
-    EXPECT_EQ(t.neither, 0) << t.first;
+    ExpectOldOrNew(KillAtEveryStep([&] { Put(before_); }, [&] { return Open(); }, [&] { Go(); },
+                                   [&] { return Found(); }),
+                   std::string(Name(GetParam())) + " killed", 5);
 }
 
 TEST_P(JibWholeRun, CutAtAnyPointTheNextOpenFindsTheOldStateOrTheNew) {
-    const StopTally t = CutAtEveryPoint(
-        dir.path(), [&] { return Go(); }, [&] { Close(); },
-        [&] {
-            const size_t shown = msgs.shown().size();
-            const bool opened = Open();
-            if (!opened && msgs.shown().size() > shown) ADD_FAILURE() << msgs.shown().back().text;
-            return opened;
-        },
-        [&] { return Found(); });
-    t.Print((std::string(Name(GetParam())) + " cut").c_str());
-    EXPECT_GT(t.states, 10);
-    EXPECT_EQ(t.neither, 0) << t.first;
+    ExpectOldOrNew(CutAtEveryPoint(dir.path(), [&] { return Go(); }, [&] { Close(); },
+                                   OpenTellingWhy(msgs, [&] { return Open(); }),
+                                   [&] { return Found(); }),
+                   std::string(Name(GetParam())) + " cut", 10);
 }
 
 // Each sync failed in turn (EIO, ENOSPC) and each write of the bill and the
@@ -191,18 +182,8 @@ TEST_P(JibWholeRun, EveryFailedSyncOrWriteIsSaidAndLeavesTheOldStateOrTheNew) {
     };
     r.files = {dir.str() + "/NCODE1.DBF", dir.str() + "/NCODE1.FPT", dir.str() + "/NCODE1.CDX",
                dir.str() + "/JCODE1.DBF", dir.str() + "/JCODE1.CDX"};
-    if (GetParam() == Kind::Older) {
-        // The side table the walk writes and throws away is made and opened
-        // first.
-        TempDir side;
-        r.throwaway = SyncsOf([&] {
-            TVynTable t;
-            t.SetExclusive(true);
-            t.SetScratch(true);
-            return CreateCodeDetailTable(side.str(), "JCODE1", FoxDriver) &&
-                   t.OpenTable(side.str(), "JCODE1.DBF", "CDX");
-        });
-    }
+    // The older sheet's side table is made and opened first.
+    if (GetParam() == Kind::Older) r.throwaway = OlderJibSideSyncs();
     const RunFaultTally tally = FailEverySyncAndWrite(r, msgs);
     tally.Print(Name(GetParam()));
     EXPECT_GT(tally.tries, 5);
