@@ -184,8 +184,9 @@ bool CarryOut(const std::vector<TVynTable*>& tables, const std::vector<Part>& pa
                 ok = false;
                 continue;
             }
-            // The open replays the journal.
-            if (!t->Reopen()) {
+            // The open replays the journal (the record the table stood on
+            // may be one the run appended and the replay cuts off).
+            if (!t->Reopen() && !t->Active()) {
                 failed = dbf;
                 ok = false;
                 continue;
@@ -235,6 +236,16 @@ void WholeRun::ReleaseAll() {
             if (failedFile_.empty()) failedFile_ = (*it)->Engine().FailedFile();
         }
     held_.clear();
+}
+
+bool WholeRun::WriteOutBuffered() {
+    bool ok = true;
+    for (TVynTable* t : held_) {
+        if (!t->Active() || t->Data().RunFailed() || xbase::Done(t->Data().Flush())) continue;
+        if (ok) failedFile_ = t->Data().FailedFile().empty() ? t->Data().Path() : t->Data().FailedFile();
+        ok = false;
+    }
+    return ok;
 }
 
 bool WholeRun::Collect(std::vector<Part>& parts) {
@@ -315,7 +326,7 @@ bool WholeRun::Write() {
             failedRun = true;
         }
     std::vector<Part> parts;
-    if (failedRun || !Collect(parts)) {
+    if (failedRun || !WriteOutBuffered() || !Collect(parts)) {
         const std::string failed = failedFile_;
         (void)Abandon();
         failedFile_ = failed;
@@ -396,6 +407,9 @@ bool WholeRun::Abandon() {
     // An edit a refused commit left is never stored by the releases.
     for (TVynTable* t : held_)
         if (t->Active()) t->Data().Discard();
+    // A table whose write-out is refused here has its run failed: its
+    // release writes nothing of it and its reopen takes it back.
+    xbase::Ignore(WriteOutBuffered());
     std::vector<Part> parts;
     const bool collected = Collect(parts);
     const bool kept = collected && (parts.empty() || WriteRunBack(parts));

@@ -76,6 +76,12 @@ public:
     };
 
 private:
+    // Each table's buffered appends and its header written, each noted in
+    // its run's journal first (nothing synced: the run stays one run), so
+    // that a journal collected after it takes the table back from what its
+    // release leaves, appended records cut off. A refused write fails that
+    // table's run (FailedFile names the file).
+    bool WriteOutBuffered();
     bool Collect(std::vector<Part>& parts);
     bool WriteRunBack(const std::vector<Part>& parts);
     bool RemoveRunBack();

@@ -16,9 +16,9 @@
 #include "core/codescheme.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
-#include "core/rowwrite.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "core/wholerun.h"
 #include "costsummary/jibsheet.h"
 #include "platform/cp949.h"
 #include "platform/filereplace.h"
@@ -1220,13 +1220,34 @@ bool IsApplicationLine(xbase::Table& b) {
     return Upper(Trim(b.GetString("F_TUNIT"))) == "J";
 }
 
+// The first write of a run over the bill and the sheet that was refused:
+// its table and the reason (the run's WholeRun says it, naming the file).
+struct JibRefusal {
+    TVynTable* where = nullptr;
+    xbase::Status why = xbase::Status::Ok;
+    // The edit of `t` dropped; false, as the write that failed.
+    bool Take(TVynTable& t, xbase::Status s) {
+        t.Data().Discard();
+        if (!where) {
+            where = &t;
+            why = s;
+        }
+        return false;
+    }
+    // The edit of `t` committed: false when it was refused.
+    bool Post(TVynTable& t) {
+        const xbase::Status s = t.Data().Commit();
+        return xbase::Done(s) || Take(t, s);
+    }
+};
+
 // The lines an earlier application wrote into the bill (every item's) and
-// the cost-summary sheet rows that point to them.
-// A refused delete is said, naming the file, and ends the deletion (false).
-bool DeleteEarlierApplication(TVynTable& bill, TVynTable& sheet) {
-    const auto drop = [](TVynTable& t) {
+// the cost-summary sheet rows that point to them. A refused delete ends the
+// deletion (false, kept in `refused`).
+bool DeleteEarlierApplication(TVynTable& bill, TVynTable& sheet, JibRefusal& refused) {
+    const auto drop = [&](TVynTable& t) {
         xbase::Ignore(t.Data().Delete()); // answered at the post
-        return PostJibRow(t);
+        return refused.Post(t);
     };
     xbase::Table& b = bill.Data();
     for (bill.GoTop(); !bill.Eof(); bill.Skip(1))
@@ -1337,11 +1358,16 @@ bool PrepareAutoJib(TProjInfo& project, JibPreparation& prep) {
     TVynTable& bill = project.Table(TblNCode1);
     TVynTable& sheet = project.Table(JibDetailTable);
     if (!bill.Active() || !sheet.Active()) return true;
+    // The bill's lines and the rows naming them go together or not at all;
+    // a refusal is said, naming the file.
+    WholeRun whole({&bill, &sheet});
+    if (!whole.Ok()) return false;
     const int billOrder = bill.IndexOrd();
     bill.SetOrder(0);
-    // A refusal is said, naming the file (what was deleted before it stays
-    // deleted, as a kill there leaves it).
-    const bool taken = DeleteEarlierApplication(bill, sheet);
+    JibRefusal refused;
+    const bool taken = DeleteEarlierApplication(bill, sheet, refused)
+                           ? whole.Commit()
+                           : whole.Fail(refused.where, refused.why);
     bill.SetOrder(billOrder);
     bill.GoTop();
     sheet.GoTop();
@@ -1446,19 +1472,22 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
         ShowMessage(MsgKind::Error, NoHeadLineText, "에러");
         return false;
     }
-    // The earlier application out and this one in: the first refused row
-    // is said, naming the file, and ends the run (not applied; what was
-    // written before it stays, as a kill there leaves it).
-    bool ok = DeleteEarlierApplication(bill, sheet);
+    // The earlier application out and this one in, all or nothing over the
+    // bill and the sheet: the first refused write ends the run, which is
+    // taken back and said, naming the file (not applied).
+    WholeRun whole({&bill, &sheet});
+    if (!whole.Ok()) {
+        bill.SetOrder(billOrder);
+        if (billBack) bill.Go(billBack);
+        return false;
+    }
+    JibRefusal refused;
+    bool ok = DeleteEarlierApplication(bill, sheet, refused);
     xbase::Table& j = sheet.Data();
     // A row's puts and memo are answered at its post (see
     // xbase::Table::PutString).
-    // A row appended and refused is taken away again (no blank row stays).
-    const auto post = [](TVynTable& t, xbase::Status appended) {
-        if (!xbase::Done(appended)) return SayJibFault(t, appended);
-        if (PostJibRow(t)) return true;
-        DropFailedRow(t.Data(), true);
-        return false;
+    const auto post = [&](TVynTable& t, xbase::Status appended) {
+        return xbase::Done(appended) ? refused.Post(t) : refused.Take(t, appended);
     };
 
     jib.NumberBillRows(s0);
@@ -1520,6 +1549,7 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
             ok = appendLine(it.billSeq, Trim(it.name), it.sos, rate, it.partMemo) && ok;
             ok = appendRow(n * 10 + 10, it.billSeq, Trim(it.name), it.sos, rate, it.var) && ok;
         }
+    ok = ok ? whole.Commit() : whole.Fail(refused.where, refused.why);
     bill.SetOrder(billOrder);
     bill.Reopen();
     project.Table(TblNCode2).Reopen();

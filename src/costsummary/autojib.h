@@ -234,9 +234,9 @@ struct JibPreparation {
 };
 // Checks the template (message and false when missing). When the bill or the
 // summary sheet holds an earlier application, says what would go and asks:
-// Yes takes it out now (the caller recalculates the bill; the sheet opens
-// with its rates), No leaves it until a new summary is applied, Cancel opens
-// nothing (false).
+// Yes takes it out now, the bill's lines and the sheet's rows all or nothing
+// (the caller recalculates the bill; the sheet opens with its rates), No
+// leaves it until a new summary is applied, Cancel opens nothing (false).
 bool PrepareAutoJib(TProjInfo& project, JibPreparation& prep);
 // The sheet an application saves beside the project, so that the builder
 // opens again on what was applied.
@@ -258,11 +258,13 @@ std::optional<TAutoJib::HeadAmounts> ReadHeadAmounts(TProjInfo& project,
                                                      const std::string& headCode);
 // Writes the sheet into the project: deletes the earlier application's "J"
 // lines and the summary rows, appends the direct-cost line and one line per
-// cost item to the head item's lines and the matching summary rows, and
-// saves the sheet as AppliedJibFile (when that fails, AppliedJibUnsavedText
-// with the path and the reason is shown; the application stands). False
-// with "내역파일에서 목록코드를 찾을 수 없습니다." when the head item has no
-// line; nothing is written then.
+// cost item to the head item's lines and the matching summary rows, all or
+// nothing over the bill and the sheet (a WholeRun: a refused write or a
+// failed sync is said, naming the file, and the project stands as before),
+// and saves the sheet as AppliedJibFile (when that fails,
+// AppliedJibUnsavedText with the path and the reason is shown; the
+// application stands). False with "내역파일에서 목록코드를 찾을 수 없습니다."
+// when the head item has no line; nothing is written then.
 bool WriteJibToBill(TProjInfo& project, TAutoJib& jib);
 inline constexpr const char* NoHeadLineText = "내역파일에서 목록코드를 찾을 수 없습니다.";
 inline constexpr const char* DirectCostName = "직 접 공 사 비";

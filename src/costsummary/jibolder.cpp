@@ -12,6 +12,7 @@
 #include "core/transfer.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "core/wholerun.h"
 #include "costsummary/jibsheet.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -250,24 +251,24 @@ bool MakeOlderJib(TProjInfo& project, int chosenLevel) {
                     "오류");
     ok = ok && walk.ok;
     if (ok) {
-        // The new sheet replaces the old one; the first refused row is
-        // said, naming the file, and ends the run (what was written before
-        // it stays, as a kill there leaves it).
+        // The new sheet replaces the old one all or nothing: the first
+        // refused row ends the run, which is taken back and said, naming
+        // the file.
+        WholeRun whole({&sheet});
+        ok = whole.Ok();
         xbase::Table& j = sheet.Data();
-        const auto refused = [&](xbase::Status st) {
-            j.Discard();
-            ShowMessage(MsgKind::Error, TableFaultText(sheet, st), "오류");
-            return false;
-        };
+        xbase::Status refused = xbase::Status::Ok;
         for (bool more = sheet.GoTop(); ok && more && !sheet.Eof(); more = sheet.Skip(1)) {
             xbase::Ignore(j.Delete()); // answered at the Commit
-            if (const xbase::Status st = j.Commit(); !xbase::Done(st)) ok = refused(st);
+            refused = j.Commit();
+            ok = xbase::Done(refused);
         }
         if (ok) {
             aside.SetOrder(0);
             if (!TransferTableRecords(sheet.Data(), aside.Data(), "").ok)
-                ok = refused(xbase::Status::IoError);
+                refused = xbase::Status::IoError;
         }
+        if (whole.Ok()) ok = xbase::Done(refused) ? whole.Commit() : whole.Fail(&sheet, refused);
         sheet.GoTop();
     }
     aside.Close();

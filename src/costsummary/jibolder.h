@@ -3,7 +3,8 @@
 // levels of the project's bill tree copied into the sheet JCODE1 under its
 // root row "A", each row indented by dots for its level, down to a chosen
 // level. The sheet is built aside and replaces the old one only when the
-// whole walk succeeded; a refused run leaves the sheet as it was.
+// whole walk succeeded, all or nothing (a WholeRun): a refused run, a kill,
+// a power cut or a failed sync leaves the sheet as it was or the new one.
 
 #include <string>
 

@@ -2750,6 +2750,11 @@ Status Table::Flush() {
     Status s = Impl::LeaveRecord(*this, *d_);
     if (!Done(s)) return s;
     s = d_->FlushAll();
+    // A run to be taken back whole whose write-out was refused is never
+    // written out now (as in SyncEach): its release writes nothing of it,
+    // and the next open takes it back.
+    if (s == Status::IoError && d_->journal.Whole())
+        d_->SyncFailed(d_->failedFile.empty() ? d_->path : d_->failedFile);
     if (s != Status::Ok || d_->mode.readOnly) return s;
     // A run to be taken back whole is synced by its end only: a sync here
     // would end it, and the rest of it could no longer be taken back.

@@ -358,7 +358,8 @@ public:
     Status Zap();
     // Writes buffered data and the header to the file and syncs the memo
     // file, then the table. Inside a run to be taken back whole it writes
-    // and leaves the syncing to the run's end (the run stays one run).
+    // and leaves the syncing to the run's end (the run stays one run); a
+    // write refused there fails the run (RunFailed).
     Status Flush();
     // Before orders are rebuilt from the table: a record a writer that died
     // left in the journal is put back whole, and the memo file and the table

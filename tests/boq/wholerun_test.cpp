@@ -22,6 +22,8 @@
 #include "core/memorefs.h"
 #include "core/wholerun.h"
 #include "enginefixture.h"
+#include "support/projectdump.h"
+#include "support/runfaults.h"
 #include "support/runstops.h"
 
 namespace vyn {
@@ -121,43 +123,8 @@ protected:
     }
     // Every record of every table, field by field with its memos, and the
     // records in the order of each table's first index.
-    std::string Dump() {
-        std::string out;
-        for (int i = 0; i < ProjTableCount; ++i) {
-            TVynTable& t = p->Table(i);
-            if (!t.Active()) continue;
-            out += "== " + ProjectTableBaseName(i) + "\n";
-            xbase::Table& d = t.Data();
-            for (uint32_t r = 1; r <= d.PhysicalCount(); ++r) {
-                t.Go(r);
-                out += d.Deleted() ? "*" : " ";
-                for (int f = 0; f < d.FieldCount(); ++f) {
-                    std::string text;
-                    if (d.Field(f).type == 'M')
-                        EXPECT_EQ(d.ReadMemo(f, text), vyn::xbase::Status::Ok);
-                    else
-                        text = TrimRight(d.GetString(f));
-                    out += text + "|";
-                }
-                out += "\n";
-            }
-            out += "order:";
-            for (t.SetOrder(1), t.GoTop(); !t.Eof(); t.Skip(1))
-                out += " " + std::to_string(t.RecNo());
-            out += "\n";
-        }
-        return out;
-    }
-    std::string Found() {
-        const std::string now = Dump();
-        if (now == old_) return "old";
-        if (now == new_) return "new";
-        size_t at = 0;
-        while (at < now.size() && at < old_.size() && now[at] == old_[at])
-            ++at;
-        const size_t from = now.rfind('\n', at);
-        return now.substr(from == std::string::npos ? 0 : from + 1, 160);
-    }
+    std::string Dump() { return DumpProjectTables(*p); }
+    std::string Found() { return DumpFound(Dump(), old_, new_); }
     static const char* Name(Kind r) {
         return r == Kind::Renumber     ? "renumbering"
                : r == Kind::CodeChange ? "code change"
@@ -167,26 +134,16 @@ protected:
 };
 
 TEST_P(WholeRunStops, KilledAtAnyStepTheNextOpenFindsTheOldStateOrTheNew) {
-    const StopTally t = KillAtEveryStep([&] { Put(before_); }, [&] { return Open(); },
-                                        [&] { Go(); }, [&] { return Found(); });
-    t.Print((std::string(Name(GetParam())) + " killed").c_str());
-    EXPECT_GT(t.states, 10);
-    EXPECT_EQ(t.neither, 0) << t.first;
+    ExpectOldOrNew(KillAtEveryStep([&] { Put(before_); }, [&] { return Open(); }, [&] { Go(); },
+                                   [&] { return Found(); }),
+                   std::string(Name(GetParam())) + " killed", 10);
 }
 
 TEST_P(WholeRunStops, CutAtAnyPointTheNextOpenFindsTheOldStateOrTheNew) {
-    const StopTally t = CutAtEveryPoint(
-        folder, [&] { return Go(); }, [&] { Close(); },
-        [&] {
-            const size_t shown = msgs->shown().size();
-            const bool opened = Open();
-            if (!opened && msgs->shown().size() > shown) ADD_FAILURE() << msgs->shown().back().text;
-            return opened;
-        },
-        [&] { return Found(); });
-    t.Print((std::string(Name(GetParam())) + " cut").c_str());
-    EXPECT_GT(t.states, 20);
-    EXPECT_EQ(t.neither, 0) << t.first;
+    ExpectOldOrNew(CutAtEveryPoint(folder, [&] { return Go(); }, [&] { Close(); },
+                                   OpenTellingWhy(*msgs, [&] { return Open(); }),
+                                   [&] { return Found(); }),
+                   std::string(Name(GetParam())) + " cut", 20);
 }
 
 // Every sync of the run failed in turn: never synced again into a

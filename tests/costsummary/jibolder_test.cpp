@@ -13,6 +13,7 @@
 #include "core/codescheme.h"
 #include "core/utils.h"
 #include "costsummary/jibolder.h"
+#include "costsummary/olderjibside.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "support/runfaults.h"
@@ -138,14 +139,7 @@ TEST_F(OlderJibTest, EveryFailedSyncOrWriteFailsTheRunAndIsNamed) {
     r.run = [&] { return MakeOlderJib(p, 3); };
     // The side table the walk writes and throws away is made and opened
     // first.
-    TempDir side;
-    r.throwaway = SyncsOf([&] {
-        TVynTable t;
-        t.SetExclusive(true);
-        t.SetScratch(true);
-        return CreateCodeDetailTable(side.str(), "JCODE1", FoxDriver) &&
-               t.OpenTable(side.str(), "JCODE1.DBF", "CDX");
-    });
+    r.throwaway = OlderJibSideSyncs();
     r.found = [&] {
         ReopenProject(p);
         return RowsFound(Sheet(), before, after, {"|"});

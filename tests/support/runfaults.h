@@ -165,6 +165,18 @@ inline std::function<void()> ProjectRestart(vyn::TProjInfo& p, const std::filesy
     };
 }
 
+// `open` as the next open after a stop: one that refuses fails the test
+// with the message it showed.
+inline std::function<bool()> OpenTellingWhy(vyn::ScriptedMessages& msgs,
+                                            std::function<bool()> open) {
+    return [&msgs, open = std::move(open)] {
+        const size_t shown = msgs.shown().size();
+        const bool opened = open();
+        if (!opened && msgs.shown().size() > shown) ADD_FAILURE() << msgs.shown().back().text;
+        return opened;
+    };
+}
+
 // The calculation's error list as text: what a run told there.
 inline std::string CalcErrorsText() {
     std::string text;

@@ -50,6 +50,14 @@ inline void PutFolder(const std::filesystem::path& dir, const Files& files) {
         WriteBytes(dir / name, bytes);
 }
 
+// The tally printed as `what`: more than `least` states, each the old one
+// or the new one.
+inline void ExpectOldOrNew(const StopTally& t, const std::string& what, int least) {
+    t.Print(what.c_str());
+    EXPECT_GT(t.states, least);
+    EXPECT_EQ(t.neither, 0) << t.first;
+}
+
 // For its life, new temporary folders (TempDir) are made in memory where
 // the system has a memory file system: the runs stopped here sync many
 // times, and what a sync costs on a disk tells these tests nothing (the

@@ -20,6 +20,7 @@
 // run must still be one its writer wrote, none torn. Every count must be 0.
 
 #include "support/filerecorder.h"
+#include "support/fulldisk.h"
 #include "support/steprecorder.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
@@ -823,6 +824,33 @@ TEST_F(PowerCutWhole, FlushPackAndZapInsideAnAllOrNothingRunKeepItOneRun) {
     EXPECT_EQ(Rows(killed / "T.DBF"), before);
     ASSERT_EQ(a.Close(), Status::Ok);
     EXPECT_EQ(Rows(path_), after);
+}
+
+// A run declared all or nothing whose appends cannot be written out (the
+// disk full for the table) has failed for good: no later write-out, once
+// the disk has room, answers done with the appended rows dropped, and the
+// next open finds the table as the run found it.
+TEST_F(PowerCutWhole, AWriteOutRefusedInsideAnAllOrNothingRunIsFinal) {
+    const std::vector<Val> before = Rows(path_);
+    {
+        Area a;
+        ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
+        Table& t = a.table();
+        ASSERT_EQ(t.AllOrNothing(), Status::Ok);
+        for (int i = 1; i <= 3; ++i) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            Put(t, {"NEW", 9000 + i, "an appended row's memo"});
+            ASSERT_EQ(t.Commit(), Status::Ok);
+        }
+        {
+            vyntest::FullDiskFor full("T.DBF");
+            EXPECT_EQ(t.Flush(), Status::IoError);
+        }
+        EXPECT_TRUE(t.RunFailed());
+        EXPECT_EQ(t.Flush(), Status::IoError);
+        EXPECT_EQ(a.Close(), Status::IoError);
+    }
+    EXPECT_EQ(Rows(path_), before);
 }
 
 class PowerCutRows : public PowerCut, public ::testing::WithParamInterface<int> {
