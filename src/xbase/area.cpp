@@ -201,12 +201,13 @@ std::string WithoutExtension(std::string p) {
     return p;
 }
 
-// A copy of the CDX (or IDX) at `path` for this handle alone (writable,
-// under its own file name in a folder of its own in the temporary folder,
-// both gone once it is open): where a reader that cannot write builds the
+// A copy of the index file (CDX, IDX or NTX) at `path` for this handle
+// alone (writable, under its own file name in a folder of its own in the
+// temporary folder, both gone once it is open): where a reader that cannot
+// write, or a handle that writes no more (Area::ReadAside), builds the
 // orders of a file a failed or killed writer left marked, the file itself
 // left as it is.
-Status OpenCdxAside(const std::string& path, std::unique_ptr<CdxFile>& out) {
+Status OpenIndexAside(const std::string& path, std::unique_ptr<IndexFile>& out) {
     const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (from < 0) return Status::IoError;
     const char* tmp = std::getenv("TMPDIR");
@@ -223,7 +224,15 @@ Status OpenCdxAside(const std::string& path, std::unique_ptr<CdxFile>& out) {
     const bool ok = to >= 0 && ::fstat(from, &st) == 0 && CopyAt(from, to, 0, uint64_t(st.st_size), buf);
     ::close(from);
     if (to >= 0) ::close(to);
-    Status s = ok ? CdxFile::Open(name, false, false, out) : Status::IoError;
+    Status s = Status::IoError;
+    if (ok && Upper(fs::path(path).extension().string()) == ".NTX") {
+        s = OpenNtx(name, false, false, out);
+    } else if (ok) {
+        std::unique_ptr<CdxFile> c;
+        s = CdxFile::Open(name, false, false, c);
+        out = std::move(c);
+    }
+    if (s == Status::Ok) out->SetDurable(false); // a copy of this handle's alone
     if (to >= 0) ::unlink(name.c_str());
     ::rmdir(dir.c_str());
     return s;
@@ -297,11 +306,17 @@ Status Area::Close() {
     }
     Status indexes = CloseIndexFiles();
     if (s == Status::Ok) s = indexes;
+    // Read aside after a failed sync: the close answers it too.
+    if (s == Status::Ok && !aside_.empty()) {
+        s = Status::IoError;
+        failedFile_ = aside_;
+    }
     if (indexLock_ != IndexLock::None) {
         table_.UnlockIndexes();
         indexLock_ = IndexLock::None;
     }
     stale_ = convertPending_ = false;
+    aside_.clear();
     scopeTop_.reset();
     scopeBottom_.reset();
     if (table_.IsOpen()) {
@@ -415,7 +430,7 @@ Status Area::OpenIndexFileShared(const std::string& path, bool production, int& 
     std::string ext = Upper(fs::path(path).extension().string());
     bool ro = table_.Mode().readOnly;
     bool shared = !table_.Mode().exclusive;
-    bool aside = false; // see OpenCdxAside
+    bool aside = false; // see OpenIndexAside
     Status s;
     if (ext == ".NTX") {
         s = OpenNtx(path, ro, shared, f);
@@ -424,17 +439,17 @@ Status Area::OpenIndexFileShared(const std::string& path, bool production, int& 
     } else {
         std::unique_ptr<CdxFile> c;
         s = CdxFile::Open(path, ro, shared, c);
-        // A reader that cannot write never reads a file left marked: its
-        // orders are built from the table in a copy of its own.
-        if (s == Status::Ok && ro && c->LeftOpen()) {
-            Ignore(c->Close()); // read only: nothing written, nothing to tell
-            aside = true;
-            s = OpenCdxAside(path, c);
-        }
         f = std::move(c);
     }
+    // A reader that cannot write never reads a file left marked (CDX, IDX,
+    // NTX): its orders are built from the table in a copy of its own.
+    if (s == Status::Ok && ro && ext != ".NSX" && f->LeftOpen()) {
+        Ignore(f->Close()); // read only: nothing written, nothing to tell
+        aside = true;
+        s = OpenIndexAside(path, f);
+    }
     if (s != Status::Ok) return s;
-    f->SetDurable(!table_.Mode().scratch);
+    if (!aside) f->SetDurable(!table_.Mode().scratch);
     // Every order must compile against the table before the file is taken.
     size_t before = orders_.size();
     IndexFile* raw = f.get();
@@ -1160,6 +1175,7 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     Status s = Settle();
     if (!table_.IsOpen()) return Status::NotOpen;
     if (table_.Mode().readOnly) return Status::ReadOnly;
+    if (Status built = Buildable(); built != Status::Ok) return built;
     std::string name = Upper(Trim(tag));
     if (name.empty() || name.size() > 10) return Status::BadArgument;
     s = table_.Flush();
@@ -1372,6 +1388,7 @@ Status Area::Index(std::string_view file, std::string_view keyExpr, std::string_
     Status s = Settle();
     if (!table_.IsOpen()) return Status::NotOpen;
     if (table_.Mode().readOnly) return Status::ReadOnly;
+    if (Status built = Buildable(); built != Status::Ok) return built;
     if (kind != IndexKind::Ntx && kind != IndexKind::Idx) return Status::BadArgument;
     if (Trim(file).empty()) return Status::BadArgument;
     s = table_.Flush();
@@ -1481,6 +1498,7 @@ Status Area::IndexOpen(std::string_view file, int& order) {
 
 Status Area::DeleteTag(std::string_view tag) {
     if (Status st = Settle(); !Done(st)) return st;
+    if (Status built = Buildable(); built != Status::Ok) return built;
     int n = TagArea(tag);
     if (n == 0) return Status::NotFound;
     // Shared, a tag of the production index goes only while no other user
@@ -1523,6 +1541,7 @@ Status Area::RebuildAll() {
 Status Area::Reindex() {
     Ignore(Settle()); // it rebuilds every order itself
     if (!table_.IsOpen()) return Status::NotOpen;
+    if (Status built = Buildable(); built != Status::Ok) return built;
     Status s = table_.Flush();
     if (!Done(s)) return s;
     return RebuildAll();
@@ -1541,11 +1560,20 @@ Status Area::CloseIndexFiles() {
         result = s;
         failedFile_ = f->Path();
     };
+    // A table whose sync failed may not hold on the disk what its indexes
+    // do: they are let go as they are, marked, never written whole.
+    const bool lost = table_.IsOpen() && !table_.Mode().readOnly && table_.SyncLost();
     for (IndexFile* f : runFiles_)
-        failed(f->Release(), f);
+        if (lost)
+            f->Abandon();
+        else
+            failed(f->Release(), f);
     runFiles_.clear();
     for (auto& f : files_)
-        failed(f->Close(), f.get());
+        if (lost && !f->ReadOnly())
+            f->Abandon();
+        else
+            failed(f->Close(), f.get());
     files_.clear();
     orders_.clear();
     productionOpen_ = false;
@@ -1572,6 +1600,7 @@ Status Area::Renumber(bool zap) {
     if (!table_.IsOpen()) return Status::NotOpen;
     if (table_.Mode().readOnly || !table_.Mode().exclusive) return Status::ReadOnly;
     if (table_.InWholeRun()) return Status::InRun; // nothing marked: the table refuses it
+    if (table_.SyncLost() || !aside_.empty()) return Status::IoError; // writes no more
     for (auto& f : files_) {
         if (f->ReadOnly()) continue;
         Status m = f->Mark();
@@ -1588,6 +1617,12 @@ Status Area::Flush() {
     Status s = Settle();
     Status t = table_.Flush();
     if (!Done(t)) failedFile_ = table_.FailedFile();
+    // Read aside after a failed sync: what the index files lost is never
+    // flushed into a success.
+    if (!aside_.empty()) {
+        if (failedFile_.empty()) failedFile_ = aside_;
+        return Done(t) ? Status::IoError : t;
+    }
     // Inside a run to be taken back whole the table is not synced yet: the
     // index files keep their pages and marks for the run's end.
     if (table_.InWholeRun()) return Done(t) ? s : t;
@@ -1607,6 +1642,7 @@ void Area::DropReadPages() {
 
 Status Area::Settle() {
     Status s = Status::Ok;
+    if (aside_.empty() && runHeld_ == 0 && LostSync()) s = ReadAside();
     if (!stale_ && !convertPending_) return s;
     if (table_.IsOpen() && !table_.Dirty())
         if (Status f = table_.Flush(); f != Status::Ok) return f;
@@ -1620,6 +1656,62 @@ Status Area::Settle() {
         if (s == Status::Ok) s = r;
     }
     return s;
+}
+
+// Orders are built from the table's records as the disk holds them: not
+// inside a run to be taken back whole (its records are not the disk's until
+// its release, and it may yet be taken back: InRun), nor once a sync of the
+// table or of an index file failed (IoError; see ReadAside).
+Status Area::Buildable() const {
+    if (table_.InWholeRun()) return Status::InRun;
+    if (!aside_.empty() || LostSync()) return Status::IoError;
+    return Status::Ok;
+}
+
+bool Area::LostSync() const {
+    if (!table_.IsOpen() || table_.Mode().readOnly) return false;
+    if (table_.SyncLost()) return true;
+    for (const auto& f : files_)
+        if (f->SyncLost()) return true;
+    return false;
+}
+
+// Reads after a failed sync. A table whose sync failed writes no more in
+// this session (Table::SyncLost), and neither does an index file whose own
+// sync failed (IndexFile::SyncLost): no order of the table may be built
+// again in place, and a file a failed change left marked may not be read as
+// it is. Each writable index file is put aside: a copy for this handle alone
+// (see OpenIndexAside), its orders built there from the table as this
+// session reads it. The file itself is let go as it is, its mark left for
+// the next open, which builds it from the table the disk holds. Every later
+// change of the table is refused (BeginChange), naming the file whose sync
+// failed.
+Status Area::ReadAside() {
+    aside_ = table_.SyncLost() ? table_.FailedFile() : std::string();
+    for (const auto& f : files_)
+        if (aside_.empty() && f->SyncLost()) aside_ = f->Path();
+    if (aside_.empty()) aside_ = table_.Path();
+    Status result = Status::Ok;
+    for (auto& f : files_) {
+        if (f->ReadOnly()) continue;
+        std::unique_ptr<IndexFile> copy;
+        Status s = OpenIndexAside(f->Path(), copy);
+        if (s == Status::Ok) {
+            IndexFile* was = f.get();
+            for (auto& o : orders_)
+                if (o->file == was) {
+                    o->file = copy.get();
+                    o->ready = false;
+                }
+            was->Abandon(); // nothing more is written; its mark stays
+            f = std::move(copy);
+            s = LoadOrders(f.get());
+        }
+        if (s != Status::Ok && result == Status::Ok) result = s;
+    }
+    ForgetPlaces();
+    curValid_ = false;
+    return result;
 }
 
 Status Area::ConvertReadOnlyOrders() {
@@ -1670,7 +1762,7 @@ Status Area::ConvertReadOnlyOrders() {
 Status Area::Hold() {
     if (!table_.IsOpen()) return Status::NotOpen;
     // No run begins, nested or not, on a table whose write-out failed.
-    if (table_.SyncLost()) return Status::IoError;
+    if (table_.SyncLost() || !aside_.empty()) return Status::IoError;
     if (runHeld_ > 0) {
         ++runHeld_;
         return Status::Ok;
@@ -1718,7 +1810,9 @@ Status Area::Release() {
     // index files' marks with it (see Table::Release); a later Release tries
     // again. A run to be taken back whole is never written out: its index
     // changes are dropped at the close, the marks left.
-    const bool takenBack = !reading && table_.RunFailed();
+    // So is a run whose table's sync failed: the table's records may not be
+    // on the disk, and no index may claim them unmarked.
+    const bool takenBack = !reading && (table_.RunFailed() || table_.SyncLost());
     if (result == Status::IoError && (takenBack || !table_.Mode().exclusive) && !closing_) {
         runHeld_ = 1;
         return result;
@@ -1767,6 +1861,11 @@ bool Area::BeginChange(Table&) {
     held_.clear();
     failedFile_.clear(); // names the file that refuses this change, if one does
     refusedFile_.clear();
+    if (!aside_.empty()) { // read aside: a sync failed (see ReadAside)
+        last_ = refusal_ = Status::IoError;
+        refusedFile_ = failedFile_ = aside_;
+        return false;
+    }
     if (runHeld_ == 0)
         if (Status s = FollowProduction(); s != Status::Ok) {
             last_ = refusal_ = s;
@@ -1845,6 +1944,12 @@ Status Area::RebuildFile(IndexFile* file) {
     // after the rebuild, and no order may be whole before its table.
     Status result = table_.SyncWritten();
     if (result != Status::Ok) return result;
+    return LoadOrders(file);
+}
+
+// Every order of `file` loaded with the keys of the table's records.
+Status Area::LoadOrders(IndexFile* file) {
+    Status result = Status::Ok;
     for (auto& o : orders_) {
         if (o->file != file) continue;
         Status s = PrepareOrder(*o);

@@ -21,6 +21,15 @@
 // before the table changes and clear the marks after the rebuilt pages are
 // written. Unique orders hold the lowest record number of each key.
 //
+// After a failed sync (of the table, Table::SyncLost, or of an index file)
+// nothing of the table is written any more in the session, and no order is
+// built again in place: the next navigation reads every index file from a
+// copy of its own, its orders built there from the table as the session
+// reads it; the files keep their marks for the next open. Every change of
+// the table is then refused (IoError, FailedFile naming the file whose sync
+// failed), and so are builds (IndexTag, Index, Reindex, DeleteTag, Pack,
+// Zap). A close after it lets the index files go as they are, marked.
+//
 // Sharing the files: a shared area holds the table's index lock as a
 // reader while it has the production index open (taken before it opens),
 // so that no other user makes, replaces or retags it under it (IndexTag).
@@ -135,6 +144,9 @@ public:
     // every record; selects the new order and answers its number in `order`.
     // `appended`: the keys gathered as the records were appended, used when
     // they cover the table (else, or when null, the table is read).
+    // Inside a run to be taken back whole (Table::AllOrNothing) no order is
+    // built (InRun, nothing touched): its records may yet be taken back.
+    // The same holds for Index and Reindex.
     // Shared, a build of the production index (IndexTag, IndexTagAnew,
     // DeleteTag of its tags) holds the table's index lock alone (see
     // Table::LockIndexes): it waits, at most the lock time-out (LockFailed),
@@ -249,8 +261,12 @@ private:
     Status UniqueErase(OrderRef& o, const std::string& key, uint32_t recno);
     Status UniqueInsert(OrderRef& o, const std::string& key, uint32_t recno);
     Status Settle();
+    bool LostSync() const;
+    Status ReadAside();
+    Status Buildable() const;
     Status RebuildAll();
     Status RebuildFile(IndexFile* file);
+    Status LoadOrders(IndexFile* file);
     Status Renumber(bool zap);
     Status ConvertReadOnlyOrders();
     std::string ResolveIndexPath(std::string_view file, const char* ext) const;
@@ -313,6 +329,9 @@ private:
     std::string failedFile_;  // see FailedFile
     std::string refusedFile_; // see RefusedFile
     bool anew_ = false;       // IndexTag makes the file anew (IndexTagAnew)
+    // The file whose failed sync put the index files aside (see ReadAside);
+    // empty while they are the table's own.
+    std::string aside_;
     enum class IndexLock : unsigned char { None, Shared, Alone };
     IndexLock indexLock_ = IndexLock::None;
     std::string note_;

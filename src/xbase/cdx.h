@@ -88,6 +88,7 @@ public:
 
     bool LeftOpen() const override { return leftOpen_; }
     Status ClearLeftOpen() override;
+    bool SyncLost() const override { return syncLost_; }
     Status Hold() override;
     Status HoldRun() override;
     Status Mark() override;

@@ -188,6 +188,10 @@ public:
     virtual bool LeftOpen() const { return false; }
     // After the rebuild: the file is whole again.
     virtual Status ClearLeftOpen() { return Status::Ok; }
+    // A sync of the file failed since it was opened: what it wrote is not
+    // known to be on the disk, and the handle writes no more (see
+    // Area::ReadAside).
+    virtual bool SyncLost() const { return false; }
 
     // ---- crash safety of a change (the work area calls these around every
     // record write and rebuild; see area.h) ----

@@ -199,6 +199,16 @@ public:
         if (s == Status::Ok) leftOpen_ = false;
         return s;
     }
+    // Let go as it is (see IndexFile::Abandon): nothing more is written,
+    // the mark left on the disk for the next open.
+    void Abandon() override {
+        if (fd_ >= 0) ::close(fd_); // every lock of the file goes with it
+        fd_ = -1;
+        held_ = 0;
+        marked_ = headerDirty_ = false;
+        dirty_.clear();
+        cache_.clear();
+    }
     Status Close() override {
         Status s = Status::Ok;
         if (fd_ >= 0) {

@@ -457,6 +457,27 @@ struct Table::Impl : JournalTable {
         syncLost = true;
         if (journal.Whole()) journal.Fail();
     }
+    // An edit whose commit is refused for good (the handle writes no more,
+    // an index could not take it, its write or sync failed): dropped, so
+    // that no later move stores it after all. A new record not yet placed
+    // in the append batch goes with it (the file never held it); one placed
+    // there stays, blank, as after Discard.
+    static Status DropRefused(Table& table, Impl& d, Status refusal) {
+        if (d.appendPending && d.Unplaced(d.recno)) {
+            d.appendPending = d.editing = d.dirty = d.origInMap = false;
+            --d.count;
+            d.LoadPhantom();
+            d.bof = true;
+            return refusal;
+        }
+        if (d.appendPending) {
+            d.SetRec(d.blank.data());
+            d.appendPending = d.editing = d.dirty = d.origInMap = false;
+            return refusal;
+        }
+        table.Discard();
+        return refusal;
+    }
     // Exclusive mode: memo blocks no committed record points to any more
     // (first block, blocks), reused by later memo writes; pack compacts the rest.
     std::vector<std::pair<uint32_t, uint32_t>> memoFree;
@@ -998,6 +1019,9 @@ struct Table::Impl : JournalTable {
 
     Status FlushAll() {
         if (!open || mode.readOnly) return Status::Ok;
+        // A handle whose sync failed writes no more, buffered appends and
+        // header included.
+        if (syncLost && (!appendBuf.empty() || headerDirty)) return Status::IoError;
         if (!FlushAppends()) return Status::IoError;
         if (headerDirty) {
             if (!WriteHeaderCount(diskCount)) return Status::IoError;
@@ -1263,6 +1287,8 @@ struct Table::Impl : JournalTable {
         if (!d.open) return Status::NotOpen;
         if (d.mode.readOnly) return Status::ReadOnly;
         if (d.memoLost) return Status::IoError;
+        // A handle whose sync failed writes no more (FailedFile names the file).
+        if (d.syncLost) return Status::IoError;
         if (d.recno < 1 || d.recno > d.count) return Status::NoRecord;
         if (!d.Solo()) {
             if (!d.HoldsLock(d.recno)) {
@@ -1299,18 +1325,27 @@ struct Table::Impl : JournalTable {
     [[gnu::noinline]] static Status CommitEdit(Table& table, Impl& d) {
         Status result = Status::Ok;
         if (d.dirty) {
-            // The record stays changed in the buffer when the indexes cannot be had.
+            // A handle whose sync failed writes no more: refused before the
+            // indexes are told, FailedFile naming the file.
+            if (d.syncLost) [[unlikely]]
+                return DropRefused(table, d, Status::IoError);
+            // The record stays changed in the buffer when the indexes cannot
+            // be had in time; an index that cannot be written drops it.
             if (!d.appendPending && d.MemoMoveRefused(d.recno) &&
                 d.MovesMemo(d.Orig(), d.Rec().data()))
                 return Status::ReadOnly; // the record stays changed in the buffer
-            if (d.hook && !d.hook->BeginChange(table)) return d.HookRefused();
+            if (d.hook && !d.hook->BeginChange(table)) {
+                const Status refused = d.HookRefused();
+                return refused == Status::IoError ? DropRefused(table, d, refused) : refused;
+            }
             const char* image = d.Rec().data();
             // A change of the deletion flag may hide or show the record.
             if (d.appendPending || d.Orig()[0] != image[0]) ++d.seenChanges;
             if (!d.appendPending && d.hook &&
                 !d.hook->BeforeWrite(table, d.recno, d.Orig(), image)) {
                 d.hook->EndChange(table);
-                return d.HookRefused();
+                const Status refused = d.HookRefused();
+                return refused == Status::IoError ? DropRefused(table, d, refused) : refused;
             }
             // The image in the mapping is replaced by the write: a copy stays
             // for settling memo blocks, and for a write to the file that could
@@ -1332,7 +1367,9 @@ struct Table::Impl : JournalTable {
                 w = Status::IoError;
             if (w != Status::Ok) {
                 if (d.hook) d.hook->EndChange(table);
-                return w;
+                // A sync that failed is never retried into a success: the
+                // edit goes (a write refused alone waits for the next try).
+                return d.syncLost ? DropRefused(table, d, w) : w;
             }
             if (d.hook && !d.hook->AfterWrite(table, d.recno, image, d.appendPending))
                 result = Status::IoError;
@@ -1751,6 +1788,7 @@ Status Table::SetTableFlags(uint8_t flags) {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
     if (d.mode.readOnly) return Status::ReadOnly;
+    if (d.syncLost) return Status::IoError; // writes no more: FailedFile names the file
     unsigned char b = flags;
     d.headerOwed = true;
     if (!d.dbf.WriteAt(28, &b, 1)) return Status::IoError;
@@ -2172,6 +2210,12 @@ Status Table::WriteMemo(int field, std::string_view text) {
     if (!dbf::IsMemoType(f.type)) return Status::WrongType;
     Status s = Impl::BeginPut(d);
     if (s != Status::Ok) return s;
+    // An edit begun before a sync failed: no memo byte is written, and the
+    // commit answers the refusal (FailedFile names the file).
+    if (d.syncLost) [[unlikely]] {
+        if (d.editRefused == Status::Ok) d.editRefused = Status::IoError;
+        return Status::IoError;
+    }
     if (!d.appendPending && d.MemoMoveRefused(d.recno)) return Status::ReadOnly;
     if (!d.memo.IsOpen()) {
         Discard();
@@ -2443,6 +2487,9 @@ Status Table::Append() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
     if (d.mode.readOnly) return Status::ReadOnly;
+    // A handle whose sync failed writes no more: no byte of a new record,
+    // nor the indexes' marks, is written (FailedFile names the file).
+    if (d.syncLost) return Status::IoError;
     Status s = Commit();
     if (!Done(s)) return s;
     if (!d.Solo()) {
@@ -2509,7 +2556,8 @@ Status Table::Append() {
 
 Status Table::AppendRecord(const char* record) {
     Impl& d = *d_;
-    if (d.open && !d.mode.readOnly && d.Solo() && !d.editing && !d.dirty && !d.memoLost)
+    if (d.open && !d.mode.readOnly && d.Solo() && !d.editing && !d.dirty && !d.memoLost &&
+        !d.syncLost)
         return Impl::AppendImage(*this, d, record);
     Status s = Append();
     if (s != Status::Ok) return s;
@@ -2522,7 +2570,7 @@ Status Table::AppendRecords(const char* records, size_t n) {
     const size_t len = d.RecLen();
     if (n == 0) return Status::Ok;
     if (d.open && !d.mode.readOnly && !d.Shared() && !d.editing && !d.dirty && !d.memoLost &&
-        n <= size_t(dbf::kMaxRecords - std::min(d.count, dbf::kMaxRecords)) &&
+        !d.syncLost && n <= size_t(dbf::kMaxRecords - std::min(d.count, dbf::kMaxRecords)) &&
         !d.BatchOverlaps(records, n * len))
         return Impl::AppendImages(*this, d, records, n);
     for (size_t k = 0; k < n; ++k)
@@ -2538,6 +2586,7 @@ Status Table::Pack() {
     if (d.mode.readOnly || !d.mode.exclusive) return Status::ReadOnly;
     // A run to be taken back whole cannot take a pack back: not inside one.
     if (d.journal.Whole()) return Status::InRun;
+    if (d.syncLost) return Status::IoError; // writes no more: FailedFile names the file
     Status s = Impl::LeaveRecord(*this, d);
     if (!Done(s)) return s;
     s = d.FlushAll();
@@ -2679,6 +2728,7 @@ Status Table::Zap() {
     if (d.mode.readOnly || !d.mode.exclusive) return Status::ReadOnly;
     // A run to be taken back whole cannot take a zap back: not inside one.
     if (d.journal.Whole()) return Status::InRun;
+    if (d.syncLost) return Status::IoError; // writes no more: FailedFile names the file
     Discard();
     d.LeaveBatch();
     d.appendBuf.clear();
@@ -2766,6 +2816,7 @@ Status Table::SyncWritten() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
     if (d.mode.readOnly) return Status::Ok;
+    if (d.syncLost) return Status::IoError; // writes no more: FailedFile names the file
     if (Status s = d.RecoverJournal(); s != Status::Ok) return s;
     return d.SyncFiles(true) ? Status::Ok : Status::IoError;
 }

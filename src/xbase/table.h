@@ -331,7 +331,11 @@ public:
     Status Delete();
     Status Recall();
     bool Dirty() const;
-    Status Commit(); // writes a changed record, tells the index hook, releases an automatic lock
+    // Writes a changed record, tells the index hook, releases an automatic
+    // lock. A commit refused for good (an index that cannot be written, a
+    // failed sync) drops the edit, as Discard; one refused for a lock not
+    // had in time keeps it for a later try.
+    Status Commit();
     void Discard();  // forgets uncommitted changes
 
     // Appends a blank record and makes it current (Dirty). In shared mode the
@@ -434,7 +438,12 @@ public:
     // not write back only once, and may have dropped it. Every later Sync,
     // SyncEach, Flush and Release of the table answers IoError and no hold
     // begins (IoError) until the table is closed: no later sync turns the
-    // failure into a success. FailedFile() names the file.
+    // failure into a success. FailedFile() names the file. The handle
+    // writes no more either: Append, AppendRecord(s), an edit's start (a
+    // put, WriteMemo, Delete, Recall, PutRecord), a commit, Pack, Zap,
+    // SetTableFlags and SyncWritten answer IoError before their first byte
+    // (the indexes are not told), and an edit open then is dropped at its
+    // commit, a new record not yet written with it. Reading goes on.
     bool SyncLost() const;
     // Within a hold: the run's last pass begins. It stores each record at
     // most once more, going up the file, so the pages it has passed are

@@ -72,23 +72,20 @@ TEST(DropFailedRow, ARefusedAppendLeavesNoRow) {
                 if (!xbase::Done(s)) DropFailedRow(t, appended);
                 if (nth == 0) writes = refuse.Steps();
                 refused = refuse.Refused();
-                EXPECT_EQ(xbase::Done(s), !refused) << xbase::StatusText(s);
+                // After a failed sync the append is refused before its first byte.
+                EXPECT_EQ(xbase::Done(s), !refused && !c.syncLost) << xbase::StatusText(s);
             }
             if (nth > 0 && !refused) continue;
             table.Close();
             ASSERT_TRUE(table.OpenTable(dir.str(), "ROWS.DBF", "CDX"));
             const std::vector<std::string> found = LiveCodes(table.Data());
-            if (!refused) want.push_back("NEW");
-            // After a failed sync the handle writes nothing more, not even
-            // the mark that takes a refused row back: what is left is what a
-            // kill there leaves, the row whole (its index built again at the
-            // open), never a blank one.
-            std::vector<std::string> whole = want;
-            whole.push_back("NEW");
-            if (c.syncLost && refused && found == whole) continue;
+            if (!refused && !c.syncLost) want.push_back("NEW");
             EXPECT_EQ(found, want);
         }
-        EXPECT_GT(writes, 0) << c.name;
+        if (c.syncLost)
+            EXPECT_EQ(writes, 0) << c.name; // nothing written, not even a mark
+        else
+            EXPECT_GT(writes, 0) << c.name;
     }
 }
 

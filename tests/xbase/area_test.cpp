@@ -278,7 +278,8 @@ TEST(AreaWrites, AFailedSyncOfTheIndexMarkIsAWriteFailureThatStays) {
             EXPECT_EQ(s, Status::IoError);
             EXPECT_STREQ(StatusText(s), "화일을 읽거나 쓸 수 없습니다.");
             EXPECT_EQ(a.table().PhysicalCount(), 4u);
-            EXPECT_EQ(write(a), c.exclusive ? Status::Ok : Status::IoError);
+            // The index writes no more, in any mode: the table takes no change.
+            EXPECT_EQ(write(a), Status::IoError);
             a.table().Discard();
             if (c.held) EXPECT_EQ(a.Release(), Status::IoError);
             EXPECT_EQ(a.Close(), Status::IoError);

@@ -566,6 +566,46 @@ TEST_F(XbaseHold, ASyncThatFailedIsNeverRetriedIntoASuccess) {
         Table* one[] = {&t};
         EXPECT_EQ(Table::SyncEach(one), Status::IoError);
         EXPECT_EQ(a.Hold(), Status::IoError);
+        // Nor does the handle write anything more: every write is refused
+        // before its first byte, and the same session still reads every row
+        // through the order.
+        const auto files = [&] {
+            std::string all;
+            for (const char* name : {"HOLD.DBF", "HOLD.FPT", "HOLD.CDX"})
+                all += vyntest::ReadBytes(dir_.path() / name) + '|';
+            return all;
+        };
+        const std::string bytes = files();
+        const auto edit = [&](auto&& change) {
+            Status s = t.Go(1);
+            if (Done(s)) s = change();
+            if (Done(s)) s = t.Commit();
+            return s;
+        };
+        int order = 0;
+        const std::pair<const char*, std::function<Status()>> writes[] = {
+            {"append", [&] { return t.Append(); }},
+            {"append a record", [&] { return t.AppendRecord(t.BlankRecord()); }},
+            {"put", [&] { return edit([&] { return t.PutString(0, "NEW"); }); }},
+            {"put a record", [&] { return edit([&] { return t.PutRecord(t.BlankRecord()); }); }},
+            {"memo", [&] { return edit([&] { return t.WriteMemo(1, "new memo"); }); }},
+            {"delete", [&] { return edit([&] { return t.Delete(); }); }},
+            {"recall", [&] { return edit([&] { return t.Recall(); }); }},
+            {"reindex", [&] { return a.Reindex(); }},
+            {"tag", [&] { return a.IndexTag("", "MEMO", "F_CODE", "", true, false, order); }},
+            {"tag dropped", [&] { return a.DeleteTag("CODE"); }},
+        };
+        for (const auto& [what, write] : writes) {
+            EXPECT_EQ(write(), Status::IoError) << what;
+            t.Discard();
+        }
+        ASSERT_EQ(a.SetOrder("CODE"), Status::Ok);
+        std::vector<std::string> codes;
+        for (Status s = a.GoTop(); s == Status::Ok && !a.Eof(); s = a.Skip(1))
+            codes.push_back(t.GetTrimmed(0));
+        EXPECT_EQ(codes.size(), t.PhysicalCount());
+        EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+        EXPECT_EQ(files(), bytes) << "a refused write wrote";
         Ignore(a.Close()); // the failure was answered above
         // Opened again, the table is synced as usual.
         ASSERT_EQ(a.Open(path_, kShared), Status::Ok);
@@ -574,6 +614,36 @@ TEST_F(XbaseHold, ASyncThatFailedIsNeverRetriedIntoASuccess) {
         EXPECT_EQ(a.Release(), Status::Ok);
         ASSERT_EQ(a.Close(), Status::Ok);
     }
+}
+
+} // namespace
+
+namespace {
+
+// An order built inside a run to be taken back whole would hold the run's
+// records, which the next open may take back: no build begins there (InRun,
+// no file touched); after the release it builds as usual.
+TEST_F(XbaseHold, NoOrderIsBuiltInsideARunToBeTakenBackWhole) {
+    Area a;
+    ASSERT_EQ(a.Open(path_, kShared), Status::Ok);
+    ASSERT_EQ(a.Hold(), Status::Ok);
+    Table& t = a.table();
+    ASSERT_EQ(t.AllOrNothing(), Status::Ok);
+    ASSERT_EQ(t.Go(3), Status::Ok);
+    ASSERT_EQ(t.PutString(0, "ZZ"), Status::Ok);
+    ASSERT_EQ(t.Commit(), Status::Ok);
+    const std::string cdx = vyntest::ReadBytes(dir_.path() / "HOLD.CDX");
+    int order = 0;
+    EXPECT_EQ(a.IndexTag("", "DESC", "F_CODE", "", true, false, order), Status::InRun);
+    EXPECT_EQ(a.Index("HOLDNTX", "F_CODE", "", false, false, IndexKind::Ntx, order), Status::InRun);
+    EXPECT_EQ(a.Reindex(), Status::InRun);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "HOLDNTX.NTX"));
+    EXPECT_EQ(vyntest::ReadBytes(dir_.path() / "HOLD.CDX"), cdx);
+    ASSERT_EQ(a.Release(), Status::Ok);
+    EXPECT_EQ(a.IndexTag("", "DESC", "F_CODE", "", true, false, order), Status::Ok);
+    ASSERT_EQ(a.GoTop(), Status::Ok);
+    EXPECT_EQ(t.GetTrimmed(0), "ZZ");
+    ASSERT_EQ(a.Close(), Status::Ok);
 }
 
 } // namespace

@@ -65,6 +65,21 @@ protected:
         return (run / "BIG.DBF").string();
     }
 
+    // The rows read through the order NAME from its top (0 when it cannot
+    // be set), and whether they came in key order.
+    static uint32_t RowsInOrder(Area& a, bool& sorted) {
+        sorted = true;
+        if (a.SetOrder("NAME") != Status::Ok) return 0;
+        uint32_t seen = 0;
+        std::string last;
+        for (Status s = a.GoTop(); s == Status::Ok && !a.Eof(); s = a.Skip(1), ++seen) {
+            const std::string name = a.table().GetString("F_NAME");
+            sorted = sorted && last <= name;
+            last = name;
+        }
+        return seen;
+    }
+
     // What the next open finds: the check's faults, and whether every row of
     // the table (none blank) is read through the index. Empty: all is well.
     static std::string Verify(const std::string& path, int wantRows) {
@@ -85,9 +100,9 @@ protected:
             }
         }
         if (a.SetOrder("NAME") != Status::Ok) return said + "no order";
-        uint32_t seen = 0;
-        for (Status s = a.GoTop(); s == Status::Ok && !a.Eof(); s = a.Skip(1))
-            ++seen;
+        bool sorted = true;
+        const uint32_t seen = RowsInOrder(a, sorted);
+        if (!sorted) said += "index out of order; ";
         if (seen != rows)
             said += "index reads " + std::to_string(seen) + " of " + std::to_string(rows) + "; ";
         return said;
@@ -175,15 +190,8 @@ TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteNeverReadsAMarkedIndex) {
         Area r;
         ASSERT_EQ(r.Open(path, OpenMode{.readOnly = true}), Status::Ok);
         marked += !r.Note().empty();
-        ASSERT_EQ(r.SetOrder("NAME"), Status::Ok);
-        uint32_t seen = 0;
-        std::string last;
         bool sorted = true;
-        for (Status s = r.GoTop(); s == Status::Ok && !r.Eof(); s = r.Skip(1), ++seen) {
-            const std::string name = r.table().GetString("F_NAME");
-            sorted = sorted && last <= name;
-            last = name;
-        }
+        const uint32_t seen = RowsInOrder(r, sorted);
         ASSERT_EQ(r.Close(), Status::Ok);
         const bool right = seen == uint32_t(kRows) && sorted;
         wrong += !right;
@@ -199,6 +207,64 @@ TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteNeverReadsAMarkedIndex) {
                 marked, wrong);
     EXPECT_GT(marked, 0);
     EXPECT_EQ(wrong, 0);
+}
+
+// A reader that cannot write, meeting a single-order NTX a writer left
+// marked (an older project's, on a read-only folder), builds its order in a
+// copy of its own: every row in key order, the file left as it is.
+TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteBuildsAMarkedNtxForItself) {
+    const fs::path folder = dir_.path() / "ntx";
+    fs::create_directories(folder);
+    const std::string path = (folder / "OLD.DBF").string();
+    ASSERT_EQ(Table::Create(path, std::vector<FieldDef>{{"F_NAME", 'C', 8, 0}}), Status::Ok);
+    {
+        Area a;
+        ASSERT_EQ(a.Open(path, OpenMode{.exclusive = true}, IndexKind::Ntx), Status::Ok);
+        for (const char* name : {"B", "C", "A"}) {
+            ASSERT_EQ(a.table().Append(), Status::Ok);
+            ASSERT_EQ(a.table().PutString(0, name), Status::Ok);
+        }
+        int order = 0;
+        ASSERT_EQ(a.Index("OLDNAME", "F_NAME", "", false, false, IndexKind::Ntx, order), Status::Ok);
+        ASSERT_EQ(a.Close(), Status::Ok);
+    }
+    {
+        // Rows the order never heard of, and the mark of a change cut short.
+        Table t;
+        ASSERT_EQ(t.Open(path), Status::Ok);
+        for (const char* name : {"D", "0"}) {
+            ASSERT_EQ(t.Append(), Status::Ok);
+            ASSERT_EQ(t.PutString(0, name), Status::Ok);
+        }
+        ASSERT_EQ(t.Close(), Status::Ok);
+        std::string ntx = vyntest::ReadBytes(folder / "OLDNAME.NTX");
+        ntx.replace(1000, 4, "VYNW");
+        vyntest::WriteBytes(folder / "OLDNAME.NTX", ntx);
+    }
+    const std::string was = vyntest::ReadBytes(folder / "OLDNAME.NTX");
+    const fs::path aside = dir_.path() / "aside";
+    fs::create_directories(aside);
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string wasTmp = tmp ? tmp : "";
+    ::setenv("TMPDIR", aside.c_str(), 1);
+    std::vector<std::string> names;
+    {
+        Area r;
+        ASSERT_EQ(r.Open(path, OpenMode{.readOnly = true}, IndexKind::Ntx), Status::Ok);
+        int order = 0;
+        ASSERT_EQ(r.IndexOpen("OLDNAME", order), Status::Ok);
+        ASSERT_EQ(r.SetOrder(order), Status::Ok);
+        for (Status s = r.GoTop(); s == Status::Ok && !r.Eof(); s = r.Skip(1))
+            names.push_back(r.table().GetTrimmed(0));
+        ASSERT_EQ(r.Close(), Status::Ok);
+    }
+    if (tmp)
+        ::setenv("TMPDIR", wasTmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(names, (std::vector<std::string>{"0", "A", "B", "C", "D"}));
+    EXPECT_EQ(vyntest::ReadBytes(folder / "OLDNAME.NTX"), was) << "the reader wrote";
+    EXPECT_TRUE(fs::is_empty(aside)) << "the reader's copy left";
 }
 
 // Shared appends one by one (each its own commit), with one write of the
@@ -329,7 +395,9 @@ TEST_F(XbaseIndexWriteFail, AFailedSyncFailsTheRunNamingItsFile) {
                     ASSERT_EQ(t.PutString("F_NAME", NameOf(kRows + i, 0)), Status::Ok);
                 } else {
                     ASSERT_EQ(t.Go(uint32_t(i * 400)), Status::Ok);
-                    ASSERT_EQ(t.PutString("F_NAME", NameOf(i, 2)), Status::Ok);
+                    // After a failed sync the put is refused: the commit answers it.
+                    const Status put = t.PutString("F_NAME", NameOf(i, 2));
+                    ASSERT_TRUE(put == Status::Ok || put == Status::IoError);
                 }
                 const Status s = t.Commit();
                 answer('c', s);
@@ -337,6 +405,10 @@ TEST_F(XbaseIndexWriteFail, AFailedSyncFailsTheRunNamingItsFile) {
             }
             if (c.held) answer('r', a.Release());
             answer('f', a.Flush());
+            // The same session reads every row through the order, in order.
+            bool sorted = true;
+            EXPECT_EQ(RowsInOrder(a, sorted), a.table().PhysicalCount()) << answers;
+            EXPECT_TRUE(sorted) << answers;
             answer('x', a.Close());
             EXPECT_GE(fail.Syncs(), c.nth) << answers;
         }

@@ -1270,3 +1270,65 @@ TEST_F(XbaseTable, FieldNamesAreFoundByTheirBytes) {
         EXPECT_EQ(t.FieldIndex("N" + std::to_string(1000 + i * 7 + 1)), -1);
     }
 }
+
+namespace {
+
+// A table whose sync failed writes no more: every write of its own, an
+// exclusive session's pack and zap included, answers IoError before its
+// first byte (the files stay as the failed sync found them), naming the
+// file whose sync failed; it still reads.
+TEST_F(XbaseTable, AHandleWhoseSyncFailedWritesNoMore) {
+    const std::string path = Path("LOST.DBF");
+    const std::vector<FieldDef> fields = {{"F_CODE", 'C', 8, 0}, {"F_MEMO", 'M', 10, 0}};
+    ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(path, {.exclusive = true}), Status::Ok);
+    for (const char* code : {"A", "B", "C"}) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        ASSERT_EQ(t.PutString(0, code), Status::Ok);
+        ASSERT_EQ(t.WriteMemo(1, std::string("memo ") + code), Status::Ok);
+    }
+    ASSERT_EQ(t.Go(2), Status::Ok);
+    ASSERT_EQ(t.PutString(0, "B2"), Status::Ok);
+    FailSyncsForTests(1, 0, EIO);
+    EXPECT_EQ(t.Sync(), Status::IoError);
+    FailSyncsForTests(0);
+    ASSERT_TRUE(t.SyncLost());
+    const std::string failed = t.FailedFile();
+    const auto files = [&] {
+        return vyntest::ReadBytes(path) + '|' + vyntest::ReadBytes(Path("LOST.FPT"));
+    };
+    const std::string before = files();
+    const auto edit = [&](auto&& change) {
+        Status s = t.Go(1);
+        if (Done(s)) s = change();
+        if (Done(s)) s = t.Commit();
+        return s;
+    };
+    const std::string three(3 * size_t(t.RecordLength()), ' ');
+    const std::pair<const char*, std::function<Status()>> writes[] = {
+        {"append", [&] { return t.Append(); }},
+        {"append a record", [&] { return t.AppendRecord(t.BlankRecord()); }},
+        {"append records", [&] { return t.AppendRecords(three.data(), 3); }},
+        {"put", [&] { return edit([&] { return t.PutString(0, "NEW"); }); }},
+        {"memo", [&] { return edit([&] { return t.WriteMemo(1, "new memo"); }); }},
+        {"delete", [&] { return edit([&] { return t.Delete(); }); }},
+        {"recall", [&] { return edit([&] { return t.Recall(); }); }},
+        {"flags", [&] { return t.SetTableFlags(1); }},
+        {"pack", [&] { return t.Pack(); }},
+        {"zap", [&] { return t.Zap(); }},
+        {"synced for a rebuild", [&] { return t.SyncWritten(); }},
+    };
+    for (const auto& [what, write] : writes) {
+        EXPECT_EQ(write(), Status::IoError) << what;
+        EXPECT_EQ(t.FailedFile(), failed) << what;
+        t.Discard();
+    }
+    EXPECT_EQ(files(), before) << "a refused write wrote";
+    EXPECT_EQ(t.PhysicalCount(), 3u);
+    ASSERT_EQ(t.Go(2), Status::Ok);
+    EXPECT_EQ(t.GetTrimmed(0), "B2");
+    Ignore(t.Close()); // answered above
+}
+
+} // namespace

@@ -130,15 +130,21 @@ TEST(ReportWriteOut, EveryFailedSyncOrWriteOfTheTakeoffReportStopsItAndIsTold) {
         MacroEngine().ClearVariables();
         return f;
     };
-    // Old or new, one item at a time (as a kill between items leaves it).
+    // Old or new, one item at a time (as a kill between items leaves it),
+    // read by code in the same session and at the next open.
     const auto state = [&]() -> std::string {
-        p.project.Open(false); // as the next open finds it
-        EXPECT_TRUE(p.project.Open(true));
-        const std::vector<double> now = quantities();
-        if (now.size() != after.size()) return "items lost";
-        for (size_t i = 0; i < now.size(); ++i)
-            if (now[i] != before[i] && now[i] != after[i])
-                return "quantity " + std::to_string(now[i]);
+        for (const char* when : {"in the same session", "after opening again"}) {
+            if (when[0] == 'a') {
+                p.project.Open(false); // as the next open finds it
+                EXPECT_TRUE(p.project.Open(true));
+            }
+            const std::vector<double> now = quantities();
+            if (now.size() != after.size())
+                return std::to_string(now.size()) + " items read " + when;
+            for (size_t i = 0; i < now.size(); ++i)
+                if (now[i] != before[i] && now[i] != after[i])
+                    return "quantity " + std::to_string(now[i]) + " " + when;
+        }
         return {};
     };
     int runs = 0, wrong = 0;
