@@ -76,12 +76,8 @@ bool CreateTableFromDef(const std::string& folder, const std::string& name, int 
     std::string file = name + ".DBF";
     if (!FindFileNoCase(folder, file).empty()) return true;
     std::string path = TablePath(folder, file);
-    if (driver != FoxDriver || def.fields.empty())
-        return failed(PathText(fs::path(path)) + "\r" + xbase::StatusText(xbase::Status::BadArgument));
-    xbase::CreateOptions options;
-    options.overwrite = false;
-    if (const xbase::Status s = xbase::Table::Create(path, XbaseFieldDefs(def.fields), options);
-        !xbase::Done(s))
+    if (xbase::Status s = xbase::Status::Ok;
+        !TVynTable::CreateTableFile(path, driver, def.fields, &s))
         return failed(PathText(fs::path(path)) + "\r" + xbase::StatusText(s));
     bool tags = buildTags && !def.tags.empty();
     if (!tags && def.seeds.empty()) return true;

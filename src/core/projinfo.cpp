@@ -132,18 +132,26 @@ void TProjInfo::SetProjPath(const std::string& given) {
 }
 
 bool TProjInfo::Reindex(int tableIndex) {
-    if (tableIndex >= 0 && tableIndex < ProjTableCount) return ReindexTable(tableIndex);
+    if (tableIndex >= 0 && tableIndex < ProjTableCount) return ReindexTable(tableIndex).empty();
     if (tableIndex != TblAll) return false;
     bool ok = true;
     for (int i : {0, 1, 2, 3, 4, 5, 10, 11, 6, 7, 8, 9, 12})
-        ok = ReindexTable(i) && ok;
+        ok = ReindexTable(i).empty() && ok;
     return ok;
 }
 
-bool TProjInfo::ReindexTable(int tableIndex) {
-    if (tableIndex < 0 || tableIndex >= ProjTableCount) return false;
-    bool ok = false;
+std::string TProjInfo::ReindexTable(int tableIndex) {
+    if (tableIndex < 0 || tableIndex >= ProjTableCount)
+        return PathText(std::filesystem::path(ProjPath)) + "\r" +
+               xbase::StatusText(xbase::Status::BadArgument);
+    std::string fault;
     TVynTable& t = Tables[size_t(tableIndex)];
+    std::string dbf;
+    // The first failure is the one told, with the file it came from.
+    const auto noted = [&](xbase::Status s) {
+        if (!xbase::Done(s) && fault.empty()) fault = AreaFaultText(t.Engine(), dbf, s);
+        return xbase::Done(s);
+    };
     try {
         const bool wasOpen = t.Active();
         const int order = wasOpen ? t.IndexOrd() : 1;
@@ -155,38 +163,40 @@ bool TProjInfo::ReindexTable(int tableIndex) {
         auto putBack = [&](int newOrder) {
             if (wasOpen && t.OpenTable(folder, file, "CDX")) t.SetOrder(newOrder);
         };
-        const std::string dbf = FindFileNoCase(folder, file);
+        dbf = FindFileNoCase(folder, file);
         if (dbf.empty()) {
             putBack(order);
             t.SetExclusive(false);
-            return true;
+            return {};
         }
         // The index is made anew only while we hold the table alone: another
         // user's open table must never lose its index under it. The new one
         // takes the old one's place whole.
         xbase::OpenMode mode;
         mode.exclusive = true;
-        if (!xbase::Done(t.Engine().Open(dbf, mode, xbase::IndexKind::Cdx, false))) {
+        if (!noted(t.Engine().Open(dbf, mode, xbase::IndexKind::Cdx, false))) {
             t.Close();
             putBack(order);
             t.SetExclusive(false);
-            return false;
+            return fault;
         }
         int built = 0;
-        ok = xbase::Done(t.Engine().IndexTagAnew("", "CODE", ProjectTableKey(tableIndex), "", false,
-                                                 false, built));
-        ok = xbase::Done(t.Engine().Pack()) && ok;
+        if (noted(t.Engine().IndexTagAnew("", "CODE", ProjectTableKey(tableIndex), "", false,
+                                          false, built)))
+            noted(t.Engine().Pack());
         // closed next: no record is read in it
         xbase::Ignore(t.Engine().SetOrder(0));
         // The close writes out and syncs the packed table and its new index.
-        ok = xbase::Done(t.Engine().Close()) && ok;
+        noted(t.Engine().Close());
         t.Close();
         putBack(1);
     } catch (...) {
-        ok = false;
+        if (fault.empty())
+            fault = PathText(std::filesystem::path(dbf.empty() ? t.Path() : dbf)) + "\r" +
+                    xbase::StatusText(xbase::Status::IoError);
     }
     t.SetExclusive(false);
-    return ok;
+    return fault;
 }
 
 void TProjInfo::Clear() {

@@ -76,9 +76,11 @@ public:
     [[nodiscard]] bool Reindex(int tableIndex);
     // Deletes the table's CDX, builds the tag CODE anew and packs, holding the
     // table alone; the table is left open (order 1) or closed as it was. A
-    // table that cannot be had alone is left as it was (false). A missing
-    // table file is nothing to rebuild (true).
-    [[nodiscard]] bool ReindexTable(int tableIndex);
+    // table that cannot be had alone is left as it was. A missing table file
+    // is nothing to rebuild. Answers empty when done, else the file that
+    // failed (the table, or its memo or index file whose write or sync was
+    // refused), a line break and the reason (as TableFaultText).
+    [[nodiscard]] std::string ReindexTable(int tableIndex);
     // Blanks every register value and closes the tables (a free slot).
     void Clear();
 

@@ -184,13 +184,14 @@ bool MCodeIsOld(TProjInfo& p) {
 
 void MigrateSlotMCode(TProjInfo& p) {
     ProgressStart(ProjTableCount, "Project Table Pack/ReIndex");
-    // Every table is tried; a table left as it was is told with its file.
+    // Every table is tried; a table left as it was is told with the file
+    // that failed and the reason.
     std::string failed;
     bool threw = false;
     try {
         for (int i = 0; i < ProjTableCount; ++i) {
-            if (!p.Reindex(i))
-                failed += PathText(fs::path(TablePath(p.ProjPath, ProjectTableFileName(i)))) + "\r";
+            if (const std::string fault = p.ReindexTable(i); !fault.empty())
+                failed += fault + "\r";
             ProgressStep(1, ProjectTableFileName(i) + "를 Pack/Reindex합니다.");
         }
     } catch (...) {

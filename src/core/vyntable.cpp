@@ -87,6 +87,7 @@ struct TVynTable::Impl {
     bool opened = false;
     int held = 0;                              // Hold() depth
     xbase::Status refused = xbase::Status::Ok; // the last open's failure
+    std::string refusedFile; // the file the last open's failure came from, if known
     std::string workFault;                     // see WorkFault
 };
 
@@ -202,6 +203,11 @@ xbase::Status TVynTable::OpenRefusal() const {
     return d_->refused;
 }
 
+void TVynTable::NoteOpen(Status s) {
+    d_->refused = Done(s) ? Status::Ok : s;
+    d_->refusedFile = Done(s) ? std::string() : ClosedFailedFile(d_->area);
+}
+
 namespace {
 
 // The file a failure is told with: the other file of the table that failed
@@ -221,6 +227,10 @@ std::string TableFaultText(const TVynTable& t, Status s) {
 
 std::string EngineFaultText(const xbase::Table& t, Status s) {
     return FaultText(t.FailedFile(), t.Path(), s);
+}
+
+std::string AreaFaultText(xbase::Area& area, const std::string& tablePath, Status s) {
+    return FaultText(ClosedFailedFile(area), tablePath, s);
 }
 
 std::string ForeignJournalText(const TVynTable& t) {
@@ -252,7 +262,7 @@ bool TVynTable::Open(const std::string& folderIn, const std::string& fileIn,
     d_->kind = indexKind;
     const Status s =
         OpenArea(d_->area, folder, file, indexKind, d_->exclusive, d_->scratch, true, listed);
-    d_->refused = Done(s) ? Status::Ok : s;
+    NoteOpen(s);
     if (!Done(s)) return false;
     d_->opened = true;
     return true;
@@ -266,7 +276,7 @@ bool TVynTable::OpenExclusive(const std::string& folder, const std::string& file
     d_->kind = indexKind;
     d_->exclusive = true;
     Status s = OpenArea(d_->area, folder, file, indexKind, true, d_->scratch);
-    d_->refused = Done(s) ? Status::Ok : s;
+    NoteOpen(s);
     if (!Done(s)) {
         ShowRefusal(folder, file, kInUse, s);
         return false;
@@ -291,7 +301,7 @@ bool TVynTable::Reopen() {
     xbase::Ignore(d_->area.SetOrder(0));
     xbase::Ignore(d_->area.Close());
     const Status s = OpenArea(d_->area, d_->folder, d_->file, d_->kind, d_->exclusive, d_->scratch);
-    d_->refused = Done(s) ? Status::Ok : s;
+    NoteOpen(s);
     if (!Done(s)) {
         d_->opened = false;
         return false;
@@ -341,7 +351,7 @@ bool TVynTable::Release() {
 }
 
 std::string TVynTable::FailedFile() const {
-    if (!Active()) return {};
+    if (!Active()) return d_->refusedFile;
     const std::string& released = d_->area.FailedFile();
     return released.empty() ? d_->area.table().FailedFile() : released;
 }
@@ -498,11 +508,15 @@ bool TVynTable::CreateIndex(const std::string& indexFile, const std::string& tag
 }
 
 bool TVynTable::CreateTableFile(const std::string& path, int driver,
-                                std::span<const FieldDef> fields) {
-    if (driver != FoxDriver || fields.empty()) return false;
-    xbase::CreateOptions options;
-    options.overwrite = false;
-    return Done(xbase::Table::Create(path, XbaseFieldDefs(fields), options));
+                                std::span<const FieldDef> fields, Status* why) {
+    Status s = Status::BadArgument;
+    if (driver == FoxDriver && !fields.empty()) {
+        xbase::CreateOptions options;
+        options.overwrite = false;
+        s = xbase::Table::Create(path, XbaseFieldDefs(fields), options);
+    }
+    if (why) *why = s;
+    return Done(s);
 }
 
 bool TVynTable::CreateTableFile(const std::string& folder, const std::string& fileName, int driver,

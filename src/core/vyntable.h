@@ -36,7 +36,8 @@ public:
     xbase::Area& Engine();
     xbase::Table& Data();
     // The file whose write or sync failed last (the table's, its memo file,
-    // an index file or its journal); empty when none is known.
+    // an index file or its journal), or the one a refused open failed at;
+    // empty when none is known.
     std::string FailedFile() const;
 
     // Folder and file name of the dataset; refused (false) while it is open.
@@ -132,8 +133,9 @@ public:
 
     // Creates a new table file with the fields in order. The driver must be
     // FoxDriver (DBF, CDX, FPT). An existing file is not replaced (false).
+    // `why`, when given, then holds the reason.
     static bool CreateTableFile(const std::string& path, int driver,
-                                std::span<const FieldDef> fields);
+                                std::span<const FieldDef> fields, xbase::Status* why = nullptr);
     // The same for fileName (CP949, a typed report name or the like) in the
     // native folder, put on disk under the name OpenTable looks for.
     static bool CreateTableFile(const std::string& folder, const std::string& fileName, int driver,
@@ -142,6 +144,8 @@ public:
 private:
     bool Open(const std::string& folder, const std::string& fileName, const std::string& indexKind,
               const FolderListing* listed);
+    // Keeps what an open answered (OpenRefusal, and FailedFile while closed).
+    void NoteOpen(xbase::Status s);
     // Closes the table, opens it exclusively (with or without its production
     // index), runs the work and puts the table back as it was.
     bool ExclusiveWork(bool production, const std::function<xbase::Status(xbase::Area&)>& work);
@@ -187,6 +191,9 @@ bool OpenWithTags(TVynTable& table, const std::string& folder, const std::string
 std::string TableFaultText(const TVynTable& t, xbase::Status s);
 // The same for a table opened through the engine alone.
 std::string EngineFaultText(const xbase::Table& t, xbase::Status s);
+// The same for a work area opened through the engine alone on the table at
+// `tablePath`, open or closed since the failure.
+std::string AreaFaultText(xbase::Area& area, const std::string& tablePath, xbase::Status s);
 // When the last open of `t` was refused because the record journal at the
 // table's name is not the table's: TableFaultText with the message that says
 // so and what to do; empty otherwise.

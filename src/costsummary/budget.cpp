@@ -67,6 +67,19 @@ bool DeleteStemFiles(const fs::path& folder, const std::string& stem) {
     return ok;
 }
 
+// The SEQ index of the open table `t` could not be built: the file that
+// failed (the index, or the table or memo file whose write or sync was
+// refused) and the reason.
+std::string IndexFaultText(const TVynTable& t, xbase::Status s) {
+    std::string file = s == xbase::Status::IoError ? t.FailedFile() : std::string();
+    if (file.empty()) {
+        const std::string index = fs::path(t.TableName()).stem().string() + ".CDX";
+        file = FindFileNoCase(t.DatabaseName(), index);
+        if (file.empty()) file = TablePath(t.DatabaseName(), index);
+    }
+    return PathText(fs::path(file)) + "\r인덱스를 만들 수 없습니다. " + xbase::StatusText(s);
+}
+
 std::string RateText(double rate) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.6f", rate);
@@ -276,9 +289,11 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
         failure_ = PathText(found.empty() ? folder / name : fs::path(found)) + "\r" + reason;
         return OpenResult::Failed;
     };
-    auto refused = [&](const std::string& name, const TVynTable& t) {
+    // A table that did not open: the file the failure came from.
+    auto refused = [&](const TVynTable& t) {
         const xbase::Status s = t.OpenRefusal();
-        return failed(name, xbase::StatusText(s == xbase::Status::Ok ? xbase::Status::IoError : s));
+        failure_ = TableFaultText(t, s == xbase::Status::Ok ? xbase::Status::IoError : s);
+        return OpenResult::Failed;
     };
 
     // A first open or a rebuild a kill stopped is finished or undone first,
@@ -291,7 +306,7 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
         TVynTable old;
         if (!old.OpenTable(dir, fs::path(existing).filename().string(), "CDX") &&
             !old.OpenTable(dir, fs::path(existing).filename().string(), "NTX"))
-            return refused(file, old);
+            return refused(old);
         const bool current = old.Data().FieldIndex("F_BIGO") >= 0;
         old.Close();
         // Rebuilt with its rows aside and put in place whole (a cut leaves
@@ -324,22 +339,23 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
     }
     existing = FindFileNoCase(dir, file);
     const std::string name = fs::path(existing).filename().string();
-    if (!table_.OpenTable(dir, name, "CDX")) return refused(file, table_);
+    if (!table_.OpenTable(dir, name, "CDX")) return refused(table_);
     // The tag SEQ, built when the index lacks it (a missing index, or one a
     // cut left before its first pages were written, opens as none).
     if (table_.Engine().TagArea("SEQ") == 0) {
         table_.Close();
         TVynTable t;
         t.SetExclusive(true);
-        if (!t.OpenTable(dir, name, "CDX")) return refused(file, t);
+        if (!t.OpenTable(dir, name, "CDX")) return refused(t);
         int order = 0;
         const xbase::Status s =
             t.Engine().IndexTag("", "SEQ", "Str(F_SEQ,6)", "", false, true, order);
-        if (!xbase::Done(s))
-            return failed(work_ + ".CDX",
-                          std::string("인덱스를 만들 수 없습니다. ") + xbase::StatusText(s));
+        if (!xbase::Done(s)) {
+            failure_ = IndexFaultText(t, s);
+            return OpenResult::Failed;
+        }
         t.Close();
-        if (!table_.OpenTable(dir, name, "CDX")) return refused(file, table_);
+        if (!table_.OpenTable(dir, name, "CDX")) return refused(table_);
     }
     table_.SetOrder(1);
     return Load() ? OpenResult::Ok : failed(file, xbase::StatusText(xbase::Status::IoError));
@@ -399,31 +415,36 @@ bool TBudget::CopySeedLines(TVynTable& work, bool emptyFirst) {
 }
 
 bool TBudget::MakeSeededTable(const std::string& dir) {
+    // Each failure names the file it came from and the reason, by its name
+    // in the folder the table is put in (the private folder it is made in
+    // goes with the failure).
     const std::string file = work_ + ".DBF";
-    const auto fail = [&](const std::string& name, const std::string& reason) {
-        failure_ = PathText(folder_ / name) + "\r" + reason;
-        return false;
-    };
-    if (!CreateTableFromDef(dir, work_, FoxDriver, BudgetWorkDefinition(work_)))
-        return fail(file, "화일을 만들 수 없습니다.");
+    std::string fault;
     TVynTable t;
     t.SetExclusive(true);
-    if (!t.OpenTable(dir, file, "CDX"))
-        return fail(file,
-                    xbase::StatusText(t.OpenRefusal() == xbase::Status::Ok ? xbase::Status::IoError
-                                                                           : t.OpenRefusal()));
     int order = 0;
-    const xbase::Status s = t.Engine().IndexTag("", "SEQ", "Str(F_SEQ,6)", "", false, true, order);
-    if (!xbase::Done(s))
-        return fail(work_ + ".CDX",
-                    std::string("인덱스를 만들 수 없습니다. ") + xbase::StatusText(s));
-    if (!CopySeedLines(t, false)) {
-        const size_t cut = failure_.find('\r');
-        return fail(file, cut == std::string::npos ? xbase::StatusText(xbase::Status::IoError)
-                                                   : failure_.substr(cut + 1));
+    xbase::Status indexed = xbase::Status::Ok;
+    if (!CreateTableFromDef(dir, work_, FoxDriver, BudgetWorkDefinition(work_), true, &fault)) {
+        // told as made
+    } else if (!t.OpenTable(dir, file, "CDX")) {
+        fault = TableFaultText(t, t.OpenRefusal() == xbase::Status::Ok ? xbase::Status::IoError
+                                                                       : t.OpenRefusal());
+    } else if (indexed = t.Engine().IndexTag("", "SEQ", "Str(F_SEQ,6)", "", false, true, order);
+               !xbase::Done(indexed)) {
+        fault = IndexFaultText(t, indexed);
+    } else if (!CopySeedLines(t, false)) {
+        // Said by the hold or the release when empty.
+        fault = failure_.empty() ? TableFaultText(t, xbase::Status::IoError) : failure_;
+    } else if (const xbase::Status c = t.Engine().Close(); !xbase::Done(c)) {
+        // The close writes out and syncs the rows and the index.
+        fault = AreaFaultText(t.Engine(), TablePath(dir, file), c);
     }
     t.Close();
-    return true;
+    if (fault.empty()) return true;
+    const std::string made = PathText(fs::path(dir));
+    if (fault.starts_with(made)) fault = PathText(folder_) + fault.substr(made.size());
+    failure_ = fault;
+    return false;
 }
 
 bool TBudget::Seed() {

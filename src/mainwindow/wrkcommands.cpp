@@ -597,15 +597,17 @@ void TFM_WrkMain::C_SpB_ReFreshClick() {
 void TFM_WrkMain::C_Mni_ProjPackClick() {
     TProjInfo* p = CurrentProject();
     if (!p) return;
-    // Every table is tried; one message at the end names the failure.
-    bool failed = false;
+    // Every table is tried; one message at the end names each table that
+    // failed: the file that failed and the reason.
+    std::string failed;
     ProgressStart(ProjTableCount, "Pack/Reindex");
     for (int i = 0; i < ProjTableCount; ++i) {
-        if (!p->ReindexTable(i)) failed = true;
+        if (const std::string fault = p->ReindexTable(i); !fault.empty()) failed += "\r" + fault;
         ProgressStep(1, ProjectTableFileName(i) + "를 Pack/Reindex합니다.");
     }
     ProgressEnd();
-    if (failed) ShowMessage(MsgKind::Error, "Pack/Reindex중에 오류가  발생했습니다.");
+    if (!failed.empty())
+        ShowMessage(MsgKind::Error, "Pack/Reindex중에 오류가  발생했습니다." + failed, "오류");
 }
 
 void TFM_WrkMain::C_Mni_MngExitClick() {

@@ -266,9 +266,11 @@ std::string PackReindexFault(const fs::path& folder) {
     for (int i = 0; i < ProjTableCount && fault.empty(); ++i) {
         const std::string name = ProjectTableFileName(i);
         ProgressStep(1, name + "를 Pack/Reindex하고 있습니다.");
-        if (FindFileNoCase(folder.string(), name).empty() || !project.ReindexTable(i))
-            fault = PathText(folder / name) + "\rPack/ReIndex도중 오류가 발생했습니다.";
+        fault = FindFileNoCase(folder.string(), name).empty()
+                    ? PathText(folder / name) + "\r" + xbase::StatusText(xbase::Status::NotFound)
+                    : project.ReindexTable(i);
     }
+    if (!fault.empty()) fault = std::string(kPackReindexFailureText) + "\r" + fault;
     ProgressEnd();
     return fault;
 }
@@ -415,8 +417,9 @@ bool LumpSumConvert(const fs::path& folder, bool on) {
 }
 
 bool PackReindexProject(const fs::path& folder) {
-    if (PackReindexFault(folder).empty()) return true;
-    ShowMessage(MsgKind::Error, "Pack/ReIndex도중 오류가 발생했습니다.", "오류");
+    const std::string fault = PackReindexFault(folder);
+    if (fault.empty()) return true;
+    ShowMessage(MsgKind::Error, fault, "오류");
     return false;
 }
 

@@ -87,9 +87,12 @@ bool CopyJLmeData(const std::filesystem::path& source, const std::filesystem::pa
 // opened or a row cannot be written.
 bool LumpSumConvert(const std::filesystem::path& folder, bool on);
 
+// How a failed pack and reindex of a project's tables is told: this text,
+// then the file that failed and the reason, one a line.
+inline constexpr const char* kPackReindexFailureText = "Pack/ReIndex도중 오류가 발생했습니다.";
 // Packs and reindexes the thirteen tables of the folder behind the shared
 // progress window ("Pack/ReIndex"); a missing or refused table stops it with
-// "Pack/ReIndex도중 오류가 발생했습니다." (false).
+// kPackReindexFailureText (false).
 bool PackReindexProject(const std::filesystem::path& folder);
 
 // File copy of a whole project's tables (a missing source file is skipped);

@@ -247,6 +247,7 @@ std::string Area::ProductionPath() const {
 Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool production) {
     Ignore(Close()); // the caller closes first where it must know
     note_.clear();
+    failedFile_.clear(); // a failure of the file opened before is not this one's
     if (kind == IndexKind::Idx) return Status::BadArgument;
     kind_ = kind;
     followProduction_ = production && kind == IndexKind::Cdx;
@@ -1242,6 +1243,12 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     // (Aside files a cut left go first where the lock, or the table held
     // alone, says nobody else's build is under way.)
     CdxFile* cdx = nullptr;
+    // A step of the index file (or of the file made aside for it) that the
+    // system refused names the index, as its users know it.
+    const auto indexFailed = [&](Status st) {
+        if (st == Status::IoError) failedFile_ = path;
+        return st;
+    };
     auto attach = [&](std::unique_ptr<CdxFile> c) -> Status {
         c->SetDurable(durable);
         cdx = c.get();
@@ -1252,8 +1259,11 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
             files_.push_back(std::move(c));
         }
         RefreshOrders();
-        if (asProduction && table_.Mode().exclusive && !(table_.TableFlags() & 0x01))
-            return table_.SetTableFlags(uint8_t(table_.TableFlags() | 0x01));
+        if (asProduction && table_.Mode().exclusive && !(table_.TableFlags() & 0x01)) {
+            const Status f = table_.SetTableFlags(uint8_t(table_.TableFlags() | 0x01));
+            if (f == Status::IoError) failedFile_ = table_.Path(); // the table refused
+            return f;
+        }
         return Status::Ok;
     };
     for (auto& f : files_)
@@ -1267,13 +1277,14 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     if (exists && !anew_ && !CdxFile::NeverWritten(path)) {
         std::unique_ptr<CdxFile> c;
         s = CdxFile::Open(path, false, shared, c);
-        if (s != Status::Ok) return s;
+        if (s != Status::Ok) return indexFailed(s);
         if (Status a = attach(std::move(c)); !Done(a)) return a;
     } else if (!cdx) {
         aside.emplace(path, durable);
-        if (aside->Make(table_.Path(), !shared || guarded) != 0) return Status::IoError;
+        if (aside->Make(table_.Path(), !shared || guarded) != 0)
+            return indexFailed(Status::IoError);
         s = CdxFile::CreateCompound(aside->Path(), false, made);
-        if (s != Status::Ok) return s;
+        if (s != Status::Ok) return indexFailed(s);
         made->SetDurable(false); // synced once whole, as it is put in place
         cdx = made.get();
     }
@@ -1315,16 +1326,16 @@ Status Area::IndexTag(std::string_view file, std::string_view tag, std::string_v
     }
     int tagNo = -1;
     s = cdx->AddTag(info, build.type, *batch, tagNo);
-    if (s != Status::Ok) return s;
+    if (s != Status::Ok) return indexFailed(s);
     if (made) {
         s = made->Close();
         made.reset();
         bool taken = false;
         if (s == Status::Ok && !aside->Place(exists, taken)) s = Status::IoError;
-        if (s != Status::Ok) return s;
+        if (s != Status::Ok) return indexFailed(s);
         std::unique_ptr<CdxFile> c;
         s = CdxFile::Open(path, false, shared, c);
-        if (s != Status::Ok) return s;
+        if (s != Status::Ok) return indexFailed(s);
         if (Status a = attach(std::move(c)); !Done(a)) return a;
         // Another user made the file meanwhile: the tag goes into theirs.
         if (taken)
@@ -1531,7 +1542,10 @@ Status Area::RebuildAll() {
             Status r = f->Release();
             if (s == Status::Ok) s = r;
         }
-        if (s != Status::Ok && result == Status::Ok) result = s;
+        if (s != Status::Ok && result == Status::Ok) {
+            result = s;
+            if (s == Status::IoError) failedFile_ = f->Path(); // the file refused
+        }
     }
     note_ = note;
     ForgetPlaces();
@@ -1604,6 +1618,7 @@ Status Area::Renumber(bool zap) {
     for (auto& f : files_) {
         if (f->ReadOnly()) continue;
         Status m = f->Mark();
+        if (m == Status::IoError) failedFile_ = f->Path(); // the file refused
         if (m != Status::Ok) return m;
     }
     Status s = zap ? table_.Zap() : table_.Pack();

@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
+#include <functional>
+#include <cerrno>
 
 #include "core/catalog.h"
 #include "core/catalogcreate.h"
@@ -15,7 +19,9 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/fulldisk.h"
 #include "support/testutil.h"
+#include "xbase/fileio.h"
 #include "xbase/table.h"
 
 namespace vyn {
@@ -247,12 +253,88 @@ TEST_F(SlotTest, ReindexLeavesATableHeldElsewhereAlone) {
     AddDeletedRecord(p, TblQCode);
     xbase::Table other; // another user has the table open
     ASSERT_EQ(other.Open(dir + "/QCODE.DBF"), xbase::Status::Ok);
-    EXPECT_FALSE(p.ReindexTable(TblQCode));
+    // Told with the table and the reason.
+    EXPECT_EQ(p.ReindexTable(TblQCode), PathText(fs::path(dir) / "QCODE.DBF") + "\r" +
+                                            xbase::StatusText(xbase::Status::InUse));
     EXPECT_FALSE(p.Reindex(TblAll)); // the others are rebuilt, this one is not
     EXPECT_TRUE(fs::exists(fs::path(dir) / "QCODE.CDX"));
     EXPECT_EQ(RecordCount(dir, TblQCode), 1);
     EXPECT_TRUE(p.Table(TblQCode).Active());
     EXPECT_EQ(p.Table(TblQCode).IndexOrd(), 1);
+}
+
+// A write or a sync of the rebuild that the disk refuses: the rebuild
+// answers the file that failed (the table or its index, as the program
+// names it: never a file made aside) and the reason, whichever write or sync
+// of it it was.
+TEST_F(SlotTest, ReindexTellsTheFileWhoseWriteOrSyncFailed) {
+    const std::string dir = Folder("FAIL");
+    TProjInfo p;
+    p.SetProjPath(dir);
+    ASSERT_TRUE(p.Open(true));
+    const std::string told = "\r" + std::string(xbase::StatusText(xbase::Status::IoError));
+    // One rebuild with a failure; its answer, or "" when nothing failed. The
+    // project is opened again after (a table whose sync failed takes no more
+    // writes until then).
+    const auto rebuild = [&](const std::function<void()>& failOn,
+                             const std::function<bool()>& failOff) -> std::optional<std::string> {
+        for (int n = 0; n < 3; ++n)
+            AddDeletedRecord(p, TblNCode1); // the pack rewrites the table
+        failOn();
+        const std::string answer = p.ReindexTable(TblNCode1);
+        if (!failOff()) return std::nullopt;
+        p.Open(false);
+        EXPECT_TRUE(p.Open(true));
+        return answer;
+    };
+    const auto names = [&](const std::string& answer, const std::string& file) {
+        const std::string upper = UpperAscii(answer);
+        return upper.find("/" + file) != std::string::npos && answer.ends_with(told);
+    };
+    int failures = 0;
+    for (const std::string file : {"NCODE1.DBF", "NCODE1.CDX"}) {
+        int writes = 0;
+        {
+            vyntest::FailedWriteFor count(file, 0);
+            ASSERT_EQ(p.ReindexTable(TblNCode1), "");
+            writes = count.Steps();
+        }
+        for (int n = 1; n <= writes; ++n) {
+            std::unique_ptr<vyntest::FailedWriteFor> refuse;
+            const auto answer = rebuild(
+                [&] { refuse = std::make_unique<vyntest::FailedWriteFor>(file, n); },
+                [&] {
+                    const bool refused = refuse->Refused();
+                    refuse.reset();
+                    return refused;
+                });
+            if (!answer) continue;
+            ++failures;
+            EXPECT_TRUE(names(*answer, file)) << file << " write " << n << ": " << *answer;
+        }
+    }
+    // Every sync in turn, the index's made aside among them.
+    for (int k = 0;; ++k) {
+        uint64_t from = 0;
+        const auto answer = rebuild(
+            [&] {
+                from = xbase::SyncCount();
+                xbase::FailSyncsForTests(1, k, EIO);
+            },
+            [&] {
+                xbase::FailSyncsForTests(0);
+                return xbase::SyncCount() - from > uint64_t(k);
+            });
+        if (!answer) {
+            EXPECT_GT(k, 0) << "never synced";
+            break;
+        }
+        ++failures;
+        EXPECT_TRUE(names(*answer, "NCODE1.DBF") || names(*answer, "NCODE1.CDX") ||
+                    names(*answer, "NCODE1.FPT"))
+            << "sync " << k + 1 << ": " << *answer;
+    }
+    EXPECT_GT(failures, 0);
 }
 
 TEST_F(SlotTest, SetProjPathMovesOpenTables) {

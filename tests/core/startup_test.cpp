@@ -12,6 +12,7 @@
 #include "platform/cp949.h"
 #include "platform/paths.h"
 #include "startup_fixture.h"
+#include "xbase/status.h"
 
 namespace vyntest {
 namespace {
@@ -324,8 +325,12 @@ TEST_F(OldMCodeTest, OldMCodeRebuildNamesATableItCouldNotReindex) {
     vyn::xbase::Table other;
     ASSERT_TRUE(vyn::xbase::Done(other.Open((folder / "QCODE.DBF").string())));
     ASSERT_TRUE(Start());
-    EXPECT_EQ(msgs_.texts(), std::vector<std::string>{vyn::PathText(folder / "QCODE.DBF") +
-                                                      "\rPack/ReIndex중에 오류가  발생했습니다."});
+    // The table and the reason.
+    EXPECT_EQ(msgs_.texts(),
+              std::vector<std::string>{
+                  vyn::PathText(folder / "QCODE.DBF") + "\r" +
+                  vyn::xbase::StatusText(vyn::xbase::Status::InUse) +
+                  "\rPack/ReIndex중에 오류가  발생했습니다."});
     int width = 0, decimals = 0;
     ASSERT_TRUE(HasField(folder / "MCODE.DBF", "F_CS01", width, decimals));
     EXPECT_EQ(decimals, 3);

@@ -16,11 +16,13 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "costsummary/budget.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/rptlib.h"
 #include "reports/framework/rptmemo.h"
 #include "support/filerecorder.h"
+#include "support/fulldisk.h"
 #include "support/runfaults.h"
 #include "xbase/fileio.h"
 
@@ -379,6 +381,55 @@ TEST_F(BudgetTest, FirstOpenKilledOrCutLeavesNoStatementOrTheWholeOne) {
     EXPECT_EQ(cuts.bad, 0) << "of " << cuts.states << " states; first: " << cuts.first;
     RecordProperty("killed", killed);
     RecordProperty("states", cuts.states);
+}
+
+// The first open makes the work table seeded, with each write of the table
+// and of its index refused in turn: the open fails and names the file the
+// refused write was for, with the reason.
+TEST_F(BudgetTest, AFirstOpenThatCannotWriteNamesTheFileThatFailed) {
+    const auto removeTable = [&] {
+        b.Close();
+        for (const char* ext : {".DBF", ".CDX", ".FPT"})
+            fs::remove(dir.path() / (std::string("RKSBY") + ext));
+    };
+    const std::string reason = xbase::StatusText(xbase::Status::IoError);
+    int failures = 0;
+    size_t whole = 0;
+    for (const std::string suffix : {"RKSBY.DBF", "RKSBY.CDX"}) {
+        SCOPED_TRACE(suffix);
+        int writes = 0;
+        {
+            removeTable();
+            FailedWriteFor count(suffix, 0);
+            ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+            writes = count.Steps();
+            whole = b.lines.size();
+        }
+        EXPECT_GT(writes, 0);
+        for (int n = 1; n <= writes; ++n) {
+            removeTable();
+            TBudget::OpenResult r;
+            bool refused = false;
+            {
+                FailedWriteFor refuse(suffix, n);
+                r = b.Open(dir.path(), "RPTB09", seeds.path());
+                refused = refuse.Refused();
+            }
+            if (!refused) continue;
+            if (r == TBudget::OpenResult::Ok) {
+                // A step that took no byte (the new file cut to nothing):
+                // the statement stands whole.
+                EXPECT_EQ(b.lines.size(), whole) << "write " << n;
+                continue;
+            }
+            ++failures;
+            const std::string told = b.FailureText();
+            EXPECT_NE(UpperAscii(told).find(suffix), std::string::npos)
+                << "write " << n << ": " << told;
+            EXPECT_TRUE(told.ends_with(reason)) << "write " << n << ": " << told;
+        }
+    }
+    EXPECT_GT(failures, 0);
 }
 
 // A work table beside the index an earlier version's cut left unwritten

@@ -25,6 +25,8 @@
 #include "panellayer/commandmap.h"
 #include "panellayer/workhooks.h"
 #include "platform/gui/qtext.h"
+#include "platform/paths.h"
+#include "xbase/status.h"
 
 namespace {
 
@@ -250,7 +252,10 @@ TEST_F(CommandsTest, ProjectPackGoesOnPastATableHeldElsewhere) {
     ASSERT_EQ(c, 'y');
     w.C_Mni_ProjPackClick();
     ASSERT_EQ(messages.shown().size(), 1u);
-    EXPECT_EQ(messages.shown()[0].text, "Pack/Reindex중에 오류가  발생했습니다.");
+    // The held table is named, with the reason.
+    EXPECT_EQ(messages.shown()[0].text,
+              "Pack/Reindex중에 오류가  발생했습니다.\r" + vyn::PathText(table) + "\r" +
+                  vyn::xbase::StatusText(vyn::xbase::Status::InUse));
     // The tables after the held one were done: their index is there and usable.
     EXPECT_FALSE(vyn::FindFileNoCase(vyn::ProjSlot(1)->ProjPath, "QCODE.CDX").empty());
 }

@@ -9,6 +9,8 @@
 
 #include "core/codescheme.h"
 #include "platform/cp949.h"
+#include "platform/paths.h"
+#include "xbase/status.h"
 #include "projects_fixture.h"
 #include "runfailures.h"
 
@@ -329,8 +331,11 @@ TEST_F(ProjCopyTest, TableHelpers) {
     fs::remove(src / "GCODE.DBF"); // the count ends there
     EXPECT_EQ(vyn::CountProjectRecords(src), 13);
 
+    // The missing table is named, with the reason.
     EXPECT_FALSE(vyn::PackReindexProject(src));
-    EXPECT_EQ(msgs.texts().back(), "Pack/ReIndex도중 오류가 발생했습니다.");
+    EXPECT_EQ(msgs.texts().back(), "Pack/ReIndex도중 오류가 발생했습니다.\r" +
+                                       vyn::PathText(src / "GCODE.DBF") + "\r" +
+                                       vyn::xbase::StatusText(vyn::xbase::Status::NotFound));
 
     const fs::path other = MakeProjectFolder("OTHER");
     for (const char* f : {"ESC_F1.DBF", "EJBIMK.CDX", "FILE1.DBF", "ECODE.DBF", "NOTE.TXT"})

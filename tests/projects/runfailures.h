@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "support/fulldisk.h"
 #include "support/runstops.h"
@@ -74,9 +75,11 @@ inline void CheckFailedRun(const FailedRun& c, vyn::ScriptedMessages& msgs, cons
     for (const std::string& d : c.doneTexts)
         done = done || said.find(d) != std::string::npos;
     if (done) t.Note(t.saidDone, what + " said done: " + said);
+    // A file as the program spells it ("SysTree.Dbf") names it too.
+    const std::string upper = vyn::UpperAscii(said);
     bool named = false;
     for (const char* ext : {".DBF", ".FPT", ".CDX", ".RJ$", ".RB$"})
-        named = named || said.find(ext) != std::string::npos;
+        named = named || upper.find(ext) != std::string::npos;
     if (!named) t.Note(t.unnamed, what + " named no file: " + said);
     if (const std::string wrong = c.left(); !wrong.empty())
         t.Note(t.wrongState, what + " left " + wrong);

@@ -1,10 +1,7 @@
 #pragma once
-// A disk full for one file: while a FullDiskFor lives, a file whose name
-// ends in `suffix` (whatever the letter case) takes no byte past the size it
-// has at each of the engine's write steps, as on a full disk, once it holds
-// any (the header of a file made meanwhile goes in); every other file is
-// written as usual. The process's file size limit does it (its
-// signal ignored), set at each step for the file the step is about to change.
+// Writes and syncs of one file that the disk refuses: a full disk
+// (FullDiskFor), one write refused (FailedWriteFor), one sync failed
+// (FailedSyncFor).
 
 #include <csignal>
 #include <string>
@@ -18,21 +15,45 @@
 
 namespace vyntest {
 
-class FullDiskFor {
+// The process's file size limit taken over while it lives, with the
+// engine's step hook that sets it (its signal ignored); all put back at the
+// end.
+class SizeLimitHook {
 public:
-    explicit FullDiskFor(std::string suffix) {
-        Suffix() = std::move(suffix);
+    SizeLimitHook(const SizeLimitHook&) = delete;
+    SizeLimitHook& operator=(const SizeLimitHook&) = delete;
+
+protected:
+    explicit SizeLimitHook(vyn::xbase::WriteStepHook step) {
         getrlimit(RLIMIT_FSIZE, &Unlimited());
         handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        vyn::xbase::SetWriteStepHook(&Step);
+        vyn::xbase::SetWriteStepHook(step);
     }
-    ~FullDiskFor() {
+    ~SizeLimitHook() {
         vyn::xbase::SetWriteStepHook(nullptr);
         setrlimit(RLIMIT_FSIZE, &Unlimited());
         std::signal(SIGXFSZ, handler_);
     }
-    FullDiskFor(const FullDiskFor&) = delete;
-    FullDiskFor& operator=(const FullDiskFor&) = delete;
+    static rlimit& Unlimited() {
+        static rlimit limit{};
+        return limit;
+    }
+
+private:
+    void (*handler_)(int) = nullptr;
+};
+
+// A disk full for one file: while a FullDiskFor lives, a file whose name
+// ends in `suffix` (whatever the letter case) takes no byte past the size it
+// has at each of the engine's write steps, as on a full disk, once it holds
+// any (the header of a file made meanwhile goes in); every other file is
+// written as usual. The process's file size limit does it (its
+// signal ignored), set at each step for the file the step is about to change.
+class FullDiskFor : SizeLimitHook {
+public:
+    explicit FullDiskFor(std::string suffix) : SizeLimitHook(&Step) {
+        Suffix() = std::move(suffix);
+    }
 
     // Whether descriptor `fd` names a file whose name ends in `suffix`.
     static bool Names(int fd, const std::string& suffix) {
@@ -47,10 +68,6 @@ private:
         static std::string suffix;
         return suffix;
     }
-    static rlimit& Unlimited() {
-        static rlimit limit{};
-        return limit;
-    }
     static std::string Upper(std::string s) {
         for (char& c : s)
             if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
@@ -63,7 +80,42 @@ private:
             limit.rlim_cur = static_cast<rlim_t>(st.st_size);
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    void (*handler_)(int) = nullptr;
+};
+
+// The steps of one kind (writes or syncs) of a file whose name ends in a
+// suffix, counted from 1 as the engine takes them, to find the nth. Kept for
+// the one hook the engine has: one counter lives at a time.
+class NthStepOf {
+public:
+    NthStepOf(const NthStepOf&) = delete;
+    NthStepOf& operator=(const NthStepOf&) = delete;
+
+protected:
+    NthStepOf(std::string suffix, int nth) {
+        Suffix() = std::move(suffix);
+        Nth() = nth;
+        Seen() = 0;
+    }
+    ~NthStepOf() = default;
+    // Whether the step about to be taken on `fd` is the nth of `kind`.
+    static bool IsNth(vyn::xbase::StepKind kind, int fd) {
+        return vyn::xbase::StepKindNow() == kind && fd >= 0 && FullDiskFor::Names(fd, Suffix()) &&
+               ++Seen() == Nth();
+    }
+    static int& Seen() {
+        static int seen = 0;
+        return seen;
+    }
+
+private:
+    static std::string& Suffix() {
+        static std::string suffix;
+        return suffix;
+    }
+    static int& Nth() {
+        static int nth = 0;
+        return nth;
+    }
 };
 
 // One write refused: while a FailedWriteFor lives, the `nth` write step (from
@@ -71,97 +123,48 @@ private:
 // as a full disk's ENOSPC or an EIO fails it: nothing of it written); every
 // other write goes through. Steps() tells how many such steps there were,
 // so that a first pass with nth 0 counts them for a loop over each.
-class FailedWriteFor {
+class FailedWriteFor : NthStepOf, SizeLimitHook {
 public:
-    FailedWriteFor(std::string suffix, int nth) {
-        Suffix() = std::move(suffix);
-        Nth() = nth;
-        Seen() = 0;
+    FailedWriteFor(std::string suffix, int nth)
+        : NthStepOf(std::move(suffix), nth), SizeLimitHook(&Step) {
         Failed() = false;
-        getrlimit(RLIMIT_FSIZE, &Unlimited());
-        handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        vyn::xbase::SetWriteStepHook(&Step);
     }
-    ~FailedWriteFor() {
-        vyn::xbase::SetWriteStepHook(nullptr);
-        setrlimit(RLIMIT_FSIZE, &Unlimited());
-        std::signal(SIGXFSZ, handler_);
-    }
-    FailedWriteFor(const FailedWriteFor&) = delete;
-    FailedWriteFor& operator=(const FailedWriteFor&) = delete;
     int Steps() const { return Seen(); }
     bool Refused() const { return Failed(); }
 
 private:
-    static std::string& Suffix() {
-        static std::string suffix;
-        return suffix;
-    }
-    static int& Nth() {
-        static int nth = 0;
-        return nth;
-    }
-    static int& Seen() {
-        static int seen = 0;
-        return seen;
-    }
     static bool& Failed() {
         static bool failed = false;
         return failed;
     }
-    static rlimit& Unlimited() {
-        static rlimit limit{};
-        return limit;
-    }
     static void Step(int fd) {
         rlimit limit = Unlimited();
-        if (vyn::xbase::StepKindNow() == vyn::xbase::StepKind::Write && fd >= 0 &&
-            FullDiskFor::Names(fd, Suffix()) && ++Seen() == Nth()) {
+        if (IsNth(vyn::xbase::StepKind::Write, fd)) {
             limit.rlim_cur = 0; // every byte past 0: the whole write
             Failed() = true;
         }
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    void (*handler_)(int) = nullptr;
 };
 
 // One sync failed: while a FailedSyncFor lives, the `nth` sync (from 1) of
 // a file whose name ends in `suffix` fails as a disk that cannot write its
 // pages fails it (EIO); every other sync goes through.
-class FailedSyncFor {
+class FailedSyncFor : NthStepOf {
 public:
-    FailedSyncFor(std::string suffix, int nth) {
-        Suffix() = std::move(suffix);
-        Nth() = nth;
-        Seen() = 0;
+    FailedSyncFor(std::string suffix, int nth) : NthStepOf(std::move(suffix), nth) {
         vyn::xbase::SetWriteStepHook(&Step);
     }
     ~FailedSyncFor() {
         vyn::xbase::SetWriteStepHook(nullptr);
         vyn::xbase::FailSyncsForTests(0);
     }
-    FailedSyncFor(const FailedSyncFor&) = delete;
-    FailedSyncFor& operator=(const FailedSyncFor&) = delete;
     int Syncs() const { return Seen(); }
 
 private:
-    static std::string& Suffix() {
-        static std::string suffix;
-        return suffix;
-    }
-    static int& Nth() {
-        static int nth = 0;
-        return nth;
-    }
-    static int& Seen() {
-        static int seen = 0;
-        return seen;
-    }
     // Called just before the sync of `fd`: the next DataSync fails.
     static void Step(int fd) {
-        if (vyn::xbase::StepKindNow() == vyn::xbase::StepKind::Sync && fd >= 0 &&
-            FullDiskFor::Names(fd, Suffix()) && ++Seen() == Nth())
-            vyn::xbase::FailSyncsForTests(1);
+        if (IsNth(vyn::xbase::StepKind::Sync, fd)) vyn::xbase::FailSyncsForTests(1);
     }
 };
 

@@ -309,11 +309,10 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
     bool built = false;
     {
         TVynTable report;
-        report.SetExclusive(true); // held alone for the run of writes
-        // Made afresh by every build: like the other reports' tables it is
-        // not synced, the system writes it out in its own time (a write that
-        // fails still fails the build).
-        report.SetScratch(true);
+        // Held alone for the run of writes. Its rows and layout are written
+        // out and synced before a page is shown from them (StoreRptLayout): a
+        // power cut after that never leaves a damaged report.
+        report.SetExclusive(true);
         if (report.OpenTable(run.ReportFolder, run.ReportName + ".DBF", "CDX") && report.Hold()) {
             run.ReportTable = &report;
             run.Sweep = &sweep;

@@ -68,6 +68,15 @@ private:
     vyn::ScriptedMessages& answers_;
 };
 
+// A comparison report built by one builder family: its code, its builder,
+// the stages it names (PROJLIST) and how many.
+struct CompareCase {
+    const char* code;
+    vyn::rpt::CompareBuilder build;
+    const char* list;
+    int stages;
+};
+
 class Stages {
 public:
     explicit Stages(int count) {
@@ -96,6 +105,19 @@ public:
     }
     void Lines(int stage, const CaseRows& rows) {
         AddRows((*this)[stage].Table(vyn::TblNCode1), kLineFields, rows);
+    }
+    // Two bill items on every stage (a heading and a priced item), three
+    // lines between them (an analysis and two materials), the amounts
+    // growing by stage: rows for every builder family.
+    void TwoItemsEachStage() {
+        for (int i = 1; i <= Count(); ++i) {
+            const std::string amount = std::to_string(100 * i);
+            Heads(i, {{"A01", "..토공", "", "식", "1", amount, "0", "0"},
+                      {"A02", "철근", "HD13", "TON", "2", amount, "0", "0"}});
+            Lines(i, {{"A01", "1", "H0012", "타설", "M3", "10", "5", "0", amount, "50", "0", ""},
+                      {"A01", "2", "M0001", "레미콘", "M3", "1", "0", "0", "30", "0", "0", ""},
+                      {"A02", "1", "M0002", "철근", "TON", "1", "0", "0", amount, "0", "0", ""}});
+        }
     }
 
     // The delivered layout of the code fitted by the option dialog to the

@@ -26,20 +26,8 @@ namespace {
 
 TEST(ReportWriteFailure, StopsTheBuildWithTheMessage) {
     Stages s(4);
-    for (int i = 1; i <= 4; ++i) {
-        const std::string amount = std::to_string(100 * i);
-        s.Heads(i, {{"A01", "..토공", "", "식", "1", amount, "0", "0"},
-                    {"A02", "철근", "HD13", "TON", "2", amount, "0", "0"}});
-        s.Lines(i, {{"A01", "1", "H0012", "타설", "M3", "10", "5", "0", amount, "50", "0", ""},
-                    {"A01", "2", "M0001", "레미콘", "M3", "1", "0", "0", "30", "0", "0", ""},
-                    {"A02", "1", "M0002", "철근", "TON", "1", "0", "0", amount, "0", "0", ""}});
-    }
-    struct Case {
-        const char* code;
-        CompareBuilder build;
-        const char* list;
-        int stages;
-    } cases[] = {
+    s.TwoItemsEachStage();
+    const vyntest::CompareCase cases[] = {
         {"RPTD01", BuildRptD01, "ST1|ST2|", 2},           // item walk
         {"RPTD03", BuildRptD03, "ST1|ST2|", 2},           // item walk, change columns
         {"RPTD04", BuildRptD04, "ST1|ST2|", 2},           // record rows
@@ -47,7 +35,7 @@ TEST(ReportWriteFailure, StopsTheBuildWithTheMessage) {
         {"RPTD08", BuildRptD08, "ST1|ST2|ST3|ST4|", 4},   // escalation's record rows
     };
     ScriptedMessages msgs;
-    for (const Case& c : cases) {
+    for (const vyntest::CompareCase& c : cases) {
         SCOPED_TRACE(c.code);
         s.Catalogue(c.code, s.Memo(c.code, c.stages, c.list));
         CompareRunOptions o = s.Options();

@@ -23,26 +23,14 @@ namespace {
 TEST(ReportWriteOut, EveryFailedSyncOrWriteOfAComparisonStopsItAndIsTold) {
     vyntest::TempFoldersInMemory inMemory;
     Stages s(4);
-    for (int i = 1; i <= 4; ++i) {
-        const std::string amount = std::to_string(100 * i);
-        s.Heads(i, {{"A01", "..토공", "", "식", "1", amount, "0", "0"},
-                    {"A02", "철근", "HD13", "TON", "2", amount, "0", "0"}});
-        s.Lines(i, {{"A01", "1", "H0012", "타설", "M3", "10", "5", "0", amount, "50", "0", ""},
-                    {"A01", "2", "M0001", "레미콘", "M3", "1", "0", "0", "30", "0", "0", ""},
-                    {"A02", "1", "M0002", "철근", "TON", "1", "0", "0", amount, "0", "0", ""}});
-    }
-    struct Case {
-        const char* code;
-        CompareBuilder build;
-        const char* list;
-        int stages;
-    } cases[] = {
+    s.TwoItemsEachStage();
+    const vyntest::CompareCase cases[] = {
         {"RPTD01", BuildRptD01, "ST1|ST2|", 2},           // item walk
         {"RPTD04", BuildRptD04, "ST1|ST2|", 2},           // record rows
         {"RPTD07", BuildRptD07, "ST1|ST2||ST3|ST4||", 4}, // yearly change
         {"RPTD08", BuildRptD08, "ST1|ST2|ST3|ST4|", 4},   // escalation
     };
-    for (const Case& c : cases) {
+    for (const vyntest::CompareCase& c : cases) {
         SCOPED_TRACE(c.code);
         s.Catalogue(c.code, s.Memo(c.code, c.stages, c.list));
         std::string file;
@@ -72,12 +60,24 @@ TEST(ReportWriteOut, EveryFailedSyncOrWriteOfAComparisonStopsItAndIsTold) {
                     if (s[i].Table(index).Held()) return "stage table held";
             return {};
         };
-        // The table is made afresh by every build and never synced: its
-        // writes are what can fail.
         vyntest::FailEachReportStep(
-            {file, run, {file + ".DBF", file + ".FPT"}, [] {}, held, true, false}, runs, wrong);
+            {file, run, {file + ".DBF", file + ".FPT"}, [] {}, held, true, true}, runs, wrong);
         EXPECT_GT(runs, 0);
         EXPECT_EQ(wrong, 0);
+        // The report table itself reaches the disk before a page is shown:
+        // its own sync failed stops the build and is told.
+        for (const std::string& suffix : {file + ".DBF", file + ".FPT"}) {
+            ScriptedMessages msgs;
+            vyntest::ReportRun f;
+            int synced = 0;
+            {
+                vyntest::FailedSyncFor fail(suffix, 1);
+                f = run(msgs);
+                synced = fail.Syncs();
+            }
+            EXPECT_GE(synced, 1) << suffix << " never synced";
+            EXPECT_EQ(vyntest::ReportRunFault(f, {}, true, true), "") << suffix;
+        }
     }
 }
 

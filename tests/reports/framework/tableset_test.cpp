@@ -69,6 +69,16 @@ std::vector<std::string> Hidden(const fs::path& folder) {
     return names;
 }
 
+// The private folders a recovery kept under "<table>.kept-...".
+std::vector<std::string> Kept(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().filename().string().find(".kept-") != std::string::npos)
+            names.push_back(e.path().string());
+    return names;
+}
+
 // The memo of the first record, as the table is opened after a reboot.
 std::string FirstMemo(const fs::path& folder, const std::string& file, const char* field) {
     xbase::SetBootForTests("after a power cut");
@@ -251,11 +261,17 @@ TEST_F(RptCopyTest, AKillOrAPowerCutLeavesTheOldTableOrTheNewWhole) {
             const fs::path target = root / c.target, backup = runs.path() / "backup";
             fs::remove_all(backup);
             fs::copy(target, backup, fs::copy_options::recursive);
-            c.next(target);
-            c.next(backup);
+            {
+                // Finished or undone without a word: nothing is kept aside.
+                ScriptedMessages msgs;
+                c.next(target);
+                c.next(backup);
+                EXPECT_EQ(msgs.texts(), std::vector<std::string>{}) << what;
+            }
             EXPECT_EQ(TableSet(backup, stem), TableSet(target, stem)) << what;
             ExpectWhole(target, what);
             EXPECT_TRUE(Hidden(target).empty()) << what;
+            EXPECT_EQ(Kept(target), std::vector<std::string>{}) << what;
             EXPECT_TRUE(copy(root)) << what;
             EXPECT_EQ(TableSet(target, stem), fresh) << what;
         };
