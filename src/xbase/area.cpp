@@ -202,31 +202,30 @@ std::string WithoutExtension(std::string p) {
 }
 
 // A copy of the CDX (or IDX) at `path` for this handle alone (writable,
-// under its own file name in a folder of its own in the temporary folder,
-// both gone once it is open): where a reader that cannot write builds the
-// orders of a file a failed or killed writer left marked, the file itself
-// left as it is.
+// without a name in the temporary folder, so that a kill leaves nothing
+// there): where a reader that cannot write builds the orders of a file a
+// failed or killed writer left marked, the file itself left as it is.
 Status OpenCdxAside(const std::string& path, std::unique_ptr<CdxFile>& out) {
     const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (from < 0) return Status::IoError;
     const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/vyn-index-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) {
-        ::close(from);
-        return Status::IoError;
+    const std::string dir = tmp && *tmp ? tmp : "/tmp";
+    int to = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (to < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        // A file system without unnamed files: the name goes at once.
+        std::string name = dir + "/vyn-index-XXXXXX";
+        to = ::mkostemp(name.data(), O_CLOEXEC);
+        if (to >= 0) ::unlink(name.c_str());
     }
-    // The same file name: a single-order file names its order after it.
-    const std::string name = dir + "/" + fs::path(path).filename().string();
-    const int to = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     struct stat st {};
     std::vector<char> buf;
     const bool ok = to >= 0 && ::fstat(from, &st) == 0 && CopyAt(from, to, 0, uint64_t(st.st_size), buf);
     ::close(from);
-    if (to >= 0) ::close(to);
-    Status s = ok ? CdxFile::Open(name, false, false, out) : Status::IoError;
-    if (to >= 0) ::unlink(name.c_str());
-    ::rmdir(dir.c_str());
-    return s;
+    if (!ok) {
+        if (to >= 0) ::close(to);
+        return Status::IoError;
+    }
+    return CdxFile::OpenCopy(to, path, out);
 }
 } // namespace
 
