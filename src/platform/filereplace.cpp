@@ -286,11 +286,14 @@ bool AsideFile::Place() {
     ::close(fd_);
     fd_ = -1;
     if (error_) return false;
-    // The new file stands: a folder sync that fails now leaves it in place
-    // (only a power cut before the folder reaches the disk could still take
-    // it back), and the save is not called failed.
-    SyncPath(FolderOf(target_));
+    // The new file stands, but until its folder reaches the disk a power cut
+    // may still take it back: a folder sync that fails is a failed write.
+    const bool synced = SyncPath(FolderOf(target_)) == 0;
     Leftovers().Wrote(target_);
+    if (!synced) {
+        Fail(kRefusedNotDurable);
+        return false;
+    }
     if (t_lastFailure.given == given_ || t_lastFailure.target == target_) t_lastFailure = {};
     return true;
 }

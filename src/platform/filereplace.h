@@ -26,6 +26,9 @@ inline constexpr int kRefusedPipe = -2;         // a FIFO
 inline constexpr int kRefusedSocket = -3;
 inline constexpr int kRefusedDevice = -4;  // a character or block device
 inline constexpr int kRefusedNewLink = -5; // a link made at the name while the file was written
+// The new file stands in place, but its folder could not be synced: a
+// power cut may still take it back to the old one.
+inline constexpr int kRefusedNotDurable = -6;
 
 // The file the writer writes for `file`: `file` itself when it is a regular
 // file or nothing stands there; through a link, the regular file the link
@@ -37,10 +40,11 @@ std::filesystem::path FileToWrite(const std::filesystem::path& file, int& error)
 // Writes `bytes` as the whole new content of `file`: written aside under a
 // temporary name (".<name>.XXXXXX", unique to this write) in the same
 // folder, synced, renamed over the old file, and the folder synced. The old
-// file is never removed first. True once the new file stands (a folder sync
-// that fails after the rename does not undo that). False on failure with the
-// old file as it was (and, when `error` is given, the errno or refusal of
-// the step that failed); the folder must exist.
+// file is never removed first. True once the new file stands and its
+// folder is synced. False on failure (and, when `error` is given, the errno
+// or refusal of the step that failed), the old file as it was; except after
+// a folder sync that failed (kRefusedNotDurable): the new file stands, but
+// a power cut may still take it back. The folder must exist.
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes,
                          int* error = nullptr);
 
@@ -53,7 +57,8 @@ bool CreateFileContents(const std::filesystem::path& file, std::string_view byte
 // A file a user keeps, written in pieces: the new content goes into
 // ".<name>.XXXXXX" beside the file written (`FileToWrite`), and `Place`
 // syncs it, renames it over that file (permission bits carried over) and
-// syncs the folder. Not placed, the aside file goes with the object and
+// syncs the folder (a failed folder sync fails `Place`, the new file in
+// place: kRefusedNotDurable). Not placed, the aside file goes with the object and
 // the file is left as it was. While the object lives its aside file is
 // held (locked), so another write of the same file never takes it for a
 // leftover.
@@ -71,7 +76,7 @@ public:
     const std::filesystem::path& Path() const { return aside_; }
     // The errno or refusal of the step that failed, 0 while none has.
     int Error() const { return error_; }
-    // True once the new file stands in place.
+    // True once the new file stands in place and its folder is synced.
     bool Place();
     // The content could not be written (`error`, the errno of that step):
     // nothing is placed, and the reason a failure gives is that error.

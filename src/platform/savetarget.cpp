@@ -59,6 +59,9 @@ std::string ReasonOf(int error) {
         return "장치 화일에는 저장할 수 없습니다.";
     case kRefusedNewLink:
         return "저장하는 동안 그 이름에 링크가 생겨 저장하지 않았습니다.";
+    case kRefusedNotDurable:
+        return "새 내용으로 바꾸었으나 디스크에 기록되었는지 확인하지 못했습니다. 정전이 되면 "
+               "이전 내용으로 돌아갈 수 있습니다.";
     default:
         return "화일을 쓸 수 없습니다. (오류 " + std::to_string(error) + ")";
     }

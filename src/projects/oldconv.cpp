@@ -115,13 +115,13 @@ bool IsOldProjectFile(const fs::path& p) {
 }
 
 // The new set's files in the build folder replace the old project's files in
-// the folder: the old ones are moved aside first and come back on failure.
+// the folder: the old ones are moved aside first and come back on failure
+// (a kill leaves them aside for the next conversion to put back).
 bool CommitNewSet(const fs::path& build, const fs::path& folder) {
     std::error_code ec;
-    const fs::path aside = folder / ".PREV$";
-    fs::remove_all(aside, ec);
-    if (!fs::create_directories(aside, ec)) return false;
-    std::vector<std::pair<fs::path, fs::path>> moved, placed;
+    const fs::path aside = folder / kMovedAsideFolder;
+    if (!PutBackSetAside(folder, aside) || !fs::create_directories(aside, ec)) return false;
+    std::vector<std::pair<fs::path, fs::path>> placed;
     bool ok = true;
     std::vector<fs::path> old;
     for (const auto& e : fs::directory_iterator(folder, ec))
@@ -140,7 +140,6 @@ bool CommitNewSet(const fs::path& build, const fs::path& folder) {
             ok = false;
             break;
         }
-        moved.emplace_back(f, aside / f.filename());
     }
     if (ok)
         for (const auto& e : fs::directory_iterator(build, ec)) {
@@ -153,15 +152,18 @@ bool CommitNewSet(const fs::path& build, const fs::path& folder) {
             }
             placed.emplace_back(e.path(), to);
         }
+    // The new set on the disk before the old one goes.
+    if (ok && SyncPath(folder) != 0) ok = false;
     if (!ok) {
         std::error_code e;
         for (const auto& [from, to] : placed)
             fs::rename(to, from, e);
-        for (const auto& [from, to] : moved)
-            fs::rename(to, from, e);
+        // What cannot go back stays aside for the next conversion.
+        xbase::Ignore(PutBackSetAside(folder, aside)); // the run fails either way
+        return false;
     }
     fs::remove_all(aside, ec);
-    return ok;
+    return true;
 }
 
 class Progress {
@@ -480,6 +482,14 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
     Progress progress(options.showProgress);
     progress.Start(2, "데이타변환");
     progress.Step("데이타 크기를 체크하고 있습니다.");
+    // A conversion killed while it replaced the tables is undone first.
+    if (!PutBackSetAside(folder, folder / kMovedAsideFolder)) {
+        progress.End();
+        ShowMessage(MsgKind::Error,
+                    "데이타 변환에 실패하였습니다.\r" + PathText(folder / kMovedAsideFolder),
+                    "오류");
+        return false;
+    }
     const bool v3 = version == "3";
     std::vector<std::string> required = {"FILE1.DBF", "FILE2.DBF", "MCODE.DBF", "LCODE.DBF",
                                          "ECODE.DBF"};

@@ -14,6 +14,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
+#include "platform/filereplace.h"
 #include "platform/msgbox.h"
 #include "xbase/table.h"
 
@@ -434,6 +435,24 @@ bool CopyProjectFiles(const fs::path& source, const fs::path& target) {
     for (auto& f : WithExtensions({"ESC_F1", "ESC_F2"}, {".DBF", ".FPT", ".CDX"}))
         files.push_back(f);
     return CopyFiles(source, target, files).empty();
+}
+
+bool PutBackSetAside(const fs::path& folder, const fs::path& aside) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(aside, ec))) return true;
+    std::vector<fs::path> back;
+    for (const auto& e : fs::directory_iterator(aside, ec))
+        if (e.is_regular_file()) back.push_back(e.path());
+    if (ec) return false;
+    for (const fs::path& f : back) {
+        const std::string name = f.filename().string();
+        const std::string there = FindFileNoCase(folder.string(), name);
+        fs::rename(f, there.empty() ? folder / name : fs::path(there), ec);
+        if (ec) return false;
+    }
+    if (SyncPath(folder) != 0) return false;
+    fs::remove_all(aside, ec);
+    return !ec;
 }
 
 void DeleteProjectFiles(const fs::path& folder) {

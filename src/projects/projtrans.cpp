@@ -226,6 +226,11 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
         Fail("프로젝트 변환에 실패 하였습니다.", "오류");
         return false;
     }
+    // A conversion in place killed while it replaced the tables is undone first.
+    if (!PutBackSetAside(old, old / kMovedAsideFolder)) {
+        Fail("프로젝트 변환에 실패 하였습니다.", "오류", PathText(old / kMovedAsideFolder));
+        return false;
+    }
 
     // Where the project goes, and the private folder it is built in.
     std::string targetStored;
@@ -377,18 +382,15 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
         committed = !ec;
     } else if (committed) {
         // The old tables are moved aside first and come back if anything fails.
-        const fs::path aside = old / ".PREV$";
-        fs::remove_all(aside, ec);
-        fs::create_directories(aside, ec);
-        std::vector<std::pair<fs::path, fs::path>> moved, placed;
+        // A kill leaves them aside for the next conversion to put back.
+        const fs::path aside = old / kMovedAsideFolder;
+        committed = PutBackSetAside(old, aside) && fs::create_directories(aside, ec);
+        std::vector<fs::path> placed;
         for (const TableStep& step : kTables)
             for (const fs::path& f : FilesOfBase(old, ProjectTableBaseName(step.index))) {
+                if (!committed) break;
                 fs::rename(f, aside / f.filename(), ec);
-                if (ec) {
-                    committed = false;
-                    break;
-                }
-                moved.emplace_back(f, aside / f.filename());
+                committed = !ec;
             }
         if (committed)
             for (const auto& e : fs::directory_iterator(build, ec)) {
@@ -399,16 +401,19 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
                     committed = false;
                     break;
                 }
-                placed.emplace_back(e.path(), to);
+                placed.push_back(to);
             }
+        // The new set on the disk before the old one goes.
+        if (committed && SyncPath(old) != 0) committed = false;
         if (!committed) {
             std::error_code e;
-            for (const auto& [from, to] : placed)
+            for (const fs::path& to : placed)
                 fs::remove(to, e);
-            for (const auto& [from, to] : moved)
-                fs::rename(to, from, e);
+            // What cannot go back stays aside for the next conversion.
+            xbase::Ignore(PutBackSetAside(old, aside)); // the run fails either way
+        } else {
+            fs::remove_all(aside, ec);
         }
-        fs::remove_all(aside, ec);
     }
     if (!committed) {
         discard();

@@ -368,12 +368,22 @@ Status CdxFile::SetKeyType(int tag, KeyType type) {
 
 Status CdxFile::Open(const std::string& path, bool readOnly, bool shared,
                      std::unique_ptr<CdxFile>& out) {
+    const int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Status::NotFound : Status::IoError;
+    return OpenAt(fd, path, readOnly, shared, out);
+}
+
+Status CdxFile::OpenCopy(int fd, const std::string& path, std::unique_ptr<CdxFile>& out) {
+    return OpenAt(fd, path, false, false, out);
+}
+
+Status CdxFile::OpenAt(int fd, const std::string& path, bool readOnly, bool shared,
+                       std::unique_ptr<CdxFile>& out) {
     std::unique_ptr<CdxFile> f(new CdxFile());
     f->path_ = path;
     f->readOnly_ = readOnly;
     f->shared_ = shared;
-    f->fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (f->fd_ < 0) return errno == ENOENT ? Status::NotFound : Status::IoError;
+    f->fd_ = fd;
     Status s = f->Begin(false);
     if (s != Status::Ok) return s;
     s = f->ReadHeaderAndTags();

@@ -36,6 +36,11 @@ public:
     // Opens an existing CDX or IDX (told apart by the header).
     static Status Open(const std::string& path, bool readOnly, bool shared,
                        std::unique_ptr<CdxFile>& out);
+    // Opens, writable and for this handle alone, a copy of the file at
+    // `path` that has no name of its own: `fd` (taken over, closed on
+    // failure too). `Path()` names the file it is a copy of, whose file name
+    // a single-order file names its order after.
+    static Status OpenCopy(int fd, const std::string& path, std::unique_ptr<CdxFile>& out);
     // Whether the compound file at `path` was cut before its first pages
     // reached the disk: empty, its header (as much of it as there is) all
     // zeros, or the tag directory's first page, where the header puts it,
@@ -107,6 +112,8 @@ public:
 
 private:
     CdxFile();
+    static Status OpenAt(int fd, const std::string& path, bool readOnly, bool shared,
+                         std::unique_ptr<CdxFile>& out);
     Status ReadHeaderAndTags();
     // `marked`: the file holds the intent mark (its root may lie past its end).
     // `have`: the header's 1024 bytes when already read.

@@ -261,20 +261,25 @@ TEST(FileReplace, TheWritersAndTheSaveCheckAgreeOnEveryKindOfTarget) {
 }
 
 // After a failed step the reason is that step's error, never a guess at the
-// disk; a folder sync that fails once the new file stands is no failed save.
-TEST(FileReplace, AFailedStepGivesItsOwnReasonAndAFailedFolderSyncIsNoFailure) {
+// disk; a folder sync that fails once the new file stands is a failed save
+// that says the new content is there but may not survive a power cut.
+TEST(FileReplace, AFailedStepGivesItsOwnReasonAndAFailedFolderSyncIsAFailure) {
     TempDir dir;
     const fs::path file = dir.path() / u8"조경집계1.Jib";
     WriteBytes(file, "old");
     struct Case {
         InjectedFault fault;
-        std::string reason; // empty: the save stands
+        std::string reason;
+        bool stands = false; // the new content in place all the same
     } cases[] = {
         {{FileCall::Write, 1, ENOSPC}, "디스크에 빈 공간이 없습니다."},
         {{FileCall::Write, 1, EIO}, "디스크를 읽고 쓰는 중에 입출력 오류가 났습니다."},
         {{FileCall::Sync, 1, EIO}, "디스크를 읽고 쓰는 중에 입출력 오류가 났습니다."},
         {{FileCall::Rename, 1, EROFS}, "읽기 전용 디스크입니다."},
-        {{FileCall::Sync, 2, EIO}, ""}, // the folder's, after the rename
+        {{FileCall::Sync, 2, EIO}, // the folder's, after the rename
+         "새 내용으로 바꾸었으나 디스크에 기록되었는지 확인하지 못했습니다. 정전이 되면 이전 "
+         "내용으로 돌아갈 수 있습니다.",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -284,14 +289,13 @@ TEST(FileReplace, AFailedStepGivesItsOwnReasonAndAFailedFolderSyncIsNoFailure) {
                           [&] {
                               int error = 0;
                               const bool saved = ReplaceFileContents(file, bytes, &error);
-                              if (c.reason.empty()) return saved;
                               return !saved && FileWriteReason(file, error) == c.reason &&
                                      FileWriteFailure("집계표", file).ends_with(c.reason);
                           },
                           {c.fault});
         EXPECT_EQ(rec.faultsInjected, 1);
         EXPECT_EQ(rec.exitCode, 0);
-        EXPECT_EQ(ReadBytes(file), c.reason.empty() ? bytes : "old");
+        EXPECT_EQ(ReadBytes(file), c.stands ? bytes : "old");
         WriteBytes(file, "old");
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);

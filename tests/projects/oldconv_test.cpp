@@ -251,6 +251,31 @@ TEST_F(OldProjectTest, MissingFilesAndFailuresChangeNothing) {
     EXPECT_TRUE(fs::exists(folder / "FILE2.DBF"));
 }
 
+// A conversion killed while it replaced the tables leaves old ones moved
+// aside and some new ones in their place: the next conversion puts the old
+// ones back first and converts the project as it was.
+TEST_F(OldProjectTest, AConversionKilledWhileReplacingIsUndoneByTheNextOne) {
+    MakeOld("P", false, false);
+    Register("OLD", ".\\DATA\\P");
+    const auto before = Snapshot();
+    ASSERT_TRUE(ConvertOldProject("3", "OLD", folder));
+    const auto converted = Snapshot();
+
+    for (const auto& e : fs::directory_iterator(folder))
+        fs::remove_all(e.path());
+    const fs::path aside = folder / ".PREV$";
+    fs::create_directories(aside);
+    for (const auto& [name, bytes] : before) {
+        const bool moved = name.starts_with("FILE") || name.starts_with("MCODE");
+        WriteBytes((moved ? aside : folder) / name, bytes);
+    }
+    WriteBytes(folder / "NCODE2.DBF", converted.at("NCODE2.DBF"));
+    ScriptedMessages script;
+    ASSERT_TRUE(ConvertOldProject("3", "OLD", folder)) << ::testing::PrintToString(script.texts());
+    EXPECT_EQ(Snapshot(), converted);
+    EXPECT_FALSE(fs::exists(aside));
+}
+
 TEST_F(OldProjectTest, EquipmentCategories) {
     MakeOld("P", false, false);
     MakeTable("ESC_BIMK", {C("BIM_BIMOK", 2), C("BIM_DES", 20), C("BIM_LME", 1), N("ESC_SEQ", 5)},

@@ -243,6 +243,37 @@ TEST_F(Old41Test, AFailureAtAnyStepChangesNothing) {
         }
 }
 
+// A conversion in place killed while it replaced the tables leaves old ones
+// moved aside and some new ones in their place: the next conversion puts the
+// old ones back first and converts the project as it was.
+TEST_F(Old41Test, AConversionInPlaceKilledWhileReplacingIsUndoneByTheNextOne) {
+    const fs::path old = MakeOld41("ROAD");
+    Register("ROAD", ".\\DATA\\ROAD");
+    const auto before = Snapshot(old);
+    fs::path folder = old;
+    std::vector<fs::path> opened;
+    ASSERT_TRUE(ConvertOldInPlace(folder, opened));
+    const auto converted = Snapshot(old);
+
+    for (const auto& e : fs::directory_iterator(old))
+        fs::remove_all(e.path());
+    const fs::path aside = old / ".PREV$";
+    fs::create_directories(aside);
+    const std::string moved = ProjectTableBaseName(TblNCode2),
+                      placed = ProjectTableFileName(TblNCode1);
+    int movedFiles = 0;
+    for (const auto& [name, bytes] : before) {
+        const bool out = fs::path(name).stem() == moved || name == placed;
+        movedFiles += out;
+        WriteBytes((out ? aside : old) / name, bytes);
+    }
+    ASSERT_GT(movedFiles, 1);
+    WriteBytes(old / placed, converted.at(placed));
+    ASSERT_TRUE(ConvertOldInPlace(folder, opened));
+    EXPECT_EQ(Snapshot(old), converted);
+    EXPECT_FALSE(fs::exists(aside));
+}
+
 TEST_F(Old41Test, InPlaceKeepsTheCarriedFilesAndReportsRefusedMemos) {
     const fs::path old = MakeOld41("ROAD");
     Register("ROAD", ".\\DATA\\ROAD");

@@ -11,6 +11,8 @@
 #include "xbase/table.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -160,7 +162,8 @@ TEST_F(XbaseIndexWriteFail, AHeldRunsFailedPageWriteLeavesNoDamagedIndex) {
 // turn, the writer gone: a reader that cannot write, opening before any
 // writer rebuilds the index, never reads a marked index as it is. It reads
 // every row through the order, in order, and leaves the index file as it
-// found it.
+// found it. Its copy never has a name in the temporary folder (a kill would
+// leave it there).
 TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteNeverReadsAMarkedIndex) {
     const std::string path = (dir_.path() / "run" / "BIG.DBF").string();
     const fs::path cdx = dir_.path() / "run" / "BIG.CDX";
@@ -183,6 +186,9 @@ TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteNeverReadsAMarkedIndex) {
     const char* tmp = std::getenv("TMPDIR");
     const std::string wasTmp = tmp ? tmp : "";
     ::setenv("TMPDIR", aside.c_str(), 1);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, aside.c_str(), IN_CREATE | IN_MOVED_TO), 0);
     int marked = 0, wrong = 0;
     for (int nth = 1; nth <= steps; ++nth) {
         WithFailedWrite(nth, run);
@@ -198,7 +204,11 @@ TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteNeverReadsAMarkedIndex) {
         EXPECT_TRUE(right) << "write " << nth << " of " << steps << ": " << seen << " rows";
         EXPECT_EQ(vyntest::ReadBytes(cdx), was) << "write " << nth << ": the reader wrote";
         EXPECT_TRUE(fs::is_empty(aside)) << "write " << nth << ": the reader's copy left";
+        alignas(inotify_event) char events[4096];
+        EXPECT_LE(::read(watch, events, sizeof events), 0)
+            << "write " << nth << ": the reader's copy had a name";
     }
+    ::close(watch);
     if (tmp)
         ::setenv("TMPDIR", wasTmp.c_str(), 1);
     else
