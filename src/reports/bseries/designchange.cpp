@@ -228,8 +228,10 @@ bool MergeDesignChangeTables(LineTableRun& run, TProjInfo& initialProject, TVynT
                                     ReportFields()))
         return false;
     TVynTable report;
-    report.SetExclusive(true); // held alone for the run of writes
-    report.SetScratch(true);   // made afresh by every build: never synced
+    // Held alone for the run of writes; its rows are written out and synced
+    // before a page is shown from them: a power cut after that never leaves
+    // a damaged report.
+    report.SetExclusive(true);
     if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
     xbase::Table& out = report.Data();
     xbase::Table& a = initial.Data();

@@ -265,8 +265,10 @@ bool BuildRptB05(LineTableRun& run, int sortChoice, int remarkChoice, int newPag
                                               B05Fields()),
                    TablePath(run.reportFolder, run.fileName + ".DBF"));
     TVynTable report;
-    report.SetExclusive(true); // held alone for the run of writes
-    report.SetScratch(true);   // made afresh by every build: never synced
+    // Held alone for the run of writes; its rows are written out and synced
+    // before a page is shown from them: a power cut after that never leaves
+    // a damaged report.
+    report.SetExclusive(true);
     if (!report.OpenTable(run.reportFolder, run.fileName + ".DBF", "CDX")) return false;
     B05Builder(run, report, sortChoice, remarkChoice, newPageChoice).Run();
     RequireRptWrite(report.Data(), report.Engine().Flush()); // rows buffered until now

@@ -153,6 +153,21 @@ TEST(ReportWriteOut, EveryFailedSyncOrWriteOfTheTakeoffReportStopsItAndIsTold) {
         {"RPTB05", run, {"QCODE.DBF", "RPTB05_T1.DBF"}, prepare, state, false}, runs, wrong);
     EXPECT_GT(runs, 0);
     EXPECT_EQ(wrong, 0);
+    // The report table itself reaches the disk before a page is shown: its
+    // own sync failed stops the build and is told.
+    {
+        prepare();
+        ScriptedMessages msgs;
+        vyntest::ReportRun f;
+        int synced = 0;
+        {
+            vyntest::FailedSyncFor fail("RPTB05_T1.DBF", 1);
+            f = run(msgs);
+            synced = fail.Syncs();
+        }
+        EXPECT_GE(synced, 1) << "the report table was never synced";
+        EXPECT_EQ(vyntest::ReportRunFault(f, {}, true, true), "");
+    }
     MacroEngine().ClearVariables();
     CalcErrorList.clear();
 }
