@@ -1457,6 +1457,15 @@ bool WriteJibToBill(TProjInfo& project, TAutoJib& jib) {
     xbase::Table& b = bill.Data();
     const int billOrder = bill.IndexOrd();
     const uint32_t billBack = bill.RecNo();
+    // The bill keeps a tag on the item code in its compound index (built
+    // here, before the run: no order is built inside it).
+    xbase::Status tagWhy = xbase::Status::Ok;
+    if (CreateIndexTag(bill, "F_CODE", "F_CODE", "", &tagWhy) < 0) {
+        ShowMessage(MsgKind::Error, TableFaultText(bill, tagWhy));
+        bill.SetOrder(billOrder);
+        if (billBack) bill.Go(billBack);
+        return false;
+    }
     bill.SetOrder(0);
     // The head item's own lines (not those of an earlier application).
     bool found = false;

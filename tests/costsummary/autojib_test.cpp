@@ -684,6 +684,14 @@ TEST_F(AutoJibBillTest, WritesAfterTheHighestSeqAndReplacesAnEarlierRun) {
     j.Calculate();
     ASSERT_TRUE(WriteJibToBill(p, j));
     EXPECT_TRUE(j.applied);
+    // The bill's compound index keeps a tag on the item code beside its own.
+    {
+        const xbase::Area& a = p.Table(TblNCode1).Engine();
+        std::vector<std::string> tags;
+        for (int o = 1; o <= a.OrderCount(); ++o)
+            tags.push_back(a.Order(o)->name + "=" + a.Order(o)->keyExpr);
+        EXPECT_NE(std::find(tags.begin(), tags.end(), "F_CODE=F_CODE"), tags.end());
+    }
     const std::vector<std::string> bill = Lines(TblNCode1);
     ASSERT_EQ(bill.size(), 4u);
     EXPECT_EQ(bill[0], "250|M1|own||");
