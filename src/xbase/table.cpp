@@ -416,6 +416,11 @@ struct Table::Impl : JournalTable {
     // record is written with some of its new fields and not others; a move
     // lets it go, as it lets a lost memo go. See EditRefused.
     Status editRefused = Status::Ok;
+    // A commit a move (or the table's work as a whole) made and that was
+    // refused for good (the edit dropped): the next Commit answers it, so
+    // that a run whose puts are answered at its Commit never takes a
+    // refused write for done.
+    Status leftRefused = Status::Ok;
     // Number puts that did not fit their field (NumberOverflows).
     uint64_t numberOverflows = 0;
     static Status CountOverflow(Impl& d, Status s) {
@@ -1318,7 +1323,14 @@ struct Table::Impl : JournalTable {
     static Status LeaveRecord(Table& table, Impl& d) {
         d.memoLost = false;
         d.editRefused = Status::Ok;
-        return table.Commit();
+        return KeepRefusal(d, table.Commit());
+    }
+    // A commit made for the caller (by a move, a delete or a recall) that
+    // was refused for good, its edit dropped: kept for the next Commit too.
+    static Status KeepRefusal(Impl& d, Status s) {
+        if (s == Status::IoError && !d.editing && !d.dirty) [[unlikely]]
+            d.leftRefused = s;
+        return s;
     }
 
     // Commit with an edit open: the record written and the index hook told.
@@ -1659,7 +1671,7 @@ Status Table::Close() {
     // An edit a failed commit left goes with the table: an edit exists only
     // on an open table (Commit and BeginEdit answer on that).
     d.dirty = d.editing = d.appendPending = d.origInMap = d.memoLost = false;
-    d.editRefused = Status::Ok;
+    d.editRefused = d.leftRefused = Status::Ok;
     d.syncLost = false; // the next open starts from what the disk holds
     d.fields.clear();
     d.memoFields.clear();
@@ -2426,7 +2438,7 @@ Status Table::Delete() {
     if (s != Status::Ok) return s;
     d_->Rec()[0] = '*';
     d_->dirty = true;
-    return Commit();
+    return Impl::KeepRefusal(*d_, Commit());
 }
 
 Status Table::Recall() {
@@ -2434,7 +2446,7 @@ Status Table::Recall() {
     if (s != Status::Ok) return s;
     d_->Rec()[0] = ' ';
     d_->dirty = true;
-    return Commit();
+    return Impl::KeepRefusal(*d_, Commit());
 }
 
 bool Table::Dirty() const {
@@ -2452,6 +2464,8 @@ Status Table::Commit() {
     // Most calls (every move commits first) find nothing to write; an edit
     // exists only on an open table, so this answers as the checks in order would.
     if (!d.editing && !d.dirty) [[likely]] {
+        if (d.leftRefused != Status::Ok) [[unlikely]]
+            return std::exchange(d.leftRefused, Status::Ok);
         if (d.memoLost) [[unlikely]] {
             d.memoLost = false;
             return Status::IoError; // the edit a failed memo write dropped

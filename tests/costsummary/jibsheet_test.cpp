@@ -656,7 +656,9 @@ TEST_F(JibCalcTest, EveryFailedSyncOrWriteFailsTheCalculation) {
         if (now == before) return std::string("old");
         if (now == after) return std::string("new");
         for (const auto& [row, value] : now)
-            if (value != before.at(row) && value != after.at(row)) return row + " holds " + value;
+            if ((!before.count(row) || value != before.at(row)) &&
+                (!after.count(row) || value != after.at(row)))
+                return row + " holds " + value;
         return std::string("kill");
     };
     // The held sheet's records are stored through its mapping, where no
