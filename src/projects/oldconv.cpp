@@ -162,7 +162,9 @@ bool CommitNewSet(const fs::path& build, const fs::path& folder) {
         xbase::Ignore(PutBackSetAside(folder, aside)); // the run fails either way
         return false;
     }
-    fs::remove_all(aside, ec);
+    // The new set stands: what is left of the old one goes now or at the
+    // next conversion, never back over the new set.
+    xbase::Ignore(DropSetAside(folder, aside));
     return true;
 }
 

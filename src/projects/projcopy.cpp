@@ -439,6 +439,9 @@ bool CopyProjectFiles(const fs::path& source, const fs::path& target) {
 
 bool PutBackSetAside(const fs::path& folder, const fs::path& aside) {
     std::error_code ec;
+    // A set aside whose new set stood: nothing of it goes back.
+    fs::remove_all(folder / kMovedAsideDone, ec);
+    if (ec) return false;
     if (!fs::is_directory(fs::symlink_status(aside, ec))) return true;
     std::vector<fs::path> back;
     for (const auto& e : fs::directory_iterator(aside, ec))
@@ -453,6 +456,16 @@ bool PutBackSetAside(const fs::path& folder, const fs::path& aside) {
     if (SyncPath(folder) != 0) return false;
     fs::remove_all(aside, ec);
     return !ec;
+}
+
+bool DropSetAside(const fs::path& folder, const fs::path& aside) {
+    std::error_code ec;
+    const fs::path done = folder / kMovedAsideDone;
+    fs::remove_all(done, ec);
+    fs::rename(aside, done, ec);
+    if (ec || SyncPath(folder) != 0) return false;
+    fs::remove_all(done, ec);
+    return true;
 }
 
 void DeleteProjectFiles(const fs::path& folder) {

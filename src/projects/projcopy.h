@@ -110,8 +110,17 @@ void DeleteProjectFiles(const std::filesystem::path& folder);
 // file cannot go back or the folder cannot be synced.
 [[nodiscard]] bool PutBackSetAside(const std::filesystem::path& folder,
                                    const std::filesystem::path& aside);
-// The aside folder of a conversion in place, inside the project's folder.
+// Once the new set stands (placed and its folder synced), `aside` is
+// renamed to kMovedAsideDone, the folder synced, and then removed: a kill
+// before the removal leaves a folder PutBackSetAside only removes (the old
+// files in it are never put back over the new set). False (the folder
+// left for the next conversion) when the rename or the sync fails.
+[[nodiscard]] bool DropSetAside(const std::filesystem::path& folder,
+                                const std::filesystem::path& aside);
+// The aside folder of a conversion in place, inside the project's folder,
+// and its name once the new set stands.
 inline constexpr const char* kMovedAsideFolder = ".PREV$";
+inline constexpr const char* kMovedAsideDone = ".PREV$~";
 // The summed record counts of the thirteen tables; a table that cannot be
 // opened ends the count with the sum so far.
 long CountProjectRecords(const std::filesystem::path& folder);

@@ -412,7 +412,9 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
             // What cannot go back stays aside for the next conversion.
             xbase::Ignore(PutBackSetAside(old, aside)); // the run fails either way
         } else {
-            fs::remove_all(aside, ec);
+            // The new set stands: what is left of the old one goes now or at
+            // the next conversion, never back over the new set.
+            xbase::Ignore(DropSetAside(old, aside));
         }
     }
     if (!committed) {

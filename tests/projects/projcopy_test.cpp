@@ -5,6 +5,7 @@
 #include "projects/projcopy.h"
 
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "core/codescheme.h"
@@ -321,6 +322,35 @@ TEST_F(ProjCopyTest, ChoiceRules) {
         vyn::SettleProjCopyChoice(o, false);
         EXPECT_EQ(o.CopyLumpSum, c.billOnly) << c.what;
     }
+}
+
+// A conversion's old set left aside by a kill: put back over the new one
+// while the new set was not whole yet; only removed once it stood.
+TEST_F(ProjCopyTest, ASetAsideGoesBackOnlyUntilTheNewSetStands) {
+    const fs::path dir = home.path() / "CONV";
+    const auto write = [](const fs::path& f, const std::string& text) {
+        fs::create_directories(f.parent_path());
+        std::ofstream(f, std::ios::binary) << text;
+    };
+    const auto read = [](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (const char* aside : {vyn::kMovedAsideFolder, vyn::kMovedAsideDone}) {
+        SCOPED_TRACE(aside);
+        fs::remove_all(dir);
+        write(dir / "NCODE1.DBF", "new");
+        write(dir / aside / "NCODE1.DBF", "old");
+        ASSERT_TRUE(vyn::PutBackSetAside(dir, dir / vyn::kMovedAsideFolder));
+        const bool whole = std::string(aside) == vyn::kMovedAsideDone;
+        EXPECT_EQ(read(dir / "NCODE1.DBF"), whole ? "new" : "old");
+        EXPECT_FALSE(fs::exists(dir / aside));
+    }
+    // Dropped once the new set stands: nothing left.
+    write(dir / vyn::kMovedAsideFolder / "FILE1.DBF", "old");
+    ASSERT_TRUE(vyn::DropSetAside(dir, dir / vyn::kMovedAsideFolder));
+    EXPECT_FALSE(fs::exists(dir / vyn::kMovedAsideFolder));
+    EXPECT_FALSE(fs::exists(dir / vyn::kMovedAsideDone));
 }
 
 TEST_F(ProjCopyTest, TableHelpers) {
