@@ -1323,10 +1323,11 @@ struct Table::Impl : JournalTable {
     static Status LeaveRecord(Table& table, Impl& d) {
         d.memoLost = false;
         d.editRefused = Status::Ok;
-        return KeepRefusal(d, table.Commit());
+        return table.Commit();
     }
-    // A commit made for the caller (by a move, a delete or a recall) that
-    // was refused for good, its edit dropped: kept for the next Commit too.
+    // A commit made for the caller (by a delete or a recall, whose answer
+    // the caller takes at its next Commit) that was refused for good, its
+    // edit dropped: kept for the next Commit too.
     static Status KeepRefusal(Impl& d, Status s) {
         if (s == Status::IoError && !d.editing && !d.dirty) [[unlikely]]
             d.leftRefused = s;
