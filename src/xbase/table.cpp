@@ -416,10 +416,10 @@ struct Table::Impl : JournalTable {
     // record is written with some of its new fields and not others; a move
     // lets it go, as it lets a lost memo go. See EditRefused.
     Status editRefused = Status::Ok;
-    // A commit a move (or the table's work as a whole) made and that was
-    // refused for good (the edit dropped): the next Commit answers it, so
-    // that a run whose puts are answered at its Commit never takes a
-    // refused write for done.
+    // A commit a delete or a recall made and that was refused for good (the
+    // edit dropped): the next Commit answers it too, so that a run that
+    // answers its deletes at its Commit never takes a refused write for
+    // done.
     Status leftRefused = Status::Ok;
     // Number puts that did not fit their field (NumberOverflows).
     uint64_t numberOverflows = 0;
