@@ -8,6 +8,7 @@
 // opened inside a modal window.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDialog>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QRadioButton>
 #include <QLabel>
 #include <QTabBar>
@@ -25,6 +27,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <X11/keysym.h>
@@ -149,6 +153,23 @@ protected:
 
 private:
     std::function<void(QWidget*)> shown_;
+};
+
+// Runs `seen` on each event the program's objects get while it lives.
+class OnEvent : public QObject {
+public:
+    explicit OnEvent(std::function<void(QObject*, QEvent*)> seen) : seen_(std::move(seen)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        seen_(o, e);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> seen_;
 };
 
 // The requests the program made have reached the X server.
@@ -1115,6 +1136,66 @@ TEST_P(TypedAhead, DownTypedAsTheProgramClosesAWindowMovesTheCursor) {
                 << "cursor on row " << Bill().XGrid()->Row() << " (was " << row << ")";
             ASSERT_TRUE(KeyboardBack());
         }
+}
+
+// Keys typed into a list's find field with turns of the wheel over the list
+// between them ('-' a turn down, '+' one up: the wheel's buttons, as the X
+// server gives a wheel without scroll values), at once and 12 ms apart, the
+// program running, busy or stopped while the input is posted: the field and
+// the list get them in the order typed and turned, each turn once, and the
+// list has scrolled.
+TEST_P(TypedAhead, WheelTurnsKeepTheirPlaceAmongTheKeys) {
+    const struct {
+        const char* typed;
+        While program;
+        int gap;
+    } cases[] = {{"ab-cd-e+f", While::Running, 0}, {"ab-cd-e+f", While::Running, 12},
+                 {"ab-cd-e+f", While::Busy, 0},    {"ab-cd-e+f", While::Stopped, 12},
+                 {"-ab", While::Running, 0},       {"a-+-", While::Stopped, 0}};
+    for (const auto& [typed, program, gap] : cases) {
+        SCOPED_TRACE(std::string(typed) + ", " + std::to_string(int(program)) +
+                     " (running, busy, stopped), " + std::to_string(gap) + " ms");
+        QDialog w(main.get());
+        auto* find = new QLineEdit(&w);
+        auto* list = new QListWidget(&w);
+        for (int row = 0; row < 200; ++row)
+            list->addItem(QString::number(row));
+        auto* layout = new QVBoxLayout(&w);
+        layout->addWidget(find);
+        layout->addWidget(list);
+        w.resize(300, 400);
+        std::string taken;
+        const OnEvent order([&](QObject* o, QEvent* e) {
+            if (e->type() == QEvent::KeyPress && o == find)
+                taken += static_cast<QKeyEvent*>(e)->text().toStdString();
+            else if (e->type() == QEvent::Wheel && o == list->viewport())
+                taken += static_cast<QWheelEvent*>(e)->angleDelta().y() < 0 ? '-' : '+';
+        });
+        QTimer::singleShot(0, &w, [&] {
+            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == w.windowHandle(); },
+                              [&] {
+                                  std::vector<Input> in;
+                                  for (const char* c = typed; *c; ++c) {
+                                      if (*c != '-' && *c != '+') {
+                                          in.push_back({{uint32_t(*c)}});
+                                          continue;
+                                      }
+                                      Input turn = ClickOn(list->viewport());
+                                      turn.button = *c == '-' ? 5 : 4;
+                                      in.push_back(turn);
+                                  }
+                                  EXPECT_TRUE(PostUntil(in, gap, program,
+                                                        [&] { return taken.size() >= strlen(typed); }))
+                                      << "taken: " << taken;
+                              }))
+                << "the window never had the keyboard";
+            w.reject();
+        });
+        w.exec();
+        EXPECT_EQ(taken, typed);
+        EXPECT_GT(list->verticalScrollBar()->value(), 0);
+        ASSERT_TRUE(KeyboardBack());
+    }
 }
 
 // The cost summary of item A, open in cell editing; `run` runs inside it,

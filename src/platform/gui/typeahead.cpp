@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -83,7 +85,17 @@ struct Input {
     // A key's symbols (unshifted, shifted) on the keyboard map in force
     // where it came in the order.
     std::array<xcb_keysym_t, 2> syms{};
+    // A turn of a wheel (`raw` holds its time), which the toolkit makes a
+    // wheel event of: the event once made, and the window it was made on.
+    bool wheel = false;
+    std::shared_ptr<QWheelEvent> turned;
+    QPointer<QWindow> window;
     uint8_t Kind() const { return raw[0] & 0x7f; }
+    uint32_t Time() const {
+        uint32_t t = 0;
+        std::memcpy(&t, raw.data() + 4, 4);
+        return t;
+    }
     bool IsKey() const { return Kind() == XCB_KEY_PRESS || Kind() == XCB_KEY_RELEASE; }
     bool IsMotion() const { return Kind() == XCB_MOTION_NOTIFY; }
     // The last byte, unused by these events.
@@ -294,7 +306,7 @@ public:
                 // The event loop turns: the event let through has been
                 // handled, delivered or dropped; the next may follow.
                 onItsWay_ = false;
-                SendOn();
+                SendOn(true);
             });
     }
     ~TypeAheadKeys() override {
@@ -316,6 +328,12 @@ public:
         GrabEnded(e);
         Input in;
         if (!AsInput(e, in)) return false;
+        if (in.wheel) {
+            // The toolkit makes a wheel event of it: behind input still
+            // waiting or on its way back, that event waits in its place.
+            if (sent_ || !held_.empty()) held_.push_back(in);
+            return false;
+        }
         if (in.place) { // read by the toolkit from the master device only
             held_.push_back(in);
             ++places_;
@@ -381,6 +399,10 @@ protected:
                 KeyboardBackTo(static_cast<QWindow*>(o));
             }
             break;
+        case QEvent::Wheel:
+            if (o->isWindowType() && e->spontaneous())
+                return TakeTurn(static_cast<QWindow*>(o), static_cast<QWheelEvent*>(e));
+            break;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
@@ -397,6 +419,58 @@ protected:
     }
 
 private:
+    // The toolkit's wheel event made of a turn of a wheel that waits in the
+    // order (the first waiting that has its time; the turns before it made
+    // none): it goes on now when its turn has come (false), else it waits
+    // there (true). A wheel event of no turn that waits goes on as it came.
+    bool TakeTurn(QWindow* w, QWheelEvent* e) {
+        const auto awaited = [](const Input& p) { return p.wheel && !p.turned; };
+        auto at = std::find_if(held_.begin(), held_.end(), [&](const Input& p) {
+            return awaited(p) && p.Time() == uint32_t(e->timestamp());
+        });
+        if (at == held_.end()) return false;
+        at = held_.erase(std::remove_if(held_.begin(), at, awaited), at);
+        if (at == held_.begin() && !sent_ && !onItsWay_) {
+            held_.pop_front();
+            return false;
+        }
+        at->turned.reset(static_cast<QWheelEvent*>(e->clone()));
+        at->window = w;
+        return true;
+    }
+
+    // A wheel event that waited goes to the widget under the pointer in
+    // its window, and on to the widgets it lies in while they leave it, as
+    // the toolkit delivers it: to an open popup in its place, to no window
+    // a modal window blocks.
+    void Turn(const Input& in) {
+        QWindow* w = in.window;
+        if (!w || !w->isVisible() || Blocked(w)) return;
+        const QWheelEvent& e = *in.turned;
+        QWidget* root = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == w) root = top;
+        if (!root) { // a window of no widget's
+            std::unique_ptr<QEvent> copy(e.clone());
+            QCoreApplication::sendEvent(w, copy.get());
+            return;
+        }
+        QPoint at = e.position().toPoint();
+        if (QWidget* popup = QApplication::activePopupWidget(); popup && popup != root) {
+            root = popup;
+            at = popup->mapFromGlobal(e.globalPosition().toPoint());
+        }
+        QWidget* to = root->childAt(at);
+        for (to = to ? to : root; to; to = to->parentWidget()) {
+            QWheelEvent turn(QPointF(to->mapFrom(root, at)), e.globalPosition(), e.pixelDelta(),
+                             e.angleDelta(), e.buttons(), e.modifiers(), e.phase(), e.inverted(),
+                             e.source(), e.pointingDevice());
+            turn.setTimestamp(e.timestamp());
+            if (QCoreApplication::sendEvent(to, &turn) && turn.isAccepted()) return;
+            if (to->isWindow() || to->testAttribute(Qt::WA_NoMousePropagation)) return;
+        }
+    }
+
     // A grab that held the pointer elsewhere (a window manager's binding on
     // its frame) ended over one of the program's windows. The buttons it
     // held, whose places are kept, were either handed back to the program
@@ -454,10 +528,14 @@ private:
             lastTime_ = t;
     }
 
-    // The event as a core key, button or motion event; false for others.
-    // The toolkit reads the mouse through XInput 2 when the server has it,
-    // from the master pointer device: its button and motion events (a
-    // wheel's excepted) are taken as the core events they stand for. The
+    // The event as a core key, button or motion event, or a wheel's turn
+    // (`wheel`); false for others. The toolkit reads the mouse through
+    // XInput 2 when the server has it, from the master pointer device: its
+    // button and motion events are taken as the core events they stand for,
+    // a wheel's as its turn: the scroll values of a motion, or the release
+    // of a wheel's button (4 to 7) from a pointer that has no scroll values
+    // (the toolkit makes nothing of its press nor of the buttons the server
+    // makes of scroll values). The
     // server gives each button first as the pointer that has it (the
     // toolkit does not read that one), then as the master device, which a
     // grab (a window manager's, to give the keyboard on a click) holds back
@@ -477,8 +555,13 @@ private:
             x->event_type != kXiMotion)
             return false;
         if (x->flags & kXiPointerEmulated) return false; // a wheel's buttons: not read
+        const bool own = x->deviceid == x->sourceid; // the pointer's own event
+        if (x->event_type != kXiMotion && x->detail >= 4 && x->detail <= 7) { // a wheel's button
+            if (own || x->event_type == kXiButtonPress) return false;
+            in.wheel = true;
+        }
         in.source = x->sourceid;
-        if (x->deviceid == x->sourceid) { // the pointer's own event
+        if (own) {
             if (x->event_type == kXiMotion) return false;
             in.place = true;
             in.until = QDeadlineTimer(kPlaceKept);
@@ -487,7 +570,7 @@ private:
         const uint32_t buttons = x->buttons_len ? words[0] : 0;
         if (x->event_type == kXiMotion)
             for (int i = 0; i < x->valuators_len; ++i)
-                if (words[x->buttons_len + i] & (i == 0 ? ~3u : ~0u)) return false; // a wheel
+                if (words[x->buttons_len + i] & (i == 0 ? ~3u : ~0u)) in.wheel = true;
         xcb_button_press_event_t core{};
         core.response_type = x->event_type == kXiButtonPress     ? XCB_BUTTON_PRESS
                              : x->event_type == kXiButtonRelease ? XCB_BUTTON_RELEASE
@@ -505,6 +588,7 @@ private:
         core.state = uint16_t((x->mods_effective & 0xff) | ((buttons & 0x3e) << 7) |
                               ((x->group_effective & 3) << 13));
         core.same_screen = 1;
+        if (in.wheel) core.response_type = 0; // no core event: its time alone counts
         std::memcpy(in.raw.data(), &core, in.raw.size());
         return true;
     }
@@ -738,12 +822,20 @@ private:
     }
 
     // The first event waiting goes on, once the one before it is handled
-    // and, for a key, a window takes it.
-    void SendOn() {
+    // and, for a key, a window takes it. `loopTurned`: the event loop
+    // turns, the toolkit has made the wheel events of the turns it read.
+    void SendOn(bool loopTurned = false) {
         if (sent_ || onItsWay_) return;
-        // A place kept for a button the master device has not given yet:
-        // it waits a while for it.
-        while (!held_.empty() && held_.front().place) {
+        while (!held_.empty() && (held_.front().place || (held_.front().wheel && !held_.front().turned))) {
+            // A turn of a wheel the toolkit made no wheel event of yet: it
+            // waits for it while the event loop has not turned since.
+            if (!held_.front().place) {
+                if (!loopTurned) return;
+                held_.pop_front();
+                continue;
+            }
+            // A place kept for a button the master device has not given
+            // yet: it waits a while for it.
             if (!held_.front().until.hasExpired()) {
                 placeWait_.start(std::max<qint64>(1, held_.front().until.remainingTime()));
                 return;
@@ -754,6 +846,13 @@ private:
         }
         if (held_.empty()) return;
         Input& in = held_.front();
+        if (in.wheel) {
+            const Input turn = std::move(in);
+            held_.pop_front();
+            onItsWay_ = true; // handled when the event loop turns, as an event let through
+            Turn(turn);
+            return;
+        }
         if (in.IsKey()) {
             QWindow* to = KeyWindow(in.Key()->event);
             if (!to) return;
