@@ -137,24 +137,6 @@ protected:
     }
 };
 
-// Runs `shown` on each window shown while it lives.
-class OnShow : public QObject {
-public:
-    explicit OnShow(std::function<void(QWidget*)> shown) : shown_(std::move(shown)) {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow())
-            shown_(static_cast<QWidget*>(o));
-        return false;
-    }
-
-private:
-    std::function<void(QWidget*)> shown_;
-};
-
 // Runs `seen` on each event the program's objects get while it lives.
 class OnEvent : public QObject {
 public:
@@ -284,6 +266,28 @@ protected:
                 return held && keys_.Done() && TypeAheadKeysPending() == 0;
             },
             then);
+    }
+
+    // Runs `walk` inside the dialog `w`, which it shows, once that has the
+    // keyboard (Until), then closes it; false when it never had it (`what`
+    // names it in the failure).
+    bool InWindow(QDialog& w, const std::string& what, const std::function<void()>& walk) {
+        bool ran = false;
+        QTimer::singleShot(0, &w, [&] {
+            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == w.windowHandle(); },
+                              [&] {
+                                  walk();
+                                  ran = true;
+                              }))
+                << what << " never had the keyboard";
+            if (w.isVisible()) w.reject();
+        });
+        w.exec();
+        return ran;
+    }
+    // `more` after the inputs `in`.
+    static void Add(std::vector<Input>& in, const std::vector<Input>& more) {
+        in.insert(in.end(), more.begin(), more.end());
     }
 
     // A left click on the middle of `w`, where the X server shows it.
@@ -512,6 +516,56 @@ TEST_P(TypedAhead, KeysTypedBehindTheClickThatOpensADialogReachIt) {
 // pointer.
 class TypedAheadWalk : public TypedAhead {
 protected:
+    // A walk's case: the program running, busy or stopped while the input
+    // is posted, and the ms between two inputs.
+    struct Walk {
+        While program;
+        int gap;
+    };
+    // At once, 12 and 50 ms apart, the program running, busy or stopped.
+    static constexpr Walk kWalks[] = {{While::Running, 0},
+                                      {While::Running, 12},
+                                      {While::Running, 50},
+                                      {While::Busy, 0},
+                                      {While::Stopped, 12}};
+    static std::string Told(const Walk& walk) {
+        return std::to_string(int(walk.program)) + " (running, busy, stopped), " +
+               std::to_string(walk.gap) + " ms";
+    }
+
+    // Each case of kWalks over a material price database of the test's own
+    // with a class for each (MakeMaterialDb), from the bill's first item:
+    // `walk` runs with the case's number `k` and the class's name to type,
+    // "철근K<k>" (Hangul is typed on a spare key code mapped just for its
+    // press, which a stopped program cannot read before the tool takes it
+    // back: "K<k>" then). The main window has the keyboard back after each.
+    void ForEachClassWalk(
+        const std::function<void(const std::string& k, const Walk&, const std::string& word)>&
+            walk) {
+        MakeMaterialDb(int(std::size(kWalks)));
+        ASSERT_FALSE(HasFatalFailure());
+        int n = 0;
+        for (const Walk& each : kWalks) {
+            const std::string k = std::to_string(n++);
+            SCOPED_TRACE(Told(each));
+            BillCursorOn("A0001");
+            walk(k, each,
+                 each.program == While::Stopped ? "K" + k
+                                                : reinterpret_cast<const char*>(u8"철근K") + k);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_TRUE(KeyboardBack());
+        }
+    }
+    // F4 and the class's name typed into the find prompt with Enter, the
+    // class found clicked (`click`) and opened by Enter.
+    static std::vector<Input> OpenClass(const std::string& word, const Input& click) {
+        std::vector<Input> in = Inputs({{XK_F4}});
+        Add(in, Inputs(Typed(word + "\r")));
+        in.push_back(click);
+        in.push_back({{XK_Return}});
+        return in;
+    }
+
     // A material price database "200212" of the test's own, registered and
     // named by the project: a class 철강재 => 철근 and the lowest classes
     // "철근K<k>" (k below `classes`), each with the materials M1000<k>1 and
@@ -553,19 +607,11 @@ protected:
 };
 
 TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
-    const struct {
-        While program;
-        int gap;
-    } cases[] = {{While::Running, 0},
-                 {While::Running, 12},
-                 {While::Running, 50},
-                 {While::Busy, 0},
-                 {While::Stopped, 12}};
     int n = 0;
-    for (const auto& [program, gap] : cases) {
+    for (const Walk& walk : kWalks) {
+        const auto [program, gap] = walk;
         const std::string k = std::to_string(n++);
-        SCOPED_TRACE(std::to_string(int(program)) + " (running, busy, stopped), " +
-                     std::to_string(gap) + " ms");
+        SCOPED_TRACE(Told(walk));
         BillCursorOn("A0001");
         const QtWarnings warnings;
         TFM_24EKMA w(main.get(), {});
@@ -576,44 +622,29 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
             program == While::Stopped ? "T" : reinterpret_cast<const char*>(u8"공사");
         const std::string typed[] = {title + k, "B" + k, "8" + k + ".5",
                                      "2026121" + k, "W" + k, "R" + k, "S" + k};
-        bool ran = false;
-        QTimer::singleShot(0, &w, [&] {
-            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == w.windowHandle(); },
-                              [&] {
-                                  std::vector<Input> in{ClickOn(w.Button("info"))};
-                                  auto add = [&in](std::vector<Input> more) {
-                                      in.insert(in.end(), more.begin(), more.end());
-                                  };
-                                  for (int i = 0; i < 7; ++i) {
-                                      in.push_back(ClickOn(w.Field(i)));
-                                      add(Inputs({{'a', false, true}}));
-                                      add(Inputs(Typed(typed[i])));
-                                  }
-                                  in.push_back(ClickOn(w.Button("info")));
-                                  QTableWidget* grid = w.Grid();
-                                  in.push_back(ClickOn(
-                                      grid->viewport(),
-                                      grid->visualItemRect(grid->item(3, 1)).center()));
-                                  add(Inputs(Typed("1234" + k + "\r56" + k + "\r")));
-                                  add(Inputs({{XK_Escape}}));
-                                  if (!PostUntil(in, gap, program, [&] { return !w.isVisible(); })) {
-                                      std::string fields;
-                                      for (int i = 0; i < 7; ++i)
-                                          fields += " [" + w.Field(i)->text().toStdString() + "]";
-                                      QWidget* at = QApplication::focusWidget();
-                                      ADD_FAILURE() << "the budget window was left open; fields"
-                                                    << fields << ", button "
-                                                    << w.Button("info")->text().toStdString()
-                                                    << ", keyboard on "
-                                                    << (at ? at->metaObject()->className() : "none");
-                                  }
-                                  ran = true;
-                              }))
-                << "the budget window never had the keyboard";
-            if (w.isVisible()) w.reject();
-        });
-        w.exec();
-        ASSERT_TRUE(ran);
+        ASSERT_TRUE(InWindow(w, "the budget window", [&] {
+            std::vector<Input> in{ClickOn(w.Button("info"))};
+            for (int i = 0; i < 7; ++i) {
+                in.push_back(ClickOn(w.Field(i)));
+                Add(in, Inputs({{'a', false, true}}));
+                Add(in, Inputs(Typed(typed[i])));
+            }
+            in.push_back(ClickOn(w.Button("info")));
+            QTableWidget* grid = w.Grid();
+            in.push_back(
+                ClickOn(grid->viewport(), grid->visualItemRect(grid->item(3, 1)).center()));
+            Add(in, Inputs(Typed("1234" + k + "\r56" + k + "\r")));
+            Add(in, Inputs({{XK_Escape}}));
+            if (!PostUntil(in, gap, program, [&] { return !w.isVisible(); })) {
+                std::string fields;
+                for (int i = 0; i < 7; ++i)
+                    fields += " [" + w.Field(i)->text().toStdString() + "]";
+                QWidget* at = QApplication::focusWidget();
+                ADD_FAILURE() << "the budget window was left open; fields" << fields << ", button "
+                              << w.Button("info")->text().toStdString() << ", keyboard on "
+                              << (at ? at->metaObject()->className() : "none");
+            }
+        }));
         BudgetInfo info;
         EXPECT_TRUE(ReadBudgetInfo(w.Folder(), BudgetWorkName("RPTB09"), info));
         EXPECT_EQ(info.title1, Cp949(reinterpret_cast<const char8_t*>(typed[0].c_str())));
@@ -638,16 +669,6 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
 // materials are copied into the project's material table whole, nothing
 // else is, and the main window has the keyboard back.
 TEST_P(TypedAheadWalk, KeysAndClicksInTheMaterialDbWindowCopyTheMarkedMaterials) {
-    const struct {
-        While program;
-        int gap;
-    } cases[] = {{While::Running, 0},
-                 {While::Running, 12},
-                 {While::Running, 50},
-                 {While::Busy, 0},
-                 {While::Stopped, 12}};
-    MakeMaterialDb(int(std::size(cases)));
-    ASSERT_FALSE(HasFatalFailure());
     TProjInfo& p = *ProjSlot(1);
     auto copied = [&p] {
         std::map<std::string, std::pair<std::string, std::string>> found;
@@ -659,58 +680,31 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheMaterialDbWindowCopyTheMarkedMaterials)
         return found;
     };
     std::map<std::string, std::pair<std::string, std::string>> expected;
-    int n = 0;
-    for (const auto& [program, gap] : cases) {
-        const std::string k = std::to_string(n++);
-        SCOPED_TRACE(std::to_string(int(program)) + " (running, busy, stopped), " +
-                     std::to_string(gap) + " ms");
-        BillCursorOn("A0001");
+    ForEachClassWalk([&](const std::string& k, const Walk& walk, const std::string& word) {
         const QtWarnings warnings;
         TFM_MaDb w(main.get());
         ASSERT_TRUE(w.InitMaterialDb(p, {}, false));
-        // Hangul is typed on a spare key code mapped just for its press, which
-        // a stopped program cannot read before the tool takes it back.
-        const std::string word =
-            program == While::Stopped ? "K" + k : reinterpret_cast<const char*>(u8"철근K") + k;
-        bool ran = false;
-        QTimer::singleShot(0, &w, [&] {
-            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == w.windowHandle(); },
-                              [&] {
-                                  QTabBar* tabs = w.PageControl1->tabBar();
-                                  QTableWidget* list = w.C_Sgd_Class;
-                                  std::vector<Input> in{ClickOn(tabs, tabs->tabRect(1).center())};
-                                  auto add = [&in](std::vector<Input> more) {
-                                      in.insert(in.end(), more.begin(), more.end());
-                                  };
-                                  add(Inputs({{XK_F4}}));
-                                  add(Inputs(Typed(word + "\r")));
-                                  in.push_back(ClickOn(
-                                      list->viewport(),
-                                      list->visualItemRect(list->item(0, 0)).center()));
-                                  add(Inputs({{XK_Return}, {XK_space}, {XK_space}}));
-                                  in.push_back(ClickOn(w.C_Sbt_Copy));
-                                  add(Inputs({{XK_Next, false, true}}));
-                                  if (!PostUntil(in, gap, program, [&] { return !w.isVisible(); })) {
-                                      QWidget* at = QApplication::focusWidget();
-                                      ADD_FAILURE()
-                                          << "the window was left open on "
-                                          << w.C_Pnl_Path->text().toStdString() << ", "
-                                          << w.s.Selected().size() << " marked, keyboard on "
-                                          << (at ? at->metaObject()->className() : "none");
-                                  }
-                                  ran = true;
-                              }))
-                << "the material price database window never had the keyboard";
-            if (w.isVisible()) w.reject();
-        });
-        w.exec();
-        ASSERT_TRUE(ran);
+        ASSERT_TRUE(InWindow(w, "the material price database window", [&] {
+            QTabBar* tabs = w.PageControl1->tabBar();
+            QTableWidget* list = w.C_Sgd_Class;
+            std::vector<Input> in{ClickOn(tabs, tabs->tabRect(1).center())};
+            Add(in, OpenClass(word, ClickOn(list->viewport(),
+                                            list->visualItemRect(list->item(0, 0)).center())));
+            Add(in, Inputs({{XK_space}, {XK_space}}));
+            in.push_back(ClickOn(w.C_Sbt_Copy));
+            Add(in, Inputs({{XK_Next, false, true}}));
+            if (!PostUntil(in, walk.gap, walk.program, [&] { return !w.isVisible(); })) {
+                QWidget* at = QApplication::focusWidget();
+                ADD_FAILURE() << "the window was left open on " << w.C_Pnl_Path->text().toStdString()
+                              << ", " << w.s.Selected().size() << " marked, keyboard on "
+                              << (at ? at->metaObject()->className() : "none");
+            }
+        }));
         for (const char* size : {"D11 K", "D12 K"})
             expected["M1000" + k + size[2]] = {Cp949(u8"이형철근"), size + k};
         EXPECT_EQ(copied(), expected);
         EXPECT_EQ(warnings.told().join(u'\n').toStdString(), "");
-        ASSERT_TRUE(KeyboardBack());
-    }
+    });
 }
 
 // The user material book editor (사용자 자재DB 편집) over the test's own
@@ -722,16 +716,6 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheMaterialDbWindowCopyTheMarkedMaterials)
 // program running, busy or stopped. Each material gets the price and unit
 // typed in the book's columns, and the main window has the keyboard back.
 TEST_P(TypedAheadWalk, KeysAndClicksInTheUserMaterialBookStoreItsPrice) {
-    const struct {
-        While program;
-        int gap;
-    } cases[] = {{While::Running, 0},
-                 {While::Running, 12},
-                 {While::Running, 50},
-                 {While::Busy, 0},
-                 {While::Stopped, 12}};
-    MakeMaterialDb(int(std::size(cases)));
-    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(EnsureTableOpen(MdbUInfoTable));
     ASSERT_TRUE(EnsureTableOpen(MdbUserTable));
     if (MdbUInfoTable.Data().Count() == 0)
@@ -739,68 +723,40 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheUserMaterialBookStoreItsPrice) {
     MdbUInfoTable.SetOrder(1);
     ASSERT_TRUE(MdbUInfoTable.GoTop());
     const std::string nn = Trim(MdbUInfoTable.Data().GetString("F_DBFLD"));
-    int n = 0;
-    for (const auto& [program, gap] : cases) {
-        const std::string k = std::to_string(n++);
-        SCOPED_TRACE(std::to_string(int(program)) + " (running, busy, stopped), " +
-                     std::to_string(gap) + " ms");
-        BillCursorOn("A0001");
+    ForEachClassWalk([&](const std::string& k, const Walk& walk, const std::string& word) {
         const QtWarnings warnings;
         TFM_MDbUser w(main.get());
         ASSERT_TRUE(w.InitUserMaterialDb());
-        // Hangul is typed on a spare key code mapped just for its press, which
-        // a stopped program cannot read before the tool takes it back.
-        const std::string word =
-            program == While::Stopped ? "K" + k : reinterpret_cast<const char*>(u8"철근K") + k;
-        bool ran = false;
-        QTimer::singleShot(0, &w, [&] {
-            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == w.windowHandle(); },
-                              [&] {
-                                  QListWidget* list = w.C_Sgd_Class;
-                                  std::vector<Input> in = Inputs({{XK_F4}});
-                                  auto add = [&in](std::vector<Input> more) {
-                                      in.insert(in.end(), more.begin(), more.end());
-                                  };
-                                  add(Inputs(Typed(word + "\r")));
-                                  in.push_back(ClickOn(list->viewport(),
-                                                       list->visualItemRect(list->item(0)).center()));
-                                  add(Inputs({{XK_Return}, {XK_Down}, {XK_Insert}}));
-                                  QTableWidget* user = w.C_Sgd_User;
-                                  if (!PostUntil(in, gap, program, [&] {
-                                          return user->isVisible() &&
-                                                 QApplication::focusWidget() == user;
-                                      })) {
-                                      ADD_FAILURE() << "no user price on "
-                                                    << w.C_Pnl_Path->text().toStdString();
-                                      return;
-                                  }
-                                  in = {ClickOn(user->viewport(),
-                                                user->visualItemRect(user->item(0, 3)).center())};
-                                  add(Inputs(Typed("1234" + k + "\r")));
-                                  in.push_back(ClickOn(
-                                      user->viewport(), user->visualItemRect(user->item(0, 2)).center()));
-                                  add(Inputs(Typed("KG" + k + "\r")));
-                                  add(Inputs({{'x', false, false, true}}));
-                                  if (!PostUntil(in, gap, program, [&] { return !w.isVisible(); })) {
-                                      QWidget* at = QApplication::focusWidget();
-                                      ADD_FAILURE() << "the editor was left open, keyboard on "
-                                                    << (at ? at->metaObject()->className() : "none");
-                                  }
-                                  ran = true;
-                              }))
-                << "the user material book never had the keyboard";
-            if (w.isVisible()) w.reject();
-        });
-        w.exec();
-        ASSERT_TRUE(ran);
+        ASSERT_TRUE(InWindow(w, "the user material book", [&] {
+            QListWidget* list = w.C_Sgd_Class;
+            std::vector<Input> in = OpenClass(
+                word, ClickOn(list->viewport(), list->visualItemRect(list->item(0)).center()));
+            Add(in, Inputs({{XK_Down}, {XK_Insert}}));
+            QTableWidget* user = w.C_Sgd_User;
+            if (!PostUntil(in, walk.gap, walk.program, [&] {
+                    return user->isVisible() && QApplication::focusWidget() == user;
+                })) {
+                ADD_FAILURE() << "no user price on " << w.C_Pnl_Path->text().toStdString();
+                return;
+            }
+            in = {ClickOn(user->viewport(), user->visualItemRect(user->item(0, 3)).center())};
+            Add(in, Inputs(Typed("1234" + k + "\r")));
+            in.push_back(ClickOn(user->viewport(), user->visualItemRect(user->item(0, 2)).center()));
+            Add(in, Inputs(Typed("KG" + k + "\r")));
+            Add(in, Inputs({{'x', false, false, true}}));
+            if (!PostUntil(in, walk.gap, walk.program, [&] { return !w.isVisible(); })) {
+                QWidget* at = QApplication::focusWidget();
+                ADD_FAILURE() << "the editor was left open, keyboard on "
+                              << (at ? at->metaObject()->className() : "none");
+            }
+        }));
         const std::string code = "M1000" + k + "2";
         ASSERT_TRUE(MdbUserTable.Engine().SeekExact(code + std::string(12 - code.size(), ' ')))
             << code << " has no user price";
-        EXPECT_EQ(MdbUserTable.Data().GetDouble("F_CS" + nn), 12340 + n - 1);
+        EXPECT_EQ(MdbUserTable.Data().GetDouble("F_CS" + nn), 12340 + std::stoi(k));
         EXPECT_EQ(Trim(MdbUserTable.Data().GetString("F_UN" + nn)), "KG" + k);
         EXPECT_EQ(warnings.told().join(u'\n').toStdString(), "");
-        ASSERT_TRUE(KeyboardBack());
-    }
+    });
 }
 
 // The register of the user labour books (사용자 노임DB 항목) walked by keys
@@ -846,45 +802,32 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheLabourBookRegisterStoreEachBook) {
             program == While::Stopped ? "BOOK" + k : reinterpret_cast<const char*>(u8"노임") + k;
         const std::string des = "D" + k + reinterpret_cast<const char*>(
                                               program == While::Stopped ? u8" X" : u8" 설명");
-        bool ran = false;
         std::optional<std::string> firstName;
-        QTimer::singleShot(0, &w, [&] {
-            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == w.windowHandle(); },
-                              [&] {
-                                  // The first book's description clicked and typed over.
-                                  TVQ_DBGrid* grid = w.Grid->Grid();
-                                  std::vector<Input> in;
-                                  if (grid->model()->rowCount() > 0) {
-                                      const QModelIndex first = grid->model()->index(0, 1);
-                                      firstName = Cp949FromQString(
-                                          grid->model()->index(0, 0).data().toString().trimmed());
-                                      in.push_back(ClickOn(grid->viewport(),
-                                                           grid->visualRect(first).center()));
-                                      for (const Input& i : Inputs(Typed("E" + k + "\r")))
-                                          in.push_back(i);
-                                  }
-                                  if (click)
-                                      in.push_back(ClickOn(w.C_Sbt_Add));
-                                  else
-                                      in.push_back({{XK_F6}});
-                                  for (const Input& i : Inputs(Typed(name)))
-                                      in.push_back(i);
-                                  in.push_back({{XK_Tab}});
-                                  for (const Input& i : Inputs(Typed(des + "\r")))
-                                      in.push_back(i);
-                                  in.push_back({{XK_Escape}});
-                                  if (!PostUntil(in, gap, program, [&] { return !w.isVisible(); })) {
-                                      QWidget* at = QApplication::focusWidget();
-                                      ADD_FAILURE() << "the register was left open, keyboard on "
-                                                    << (at ? at->metaObject()->className() : "none");
-                                  }
-                                  ran = true;
-                              }))
-                << "the register never had the keyboard";
-            if (w.isVisible()) w.reject();
-        });
-        w.exec();
-        ASSERT_TRUE(ran);
+        ASSERT_TRUE(InWindow(w, "the register", [&] {
+            // The first book's description clicked and typed over.
+            TVQ_DBGrid* grid = w.Grid->Grid();
+            std::vector<Input> in;
+            if (grid->model()->rowCount() > 0) {
+                const QModelIndex first = grid->model()->index(0, 1);
+                firstName =
+                    Cp949FromQString(grid->model()->index(0, 0).data().toString().trimmed());
+                in.push_back(ClickOn(grid->viewport(), grid->visualRect(first).center()));
+                Add(in, Inputs(Typed("E" + k + "\r")));
+            }
+            if (click)
+                in.push_back(ClickOn(w.C_Sbt_Add));
+            else
+                in.push_back({{XK_F6}});
+            Add(in, Inputs(Typed(name)));
+            in.push_back({{XK_Tab}});
+            Add(in, Inputs(Typed(des + "\r")));
+            in.push_back({{XK_Escape}});
+            if (!PostUntil(in, gap, program, [&] { return !w.isVisible(); })) {
+                QWidget* at = QApplication::focusWidget();
+                ADD_FAILURE() << "the register was left open, keyboard on "
+                              << (at ? at->metaObject()->className() : "none");
+            }
+        }));
         if (firstName) expected[*firstName] = "E" + k;
         expected[Cp949(reinterpret_cast<const char8_t*>(name.c_str()))] =
             Cp949(reinterpret_cast<const char8_t*>(des.c_str()));
@@ -994,8 +937,9 @@ TEST_P(TypedAhead, ClicksAndKeysAroundTheSeqBoxKeepTheirOrder) {
         }
         const int last = clickAfter ? second + 1 : first;
         std::string boxItem;
-        const OnShow onShow([&](QWidget* w) {
-            if (auto* seq = dynamic_cast<TFM_SeqSort*>(w)) boxItem = Trim(seq->State().itemCode);
+        const OnEvent onShow([&](QObject* o, QEvent* e) {
+            if (auto* seq = dynamic_cast<TFM_SeqSort*>(o); seq && e->type() == QEvent::Show)
+                boxItem = Trim(seq->State().itemCode);
         });
         KeysTaken taken;
         const int before = shows_.count;
@@ -1171,27 +1115,20 @@ TEST_P(TypedAhead, WheelTurnsKeepTheirPlaceAmongTheKeys) {
             else if (e->type() == QEvent::Wheel && o == list->viewport())
                 taken += static_cast<QWheelEvent*>(e)->angleDelta().y() < 0 ? '-' : '+';
         });
-        QTimer::singleShot(0, &w, [&] {
-            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == w.windowHandle(); },
-                              [&] {
-                                  std::vector<Input> in;
-                                  for (const char* c = typed; *c; ++c) {
-                                      if (*c != '-' && *c != '+') {
-                                          in.push_back({{uint32_t(*c)}});
-                                          continue;
-                                      }
-                                      Input turn = ClickOn(list->viewport());
-                                      turn.button = *c == '-' ? 5 : 4;
-                                      in.push_back(turn);
-                                  }
-                                  EXPECT_TRUE(PostUntil(in, gap, program,
-                                                        [&] { return taken.size() >= strlen(typed); }))
-                                      << "taken: " << taken;
-                              }))
-                << "the window never had the keyboard";
-            w.reject();
-        });
-        w.exec();
+        ASSERT_TRUE(InWindow(w, "the window", [&] {
+            std::vector<Input> in;
+            for (const char* c = typed; *c; ++c) {
+                if (*c != '-' && *c != '+') {
+                    in.push_back({{uint32_t(*c)}});
+                    continue;
+                }
+                Input turn = ClickOn(list->viewport());
+                turn.button = *c == '-' ? 5 : 4;
+                in.push_back(turn);
+            }
+            EXPECT_TRUE(PostUntil(in, gap, program, [&] { return taken.size() >= strlen(typed); }))
+                << "taken: " << taken;
+        }));
         EXPECT_EQ(taken, typed);
         EXPECT_GT(list->verticalScrollBar()->value(), 0);
         ASSERT_TRUE(KeyboardBack());
