@@ -356,7 +356,13 @@ public:
             return true;
         }
         if (in.IsMotion()) { // it places the clicks after it; it waits for nothing
-            if (ours) SendOn();
+            // A wheel's turn waiting behind it goes when the event loop
+            // turns: handed on now, it would reach its widget before the
+            // toolkit has this motion.
+            if (ours && !held_.empty() && held_.front().wheel)
+                onItsWay_ = true;
+            else if (ours)
+                SendOn();
             return false;
         }
         if (!in.IsKey()) { // a button, to the window it was made on

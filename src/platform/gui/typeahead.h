@@ -27,7 +27,11 @@
 // character it was typed as when the keyboard map changes before it is
 // handled (tools that type characters the map lacks map a spare key code to
 // each just for its press): the map each key was typed on is read as the
-// server gives the keys, on a connection and thread of the filter's own. A modal window that has the keyboard hands it back to its window
+// server gives the keys, on a connection and thread of the filter's own. A
+// turn of a wheel read behind input still waiting keeps its place too: the
+// toolkit's wheel event made of it waits there and goes on in its turn, to
+// the widget under the pointer (and those it lies in while they leave it),
+// to none a modal window blocks. A modal window that has the keyboard hands it back to its window
 // as it closes, whatever closed it. Under other window systems it does
 // nothing.
 
