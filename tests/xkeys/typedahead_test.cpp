@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QRadioButton>
 #include <QLabel>
 #include <QTabBar>
@@ -290,6 +291,12 @@ protected:
         in.insert(in.end(), more.begin(), more.end());
     }
 
+    // A turn of the wheel (down, else up) over the middle of `w`.
+    Input TurnOn(QWidget* w, bool down) {
+        Input turn = ClickOn(w);
+        turn.button = down ? 5 : 4;
+        return turn;
+    }
     // A left click on the middle of `w`, where the X server shows it.
     Input ClickOn(QWidget* w) { return ClickOn(w, w->rect().center()); }
     // The same on the point `p` of `w`.
@@ -1082,6 +1089,32 @@ TEST_P(TypedAhead, DownTypedAsTheProgramClosesAWindowMovesTheCursor) {
         }
 }
 
+// A dialog with a find field over a list of 200 rows; `taken` holds the
+// keys the field got and the turns of the wheel the list got ('-' down,
+// '+' up), in the order they came.
+struct FindAndList {
+    explicit FindAndList(QWidget* parent) : w(parent) {
+        auto* layout = new QVBoxLayout(&w);
+        layout->addWidget(find);
+        layout->addWidget(list);
+        for (int row = 0; row < 200; ++row)
+            list->addItem(QString::number(row));
+        w.resize(300, 400);
+    }
+    int Scrolled() const { return list->verticalScrollBar()->value(); }
+
+    QDialog w;
+    QLineEdit* find = new QLineEdit(&w);
+    QListWidget* list = new QListWidget(&w);
+    std::string taken;
+    const OnEvent order{[this](QObject* o, QEvent* e) {
+        if (e->type() == QEvent::KeyPress && o == find)
+            taken += static_cast<QKeyEvent*>(e)->text().toStdString();
+        else if (e->type() == QEvent::Wheel && o == list->viewport())
+            taken += static_cast<QWheelEvent*>(e)->angleDelta().y() < 0 ? '-' : '+';
+    }};
+};
+
 // Keys typed into a list's find field with turns of the wheel over the list
 // between them ('-' a turn down, '+' one up: the wheel's buttons, as the X
 // server gives a wheel without scroll values), at once and 12 ms apart, the
@@ -1099,38 +1132,49 @@ TEST_P(TypedAhead, WheelTurnsKeepTheirPlaceAmongTheKeys) {
     for (const auto& [typed, program, gap] : cases) {
         SCOPED_TRACE(std::string(typed) + ", " + std::to_string(int(program)) +
                      " (running, busy, stopped), " + std::to_string(gap) + " ms");
-        QDialog w(main.get());
-        auto* find = new QLineEdit(&w);
-        auto* list = new QListWidget(&w);
-        for (int row = 0; row < 200; ++row)
-            list->addItem(QString::number(row));
-        auto* layout = new QVBoxLayout(&w);
-        layout->addWidget(find);
-        layout->addWidget(list);
-        w.resize(300, 400);
-        std::string taken;
-        const OnEvent order([&](QObject* o, QEvent* e) {
-            if (e->type() == QEvent::KeyPress && o == find)
-                taken += static_cast<QKeyEvent*>(e)->text().toStdString();
-            else if (e->type() == QEvent::Wheel && o == list->viewport())
-                taken += static_cast<QWheelEvent*>(e)->angleDelta().y() < 0 ? '-' : '+';
-        });
-        ASSERT_TRUE(InWindow(w, "the window", [&] {
+        FindAndList f(main.get());
+        ASSERT_TRUE(InWindow(f.w, "the window", [&] {
             std::vector<Input> in;
-            for (const char* c = typed; *c; ++c) {
-                if (*c != '-' && *c != '+') {
-                    in.push_back({{uint32_t(*c)}});
-                    continue;
-                }
-                Input turn = ClickOn(list->viewport());
-                turn.button = *c == '-' ? 5 : 4;
-                in.push_back(turn);
-            }
-            EXPECT_TRUE(PostUntil(in, gap, program, [&] { return taken.size() >= strlen(typed); }))
-                << "taken: " << taken;
+            for (const char* c = typed; *c; ++c)
+                in.push_back(*c == '-' || *c == '+' ? TurnOn(f.list->viewport(), *c == '-')
+                                                    : Input{{uint32_t(*c)}});
+            EXPECT_TRUE(
+                PostUntil(in, gap, program, [&] { return f.taken.size() >= strlen(typed); }))
+                << "taken: " << f.taken;
         }));
-        EXPECT_EQ(taken, typed);
-        EXPECT_GT(list->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(f.taken, typed);
+        EXPECT_GT(f.Scrolled(), 0);
+        ASSERT_TRUE(KeyboardBack());
+    }
+}
+
+// A turn of the wheel over the list behind the key that opens a modal
+// window above it (Ctrl+M), with a key and Esc behind the turn, at once,
+// the program running, busy or stopped: the turn scrolls nothing behind
+// the modal window, and the key reaches that window.
+TEST_P(TypedAhead, WheelTurnedBehindTheKeyThatOpensAModalWindowScrollsNothingBehindIt) {
+    for (While program : {While::Running, While::Busy, While::Stopped}) {
+        SCOPED_TRACE(std::to_string(int(program)) + " (running, busy, stopped)");
+        FindAndList f(main.get());
+        std::optional<std::string> above; // the field of the modal window, once closed
+        const QShortcut opens(QKeySequence(QStringLiteral("Ctrl+M")), &f.w, [&] {
+            QDialog modal(&f.w);
+            auto* field = new QLineEdit(&modal);
+            modal.exec();
+            above = field->text().toStdString();
+        });
+        ASSERT_TRUE(InWindow(f.w, "the window", [&] {
+            const std::vector<Input> in{{{'a'}},
+                                        {{'m', false, true}},
+                                        TurnOn(f.list->viewport(), true),
+                                        {{'x'}},
+                                        {{XK_Escape}}};
+            EXPECT_TRUE(PostUntil(in, 0, program, [&] { return above.has_value(); }))
+                << "taken: " << f.taken;
+        }));
+        EXPECT_EQ(f.taken, "a");
+        EXPECT_EQ(f.Scrolled(), 0);
+        EXPECT_EQ(above, "x");
         ASSERT_TRUE(KeyboardBack());
     }
 }
