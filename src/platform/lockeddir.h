@@ -17,6 +17,10 @@ public:
     LockedDir(const std::filesystem::path& folder, const std::string& prefix);
     // Lets the lock go; the folder stays (its maker places or removes it).
     ~LockedDir();
+    // A folder a killed run left, taken over: locked for the caller, who
+    // finishes or removes it. Path() is empty when a live run holds it (or
+    // it is no folder, or gone).
+    static LockedDir TakeLeft(const std::filesystem::path& dir);
     LockedDir(const LockedDir&) = delete;
     LockedDir& operator=(const LockedDir&) = delete;
     LockedDir(LockedDir&& other) noexcept;
