@@ -11,6 +11,7 @@
 #include "core/projinifile.h"
 #include "core/projservices.h"
 #include "core/rowwrite.h"
+#include "core/setaside.h"
 #include "core/startup.h"
 #include "core/startupcalc.h"
 #include "core/sysupgrade.h"
@@ -177,6 +178,9 @@ std::string RegisteredProjectOf(const std::string& folder) {
 }
 
 void ResolveFolderLeftovers(const std::string& folder, const std::string& code) {
+    // A conversion in place cut short: the old set back. One that cannot go
+    // back now is left for the next conversion, which says so.
+    xbase::Ignore(PutBackSetAside(folder, fs::path(folder) / kMovedAsideFolder));
     RecoverInterruptedRebuilds(folder);
     RecoverInterruptedExtraction(folder, ProjectOwnerKey(code));
     RemoveArchiveLeftovers(folder); // a pack in place cut short

@@ -49,6 +49,18 @@ LockedDir::LockedDir(const fs::path& folder, const std::string& prefix) {
     }
 }
 
+LockedDir LockedDir::MakeNamed(const fs::path& dir) {
+    LockedDir made;
+    if (::mkdir(dir.c_str(), 0777) != 0) return made;
+    made.fd_ = Hold(dir);
+    std::error_code ec;
+    if (made.fd_ >= 0)
+        made.path_ = dir;
+    else
+        fs::remove(dir, ec); // only while empty: a sweep may be removing it
+    return made;
+}
+
 LockedDir LockedDir::TakeLeft(const fs::path& dir) {
     LockedDir taken;
     taken.fd_ = Hold(dir);

@@ -21,6 +21,9 @@ public:
     // finishes or removes it. Path() is empty when a live run holds it (or
     // it is no folder, or gone).
     static LockedDir TakeLeft(const std::filesystem::path& dir);
+    // A folder of a fixed name made and locked; Path() is empty when it
+    // could not be made (one of that name is there already, say).
+    static LockedDir MakeNamed(const std::filesystem::path& dir);
     LockedDir(const LockedDir&) = delete;
     LockedDir& operator=(const LockedDir&) = delete;
     LockedDir(LockedDir&& other) noexcept;

@@ -10,6 +10,7 @@
 #include "core/projinifile.h"
 #include "core/projservices.h"
 #include "core/rowwrite.h"
+#include "core/setaside.h"
 #include "core/startup.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -381,41 +382,15 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
         fs::rename(build, target, ec);
         committed = !ec;
     } else if (committed) {
-        // The old tables are moved aside first and come back if anything fails.
-        // A kill leaves them aside for the next conversion to put back.
-        const fs::path aside = old / kMovedAsideFolder;
-        committed = PutBackSetAside(old, aside) && fs::create_directories(aside, ec);
-        std::vector<fs::path> placed;
+        // The old tables are moved aside first and come back if anything fails
+        // (a kill leaves them aside for the next look at the folder).
+        std::vector<fs::path> oldFiles, fresh;
         for (const TableStep& step : kTables)
-            for (const fs::path& f : FilesOfBase(old, ProjectTableBaseName(step.index))) {
-                if (!committed) break;
-                fs::rename(f, aside / f.filename(), ec);
-                committed = !ec;
-            }
-        if (committed)
-            for (const auto& e : fs::directory_iterator(build, ec)) {
-                if (!e.is_regular_file()) continue;
-                const fs::path to = old / e.path().filename();
-                fs::rename(e.path(), to, ec);
-                if (ec) {
-                    committed = false;
-                    break;
-                }
-                placed.push_back(to);
-            }
-        // The new set on the disk before the old one goes.
-        if (committed && SyncPath(old) != 0) committed = false;
-        if (!committed) {
-            std::error_code e;
-            for (const fs::path& to : placed)
-                fs::remove(to, e);
-            // What cannot go back stays aside for the next conversion.
-            xbase::Ignore(PutBackSetAside(old, aside)); // the run fails either way
-        } else {
-            // The new set stands: what is left of the old one goes now or at
-            // the next conversion, never back over the new set.
-            xbase::Ignore(DropSetAside(old, aside));
-        }
+            for (const fs::path& f : FilesOfBase(old, ProjectTableBaseName(step.index)))
+                oldFiles.push_back(f);
+        for (const auto& e : fs::directory_iterator(build, ec))
+            if (e.is_regular_file()) fresh.push_back(e.path());
+        committed = !ec && PlaceSet(old, oldFiles, fresh, old / kMovedAsideFolder);
     }
     if (!committed) {
         discard();
