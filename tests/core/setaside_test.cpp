@@ -1,0 +1,76 @@
+#include "core/setaside.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <map>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "support/testutil.h"
+
+namespace fs = std::filesystem;
+using vyntest::ReadBytes;
+using vyntest::WriteBytes;
+
+namespace {
+
+std::map<std::string, std::string> Files(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = ReadBytes(e.path());
+    return out;
+}
+
+// The state a kill while a set's new files were placed leaves: the old
+// set aside with the list of the new files, two of them placed (one over an
+// old name, one new), one not yet.
+struct KilledPlacing {
+    vyntest::TempDir dir;
+    fs::path folder = dir.path() / "P", build = folder / ".CONV$",
+             aside = folder / vyn::kMovedAsideFolder;
+    std::map<std::string, std::string> before;
+    KilledPlacing() {
+        fs::create_directories(build);
+        WriteBytes(folder / "MCODE.DBF", "old m");
+        WriteBytes(folder / "FILE1.DBF", "old f");
+        WriteBytes(folder / "NOTES.TXT", "kept");
+        before = Files(folder);
+        fs::create_directories(aside);
+        for (const char* name : {"MCODE.DBF", "FILE1.DBF"})
+            fs::rename(folder / name, aside / name);
+        WriteBytes(aside / ".PLACED$", "MCODE.DBF\nNCODE1.DBF\nNCODE2.DBF\n");
+        WriteBytes(folder / "MCODE.DBF", "new m");
+        WriteBytes(folder / "NCODE1.DBF", "new n1");
+        WriteBytes(build / "NCODE2.DBF", "new n2");
+    }
+};
+
+} // namespace
+
+// The new files a killed run placed go with the put-back (one of them over
+// an old name, which comes back), so that the folder reads as the old set.
+TEST(SetAsideTest, APutBackRemovesTheNewFilesAKilledRunPlaced) {
+    KilledPlacing k;
+    EXPECT_EQ(ReadBytes(k.folder / "NCODE1.DBF"), "new n1");
+    ASSERT_TRUE(vyn::PutBackSetAside(k.folder, k.aside));
+    fs::remove_all(k.build);
+    EXPECT_EQ(Files(k.folder), k.before);
+}
+
+// Two processes at one folder: the set a live run holds aside (locked by
+// another open of it, as another process holds it) is never put back; once
+// let go, the next look puts it back.
+TEST(SetAsideTest, ALiveRunsSetIsNotPutBack) {
+    KilledPlacing k;
+    const auto placed = Files(k.folder);
+    const int fd = ::open(k.aside.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_FALSE(vyn::PutBackSetAside(k.folder, k.aside));
+    EXPECT_EQ(Files(k.folder), placed);
+    ::close(fd);
+    ASSERT_TRUE(vyn::PutBackSetAside(k.folder, k.aside));
+    fs::remove_all(k.build);
+    EXPECT_EQ(Files(k.folder), k.before);
+}
