@@ -19,6 +19,7 @@
 #include "core/vyntable.h"
 #include "platform/archive.h"
 #include "platform/cp949.h"
+#include "platform/lockeddir.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "xbase/table.h"
@@ -178,9 +179,13 @@ std::string RegisteredProjectOf(const std::string& folder) {
 }
 
 void ResolveFolderLeftovers(const std::string& folder, const std::string& code) {
-    // A conversion in place cut short: the old set back. One that cannot go
-    // back now is left for the next conversion, which says so.
-    xbase::Ignore(PutBackSetAside(folder, fs::path(folder) / kMovedAsideFolder));
+    // A conversion in place or an equipment merge cut short: the old set
+    // back and the run's private folder gone. A set that cannot go back now
+    // is left for the next such run, which says so.
+    const fs::path dir(folder), merge = dir / kMergeFolder;
+    xbase::Ignore(PutBackSetAside(dir, dir / kMovedAsideFolder));
+    RemoveUnheldDir(dir / kConvertBuildFolder);
+    if (PutBackSetAside(dir, merge / kMergeAsideFolder)) RemoveUnheldDir(merge);
     RecoverInterruptedRebuilds(folder);
     RecoverInterruptedExtraction(folder, ProjectOwnerKey(code));
     RemoveArchiveLeftovers(folder); // a pack in place cut short

@@ -19,6 +19,14 @@ namespace vyn {
 // and its name once the new set stands (`aside` + "~" for any other).
 inline constexpr const char* kMovedAsideFolder = ".PREV$";
 inline constexpr const char* kMovedAsideDone = ".PREV$~";
+// The folder a conversion in place builds the new set in, locked by its run
+// for its life (platform/lockeddir.h): one a killed run left is never needed
+// again (the put-back needs only the old set) and goes at the next look.
+inline constexpr const char* kConvertBuildFolder = ".CONV$";
+// The equipment merge's private copy of the project's tables, locked by its
+// run for its life, and inside it the aside folder of its placing.
+inline constexpr const char* kMergeFolder = ".merge";
+inline constexpr const char* kMergeAsideFolder = "old";
 
 // Replaces `oldFiles` (files of `folder`), and every file of the folder
 // named as a new one in any letter case, by `newFiles` (each renamed into

@@ -87,6 +87,13 @@ LockedDir& LockedDir::operator=(LockedDir&& other) noexcept {
     return *this;
 }
 
+bool RemoveUnheldDir(const fs::path& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(dir, ec))) return !fs::exists(fs::symlink_status(dir, ec));
+    const LockedDir left = LockedDir::TakeLeft(dir);
+    return !left.Path().empty() && fs::remove_all(dir, ec) != uintmax_t(-1) && !ec;
+}
+
 int RemoveUnheldDirs(const fs::path& folder, const std::string& prefix) {
     const std::string key = UpperAscii(prefix);
     std::error_code ec;
@@ -96,10 +103,8 @@ int RemoveUnheldDirs(const fs::path& folder, const std::string& prefix) {
             fs::is_directory(e.symlink_status(ec)))
             found.push_back(e.path());
     int removed = 0;
-    for (const fs::path& dir : found) {
-        const LockedDir left = LockedDir::TakeLeft(dir);
-        if (!left.Path().empty() && fs::remove_all(dir, ec) != uintmax_t(-1) && !ec) ++removed;
-    }
+    for (const fs::path& dir : found)
+        removed += RemoveUnheldDir(dir);
     return removed;
 }
 

@@ -35,6 +35,10 @@ private:
     int fd_ = -1;
 };
 
+// Removes the folder `dir` (not a link) unless a process holds it locked.
+// True when it is gone (or was not there).
+bool RemoveUnheldDir(const std::filesystem::path& dir);
+
 // Removes the folders (not links) in `folder` whose names begin with
 // `prefix` (its ASCII letters in any case) that no process holds locked.
 // Answers how many went.

@@ -21,6 +21,7 @@
 #include "platform/archive.h"
 #include "platform/cp949.h"
 #include "platform/filereplace.h"
+#include "platform/lockeddir.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projects/oldconv.h"
@@ -38,10 +39,6 @@ MoveJungVarsPort& JungPort() {
 }
 
 constexpr const char* kFailed = "중기프로젝트 병합을 실패하였습니다.";
-// The private folder inside the project folder the merged tables are built in.
-constexpr const char* kStaging = ".merge";
-// Where the placing of the merged tables puts the project's own, inside kStaging.
-constexpr const char* kMovedAside = "old";
 
 std::string Pad12(const std::string& code) {
     return PadRight(Variant(code), CodeWidth);
@@ -325,7 +322,7 @@ bool PlaceMergedTables(const fs::path& folder, const fs::path& staging) {
         if (e.is_regular_file() && IsChanged(e.path())) old.push_back(e.path());
     for (const auto& e : fs::directory_iterator(staging, ec))
         if (e.is_regular_file() && IsChanged(e.path())) fresh.push_back(e.path());
-    return !ec && PlaceSet(folder, old, fresh, staging / kMovedAside);
+    return !ec && PlaceSet(folder, old, fresh, staging / kMergeAsideFolder);
 }
 
 bool HasOldFiles(const std::string& version) {
@@ -386,14 +383,17 @@ bool MergeOldEquipmentProject(const std::string& version, const std::string& cod
     }
 
     std::error_code ec;
-    const fs::path staging = folder / kStaging;
-    if (!PutBackSetAside(folder, staging / kMovedAside)) {
+    const fs::path staging = folder / kMergeFolder;
+    if (!PutBackSetAside(folder, staging / kMergeAsideFolder)) {
         end();
-        ShowMessage(MsgKind::Error, kFailed + ("\r" + PathText(staging / kMovedAside)));
+        ShowMessage(MsgKind::Error, kFailed + ("\r" + PathText(staging / kMergeAsideFolder)));
         return false;
     }
-    fs::remove_all(staging, ec);
-    bool ok = fs::create_directory(staging, ec) && CopyProjectFiles(folder, staging);
+    // What a killed merge left goes; a live one's stays (and this one fails).
+    // The staging folder is this run's for its life.
+    RemoveUnheldDir(staging);
+    const LockedDir held = LockedDir::MakeNamed(staging);
+    bool ok = !held.Path().empty() && CopyProjectFiles(folder, staging);
     std::string why; // the file and the reason of a refused read or write
     if (ok) {
         TProjInfo p;
@@ -428,7 +428,7 @@ bool MergeOldEquipmentProject(const std::string& version, const std::string& cod
         }
     }
     ok = ok && PlaceMergedTables(folder, staging);
-    fs::remove_all(staging, ec);
+    if (!held.Path().empty()) fs::remove_all(staging, ec);
     end();
     if (!ok) {
         ShowMessage(MsgKind::Error, why.empty() ? std::string(kFailed) : kFailed + ("\r" + why));

@@ -30,6 +30,7 @@
 #include "platform/cp949.h"
 #include "platform/filereplace.h"
 #include "platform/inifile.h"
+#include "platform/lockeddir.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projects/projcopy.h"
@@ -470,12 +471,13 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
     std::string acoste = mem.empty() ? "" : Trim(ReadMemFileVar(mem, "XM7_ACOSTE"));
     if (acoste != "1" && acoste != "2" && acoste != "3") acoste = "1";
 
-    const fs::path build = folder / ".CONV$";
+    const fs::path build = folder / kConvertBuildFolder;
+    LockedDir held; // the build folder, this run's for its life
     std::error_code ec;
     // `why`: the file and the reason of a refused read or write, when known.
     auto failed = [&](const std::string& why = {}) {
         std::error_code e;
-        fs::remove_all(build, e);
+        if (!held.Path().empty()) fs::remove_all(build, e);
         progress.End();
         ShowMessage(MsgKind::Error,
                     "데이타 변환에 실패하였습니다." + (why.empty() ? why : "\r" + why), "오류");
@@ -491,9 +493,13 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
         equip =
             IsBillCode(Trim(file2.t.GetString("F_CODE"))) && Trim(file2.t.GetString("F_TF")) == "A";
 
-    fs::remove_all(build, ec);
+    // What a killed conversion left goes; a live one's stays (and this one
+    // fails).
+    RemoveUnheldDir(build);
     std::string why; // the first failure: its file and reason
-    if (!fs::create_directories(build, ec)) return failed(PathText(build) + "\r" + ec.message());
+    held = LockedDir::MakeNamed(build);
+    if (held.Path().empty())
+        return failed(PathText(build) + "\r" + std::generic_category().message(errno));
     if (!CreateProjectTables(build.string(), FoxDriver, &why)) return failed(why);
     std::array<std::unique_ptr<xbase::Area>, ProjTableCount> dest;
     for (int i = 0; i < ProjTableCount; ++i) {

@@ -16,6 +16,7 @@
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/filereplace.h"
+#include "platform/lockeddir.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/savetarget.h"
@@ -238,7 +239,7 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
     fs::path target, build;
     if (inPlace) {
         target = old;
-        build = old / ".CONV$";
+        build = old / kConvertBuildFolder;
     } else {
         targetStored = ConvertTargetFolder(old, options.dataRoot);
         target = NormalizePath(targetStored);
@@ -248,9 +249,13 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
         }
         build = target.parent_path() / ("." + target.filename().string() + ".CONV$");
     }
-    fs::remove_all(build, ec);
+    // What a killed conversion left goes; a live one's stays (and this one
+    // fails). The build folder is this run's for its life.
+    RemoveUnheldDir(build);
     std::vector<fs::path> created; // folders made for the target, removed on failure
-    if (!MakeDirPathTracked(build, created)) {
+    LockedDir held;
+    if (MakeDirPathTracked(build.parent_path(), created)) held = LockedDir::MakeNamed(build);
+    if (held.Path().empty()) {
         RemoveEmptyCreated(created);
         Fail("프로젝트 변환에 실패 하였습니다.", "오류");
         return false;

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "core/openproject.h"
 #include "support/testutil.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +72,38 @@ TEST(SetAsideTest, ALiveRunsSetIsNotPutBack) {
     EXPECT_EQ(Files(k.folder), placed);
     ::close(fd);
     ASSERT_TRUE(vyn::PutBackSetAside(k.folder, k.aside));
+    fs::remove_all(k.build);
+    EXPECT_EQ(Files(k.folder), k.before);
+}
+
+// The next look at a project folder (an open, a registration) puts back the
+// set a killed conversion or merge left aside and removes its private
+// folder; a live conversion's build folder (held by another open of it, as
+// another process holds it) stays.
+TEST(SetAsideTest, TheNextLookAtTheFolderSettlesAKilledConversion) {
+    KilledPlacing k;
+    vyn::ResolveFolderLeftovers(k.folder.string(), "P");
+    EXPECT_EQ(Files(k.folder), k.before);
+    EXPECT_FALSE(fs::exists(k.build));
+
+    fs::create_directories(k.build);
+    WriteBytes(k.build / "NCODE1.DBF", "being built");
+    const int fd = ::open(k.build.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    vyn::ResolveFolderLeftovers(k.folder.string(), "P");
+    EXPECT_EQ(ReadBytes(k.build / "NCODE1.DBF"), "being built");
+    ::close(fd);
+
+    // An equipment merge killed while it placed its tables.
+    const fs::path merge = k.folder / vyn::kMergeFolder, aside = merge / vyn::kMergeAsideFolder;
+    fs::create_directories(aside);
+    fs::rename(k.folder / "MCODE.DBF", aside / "MCODE.DBF");
+    WriteBytes(aside / ".PLACED$", "MCODE.DBF\nJUNG.DBF\n");
+    WriteBytes(k.folder / "MCODE.DBF", "merged m");
+    WriteBytes(k.folder / "JUNG.DBF", "merged j");
+    WriteBytes(merge / "NCODE1.DBF", "copy");
+    vyn::ResolveFolderLeftovers(k.folder.string(), "P");
     fs::remove_all(k.build);
     EXPECT_EQ(Files(k.folder), k.before);
 }
