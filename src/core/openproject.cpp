@@ -11,6 +11,7 @@
 #include "core/projinifile.h"
 #include "core/projservices.h"
 #include "core/rowwrite.h"
+#include "core/setaside.h"
 #include "core/startup.h"
 #include "core/startupcalc.h"
 #include "core/sysupgrade.h"
@@ -18,6 +19,7 @@
 #include "core/vyntable.h"
 #include "platform/archive.h"
 #include "platform/cp949.h"
+#include "platform/lockeddir.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "xbase/table.h"
@@ -177,6 +179,13 @@ std::string RegisteredProjectOf(const std::string& folder) {
 }
 
 void ResolveFolderLeftovers(const std::string& folder, const std::string& code) {
+    // A conversion in place or an equipment merge cut short: the old set
+    // back and the run's private folder gone. A set that cannot go back now
+    // is left for the next such run, which says so.
+    const fs::path dir(folder), merge = dir / kMergeFolder;
+    xbase::Ignore(PutBackSetAside(dir, dir / kMovedAsideFolder));
+    RemoveUnheldDir(dir / kConvertBuildFolder);
+    if (PutBackSetAside(dir, merge / kMergeAsideFolder)) RemoveUnheldDir(merge);
     RecoverInterruptedRebuilds(folder);
     RecoverInterruptedExtraction(folder, ProjectOwnerKey(code));
     RemoveArchiveLeftovers(folder); // a pack in place cut short

@@ -35,8 +35,8 @@ std::string ProjectOwnerKey(const std::string& code);
 std::string RegisteredProjectOf(const std::string& folder);
 // Before anything uses a project folder (an open, a deletion, a pack, a
 // registration): finishes or drops what cut-short runs left in it (a
-// structure change's and an extraction's private folders, an archive
-// writer's part files). Only a move made for `code` with its archive still
+// conversion's old set put back, a structure change's and an extraction's
+// private folders, an archive writer's part files). Only a move made for `code` with its archive still
 // there is finished; see RecoverInterruptedExtraction.
 void ResolveFolderLeftovers(const std::string& folder, const std::string& code);
 

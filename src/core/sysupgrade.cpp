@@ -311,9 +311,10 @@ void DropStaging(const fs::path& staging, const fs::path& dir) {
 // the new files of `staging` synced, the journal naming both sets written,
 // the table's files in `dir` moved into staging/old and the new ones renamed
 // into their place (`renaming` asked before each rename, `replacing` between
-// the two moves). UpgradeDone when the new set stands (FinishPlaced then
-// drops the old one); UpgradeNotCreated when a new file could not be synced,
-// UpgradeNotReplaced when a rename failed, each with the old set back in
+// the two moves), the folder synced. UpgradeDone when the new set stands on
+// the disk (FinishPlaced then drops the old one); UpgradeNotCreated when a
+// new file could not be synced, UpgradeNotReplaced when a rename or the
+// folder's sync after the renames failed, each with the old set back in
 // place (or, when it could not be put back, aside with the journal for the
 // next recovery), the errno and file in *error and *failed.
 int PlaceStaged(const fs::path& dir, const std::string& stem, const fs::path& staging,
@@ -347,12 +348,18 @@ int PlaceStaged(const fs::path& dir, const std::string& stem, const fs::path& st
         failed = staging;
         return UpgradeNotReplaced;
     }
-    std::vector<fs::path> movedAside;
+    std::vector<fs::path> movedAside, movedIn;
     if (!MoveFiles(oldFiles, aside, &movedAside, renaming, &error, &failed))
         return UpgradeNotReplaced;
+    // The new files back in the private folder and the old ones in their
+    // place, on the disk before the caller drops the journal (a failed sync
+    // here leaves what the failure already told).
     auto putBack = [&]() {
+        for (const fs::path& f : movedIn)
+            fs::rename(f, staging / f.filename(), ec);
         for (const fs::path& f : movedAside)
             fs::rename(f, dir / f.filename(), ec);
+        SyncPath(dir);
     };
     if (!replacing()) {
         error = ECANCELED;
@@ -360,17 +367,24 @@ int PlaceStaged(const fs::path& dir, const std::string& stem, const fs::path& st
         putBack();
         return UpgradeNotReplaced;
     }
-    if (!MoveFiles(newFiles, dir, nullptr, renaming, &error, &failed)) {
+    if (!MoveFiles(newFiles, dir, &movedIn, renaming, &error, &failed)) {
+        putBack();
+        return UpgradeNotReplaced;
+    }
+    // The placement on the disk before the run is done: a sync that fails
+    // is the run's failure, with the old set back.
+    if ((error = SyncPath(dir)) != 0) {
+        failed = dir;
         putBack();
         return UpgradeNotReplaced;
     }
     return UpgradeDone;
 }
 
-// After PlaceStaged put the new set in place: the old files go only once
-// the new ones stand on the disk.
+// After PlaceStaged put the new set in place (and synced its folder): the
+// old files go only once their moves aside are on the disk too.
 void FinishPlaced(const fs::path& dir, const fs::path& staging) {
-    if (SyncPath(dir) == 0 && SyncPath(staging / "old") == 0) DropStaging(staging, dir);
+    if (SyncPath(staging / "old") == 0) DropStaging(staging, dir);
 }
 
 // Removes a private folder that was not placed, unless old files a failed

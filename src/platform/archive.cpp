@@ -23,6 +23,7 @@
 #include "platform/cp949.h"
 #include "platform/entryname.h"
 #include "platform/filereplace.h"
+#include "platform/lockeddir.h"
 #include "platform/paths.h"
 #include "platform/savetarget.h"
 
@@ -795,6 +796,9 @@ void RecoverInterruptedExtraction(const fs::path& target, const std::string& own
             fs::is_directory(e.symlink_status(ec)))
             staged.push_back(e.path());
     for (const fs::path& dir : staged) {
+        // A live extraction (of this process or another) holds its folder.
+        const LockedDir left = LockedDir::TakeLeft(dir);
+        if (left.Path().empty()) continue;
         if (fs::exists(dir / kJournal, ec)) {
             // The staged files were whole and on the disk before the first
             // move: the move is finished, or undone when it cannot be.
@@ -849,11 +853,12 @@ ArchiveResult ExtractArchiveTo(const fs::path& archive, const fs::path& target,
 
     // 2. Everything into a private folder inside the target, each file on the
     // disk before the move begins.
-    std::string tmpl = (target / (std::string(kStagingPrefix) + "XXXXXX")).string();
-    if (!mkdtemp(tmpl.data()))
+    // Held for the extraction's life: another run's recovery leaves it be.
+    const LockedDir held(target, kStagingPrefix);
+    if (held.Path().empty())
         return Fail(ArchiveError::Write,
                     "압축을 풀 디렉토리에 쓸 수 없습니다: " + PathText(target));
-    const fs::path staging(tmpl);
+    const fs::path staging = held.Path();
     const fs::path fresh = staging / kFreshFolder;
     struct Cleanup {
         fs::path dir, target;

@@ -20,12 +20,14 @@
 // (platform/entryname.h) with the folders the caller allows. Links, devices
 // and names that would leave the folder are refused; the declared sizes are
 // checked against the free space before anything is written; the entries are
-// written into a private folder inside the target (".vyn-unpack-XXXXXX") and
-// synced there; only when every entry was read whole are they moved in, after
+// written into a private folder inside the target (".vyn-unpack-XXXXXX",
+// locked by the extraction for its life: platform/lockeddir.h) and synced
+// there; only when every entry was read whole are they moved in, after
 // a journal of the move reached the disk. A failure or a cancel leaves the target as it
 // was (what the move replaced is put back); a move a kill or a power cut
 // interrupted is finished by the next extraction into the folder or the next
-// RecoverInterruptedExtraction, which also removes staging leftovers. The
+// RecoverInterruptedExtraction, which also removes staging leftovers (never
+// the folder of a live extraction, of this process or another). The
 // journal names the archive (its place and a digest of its bytes) and the
 // owner the caller gave (a project code): a move is finished only for the
 // same owner while the same archive is there; any other is dropped with its

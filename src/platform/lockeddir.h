@@ -17,6 +17,13 @@ public:
     LockedDir(const std::filesystem::path& folder, const std::string& prefix);
     // Lets the lock go; the folder stays (its maker places or removes it).
     ~LockedDir();
+    // A folder a killed run left, taken over: locked for the caller, who
+    // finishes or removes it. Path() is empty when a live run holds it (or
+    // it is no folder, or gone).
+    static LockedDir TakeLeft(const std::filesystem::path& dir);
+    // A folder of a fixed name made and locked; Path() is empty when it
+    // could not be made (one of that name is there already, say).
+    static LockedDir MakeNamed(const std::filesystem::path& dir);
     LockedDir(const LockedDir&) = delete;
     LockedDir& operator=(const LockedDir&) = delete;
     LockedDir(LockedDir&& other) noexcept;
@@ -27,6 +34,10 @@ private:
     std::filesystem::path path_;
     int fd_ = -1;
 };
+
+// Removes the folder `dir` (not a link) unless a process holds it locked.
+// True when it is gone (or was not there).
+bool RemoveUnheldDir(const std::filesystem::path& dir);
 
 // Removes the folders (not links) in `folder` whose names begin with
 // `prefix` (its ASCII letters in any case) that no process holds locked.

@@ -13,6 +13,7 @@
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/rowwrite.h"
+#include "core/setaside.h"
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -20,6 +21,7 @@
 #include "platform/archive.h"
 #include "platform/cp949.h"
 #include "platform/filereplace.h"
+#include "platform/lockeddir.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projects/oldconv.h"
@@ -37,8 +39,6 @@ MoveJungVarsPort& JungPort() {
 }
 
 constexpr const char* kFailed = "중기프로젝트 병합을 실패하였습니다.";
-// The private folder inside the project folder the merged tables are built in.
-constexpr const char* kStaging = ".merge";
 
 std::string Pad12(const std::string& code) {
     return PadRight(Variant(code), CodeWidth);
@@ -313,66 +313,16 @@ bool IsChanged(const fs::path& file) {
            std::end(kChangedTables);
 }
 
-// The changed tables' files of the folder moved aside and those of the
-// staging folder moved in; on a failure everything is put back.
+// The changed tables' files of the folder moved aside into the staging
+// folder and those of the staging folder moved in (core/setaside.h).
 bool PlaceMergedTables(const fs::path& folder, const fs::path& staging) {
     std::error_code ec;
-    const fs::path aside = staging / "old";
-    fs::create_directory(aside, ec);
-    if (ec) return false;
-    std::vector<fs::path> movedAside, placed;
-    auto undo = [&] {
-        for (const fs::path& f : placed)
-            fs::remove(f, ec);
-        for (const fs::path& f : movedAside)
-            fs::rename(aside / f.filename(), f, ec);
-        return false;
-    };
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        if (!e.is_regular_file() || !IsChanged(e.path())) continue;
-        fs::rename(e.path(), aside / e.path().filename(), ec);
-        if (ec) return undo();
-        movedAside.push_back(e.path());
-    }
-    for (const auto& e : fs::directory_iterator(staging, ec)) {
-        if (!e.is_regular_file() || !IsChanged(e.path())) continue;
-        const fs::path to = folder / e.path().filename();
-        fs::rename(e.path(), to, ec);
-        if (ec) return undo();
-        placed.push_back(to);
-    }
-    return true;
-}
-
-// What a merge killed while it placed its tables left (the tables it had
-// moved aside into staging/old, maybe some of the new ones in their
-// place) undone: each old table back in its place, each new one placed
-// without an old one (gone from the staging folder) removed, the folder
-// synced. False, with the staging folder kept, when a table cannot go back.
-bool PutBackMovedAside(const fs::path& folder, const fs::path& staging) {
-    std::error_code ec;
-    const fs::path aside = staging / "old";
-    if (!fs::is_directory(fs::symlink_status(aside, ec))) return true;
-    std::vector<std::string> back;
-    for (const auto& e : fs::directory_iterator(aside, ec))
-        if (e.is_regular_file()) back.push_back(UpperAscii(e.path().filename().string()));
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        const std::string name = e.path().filename().string();
-        if (!e.is_regular_file() || !IsChanged(e.path()) ||
-            std::find(back.begin(), back.end(), UpperAscii(name)) != back.end() ||
-            !FindFileNoCase(staging.string(), name).empty())
-            continue;
-        fs::remove(e.path(), ec);
-        if (ec) return false;
-    }
-    for (const auto& e : fs::directory_iterator(aside, ec)) {
-        if (!e.is_regular_file()) continue;
-        const std::string name = e.path().filename().string();
-        const std::string there = FindFileNoCase(folder.string(), name);
-        fs::rename(e.path(), there.empty() ? folder / name : fs::path(there), ec);
-        if (ec) return false;
-    }
-    return SyncPath(folder) == 0;
+    std::vector<fs::path> old, fresh;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.is_regular_file() && IsChanged(e.path())) old.push_back(e.path());
+    for (const auto& e : fs::directory_iterator(staging, ec))
+        if (e.is_regular_file() && IsChanged(e.path())) fresh.push_back(e.path());
+    return !ec && PlaceSet(folder, old, fresh, staging / kMergeAsideFolder);
 }
 
 bool HasOldFiles(const std::string& version) {
@@ -433,14 +383,17 @@ bool MergeOldEquipmentProject(const std::string& version, const std::string& cod
     }
 
     std::error_code ec;
-    const fs::path staging = folder / kStaging;
-    if (!PutBackMovedAside(folder, staging)) {
+    const fs::path staging = folder / kMergeFolder;
+    if (!PutBackSetAside(folder, staging / kMergeAsideFolder)) {
         end();
-        ShowMessage(MsgKind::Error, kFailed + ("\r" + PathText(staging / "old")));
+        ShowMessage(MsgKind::Error, kFailed + ("\r" + PathText(staging / kMergeAsideFolder)));
         return false;
     }
-    fs::remove_all(staging, ec);
-    bool ok = fs::create_directory(staging, ec) && CopyProjectFiles(folder, staging);
+    // What a killed merge left goes; a live one's stays (and this one fails).
+    // The staging folder is this run's for its life.
+    RemoveUnheldDir(staging);
+    const LockedDir held = LockedDir::MakeNamed(staging);
+    bool ok = !held.Path().empty() && CopyProjectFiles(folder, staging);
     std::string why; // the file and the reason of a refused read or write
     if (ok) {
         TProjInfo p;
@@ -475,7 +428,7 @@ bool MergeOldEquipmentProject(const std::string& version, const std::string& cod
         }
     }
     ok = ok && PlaceMergedTables(folder, staging);
-    fs::remove_all(staging, ec);
+    if (!held.Path().empty()) fs::remove_all(staging, ec);
     end();
     if (!ok) {
         ShowMessage(MsgKind::Error, why.empty() ? std::string(kFailed) : kFailed + ("\r" + why));

@@ -22,6 +22,7 @@
 #include "core/projinfo.h"
 #include "core/projinifile.h"
 #include "core/rowwrite.h"
+#include "core/setaside.h"
 #include "core/systables.h"
 #include "core/transfer.h"
 #include "core/utils.h"
@@ -29,6 +30,7 @@
 #include "platform/cp949.h"
 #include "platform/filereplace.h"
 #include "platform/inifile.h"
+#include "platform/lockeddir.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projects/projcopy.h"
@@ -115,57 +117,16 @@ bool IsOldProjectFile(const fs::path& p) {
 }
 
 // The new set's files in the build folder replace the old project's files in
-// the folder: the old ones are moved aside first and come back on failure
-// (a kill leaves them aside for the next conversion to put back).
+// the folder (core/setaside.h: a kill leaves the old ones aside for the next
+// look at the folder to put back).
 bool CommitNewSet(const fs::path& build, const fs::path& folder) {
     std::error_code ec;
-    const fs::path aside = folder / kMovedAsideFolder;
-    if (!PutBackSetAside(folder, aside) || !fs::create_directories(aside, ec)) return false;
-    std::vector<std::pair<fs::path, fs::path>> placed;
-    bool ok = true;
-    std::vector<fs::path> old;
+    std::vector<fs::path> old, fresh;
     for (const auto& e : fs::directory_iterator(folder, ec))
         if (e.is_regular_file() && IsOldProjectFile(e.path())) old.push_back(e.path());
-    // New files whose names an old file holds in another letter case.
-    std::set<std::string> newNames;
     for (const auto& e : fs::directory_iterator(build, ec))
-        if (e.is_regular_file()) newNames.insert(UpperAscii(e.path().filename().string()));
-    for (const auto& e : fs::directory_iterator(folder, ec))
-        if (e.is_regular_file() && newNames.count(UpperAscii(e.path().filename().string())) &&
-            std::find(old.begin(), old.end(), e.path()) == old.end())
-            old.push_back(e.path());
-    for (const fs::path& f : old) {
-        fs::rename(f, aside / f.filename(), ec);
-        if (ec) {
-            ok = false;
-            break;
-        }
-    }
-    if (ok)
-        for (const auto& e : fs::directory_iterator(build, ec)) {
-            if (!e.is_regular_file()) continue;
-            const fs::path to = folder / e.path().filename();
-            fs::rename(e.path(), to, ec);
-            if (ec) {
-                ok = false;
-                break;
-            }
-            placed.emplace_back(e.path(), to);
-        }
-    // The new set on the disk before the old one goes.
-    if (ok && SyncPath(folder) != 0) ok = false;
-    if (!ok) {
-        std::error_code e;
-        for (const auto& [from, to] : placed)
-            fs::rename(to, from, e);
-        // What cannot go back stays aside for the next conversion.
-        xbase::Ignore(PutBackSetAside(folder, aside)); // the run fails either way
-        return false;
-    }
-    // The new set stands: what is left of the old one goes now or at the
-    // next conversion, never back over the new set.
-    xbase::Ignore(DropSetAside(folder, aside));
-    return true;
+        if (e.is_regular_file()) fresh.push_back(e.path());
+    return !ec && PlaceSet(folder, old, fresh, folder / kMovedAsideFolder);
 }
 
 class Progress {
@@ -510,12 +471,13 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
     std::string acoste = mem.empty() ? "" : Trim(ReadMemFileVar(mem, "XM7_ACOSTE"));
     if (acoste != "1" && acoste != "2" && acoste != "3") acoste = "1";
 
-    const fs::path build = folder / ".CONV$";
+    const fs::path build = folder / kConvertBuildFolder;
+    LockedDir held; // the build folder, this run's for its life
     std::error_code ec;
     // `why`: the file and the reason of a refused read or write, when known.
     auto failed = [&](const std::string& why = {}) {
         std::error_code e;
-        fs::remove_all(build, e);
+        if (!held.Path().empty()) fs::remove_all(build, e);
         progress.End();
         ShowMessage(MsgKind::Error,
                     "데이타 변환에 실패하였습니다." + (why.empty() ? why : "\r" + why), "오류");
@@ -531,9 +493,13 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
         equip =
             IsBillCode(Trim(file2.t.GetString("F_CODE"))) && Trim(file2.t.GetString("F_TF")) == "A";
 
-    fs::remove_all(build, ec);
+    // What a killed conversion left goes; a live one's stays (and this one
+    // fails).
+    RemoveUnheldDir(build);
     std::string why; // the first failure: its file and reason
-    if (!fs::create_directories(build, ec)) return failed(PathText(build) + "\r" + ec.message());
+    held = LockedDir::MakeNamed(build);
+    if (held.Path().empty())
+        return failed(PathText(build) + "\r" + std::generic_category().message(errno));
     if (!CreateProjectTables(build.string(), FoxDriver, &why)) return failed(why);
     std::array<std::unique_ptr<xbase::Area>, ProjTableCount> dest;
     for (int i = 0; i < ProjTableCount; ++i) {

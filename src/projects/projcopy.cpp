@@ -437,37 +437,6 @@ bool CopyProjectFiles(const fs::path& source, const fs::path& target) {
     return CopyFiles(source, target, files).empty();
 }
 
-bool PutBackSetAside(const fs::path& folder, const fs::path& aside) {
-    std::error_code ec;
-    // A set aside whose new set stood: nothing of it goes back.
-    fs::remove_all(folder / kMovedAsideDone, ec);
-    if (ec) return false;
-    if (!fs::is_directory(fs::symlink_status(aside, ec))) return true;
-    std::vector<fs::path> back;
-    for (const auto& e : fs::directory_iterator(aside, ec))
-        if (e.is_regular_file()) back.push_back(e.path());
-    if (ec) return false;
-    for (const fs::path& f : back) {
-        const std::string name = f.filename().string();
-        const std::string there = FindFileNoCase(folder.string(), name);
-        fs::rename(f, there.empty() ? folder / name : fs::path(there), ec);
-        if (ec) return false;
-    }
-    if (SyncPath(folder) != 0) return false;
-    fs::remove_all(aside, ec);
-    return !ec;
-}
-
-bool DropSetAside(const fs::path& folder, const fs::path& aside) {
-    std::error_code ec;
-    const fs::path done = folder / kMovedAsideDone;
-    fs::remove_all(done, ec);
-    fs::rename(aside, done, ec);
-    if (ec || SyncPath(folder) != 0) return false;
-    fs::remove_all(done, ec);
-    return true;
-}
-
 void DeleteProjectFiles(const fs::path& folder) {
     for (const char* base : {"NCODE1", "NCODE2", "HCODE1", "HCODE2", "ECODE1", "ECODE2", "JCODE1",
                              "JCODE2", "MCODE",  "LCODE",  "GCODE",  "QCODE",  "JLME",   "SANVAR",

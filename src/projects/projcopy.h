@@ -101,26 +101,6 @@ bool CopyProjectFiles(const std::filesystem::path& source, const std::filesystem
 // Deletes the files of every project table, the side tables and the tables
 // of older versions (NCODE1.* ... ECODE.*, ESC_*.*).
 void DeleteProjectFiles(const std::filesystem::path& folder);
-// A conversion replaces a project's tables in place by moving the old ones
-// into `aside` (a folder inside `folder`) and renaming the new ones in. What
-// a run killed there left is undone: each file in `aside` back at its name
-// (over a new one of that name; a new one without an old one stays, for the
-// next conversion to replace), the folder synced, then `aside` dropped. True
-// when nothing was aside or all is back; false, with `aside` kept, when a
-// file cannot go back or the folder cannot be synced.
-[[nodiscard]] bool PutBackSetAside(const std::filesystem::path& folder,
-                                   const std::filesystem::path& aside);
-// Once the new set stands (placed and its folder synced), `aside` is
-// renamed to kMovedAsideDone, the folder synced, and then removed: a kill
-// before the removal leaves a folder PutBackSetAside only removes (the old
-// files in it are never put back over the new set). False (the folder
-// left for the next conversion) when the rename or the sync fails.
-[[nodiscard]] bool DropSetAside(const std::filesystem::path& folder,
-                                const std::filesystem::path& aside);
-// The aside folder of a conversion in place, inside the project's folder,
-// and its name once the new set stands.
-inline constexpr const char* kMovedAsideFolder = ".PREV$";
-inline constexpr const char* kMovedAsideDone = ".PREV$~";
 // The summed record counts of the thirteen tables; a table that cannot be
 // opened ends the count with the sum so far.
 long CountProjectRecords(const std::filesystem::path& folder);

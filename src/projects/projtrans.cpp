@@ -10,11 +10,13 @@
 #include "core/projinifile.h"
 #include "core/projservices.h"
 #include "core/rowwrite.h"
+#include "core/setaside.h"
 #include "core/startup.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/filereplace.h"
+#include "platform/lockeddir.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/savetarget.h"
@@ -237,7 +239,7 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
     fs::path target, build;
     if (inPlace) {
         target = old;
-        build = old / ".CONV$";
+        build = old / kConvertBuildFolder;
     } else {
         targetStored = ConvertTargetFolder(old, options.dataRoot);
         target = NormalizePath(targetStored);
@@ -247,9 +249,13 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
         }
         build = target.parent_path() / ("." + target.filename().string() + ".CONV$");
     }
-    fs::remove_all(build, ec);
+    // What a killed conversion left goes; a live one's stays (and this one
+    // fails). The build folder is this run's for its life.
+    RemoveUnheldDir(build);
     std::vector<fs::path> created; // folders made for the target, removed on failure
-    if (!MakeDirPathTracked(build, created)) {
+    LockedDir held;
+    if (MakeDirPathTracked(build.parent_path(), created)) held = LockedDir::MakeNamed(build);
+    if (held.Path().empty()) {
         RemoveEmptyCreated(created);
         Fail("프로젝트 변환에 실패 하였습니다.", "오류");
         return false;
@@ -381,41 +387,15 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
         fs::rename(build, target, ec);
         committed = !ec;
     } else if (committed) {
-        // The old tables are moved aside first and come back if anything fails.
-        // A kill leaves them aside for the next conversion to put back.
-        const fs::path aside = old / kMovedAsideFolder;
-        committed = PutBackSetAside(old, aside) && fs::create_directories(aside, ec);
-        std::vector<fs::path> placed;
+        // The old tables are moved aside first and come back if anything fails
+        // (a kill leaves them aside for the next look at the folder).
+        std::vector<fs::path> oldFiles, fresh;
         for (const TableStep& step : kTables)
-            for (const fs::path& f : FilesOfBase(old, ProjectTableBaseName(step.index))) {
-                if (!committed) break;
-                fs::rename(f, aside / f.filename(), ec);
-                committed = !ec;
-            }
-        if (committed)
-            for (const auto& e : fs::directory_iterator(build, ec)) {
-                if (!e.is_regular_file()) continue;
-                const fs::path to = old / e.path().filename();
-                fs::rename(e.path(), to, ec);
-                if (ec) {
-                    committed = false;
-                    break;
-                }
-                placed.push_back(to);
-            }
-        // The new set on the disk before the old one goes.
-        if (committed && SyncPath(old) != 0) committed = false;
-        if (!committed) {
-            std::error_code e;
-            for (const fs::path& to : placed)
-                fs::remove(to, e);
-            // What cannot go back stays aside for the next conversion.
-            xbase::Ignore(PutBackSetAside(old, aside)); // the run fails either way
-        } else {
-            // The new set stands: what is left of the old one goes now or at
-            // the next conversion, never back over the new set.
-            xbase::Ignore(DropSetAside(old, aside));
-        }
+            for (const fs::path& f : FilesOfBase(old, ProjectTableBaseName(step.index)))
+                oldFiles.push_back(f);
+        for (const auto& e : fs::directory_iterator(build, ec))
+            if (e.is_regular_file()) fresh.push_back(e.path());
+        committed = !ec && PlaceSet(old, oldFiles, fresh, old / kMovedAsideFolder);
     }
     if (!committed) {
         discard();

@@ -204,10 +204,9 @@ std::string WithoutExtension(std::string p) {
 // A copy of the index file (CDX, IDX or NTX) at `path` for this handle
 // alone (writable): where a reader that cannot write, or a handle that
 // writes no more (Area::ReadAside), builds the orders of a file a failed or
-// killed writer left marked, the file itself left as it is. A CDX or IDX
-// copy has no name in the temporary folder, so that a kill leaves nothing
-// there; an NTX (which names its order after its file) is copied under its
-// own name in a folder of its own, both gone once it is open.
+// killed writer left marked, the file itself left as it is. The copy has no
+// name in the temporary folder, so that a kill leaves nothing there; it
+// answers the original's name (an NTX names its order after its file).
 Status OpenIndexAside(const std::string& path, std::unique_ptr<IndexFile>& out) {
     const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (from < 0) return Status::IoError;
@@ -215,42 +214,29 @@ Status OpenIndexAside(const std::string& path, std::unique_ptr<IndexFile>& out) 
     const std::string tmpDir = tmp && *tmp ? tmp : "/tmp";
     struct stat st {};
     std::vector<char> buf;
-    if (Upper(fs::path(path).extension().string()) != ".NTX") {
-        int to = ::open(tmpDir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (to < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
-            // A file system without unnamed files: the name goes at once.
-            std::string name = tmpDir + "/vyn-index-XXXXXX";
-            to = ::mkostemp(name.data(), O_CLOEXEC);
-            if (to >= 0) ::unlink(name.c_str());
-        }
-        const bool ok =
-            to >= 0 && ::fstat(from, &st) == 0 && CopyAt(from, to, 0, uint64_t(st.st_size), buf);
-        ::close(from);
-        if (!ok) {
-            if (to >= 0) ::close(to);
-            return Status::IoError;
-        }
-        std::unique_ptr<CdxFile> c;
-        const Status s = CdxFile::OpenCopy(to, path, c);
-        if (s == Status::Ok) c->SetDurable(false); // a copy of this handle's alone
-        out = std::move(c);
-        return s;
+    int to = ::open(tmpDir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (to < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        // A file system without unnamed files: the name goes at once.
+        std::string name = tmpDir + "/vyn-index-XXXXXX";
+        to = ::mkostemp(name.data(), O_CLOEXEC);
+        if (to >= 0) ::unlink(name.c_str());
     }
-    std::string dir = tmpDir + "/vyn-index-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) {
-        ::close(from);
+    const bool ok =
+        to >= 0 && ::fstat(from, &st) == 0 && CopyAt(from, to, 0, uint64_t(st.st_size), buf);
+    ::close(from);
+    if (!ok) {
+        if (to >= 0) ::close(to);
         return Status::IoError;
     }
-    // The same file name: a single-order file names its order after it.
-    const std::string name = dir + "/" + fs::path(path).filename().string();
-    const int to = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    const bool ok = to >= 0 && ::fstat(from, &st) == 0 && CopyAt(from, to, 0, uint64_t(st.st_size), buf);
-    ::close(from);
-    if (to >= 0) ::close(to);
-    Status s = ok ? OpenNtx(name, false, false, out) : Status::IoError;
+    Status s;
+    if (Upper(fs::path(path).extension().string()) == ".NTX") {
+        s = OpenNtxCopy(to, path, out);
+    } else {
+        std::unique_ptr<CdxFile> c;
+        s = CdxFile::OpenCopy(to, path, c);
+        out = std::move(c);
+    }
     if (s == Status::Ok) out->SetDurable(false); // a copy of this handle's alone
-    if (to >= 0) ::unlink(name.c_str());
-    ::rmdir(dir.c_str());
     return s;
 }
 } // namespace

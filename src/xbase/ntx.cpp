@@ -50,6 +50,16 @@ public:
         return Status::Ok;
     }
 
+    static Status OpenCopy(int fd, const std::string& path, std::unique_ptr<IndexFile>& out) {
+        std::unique_ptr<NtxFile> f(new NtxFile());
+        f->path_ = path;
+        f->fd_ = fd;
+        Status s = f->ReadHeader();
+        if (s != Status::Ok) return s;
+        out = std::move(f);
+        return Status::Ok;
+    }
+
     static Status Write(const std::string& path, const OrderInfo& info, KeyType type,
                         const KeyBatch& keys) {
         std::unique_ptr<NtxFile> f(new NtxFile());
@@ -754,6 +764,10 @@ private:
 Status OpenNtx(const std::string& path, bool readOnly, bool shared,
                std::unique_ptr<IndexFile>& out) {
     return NtxFile::OpenFile(path, readOnly, shared, out);
+}
+
+Status OpenNtxCopy(int fd, const std::string& path, std::unique_ptr<IndexFile>& out) {
+    return NtxFile::OpenCopy(fd, path, out);
 }
 
 Status CreateNtx(const std::string& path, const OrderInfo& info, KeyType type, const KeyBatch& keys,

@@ -143,6 +143,53 @@ TEST(SysUpgradeTest, FailureLeavesTheOldTableWhole) {
     }
 }
 
+// The folder's sync after the new files were renamed in fails: the run is
+// not done (a power cut could still lose the new table), and the old table
+// is back with nothing of the run left.
+TEST(SysUpgradeTest, AFailedSyncOfThePlacedTableIsAFailure) {
+    using vyntest::FileCall;
+    auto run = [](const vyntest::TempDir& dir) {
+        return WidenCodeFields(dir.str(), "CMPYRELA.DBF", {"F_CODE"});
+    };
+    // Which sync is the folder's after the last rename into it.
+    int nth = 0;
+    {
+        vyntest::TempDir dir;
+        MakeOld(dir.str(), "CmpyRela");
+        const fs::path folder = fs::canonical(dir.path());
+        const vyntest::FileRecord clean =
+            vyntest::RecordFileOps(dir.path(), [&] { return run(dir) == UpgradeDone; });
+        ASSERT_EQ(clean.exitCode, 0);
+        std::map<int, std::string> opened;
+        int syncs = 0;
+        bool renamedIn = false;
+        for (const FileCall& c : clean.calls) {
+            if (c.kind == FileCall::Open) opened[c.handle] = c.path;
+            if (c.kind == FileCall::Rename && fs::path(c.to).parent_path() == folder)
+                renamedIn = true;
+            if (c.kind != FileCall::Sync) continue;
+            ++syncs;
+            if (renamedIn && opened[c.handle] == folder.string()) {
+                nth = syncs;
+                break;
+            }
+        }
+        ASSERT_GT(nth, 0);
+    }
+    vyntest::TempDir dir;
+    MakeOld(dir.str(), "CmpyRela");
+    const std::vector<std::string> before = Entries(dir.path());
+    const std::string dbf = ReadBytes(dir.path() / "CmpyRela.DBF");
+    const vyntest::FileRecord failed = vyntest::RecordFileOps(
+        dir.path(), [&] { return run(dir) == UpgradeNotReplaced; },
+        {{FileCall::Sync, nth, EIO}});
+    EXPECT_EQ(failed.faultsInjected, 1);
+    EXPECT_EQ(failed.exitCode, 0) << "the failed sync was answered done";
+    EXPECT_EQ(Entries(dir.path()), before);
+    EXPECT_EQ(ReadBytes(dir.path() / "CmpyRela.DBF"), dbf);
+    EXPECT_TRUE(HasOldCodeWidth(dir.str(), "CmpyRela.DBF"));
+}
+
 TEST(SysUpgradeTest, TableHeldByAnotherIsNotTouched) {
     vyntest::TempDir dir;
     MakeOld(dir.str(), "MdbUser");

@@ -10,7 +10,10 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/cp949.h"
 #include "platform/entryname.h"
@@ -646,6 +649,47 @@ TEST(Archive, LeftoversOfKilledRunsAreRemoved) {
     vyn::RecoverInterruptedExtraction(target);
     EXPECT_EQ(Names(target), std::vector<std::string>{"A.DBF"});
     EXPECT_EQ(Get(target / "A.DBF"), "a");
+}
+
+// Two runs at one folder: the staging folder of a live extraction (held by
+// another open of it, as another process holds it) is never taken by the
+// other run's recovery; a leftover nobody holds goes.
+TEST(Archive, ARecoveryLeavesALiveExtractionAlone) {
+    TempDir dir;
+    const fs::path target = dir.path() / u8"대상";
+    const fs::path held = target / ".vyn-unpack-Live01", left = target / ".vyn-unpack-Dead02";
+    for (const fs::path& d : {held, left})
+        Put(d / "new" / "A.DBF", "half");
+    const int fd = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    vyn::RecoverInterruptedExtraction(target);
+    EXPECT_EQ(Get(held / "new" / "A.DBF"), "half");
+    EXPECT_FALSE(fs::exists(left));
+    ::close(fd);
+    vyn::RecoverInterruptedExtraction(target);
+    EXPECT_FALSE(fs::exists(held));
+
+    // An extraction under way while another run meets the folder.
+    Put(dir.path() / "src" / "A.DBF", std::string(1 << 16, 'a'));
+    Put(dir.path() / "src" / "B.DBF", "b");
+    const fs::path zip = dir.path() / "P.ZIP";
+    ASSERT_TRUE(vyn::WriteZipArchive(
+        zip, {{dir.path() / "src" / "A.DBF", "A.DBF"}, {dir.path() / "src" / "B.DBF", "B.DBF"}}));
+    vyn::ExtractOptions options;
+    int met = 0;
+    options.progress = [&](uint64_t, uint64_t) {
+        if (met++ == 0) {
+            vyn::RecoverInterruptedExtraction(target);
+            EXPECT_EQ(Names(target).size(), 1u) << "the live staging folder went";
+        }
+        return true;
+    };
+    const vyn::ArchiveResult r = vyn::ExtractArchiveTo(zip, target, options);
+    ASSERT_TRUE(r) << r.message;
+    EXPECT_GT(met, 0);
+    EXPECT_EQ(Names(target), (std::vector<std::string>{"A.DBF", "B.DBF"}));
+    EXPECT_EQ(Get(target / "A.DBF"), std::string(1 << 16, 'a'));
 }
 
 } // namespace

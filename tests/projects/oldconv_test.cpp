@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 
 #include "core/codescheme.h"
+#include "core/openproject.h"
 #include "core/projinifile.h"
 #include "platform/archive.h"
 #include "projects/oldconv.h"
@@ -10,6 +12,7 @@
 #include "projects/projectadd.h"
 #include "projects_fixture.h"
 #include "runfailures.h"
+#include "support/filerecorder.h"
 #include "xbase/fpt.h"
 
 using namespace vyn;
@@ -274,6 +277,69 @@ TEST_F(OldProjectTest, AConversionKilledWhileReplacingIsUndoneByTheNextOne) {
     ASSERT_TRUE(ConvertOldProject("3", "OLD", folder)) << ::testing::PrintToString(script.texts());
     EXPECT_EQ(Snapshot(), converted);
     EXPECT_FALSE(fs::exists(aside));
+}
+
+// A conversion killed at each rename of its commit: the next look at the
+// folder (an open or a registration of the project) finds the old project
+// or the converted one, never old tables beside new ones (which would read
+// as a converted project), and the next conversion converts it.
+TEST_F(OldProjectTest, AConversionKilledAtEachRenameLeavesTheOldProjectOrTheNew) {
+    MakeOld("P", false, false);
+    Register("OLD", ".\\DATA\\P");
+    // The project's files as the user sees them (what the conversion writes
+    // after the tables, PROJINFO.INI, aside).
+    const auto visible = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            const std::string name = e.path().filename().string();
+            if (e.is_regular_file() && name[0] != '.' && name != ProjInfoIniName)
+                out[name] = ReadBytes(e.path());
+        }
+        return out;
+    };
+    const auto put = [&](const std::map<std::string, std::string>& files) {
+        for (const auto& e : fs::directory_iterator(folder))
+            fs::remove_all(e.path());
+        for (const auto& [name, bytes] : files)
+            WriteBytes(folder / name, bytes);
+    };
+    const auto before = visible();
+    const auto convert = [&] { return ConvertOldProject("3", "OLD", folder); };
+    const FileRecord clean = RecordFileOps(folder, convert);
+    ASSERT_EQ(clean.exitCode, 0);
+    const auto converted = visible();
+    // The renames from the first old table moved aside on.
+    int renames = 0, first = 0;
+    for (const FileCall& c : clean.calls) {
+        if (c.kind != FileCall::Rename) continue;
+        ++renames;
+        if (first == 0 && c.to.find("/.PREV$/") != std::string::npos) first = renames;
+    }
+    ASSERT_GT(first, 0);
+    int olds = 0, news = 0;
+    for (int n = first; n <= renames; ++n) {
+        SCOPED_TRACE("killed at rename " + std::to_string(n));
+        put(before);
+        const FileRecord killed = RecordFileOps(folder, convert, {{FileCall::Rename, n, 0}});
+        ASSERT_EQ(killed.faultsInjected, 1);
+        ResolveFolderLeftovers(folder.string(), "OLD");
+        const std::string version = ProjectDataVersion(folder.string());
+        const auto now = visible();
+        if (version == "3" && now == before) {
+            // Converted again (every few states: each conversion is slow).
+            if (olds++ % 8 == 0) {
+                ScriptedMessages script;
+                ASSERT_TRUE(convert()) << ::testing::PrintToString(script.texts());
+                EXPECT_EQ(visible(), converted);
+            }
+        } else if (version == "4" && now == converted) {
+            ++news;
+        } else {
+            ADD_FAILURE() << "neither the old project nor the new, read as version " << version;
+        }
+    }
+    std::printf("[ killed ] %d renames: %d old, %d new\n", renames - first + 1, olds, news);
+    EXPECT_GT(olds, 0);
 }
 
 TEST_F(OldProjectTest, EquipmentCategories) {

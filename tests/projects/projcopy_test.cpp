@@ -9,6 +9,7 @@
 #include <map>
 
 #include "core/codescheme.h"
+#include "core/setaside.h"
 #include "platform/cp949.h"
 #include "platform/paths.h"
 #include "xbase/status.h"

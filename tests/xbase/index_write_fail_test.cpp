@@ -221,7 +221,8 @@ TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteNeverReadsAMarkedIndex) {
 
 // A reader that cannot write, meeting a single-order NTX a writer left
 // marked (an older project's, on a read-only folder), builds its order in a
-// copy of its own: every row in key order, the file left as it is.
+// copy of its own: every row in key order, the file left as it is. The
+// copy never has a name in the temporary folder (a kill would leave it).
 TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteBuildsAMarkedNtxForItself) {
     const fs::path folder = dir_.path() / "ntx";
     fs::create_directories(folder);
@@ -257,6 +258,9 @@ TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteBuildsAMarkedNtxForItself) {
     const char* tmp = std::getenv("TMPDIR");
     const std::string wasTmp = tmp ? tmp : "";
     ::setenv("TMPDIR", aside.c_str(), 1);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, aside.c_str(), IN_CREATE | IN_MOVED_TO), 0);
     std::vector<std::string> names;
     {
         Area r;
@@ -275,6 +279,9 @@ TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteBuildsAMarkedNtxForItself) {
     EXPECT_EQ(names, (std::vector<std::string>{"0", "A", "B", "C", "D"}));
     EXPECT_EQ(vyntest::ReadBytes(folder / "OLDNAME.NTX"), was) << "the reader wrote";
     EXPECT_TRUE(fs::is_empty(aside)) << "the reader's copy left";
+    alignas(inotify_event) char events[4096];
+    EXPECT_LE(::read(watch, events, sizeof events), 0) << "the reader's copy had a name";
+    ::close(watch);
 }
 
 // Shared appends one by one (each its own commit), with one write of the
