@@ -384,8 +384,18 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
     // Commit: the new tables take their place by rename.
     bool committed = !failing(ConvStepCommit);
     if (committed && !inPlace) {
-        fs::rename(build, target, ec);
-        committed = !ec;
+        // The new folder's entries on the disk before it is named, and its
+        // name on the disk before the register points at it; a failed sync
+        // takes the name back and fails the conversion.
+        committed = SyncPath(build) == 0;
+        if (committed) {
+            fs::rename(build, target, ec);
+            committed = !ec;
+        }
+        if (committed && SyncPath(target.parent_path()) != 0) {
+            fs::rename(target, build, ec);
+            committed = false;
+        }
     } else if (committed) {
         // The old tables are moved aside first and come back if anything fails
         // (a kill leaves them aside for the next look at the folder).

@@ -5,6 +5,7 @@
 #include "core/codescheme.h"
 #include "core/projinifile.h"
 #include "core/startup.h"
+#include "support/filerecorder.h"
 #include "projects/projtrans.h"
 #include "projects_fixture.h"
 #include "xbase/area.h"
@@ -200,6 +201,51 @@ TEST_F(Old41Test, ConvertsIntoANewFolderAndRepointsTheRegister) {
     // No private folder is left behind.
     for (const std::string& e : DataEntries())
         EXPECT_EQ(e.find("CONV$"), std::string::npos) << e;
+}
+
+// The new folder's name must be on the disk before the register points at
+// it: a failed sync of the folder that holds it fails the conversion and
+// leaves the old project registered, with no new folder.
+TEST_F(Old41Test, AFailedSyncOfTheNewFolderNameIsAFailure) {
+    auto convert = [&] {
+        fs::path folder = home.path() / "DATA" / "ROAD";
+        ConvertInPlace = false;
+        return ConvertProject(folder);
+    };
+    const fs::path target = NormalizePath("C:\\Vyn4.3Data\\ROAD");
+    int nth = 0;
+    {
+        Reset();
+        MakeOld41("ROAD");
+        Register("ROAD", ".\\DATA\\ROAD");
+        const FileRecord clean = RecordFileOps(home.path(), convert);
+        ASSERT_EQ(clean.exitCode, 0);
+        std::map<int, std::string> opened;
+        int syncs = 0;
+        bool named = false;
+        for (const FileCall& c : clean.calls) {
+            if (c.kind == FileCall::Open) opened[c.handle] = c.path;
+            if (c.kind == FileCall::Rename && fs::path(c.to) == fs::weakly_canonical(target))
+                named = true;
+            if (c.kind != FileCall::Sync) continue;
+            ++syncs;
+            if (named && fs::path(opened[c.handle]) == fs::weakly_canonical(target.parent_path())) {
+                nth = syncs;
+                break;
+            }
+        }
+        ASSERT_GT(nth, 0) << "the folder holding the new project was never synced";
+    }
+    Reset();
+    const fs::path old = MakeOld41("ROAD");
+    Register("ROAD", ".\\DATA\\ROAD");
+    const auto before = Snapshot(old);
+    const FileRecord failed = RecordFileOps(home.path(), convert, {{FileCall::Sync, nth, EIO}});
+    EXPECT_EQ(failed.faultsInjected, 1);
+    EXPECT_NE(failed.exitCode, 0) << "the failed sync was answered done";
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(Snapshot(old), before);
+    EXPECT_EQ(RegisterRows(), std::vector<std::string>{"ROAD|.\\DATA\\ROAD"});
 }
 
 TEST_F(Old41Test, TargetFolderNames) {
