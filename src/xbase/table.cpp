@@ -931,7 +931,7 @@ struct Table::Impl : JournalTable {
         const uint64_t at = RecordPos(diskCount + 1);
         bool ok = dbf.WriteAt(at, appendBuf.data(), appendBuf.size());
         appendBuf.clear();
-        if (!ok) return false;
+        if (!ok) return WriteFailed();
         Written(at, n);
         return true;
     }
@@ -1018,8 +1018,13 @@ struct Table::Impl : JournalTable {
         header.count = n;
         headerOwed = true;
         // A live run notes the header first: the undo of the run knows it.
-        return journal.BeforeHeader(reinterpret_cast<const char*>(h)) &&
-               dbf.WriteAt(0, h, sizeof h);
+        return (journal.BeforeHeader(reinterpret_cast<const char*>(h)) || JournalFailed()) &&
+               (dbf.WriteAt(0, h, sizeof h) || WriteFailed());
+    }
+    // A write of the table refused: the failure names it.
+    [[gnu::cold]] bool WriteFailed() {
+        failedFile = path;
+        return false;
     }
 
     Status FlushAll() {
@@ -2242,7 +2247,15 @@ Status Table::WriteMemo(int field, std::string_view text) {
     uint32_t current = MemoBlock(field);
     uint32_t committed = d.appendPending ? 0 : MemoPointer(f, d.Orig());
     uint32_t reuse = current != committed && current != 0xFFFFFFFFu ? current : 0;
-    if (reuse == 0) reuse = d.TakeFreeMemo(text.size());
+    if (reuse == 0) {
+        reuse = d.TakeFreeMemo(text.size());
+        // The round of syncs that frees blocks failed: the handle writes no
+        // more, this memo included (FailedFile names the file).
+        if (d.syncLost) [[unlikely]] {
+            if (d.editRefused == Status::Ok) d.editRefused = Status::IoError;
+            return Status::IoError;
+        }
+    }
     uint32_t block = 0;
     s = d.memo.Write(reuse, text, block);
     if (s == Status::Ok) {
@@ -2815,11 +2828,11 @@ Status Table::Flush() {
     Status s = Impl::LeaveRecord(*this, *d_);
     if (!Done(s)) return s;
     s = d_->FlushAll();
-    // A run to be taken back whole whose write-out was refused is never
-    // written out now (as in SyncEach): its release writes nothing of it,
-    // and the next open takes it back.
-    if (s == Status::IoError && d_->journal.Whole())
-        d_->SyncFailed(d_->failedFile.empty() ? d_->path : d_->failedFile);
+    // A write-out that was refused is final, as in SyncEach: the appends it
+    // dropped are lost, the handle writes no more (SyncLost), and a run to
+    // be taken back whole is never written out now (the next open takes it
+    // back).
+    if (s == Status::IoError) d_->SyncFailed(d_->failedFile.empty() ? d_->path : d_->failedFile);
     if (s != Status::Ok || d_->mode.readOnly) return s;
     // A run to be taken back whole is synced by its end only: a sync here
     // would end it, and the rest of it could no longer be taken back.

@@ -1332,3 +1332,67 @@ TEST_F(XbaseTable, AHandleWhoseSyncFailedWritesNoMore) {
 }
 
 } // namespace
+
+namespace {
+
+// A memo that would fit blocks a commit let go syncs the table first; when
+// that sync fails the memo itself answers the failure (nothing of it is
+// stored, its commit refused) and the handle writes no more.
+TEST_F(XbaseTable, AMemoWhoseRoundOfSyncsFailsAnswersTheFailure) {
+    const std::string path = Path("ROUND.DBF");
+    const std::vector<FieldDef> fields = {{"F_CODE", 'C', 8, 0}, {"F_MEMO", 'M', 10, 0}};
+    ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(path, {.exclusive = true}), Status::Ok);
+    for (const char* code : {"A", "B"}) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        ASSERT_EQ(t.PutString(0, code), Status::Ok);
+        ASSERT_EQ(t.WriteMemo(1, std::string(200, *code)), Status::Ok);
+    }
+    ASSERT_EQ(t.Sync(), Status::Ok);
+    // Record 1's memo grows out of its blocks: they are free once synced.
+    ASSERT_EQ(t.Go(1), Status::Ok);
+    ASSERT_EQ(t.WriteMemo(1, std::string(2000, 'a')), Status::Ok);
+    ASSERT_EQ(t.Commit(), Status::Ok);
+    ASSERT_EQ(t.Go(2), Status::Ok);
+    FailSyncsForTests(1, 0, EIO);
+    const Status memo = t.WriteMemo(1, "short");
+    FailSyncsForTests(0);
+    EXPECT_EQ(memo, Status::IoError);
+    EXPECT_TRUE(t.SyncLost());
+    EXPECT_EQ(std::filesystem::path(t.FailedFile()).filename().string(), "ROUND.FPT");
+    EXPECT_EQ(t.Commit(), Status::IoError);
+    std::string text;
+    ASSERT_EQ(t.ReadMemo(1, text), Status::Ok);
+    EXPECT_EQ(text, std::string(200, 'B'));
+    Ignore(t.Close()); // answered above
+}
+
+// A flush whose write-out of the buffered appends is refused (a full disk)
+// is final, as a sync's is: the appends it dropped are lost, so the handle
+// writes no more and no later sync answers Ok; the failure names the table.
+TEST_F(XbaseTable, AFlushWhoseWriteOutIsRefusedIsFinal) {
+    const std::string path = Path("FLUSH.DBF");
+    const std::vector<FieldDef> fields = {{"F_CODE", 'C', 8, 0}};
+    ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(path, {.exclusive = true}), Status::Ok);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        ASSERT_EQ(t.PutString(0, "R" + std::to_string(i)), Status::Ok);
+    }
+    Status flushed;
+    {
+        vyntest::FullDiskFor full("/FLUSH.DBF");
+        flushed = t.Flush();
+    }
+    EXPECT_EQ(flushed, Status::IoError);
+    EXPECT_TRUE(t.SyncLost());
+    EXPECT_EQ(std::filesystem::path(t.FailedFile()).filename().string(), "FLUSH.DBF");
+    EXPECT_EQ(t.Append(), Status::IoError);
+    EXPECT_EQ(t.Flush(), Status::IoError);
+    EXPECT_EQ(t.Sync(), Status::IoError);
+    Ignore(t.Close()); // answered above
+}
+
+} // namespace
