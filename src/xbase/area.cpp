@@ -1,6 +1,7 @@
 #include "xbase/area.h"
 
 #include "xbase/cdx.h"
+#include "xbase/fileio.h"
 #include "xbase/nsx.h"
 #include "xbase/ntx.h"
 #include "xbase/parallel.h"
@@ -1651,6 +1652,7 @@ Status Area::CloseIndexFiles() {
         else
             failed(f->Release(), f);
     runFiles_.clear();
+    runAside_.clear();
     for (auto& f : files_)
         if (lost && !f->ReadOnly())
             f->Abandon();
@@ -1725,7 +1727,11 @@ void Area::DropReadPages() {
 
 Status Area::Settle() {
     Status s = Status::Ok;
-    if (aside_.empty() && runHeld_ == 0 && LostSync()) s = ReadAside();
+    // The files are asked only once a handle of the process lost a sync.
+    if (const uint64_t lost = LostSyncCount(); lost != seenLostSyncs_) [[unlikely]] {
+        seenLostSyncs_ = lost;
+        if (aside_.empty() && LostSync()) s = ReadAside();
+    }
     if (!stale_ && !convertPending_) return s;
     if (table_.IsOpen() && !table_.Dirty())
         if (Status f = table_.Flush(); f != Status::Ok) return f;
@@ -1749,6 +1755,10 @@ Status Area::Buildable() const {
     if (table_.InWholeRun()) return Status::InRun;
     if (!aside_.empty() || LostSync()) return Status::IoError;
     return Status::Ok;
+}
+
+bool Area::InRun(const IndexFile* f) const {
+    return std::find(runFiles_.begin(), runFiles_.end(), f) != runFiles_.end();
 }
 
 bool Area::LostSync() const {
@@ -1790,7 +1800,9 @@ Status Area::ReadAside() {
                     o->ready = false;
                 }
             if (!own) {
-                f->Abandon(); // nothing more is written; its mark stays
+                // Nothing more is written; its mark stays. A run holding
+                // the file keeps it, its lock and mark, to its end.
+                if (!InRun(f.get())) f->Abandon();
                 own = std::move(f);
             }
             f = std::move(aside);
@@ -1804,6 +1816,7 @@ Status Area::ReadAside() {
         if (s != Status::Ok && (s = OpenFreshAside(own ? *own : *f, copy)) == Status::Ok)
             s = take(std::move(copy));
         if (s != Status::Ok && result == Status::Ok) result = s;
+        if (own && InRun(own.get())) runAside_.push_back(std::move(own));
     }
     ForgetPlaces();
     curValid_ = false;
@@ -1926,6 +1939,7 @@ Status Area::Release() {
         }
     }
     runFiles_.clear();
+    runAside_.clear();
     if (reading) return result;
     if (Status s = table_.Release(); result == Status::Ok && s != Status::Ok) result = s;
     LetIndexesGo(); // see FollowProduction

@@ -681,6 +681,7 @@ bool CdxFile::SyncPages() {
         // What was written since the last sync may or may not be on the
         // disk, and a later sync would not say so again.
         failed_ = syncLost_ = true;
+        NoteSyncLost();
         return false;
     }
     unsynced_ = false;

@@ -459,6 +459,7 @@ struct Table::Impl : JournalTable {
     // written out now (see Journal::Failed), and no run is (syncLost).
     void SyncFailed(const std::string& file) {
         failedFile = file;
+        if (!syncLost) NoteSyncLost();
         syncLost = true;
         if (journal.Whole()) journal.Fail();
     }
@@ -931,7 +932,7 @@ struct Table::Impl : JournalTable {
         const uint64_t at = RecordPos(diskCount + 1);
         bool ok = dbf.WriteAt(at, appendBuf.data(), appendBuf.size());
         appendBuf.clear();
-        if (!ok) return WriteFailed();
+        if (!ok) return BatchLost();
         Written(at, n);
         return true;
     }
@@ -1020,6 +1021,23 @@ struct Table::Impl : JournalTable {
         // A live run notes the header first: the undo of the run knows it.
         return (journal.BeforeHeader(reinterpret_cast<const char*>(h)) || JournalFailed()) &&
                (dbf.WriteAt(0, h, sizeof h) || WriteFailed());
+    }
+    // The batch's write was refused: its records are gone, the file never
+    // held them. A new record the batch held alone, not yet committed, waits
+    // for its commit to try again (Unplaced). Else the session reads what
+    // the file holds from here (a record it stood on among them is gone:
+    // the phantom, its edit dropped), and the handle writes no more
+    // (SyncLost): no later write-out says the lost records were stored.
+    [[gnu::cold]] bool BatchLost() {
+        if (Unplaced(recno)) return WriteFailed();
+        count = diskCount;
+        ++seenChanges;
+        if (recno > count) {
+            appendPending = editing = dirty = origInMap = false;
+            LoadPhantom();
+        }
+        SyncFailed(path);
+        return false;
     }
     // A write of the table refused: the failure names it.
     [[gnu::cold]] bool WriteFailed() {
