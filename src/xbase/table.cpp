@@ -1348,9 +1348,22 @@ struct Table::Impl : JournalTable {
         d.editRefused = Status::Ok;
         return table.Commit();
     }
-    // A commit made for the caller (by a delete or a recall, whose answer
-    // the caller takes at its next Commit) that was refused for good, its
-    // edit dropped: kept for the next Commit too.
+    // Before a move the caller makes (Go, Skip, GoTop, GoBottom,
+    // GoPhantom): LeaveRecord, but a move with no edit open writes nothing
+    // and answers nothing kept for the next Commit (that Commit, or the
+    // table's work as a whole, answers it), and a commit of the move's own
+    // that is refused for good is kept for it too (KeepRefusal).
+    static Status LeaveForMove(Table& table, Impl& d) {
+        if (!d.editing && !d.dirty) [[likely]] {
+            d.memoLost = false;
+            d.editRefused = Status::Ok;
+            return Status::Ok;
+        }
+        return KeepRefusal(d, LeaveRecord(table, d));
+    }
+    // A commit made for the caller (by a move, a delete or a recall, whose
+    // answer the caller takes at its next Commit) that was refused for
+    // good, its edit dropped: kept for the next Commit too.
     static Status KeepRefusal(Impl& d, Status s) {
         if (s == Status::IoError && !d.editing && !d.dirty) [[unlikely]]
             d.leftRefused = s;
@@ -1926,7 +1939,7 @@ void Table::SetEof(bool eof) {
 Status Table::Go(uint32_t recno) {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Impl::LeaveRecord(*this, d);
+    Status s = Impl::LeaveForMove(*this, d);
     if (!Done(s)) return s;
     if (recno > d.count) d.RefreshCount();
     d.bof = false;
@@ -1942,7 +1955,7 @@ Status Table::Go(uint32_t recno) {
 Status Table::GoPhantom() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Impl::LeaveRecord(*this, d);
+    Status s = Impl::LeaveForMove(*this, d);
     if (!Done(s)) return s;
     d.RefreshCount();
     d.LoadPhantom();
@@ -1953,7 +1966,7 @@ Status Table::GoPhantom() {
 Status Table::GoTop() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Impl::LeaveRecord(*this, d);
+    Status s = Impl::LeaveForMove(*this, d);
     if (!Done(s)) return s;
     d.RefreshCount();
     d.found = false;
@@ -1964,7 +1977,7 @@ Status Table::GoTop() {
 Status Table::GoBottom() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Impl::LeaveRecord(*this, d);
+    Status s = Impl::LeaveForMove(*this, d);
     if (!Done(s)) return s;
     d.RefreshCount();
     d.found = false;
@@ -1975,7 +1988,7 @@ Status Table::GoBottom() {
 Status Table::Skip(int64_t n) {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Impl::LeaveRecord(*this, d);
+    Status s = Impl::LeaveForMove(*this, d);
     if (!Done(s)) return s;
     d.found = false;
     if (n == 0) {
