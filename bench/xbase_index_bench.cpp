@@ -206,18 +206,24 @@ void BM_SeekExact(benchmark::State& state) {
 }
 BENCHMARK(BM_SeekExact)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_SkipOrder(benchmark::State& state) {
-    const std::string& path = BigTable();
-    Area a;
-    OpenCodeOrder(a, path);
+// Each iteration steps through the area's current order from its top, a
+// record at a time (deleted records shown): records per second.
+void WalkOrder(benchmark::State& state, Area& a, uint32_t records) {
     EngineSettings().deleted = false;
     uint64_t n = 0;
     for (auto _ : state) {
         for (MADE(a.GoTop()); !a.Eof(); MADE(a.Skip(1)))
             ++n;
     }
-    if (n != uint64_t(kRecords) * state.iterations()) state.SkipWithError("wrong record count");
+    if (n != uint64_t(records) * state.iterations()) state.SkipWithError("wrong record count");
     state.counters["records_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+}
+
+void BM_SkipOrder(benchmark::State& state) {
+    const std::string& path = BigTable();
+    Area a;
+    OpenCodeOrder(a, path);
+    WalkOrder(state, a, kRecords);
 }
 BENCHMARK(BM_SkipOrder)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -237,14 +243,7 @@ void BM_SkipTag200k(benchmark::State& state) {
     Area a;
     MADE(a.Open(path, OpenMode{!shared, false}));
     MADE(a.SetOrder("CODE"));
-    EngineSettings().deleted = false;
-    uint64_t n = 0;
-    for (auto _ : state) {
-        for (MADE(a.GoTop()); !a.Eof(); MADE(a.Skip(1)))
-            ++n;
-    }
-    if (n != uint64_t(kLines) * state.iterations()) state.SkipWithError("wrong record count");
-    state.counters["records_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+    WalkOrder(state, a, kLines);
 }
 BENCHMARK(BM_SkipTag200k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
