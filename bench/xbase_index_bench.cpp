@@ -1,7 +1,8 @@
 // Throughput of the index layer: building a tag over a million bill lines
 // and over a million distinct codes (each against extracting and sorting the
 // same keys on one thread: build_ratio_to_sort), random exact seeks, a full
-// skip through the order, and appends with three tags kept up to date. Each
+// skip through the order (and through 200,000 lines, exclusive and shared),
+// and appends with three tags kept up to date. Each
 // reports keys (or records) per second.
 #include <benchmark/benchmark.h>
 
@@ -45,14 +46,14 @@ std::string Code(uint32_t i) // codes repeat: about twenty lines per code
     return b;
 }
 
-// A million bill lines with the code `code(i)` and F_SEQ i mod 100000.
-std::string WriteTable(const char* name, std::string (*code)(uint32_t)) {
+// `n` bill lines (a million) with the code `code(i)` and F_SEQ i mod 100000.
+std::string WriteTable(const char* name, std::string (*code)(uint32_t), uint32_t n = kRecords) {
     std::string p = (Folder() / name).string();
     MADE(Table::Create(p, BillLine()));
     Table t;
     MADE(t.Open(p, OpenMode{true, false}));
     std::string rec(t.BlankRecord(), t.RecordLength());
-    for (uint32_t i = 0; i < kRecords; ++i) {
+    for (uint32_t i = 0; i < n; ++i) {
         std::string c = code(i);
         std::memcpy(rec.data() + 1, c.data(), c.size());
         char seq[8];
@@ -205,20 +206,46 @@ void BM_SeekExact(benchmark::State& state) {
 }
 BENCHMARK(BM_SeekExact)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_SkipOrder(benchmark::State& state) {
-    const std::string& path = BigTable();
-    Area a;
-    OpenCodeOrder(a, path);
+// Each iteration steps through the area's current order from its top, a
+// record at a time (deleted records shown): records per second.
+void WalkOrder(benchmark::State& state, Area& a, uint32_t records) {
     EngineSettings().deleted = false;
     uint64_t n = 0;
     for (auto _ : state) {
         for (MADE(a.GoTop()); !a.Eof(); MADE(a.Skip(1)))
             ++n;
     }
-    if (n != uint64_t(kRecords) * state.iterations()) state.SkipWithError("wrong record count");
+    if (n != uint64_t(records) * state.iterations()) state.SkipWithError("wrong record count");
     state.counters["records_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
 }
+
+void BM_SkipOrder(benchmark::State& state) {
+    const std::string& path = BigTable();
+    Area a;
+    OpenCodeOrder(a, path);
+    WalkOrder(state, a, kRecords);
+}
 BENCHMARK(BM_SkipOrder)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A walk by a tag through 200,000 lines, opened exclusive (0) or shared
+// (1), step by step: what the checks each navigation call makes before it
+// moves cost beside the move itself.
+void BM_SkipTag200k(benchmark::State& state) {
+    constexpr uint32_t kLines = 200000;
+    static const std::string path = [] {
+        const std::string p = WriteTable("LINES.DBF", Code, kLines);
+        Area a;
+        OpenCodeOrder(a, p);
+        MADE(a.Close());
+        return p;
+    }();
+    const bool shared = state.range(0) != 0;
+    Area a;
+    MADE(a.Open(path, OpenMode{!shared, false}));
+    MADE(a.SetOrder("CODE"));
+    WalkOrder(state, a, kLines);
+}
+BENCHMARK(BM_SkipTag200k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The index alone, without moving the table onto each record.
 void BM_IndexOnlySeekAndWalk(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "xbase/area.h"
 
 #include "xbase/cdx.h"
+#include "xbase/fileio.h"
 #include "xbase/nsx.h"
 #include "xbase/ntx.h"
 #include "xbase/parallel.h"
@@ -201,6 +202,38 @@ std::string WithoutExtension(std::string p) {
     return p;
 }
 
+// The temporary folder (TMPDIR, else /tmp).
+std::string TempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+// A file of this handle's alone in the temporary folder, with no name there.
+int UnnamedAside() {
+    const std::string tmpDir = TempFolder();
+    int to = ::open(tmpDir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (to < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        // A file system without unnamed files: the name goes at once.
+        std::string name = tmpDir + "/vyn-index-XXXXXX";
+        to = ::mkostemp(name.data(), O_CLOEXEC);
+        if (to >= 0) ::unlink(name.c_str());
+    }
+    return to;
+}
+
+// A fresh NTX aside (its maker needs a name): made by `make` under the file
+// name of `path` in a folder of its own, both gone once it is open.
+Status NamedAside(const std::string& path, const std::function<Status(const std::string&)>& make) {
+    std::string dir = TempFolder() + "/vyn-index-XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr) return Status::IoError;
+    // The same file name: a single-order file names its order after it.
+    const std::string name = dir + "/" + fs::path(path).filename().string();
+    const Status s = make(name);
+    ::unlink(name.c_str());
+    ::rmdir(dir.c_str());
+    return s;
+}
+
 // A copy of the index file (CDX, IDX or NTX) at `path` for this handle
 // alone (writable): where a reader that cannot write, or a handle that
 // writes no more (Area::ReadAside), builds the orders of a file a failed or
@@ -210,17 +243,9 @@ std::string WithoutExtension(std::string p) {
 Status OpenIndexAside(const std::string& path, std::unique_ptr<IndexFile>& out) {
     const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (from < 0) return Status::IoError;
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string tmpDir = tmp && *tmp ? tmp : "/tmp";
     struct stat st {};
     std::vector<char> buf;
-    int to = ::open(tmpDir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (to < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
-        // A file system without unnamed files: the name goes at once.
-        std::string name = tmpDir + "/vyn-index-XXXXXX";
-        to = ::mkostemp(name.data(), O_CLOEXEC);
-        if (to >= 0) ::unlink(name.c_str());
-    }
+    const int to = UnnamedAside();
     const bool ok =
         to >= 0 && ::fstat(from, &st) == 0 && CopyAt(from, to, 0, uint64_t(st.st_size), buf);
     ::close(from);
@@ -238,6 +263,40 @@ Status OpenIndexAside(const std::string& path, std::unique_ptr<IndexFile>& out) 
     }
     if (s == Status::Ok) out->SetDurable(false); // a copy of this handle's alone
     return s;
+}
+
+// Whether the two files hold the same orders, in the same places.
+bool SameOrders(const IndexFile& a, const IndexFile& b) {
+    if (a.TagCount() != b.TagCount()) return false;
+    for (int t = 0; t < a.TagCount(); ++t)
+        if (a.Info(t).name != b.Info(t).name || !SameOrder(a.Info(t), b.Info(t))) return false;
+    return true;
+}
+
+// Where a copy of an index file cannot be read (a failed write damaged its
+// header or its tag directory): a file of the same kind made anew aside,
+// for this handle alone as a copy is, holding the orders `tags` (as the
+// area read them when it opened the file) with no key, to be built there
+// from the table.
+Status OpenFreshAside(const IndexFile& was, std::unique_ptr<IndexFile>& out) {
+    std::vector<OrderInfo> tags;
+    for (int t = 0; t < was.TagCount(); ++t)
+        tags.push_back(was.Info(t));
+    const std::string_view kind = was.Kind();
+    if (kind == "CDX" || kind == "IDX") {
+        const int to = UnnamedAside();
+        if (to < 0) return Status::IoError;
+        std::unique_ptr<CdxFile> c;
+        const Status s = CdxFile::CreateCopy(to, was.Path(), kind == "CDX", tags, c);
+        out = std::move(c);
+        return s;
+    }
+    if (kind != "NTX" || tags.size() != 1) return Status::Corrupt;
+    return NamedAside(was.Path(), [&](const std::string& name) {
+        Status s = CreateNtx(name, tags[0], KeyType::Char, KeyBatch(tags[0].keyLen), out);
+        if (s == Status::Ok) out->SetDurable(false); // this handle's alone
+        return s;
+    });
 }
 } // namespace
 
@@ -1585,6 +1644,7 @@ Status Area::CloseIndexFiles() {
         else
             failed(f->Release(), f);
     runFiles_.clear();
+    runAside_.clear();
     for (auto& f : files_)
         if (lost && !f->ReadOnly())
             f->Abandon();
@@ -1659,7 +1719,11 @@ void Area::DropReadPages() {
 
 Status Area::Settle() {
     Status s = Status::Ok;
-    if (aside_.empty() && runHeld_ == 0 && LostSync()) s = ReadAside();
+    // The files are asked only once a handle of the process lost a sync.
+    if (const uint64_t lost = LostSyncCount(); lost != seenLostSyncs_) [[unlikely]] {
+        seenLostSyncs_ = lost;
+        if (aside_.empty() && LostSync()) s = ReadAside();
+    }
     if (!stale_ && !convertPending_) return s;
     if (table_.IsOpen() && !table_.Dirty())
         if (Status f = table_.Flush(); f != Status::Ok) return f;
@@ -1683,6 +1747,10 @@ Status Area::Buildable() const {
     if (table_.InWholeRun()) return Status::InRun;
     if (!aside_.empty() || LostSync()) return Status::IoError;
     return Status::Ok;
+}
+
+bool Area::InRun(const IndexFile* f) const {
+    return std::find(runFiles_.begin(), runFiles_.end(), f) != runFiles_.end();
 }
 
 bool Area::LostSync() const {
@@ -1711,20 +1779,36 @@ Status Area::ReadAside() {
     Status result = Status::Ok;
     for (auto& f : files_) {
         if (f->ReadOnly()) continue;
-        std::unique_ptr<IndexFile> copy;
-        Status s = OpenIndexAside(f->Path(), copy);
-        if (s == Status::Ok) {
-            IndexFile* was = f.get();
+        // The file's own handle stays (its orders as the area read them)
+        // until the orders are read from a file aside.
+        std::unique_ptr<IndexFile> own;
+        const auto take = [&](std::unique_ptr<IndexFile> aside) {
+            // A copy read as other orders than the file's (a damaged
+            // directory) is no copy of it.
+            if (!SameOrders(*aside, *f)) return Status::Corrupt;
             for (auto& o : orders_)
-                if (o->file == was) {
-                    o->file = copy.get();
+                if (o->file == f.get()) {
+                    o->file = aside.get();
                     o->ready = false;
                 }
-            was->Abandon(); // nothing more is written; its mark stays
-            f = std::move(copy);
-            s = LoadOrders(f.get());
-        }
+            if (!own) {
+                // Nothing more is written; its mark stays. A run holding
+                // the file keeps it, its lock and mark, to its end.
+                if (!InRun(f.get())) f->Abandon();
+                own = std::move(f);
+            }
+            f = std::move(aside);
+            return LoadOrders(f.get());
+        };
+        std::unique_ptr<IndexFile> copy;
+        Status s = OpenIndexAside(f->Path(), copy);
+        if (s == Status::Ok) s = take(std::move(copy));
+        // A copy that cannot be read, or whose orders cannot be built
+        // there: the orders in a file made anew.
+        if (s != Status::Ok && (s = OpenFreshAside(own ? *own : *f, copy)) == Status::Ok)
+            s = take(std::move(copy));
         if (s != Status::Ok && result == Status::Ok) result = s;
+        if (own && InRun(own.get())) runAside_.push_back(std::move(own));
     }
     ForgetPlaces();
     curValid_ = false;
@@ -1847,6 +1931,7 @@ Status Area::Release() {
         }
     }
     runFiles_.clear();
+    runAside_.clear();
     if (reading) return result;
     if (Status s = table_.Release(); result == Status::Ok && s != Status::Ok) result = s;
     LetIndexesGo(); // see FollowProduction

@@ -25,7 +25,11 @@
 // nothing of the table is written any more in the session, and no order is
 // built again in place: the next navigation reads every index file from a
 // copy of its own, its orders built there from the table as the session
-// reads it; the files keep their marks for the next open. Every change of
+// reads it (where no copy can be read, a header or tag directory a failed
+// write damaged, in a file made anew with the orders the area read at the
+// open); the files keep their marks for the next open. A run held then
+// reads aside too (not its pages in memory, which may hold what the table
+// lost), its files held and marked to its end. Every change of
 // the table is then refused (IoError, FailedFile naming the file whose sync
 // failed), and so are builds (IndexTag, Index, Reindex, DeleteTag, Pack,
 // Zap). A close after it lets the index files go as they are, marked.
@@ -262,6 +266,7 @@ private:
     Status UniqueInsert(OrderRef& o, const std::string& key, uint32_t recno);
     Status Settle();
     bool LostSync() const;
+    bool InRun(const IndexFile* f) const; // held for the run (runFiles_)
     Status ReadAside();
     Status Buildable() const;
     Status RebuildAll();
@@ -324,6 +329,9 @@ private:
     bool markLater_ = false;
     bool MarkHeld();
     std::vector<IndexFile*> runFiles_; // index files held for the run (Hold)
+    // The run's own files whose orders are read aside (see ReadAside): kept,
+    // held and marked, until the run ends.
+    std::vector<std::unique_ptr<IndexFile>> runAside_;
     int runHeld_ = 0;
     bool closing_ = false;    // Close lets a run go that could not be stored
     std::string failedFile_;  // see FailedFile
@@ -332,6 +340,8 @@ private:
     // The file whose failed sync put the index files aside (see ReadAside);
     // empty while they are the table's own.
     std::string aside_;
+    // LostSyncCount() when Settle last asked the files (see Settle).
+    uint64_t seenLostSyncs_ = 0;
     enum class IndexLock : unsigned char { None, Shared, Alone };
     IndexLock indexLock_ = IndexLock::None;
     std::string note_;

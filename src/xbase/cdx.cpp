@@ -681,6 +681,7 @@ bool CdxFile::SyncPages() {
         // What was written since the last sync may or may not be on the
         // disk, and a later sync would not say so again.
         failed_ = syncLost_ = true;
+        NoteSyncLost();
         return false;
     }
     unsynced_ = false;
@@ -2196,48 +2197,82 @@ bool CdxFile::NeverWritten(const std::string& path) {
     return have == sizeof start && Le32(start) == kHeaderEnd && zeros(start + kHeaderEnd, kPage);
 }
 
-Status CdxFile::CreateCompound(const std::string& path, bool shared,
-                               std::unique_ptr<CdxFile>& out) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Status::IoError;
+bool CdxFile::WriteCompound(int fd) {
     unsigned char buf[1024 + kPage];
     BuildHeader(buf, 1024, 10, kDirOptions, false, "", "");
     Node root;
     root.attr = 3;
     root.keyLen = 10;
     EncodeLeaf(root, buf + 1024);
-    bool ok = WriteAll(fd, buf, sizeof buf, 0);
+    return WriteAll(fd, buf, sizeof buf, 0);
+}
+
+Status CdxFile::CreateCompound(const std::string& path, bool shared,
+                               std::unique_ptr<CdxFile>& out) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return Status::IoError;
+    bool ok = WriteCompound(fd);
     ::close(fd);
     if (!ok) return Status::IoError;
     return Open(path, false, shared, out);
 }
 
-Status CdxFile::CreateIdx(const std::string& path, const OrderInfo& info, KeyType type,
-                          const KeyBatch& keys, std::unique_ptr<CdxFile>& out) {
+Status CdxFile::WriteIdx(int fd, const OrderInfo& info, KeyType type, const KeyBatch& keys) {
     if (info.keyLen == 0 || info.keyLen > 240 || keys.KeyLen() != info.keyLen)
         return Status::BadArgument;
-    std::unique_ptr<CdxFile> f(new CdxFile());
-    f->path_ = path;
-    f->compound_ = false;
-    f->fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (f->fd_ < 0) return Status::IoError;
-    f->fileEnd_ = 1024;
+    CdxFile f;
+    f.compound_ = false;
+    f.fd_ = fd;
+    f.fileEnd_ = 1024;
     Tag t;
     t.info = info;
     t.type = type;
     t.fill = KeyFill(type);
     uint32_t root = 0;
     std::vector<uint32_t> none;
-    Status s = f->WriteTree(t, keys, root, none);
-    if (s != Status::Ok) return s;
+    Status s = f.WriteTree(t, keys, root, none);
     unsigned char h[1024];
-    if (!BuildHeader(h, root, info.keyLen, OptionsFor(info, false), info.descending, info.keyExpr,
-                     info.forExpr))
-        return Status::BadArgument;
-    if (!WriteAll(f->fd_, h, sizeof h, 0)) return Status::IoError;
-    if (Status c = f->Close(); c != Status::Ok) return c;
-    s = Open(path, false, false, out);
+    if (s == Status::Ok && !BuildHeader(h, root, info.keyLen, OptionsFor(info, false),
+                                        info.descending, info.keyExpr, info.forExpr))
+        s = Status::BadArgument;
+    if (s == Status::Ok && !WriteAll(fd, h, sizeof h, 0)) s = Status::IoError;
+    f.fd_ = -1; // the caller's
+    return s;
+}
+
+Status CdxFile::CreateIdx(const std::string& path, const OrderInfo& info, KeyType type,
+                          const KeyBatch& keys, std::unique_ptr<CdxFile>& out) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return Status::IoError;
+    Status s = WriteIdx(fd, info, type, keys);
+    ::close(fd);
+    if (s == Status::Ok) s = Open(path, false, false, out);
     if (s == Status::Ok) s = out->SetKeyType(0, type);
+    return s;
+}
+
+Status CdxFile::CreateCopy(int fd, const std::string& path, bool compound,
+                           std::span<const OrderInfo> tags, std::unique_ptr<CdxFile>& out) {
+    Status s = Status::Ok;
+    if (compound) {
+        if (!WriteCompound(fd)) s = Status::IoError;
+    } else if (tags.size() != 1) {
+        s = Status::BadArgument;
+    } else {
+        s = WriteIdx(fd, tags[0], KeyType::Char, KeyBatch(tags[0].keyLen));
+    }
+    if (s != Status::Ok) {
+        ::close(fd);
+        return s;
+    }
+    std::unique_ptr<CdxFile> f;
+    if ((s = OpenAt(fd, path, false, false, f)) != Status::Ok) return s;
+    f->SetDurable(false); // this handle's alone
+    for (size_t i = 0; compound && i < tags.size() && s == Status::Ok; ++i) {
+        int tag = 0;
+        s = f->AddTag(tags[i], KeyType::Char, KeyBatch(tags[i].keyLen), tag);
+    }
+    if (s == Status::Ok) out = std::move(f);
     return s;
 }
 

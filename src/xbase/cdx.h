@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +42,13 @@ public:
     // failure too). `Path()` names the file it is a copy of, whose file name
     // a single-order file names its order after.
     static Status OpenCopy(int fd, const std::string& path, std::unique_ptr<CdxFile>& out);
+    // As OpenCopy, for a file made anew on `fd` (empty; taken over, closed
+    // on failure too) holding the orders `tags`, with no key: the tags of
+    // a compound file (`compound`), else the one order of a single-order
+    // file. Nothing of it is synced. For the orders of a file whose copy
+    // cannot be read, built from the table there.
+    static Status CreateCopy(int fd, const std::string& path, bool compound,
+                             std::span<const OrderInfo> tags, std::unique_ptr<CdxFile>& out);
     // Whether the compound file at `path` was cut before its first pages
     // reached the disk: empty, its header (as much of it as there is) all
     // zeros, or the tag directory's first page, where the header puts it,
@@ -114,6 +122,10 @@ private:
     CdxFile();
     static Status OpenAt(int fd, const std::string& path, bool readOnly, bool shared,
                          std::unique_ptr<CdxFile>& out);
+    // Writes on `fd` (left open) a compound file with no tags, or a
+    // single-order file holding `keys`.
+    static bool WriteCompound(int fd);
+    static Status WriteIdx(int fd, const OrderInfo& info, KeyType type, const KeyBatch& keys);
     Status ReadHeaderAndTags();
     // `marked`: the file holds the intent mark (its root may lie past its end).
     // `have`: the header's 1024 bytes when already read.

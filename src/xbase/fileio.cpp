@@ -70,6 +70,18 @@ uint64_t SyncCount() {
     return g_syncs.load(std::memory_order_relaxed);
 }
 
+namespace {
+std::atomic<uint64_t> g_lostSyncs{0};
+} // namespace
+
+void NoteSyncLost() {
+    g_lostSyncs.fetch_add(1, std::memory_order_release);
+}
+
+uint64_t LostSyncCount() {
+    return g_lostSyncs.load(std::memory_order_acquire);
+}
+
 const std::string& ThisBoot() {
     if (!g_bootForTests.empty()) return g_bootForTests;
     static const std::string boot = [] {

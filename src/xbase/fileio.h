@@ -36,6 +36,12 @@ bool SyncFolderOf(const std::string& path);
 // the process made (benchmarks report syncs per commit and per run).
 bool DataSync(int fd);
 uint64_t SyncCount();
+// Counts a handle of the process that takes what it wrote as lost from now
+// on (Table::SyncLost, IndexFile::SyncLost): a reader asks its files
+// whether theirs is lost only when LostSyncCount() has changed since it
+// last asked, not at every step.
+void NoteSyncLost();
+uint64_t LostSyncCount();
 // For tests: after the next `after` syncs, `n` syncs of DataSync fail as a
 // disk that cannot write its pages makes them fail (`error`: EIO, or ENOSPC
 // as a full thin-provisioned disk does); each is counted.

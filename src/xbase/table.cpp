@@ -459,6 +459,7 @@ struct Table::Impl : JournalTable {
     // written out now (see Journal::Failed), and no run is (syncLost).
     void SyncFailed(const std::string& file) {
         failedFile = file;
+        if (!syncLost) NoteSyncLost();
         syncLost = true;
         if (journal.Whole()) journal.Fail();
     }
@@ -931,7 +932,7 @@ struct Table::Impl : JournalTable {
         const uint64_t at = RecordPos(diskCount + 1);
         bool ok = dbf.WriteAt(at, appendBuf.data(), appendBuf.size());
         appendBuf.clear();
-        if (!ok) return false;
+        if (!ok) return BatchLost();
         Written(at, n);
         return true;
     }
@@ -1018,8 +1019,30 @@ struct Table::Impl : JournalTable {
         header.count = n;
         headerOwed = true;
         // A live run notes the header first: the undo of the run knows it.
-        return journal.BeforeHeader(reinterpret_cast<const char*>(h)) &&
-               dbf.WriteAt(0, h, sizeof h);
+        return (journal.BeforeHeader(reinterpret_cast<const char*>(h)) || JournalFailed()) &&
+               (dbf.WriteAt(0, h, sizeof h) || WriteFailed());
+    }
+    // The batch's write was refused: its records are gone, the file never
+    // held them. A new record the batch held alone, not yet committed, waits
+    // for its commit to try again (Unplaced). Else the session reads what
+    // the file holds from here (a record it stood on among them is gone:
+    // the phantom, its edit dropped), and the handle writes no more
+    // (SyncLost): no later write-out says the lost records were stored.
+    [[gnu::cold]] bool BatchLost() {
+        if (Unplaced(recno)) return WriteFailed();
+        count = diskCount;
+        ++seenChanges;
+        if (recno > count) {
+            appendPending = editing = dirty = origInMap = false;
+            LoadPhantom();
+        }
+        SyncFailed(path);
+        return false;
+    }
+    // A write of the table refused: the failure names it.
+    [[gnu::cold]] bool WriteFailed() {
+        failedFile = path;
+        return false;
     }
 
     Status FlushAll() {
@@ -1325,9 +1348,22 @@ struct Table::Impl : JournalTable {
         d.editRefused = Status::Ok;
         return table.Commit();
     }
-    // A commit made for the caller (by a delete or a recall, whose answer
-    // the caller takes at its next Commit) that was refused for good, its
-    // edit dropped: kept for the next Commit too.
+    // Before a move the caller makes (Go, Skip, GoTop, GoBottom,
+    // GoPhantom): LeaveRecord, but a move with no edit open writes nothing
+    // and answers nothing kept for the next Commit (that Commit, or the
+    // table's work as a whole, answers it), and a commit of the move's own
+    // that is refused for good is kept for it too (KeepRefusal).
+    static Status LeaveForMove(Table& table, Impl& d) {
+        if (!d.editing && !d.dirty) [[likely]] {
+            d.memoLost = false;
+            d.editRefused = Status::Ok;
+            return Status::Ok;
+        }
+        return KeepRefusal(d, LeaveRecord(table, d));
+    }
+    // A commit made for the caller (by a move, a delete or a recall, whose
+    // answer the caller takes at its next Commit) that was refused for
+    // good, its edit dropped: kept for the next Commit too.
     static Status KeepRefusal(Impl& d, Status s) {
         if (s == Status::IoError && !d.editing && !d.dirty) [[unlikely]]
             d.leftRefused = s;
@@ -1903,7 +1939,7 @@ void Table::SetEof(bool eof) {
 Status Table::Go(uint32_t recno) {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Impl::LeaveRecord(*this, d);
+    Status s = Impl::LeaveForMove(*this, d);
     if (!Done(s)) return s;
     if (recno > d.count) d.RefreshCount();
     d.bof = false;
@@ -1919,7 +1955,7 @@ Status Table::Go(uint32_t recno) {
 Status Table::GoPhantom() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Impl::LeaveRecord(*this, d);
+    Status s = Impl::LeaveForMove(*this, d);
     if (!Done(s)) return s;
     d.RefreshCount();
     d.LoadPhantom();
@@ -1930,7 +1966,7 @@ Status Table::GoPhantom() {
 Status Table::GoTop() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Impl::LeaveRecord(*this, d);
+    Status s = Impl::LeaveForMove(*this, d);
     if (!Done(s)) return s;
     d.RefreshCount();
     d.found = false;
@@ -1941,7 +1977,7 @@ Status Table::GoTop() {
 Status Table::GoBottom() {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Impl::LeaveRecord(*this, d);
+    Status s = Impl::LeaveForMove(*this, d);
     if (!Done(s)) return s;
     d.RefreshCount();
     d.found = false;
@@ -1952,7 +1988,7 @@ Status Table::GoBottom() {
 Status Table::Skip(int64_t n) {
     Impl& d = *d_;
     if (!d.open) return Status::NotOpen;
-    Status s = Impl::LeaveRecord(*this, d);
+    Status s = Impl::LeaveForMove(*this, d);
     if (!Done(s)) return s;
     d.found = false;
     if (n == 0) {
@@ -2242,7 +2278,15 @@ Status Table::WriteMemo(int field, std::string_view text) {
     uint32_t current = MemoBlock(field);
     uint32_t committed = d.appendPending ? 0 : MemoPointer(f, d.Orig());
     uint32_t reuse = current != committed && current != 0xFFFFFFFFu ? current : 0;
-    if (reuse == 0) reuse = d.TakeFreeMemo(text.size());
+    if (reuse == 0) {
+        reuse = d.TakeFreeMemo(text.size());
+        // The round of syncs that frees blocks failed: the handle writes no
+        // more, this memo included (FailedFile names the file).
+        if (d.syncLost) [[unlikely]] {
+            if (d.editRefused == Status::Ok) d.editRefused = Status::IoError;
+            return Status::IoError;
+        }
+    }
     uint32_t block = 0;
     s = d.memo.Write(reuse, text, block);
     if (s == Status::Ok) {
@@ -2815,11 +2859,11 @@ Status Table::Flush() {
     Status s = Impl::LeaveRecord(*this, *d_);
     if (!Done(s)) return s;
     s = d_->FlushAll();
-    // A run to be taken back whole whose write-out was refused is never
-    // written out now (as in SyncEach): its release writes nothing of it,
-    // and the next open takes it back.
-    if (s == Status::IoError && d_->journal.Whole())
-        d_->SyncFailed(d_->failedFile.empty() ? d_->path : d_->failedFile);
+    // A write-out that was refused is final, as in SyncEach: the appends it
+    // dropped are lost, the handle writes no more (SyncLost), and a run to
+    // be taken back whole is never written out now (the next open takes it
+    // back).
+    if (s == Status::IoError) d_->SyncFailed(d_->failedFile.empty() ? d_->path : d_->failedFile);
     if (s != Status::Ok || d_->mode.readOnly) return s;
     // A run to be taken back whole is synced by its end only: a sync here
     // would end it, and the rest of it could no longer be taken back.

@@ -362,8 +362,9 @@ public:
     Status Zap();
     // Writes buffered data and the header to the file and syncs the memo
     // file, then the table. Inside a run to be taken back whole it writes
-    // and leaves the syncing to the run's end (the run stays one run); a
-    // write refused there fails the run (RunFailed).
+    // and leaves the syncing to the run's end (the run stays one run). A
+    // write-out refused is final, as a failed sync is (SyncLost; inside a
+    // run to be taken back whole it fails the run, RunFailed).
     Status Flush();
     // Before orders are rebuilt from the table: a record a writer that died
     // left in the journal is put back whole, and the memo file and the table
@@ -435,7 +436,12 @@ public:
     const std::string& FailedFile() const;
     // A sync of the table's files (table, memo file or run journal) failed
     // since it was opened, in any run: the system reports a page it could
-    // not write back only once, and may have dropped it. Every later Sync,
+    // not write back only once, and may have dropped it. So does a refused
+    // write of buffered appends (a flush, a sync, a full batch): they are
+    // gone, and the session reads the records the file holds from there on
+    // (a new record the batch held alone waits for its commit to try again).
+    // A memo write whose round of syncs fails (its text would go to blocks
+    // freed since the last sync) answers that failure itself. Every later Sync,
     // SyncEach, Flush and Release of the table answers IoError and no hold
     // begins (IoError) until the table is closed: no later sync turns the
     // failure into a success. FailedFile() names the file. The handle

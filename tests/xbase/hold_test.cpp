@@ -2,6 +2,7 @@
 // go: open file description locks conflict between handles of one process).
 
 #include "support/answers.h"
+#include "support/fulldisk.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/fileio.h"
@@ -614,6 +615,64 @@ TEST_F(XbaseHold, ASyncThatFailedIsNeverRetriedIntoASuccess) {
         EXPECT_EQ(a.Release(), Status::Ok);
         ASSERT_EQ(a.Close(), Status::Ok);
     }
+}
+
+} // namespace
+
+namespace {
+
+// An exclusive run whose release cannot write out its buffered appends (a
+// full disk) stays held, and those records are gone: the file never held
+// them. The session then reads what the table holds, the same rows by
+// every order and in every count (the run's index pages in memory, which
+// still list the lost records, are not read), and the next open finds the
+// same rows, the order sound.
+TEST_F(XbaseHold, ARunWhoseAppendsCouldNotBeWrittenReadsWhatTheTableHolds) {
+    Area a;
+    ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
+    ASSERT_EQ(a.Hold(), Status::Ok);
+    Table& t = a.table();
+    for (int i = 1; i <= 5; ++i) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        ASSERT_EQ(t.PutString(0, "N" + std::to_string(i)), Status::Ok);
+    }
+    ASSERT_EQ(t.Go(3), Status::Ok);
+    ASSERT_EQ(t.PutString(0, "K999"), Status::Ok);
+    ASSERT_EQ(t.Commit(), Status::Ok);
+    Status released;
+    {
+        vyntest::FullDiskFor full("/HOLD.DBF");
+        released = a.Release();
+    }
+    ASSERT_EQ(released, Status::IoError);
+    EXPECT_TRUE(a.Held());
+    EXPECT_TRUE(t.SyncLost());
+    EXPECT_EQ(t.PhysicalCount(), 20u);
+    EXPECT_EQ(t.Count(), 20u);
+    const auto walk = [&](const char* order) {
+        std::vector<std::string> codes;
+        EXPECT_EQ(a.SetOrder(order), Status::Ok);
+        for (Status s = a.GoTop(); s == Status::Ok && !a.Eof(); s = a.Skip(1))
+            codes.push_back(t.GetTrimmed(0));
+        return codes;
+    };
+    std::vector<std::string> natural = walk("");
+    EXPECT_EQ(natural.size(), 20u);
+    EXPECT_EQ(a.Count(), 20u);
+    std::vector<std::string> coded = walk("CODE");
+    EXPECT_EQ(a.Count(), 20u);
+    ASSERT_EQ(a.GoBottom(), Status::Ok);
+    EXPECT_EQ(a.KeyNo(), 20u);
+    EXPECT_EQ(t.GetTrimmed(0), "K999");
+    std::sort(natural.begin(), natural.end());
+    EXPECT_EQ(coded, natural);
+    Ignore(a.Close()); // the failed release answered
+    ASSERT_EQ(a.Open(path_, {true, false}), Status::Ok);
+    EXPECT_EQ(a.table().PhysicalCount(), 20u);
+    EXPECT_EQ(walk("CODE").size(), 20u);
+    for (const OrderCheck& c : a.CheckOrders())
+        EXPECT_TRUE(c.faults.empty()) << c.name << ": " << c.faults.front();
+    ASSERT_EQ(a.Close(), Status::Ok);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/fulldisk.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
+#include "xbase/fileio.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 
@@ -14,6 +15,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -372,6 +374,79 @@ namespace {
 // answers IoError too (the system reports a dropped page once: no later
 // sync makes it a success). The next open reads every row through the
 // index, and the check finds no fault.
+// After a failed sync the session reads its orders from files aside, built
+// from the table; where a failed write left an index file whose header or
+// tag directory cannot be read, no copy of it opens: its orders, as the
+// session read them when it opened the file (key, condition, direction,
+// uniqueness), are built in a file made anew, and every order still reads
+// every row it holds, in order. The file itself is left as it is.
+TEST_F(XbaseIndexWriteFail, AnIndexWhoseCopyCannotBeReadIsBuiltAnewForReading) {
+    struct Case {
+        const char* what;
+        IndexKind kind;    // of the file damaged: Cdx (the production one), Idx, Ntx
+        size_t from, size; // the bytes damaged
+    } cases[] = {
+        {"the compound file's header", IndexKind::Cdx, 0, 512},
+        {"the compound file's tag directory", IndexKind::Cdx, 1024, 512},
+        {"a single-order compact file's header", IndexKind::Idx, 0, 512},
+        {"an NTX's header", IndexKind::Ntx, 0, 1024},
+    };
+    struct Order {
+        const char* name;
+        uint32_t rows;
+        bool descending;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Fresh();
+        Area a;
+        ASSERT_EQ(a.Open(path), Status::Ok);
+        int order = 0;
+        ASSERT_EQ(a.IndexTag("", "HIGH", "F_NO", "F_NO > 1500", true, false, order), Status::Ok);
+        ASSERT_EQ(a.IndexTag("", "LETTER", "LEFT(F_NAME, 1)", "", false, true, order), Status::Ok);
+        std::vector<Order> orders = {{"NAME", kRows, false}, {"HIGH", 500, true}, {"LETTER", 26, false}};
+        if (c.kind != IndexKind::Cdx) {
+            ASSERT_EQ(a.Index("BYNO", "F_NO", "", false, false, c.kind, order), Status::Ok);
+            orders.push_back({"BYNO", kRows, false});
+        }
+        const std::string file = a.OrderFile(a.TagArea(orders.back().name));
+        // A shared commit whose index mark cannot be synced: the session
+        // writes no more, and reads aside from here.
+        ASSERT_EQ(a.table().Go(7), Status::Ok);
+        ASSERT_EQ(a.table().PutString("F_NAME", "CHANGED"), Status::Ok);
+        FailSyncsForTests(1);
+        const Status commit = a.table().Commit();
+        FailSyncsForTests(0);
+        ASSERT_EQ(commit, Status::IoError);
+        std::string bytes = vyntest::ReadBytes(file);
+        ASSERT_GE(bytes.size(), c.from + c.size);
+        bytes.replace(c.from, c.size, std::string(c.size, '\xFF'));
+        vyntest::WriteBytes(file, bytes);
+        for (const Order& o : orders) {
+            SCOPED_TRACE(o.name);
+            ASSERT_EQ(a.SetOrder(o.name), Status::Ok);
+            std::vector<std::string> keys;
+            Status s = a.GoTop();
+            for (; s == Status::Ok && !a.Eof(); s = a.Skip(1)) {
+                const std::string key = o.name == std::string_view("LETTER")
+                                            ? a.table().GetString("F_NAME").substr(0, 1)
+                                            : a.table().GetString(o.name[0] == 'N' ? "F_NAME" : "F_NO");
+                keys.push_back(key);
+            }
+            EXPECT_EQ(s, Status::Ok);
+            EXPECT_EQ(keys.size(), o.rows);
+            if (o.descending)
+                EXPECT_TRUE(std::is_sorted(keys.rbegin(), keys.rend()));
+            else
+                EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+            if (o.name == std::string_view("LETTER"))
+                EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+        }
+        EXPECT_EQ(vyntest::ReadBytes(file), bytes) << "the session wrote the file it reads aside";
+        Ignore(a.Close()); // the failed sync answers
+    }
+}
+
 TEST_F(XbaseIndexWriteFail, AFailedSyncFailsTheRunNamingItsFile) {
     struct Case {
         const char* what;

@@ -1273,21 +1273,29 @@ TEST_F(XbaseTable, FieldNamesAreFoundByTheirBytes) {
 
 namespace {
 
+// A new table of codes with memos (F_CODE, F_MEMO), open exclusive in `t`:
+// a record for each code, its memo `memo(code)`.
+void MakeCodesWithMemos(Table& t, const std::string& path, std::initializer_list<const char*> codes,
+                        std::string (*memo)(const char*)) {
+    const std::vector<FieldDef> fields = {{"F_CODE", 'C', 8, 0}, {"F_MEMO", 'M', 10, 0}};
+    ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+    ASSERT_EQ(t.Open(path, {.exclusive = true}), Status::Ok);
+    for (const char* code : codes) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        ASSERT_EQ(t.PutString(0, code), Status::Ok);
+        ASSERT_EQ(t.WriteMemo(1, memo(code)), Status::Ok);
+    }
+}
+
 // A table whose sync failed writes no more: every write of its own, an
 // exclusive session's pack and zap included, answers IoError before its
 // first byte (the files stay as the failed sync found them), naming the
 // file whose sync failed; it still reads.
 TEST_F(XbaseTable, AHandleWhoseSyncFailedWritesNoMore) {
     const std::string path = Path("LOST.DBF");
-    const std::vector<FieldDef> fields = {{"F_CODE", 'C', 8, 0}, {"F_MEMO", 'M', 10, 0}};
-    ASSERT_EQ(Table::Create(path, fields), Status::Ok);
     Table t;
-    ASSERT_EQ(t.Open(path, {.exclusive = true}), Status::Ok);
-    for (const char* code : {"A", "B", "C"}) {
-        ASSERT_EQ(t.Append(), Status::Ok);
-        ASSERT_EQ(t.PutString(0, code), Status::Ok);
-        ASSERT_EQ(t.WriteMemo(1, std::string("memo ") + code), Status::Ok);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeCodesWithMemos(
+        t, path, {"A", "B", "C"}, [](const char* code) { return std::string("memo ") + code; }));
     ASSERT_EQ(t.Go(2), Status::Ok);
     ASSERT_EQ(t.PutString(0, "B2"), Status::Ok);
     FailSyncsForTests(1, 0, EIO);
@@ -1328,6 +1336,106 @@ TEST_F(XbaseTable, AHandleWhoseSyncFailedWritesNoMore) {
     EXPECT_EQ(t.PhysicalCount(), 3u);
     ASSERT_EQ(t.Go(2), Status::Ok);
     EXPECT_EQ(t.GetTrimmed(0), "B2");
+    Ignore(t.Close()); // answered above
+}
+
+} // namespace
+
+namespace {
+
+// A memo that would fit blocks a commit let go syncs the table first; when
+// that sync fails the memo itself answers the failure (nothing of it is
+// stored, its commit refused) and the handle writes no more.
+TEST_F(XbaseTable, AMemoWhoseRoundOfSyncsFailsAnswersTheFailure) {
+    const std::string path = Path("ROUND.DBF");
+    Table t;
+    ASSERT_NO_FATAL_FAILURE(MakeCodesWithMemos(
+        t, path, {"A", "B"}, [](const char* code) { return std::string(200, *code); }));
+    ASSERT_EQ(t.Sync(), Status::Ok);
+    // Record 1's memo grows out of its blocks: they are free once synced.
+    ASSERT_EQ(t.Go(1), Status::Ok);
+    ASSERT_EQ(t.WriteMemo(1, std::string(2000, 'a')), Status::Ok);
+    ASSERT_EQ(t.Commit(), Status::Ok);
+    ASSERT_EQ(t.Go(2), Status::Ok);
+    FailSyncsForTests(1, 0, EIO);
+    const Status memo = t.WriteMemo(1, "short");
+    FailSyncsForTests(0);
+    EXPECT_EQ(memo, Status::IoError);
+    EXPECT_TRUE(t.SyncLost());
+    EXPECT_EQ(std::filesystem::path(t.FailedFile()).filename().string(), "ROUND.FPT");
+    EXPECT_EQ(t.Commit(), Status::IoError);
+    std::string text;
+    ASSERT_EQ(t.ReadMemo(1, text), Status::Ok);
+    EXPECT_EQ(text, std::string(200, 'B'));
+    Ignore(t.Close()); // answered above
+}
+
+// A commit a move makes that is refused for good (its sync failed) drops
+// the edit and answers the move, which callers rarely look at; the next
+// Commit answers it too, once. A move with nothing to commit in between
+// neither answers it nor lets it go.
+TEST_F(XbaseTable, ARefusedCommitAMoveMadeIsAnsweredByTheNextCommit) {
+    const std::string path = Path("MOVE.DBF");
+    const std::vector<FieldDef> fields = {{"F_CODE", 'C', 8, 0}};
+    ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+    const std::pair<const char*, std::function<Status(Table&)>> moves[] = {
+        {"go", [](Table& t) { return t.Go(3); }},
+        {"skip", [](Table& t) { return t.Skip(1); }},
+        {"top", [](Table& t) { return t.GoTop(); }},
+        {"bottom", [](Table& t) { return t.GoBottom(); }},
+        {"phantom", [](Table& t) { return t.GoPhantom(); }},
+    };
+    for (const auto& [what, move] : moves) {
+        SCOPED_TRACE(what);
+        {
+            Table t;
+            ASSERT_EQ(t.Open(path, {.exclusive = true}), Status::Ok);
+            ASSERT_EQ(t.Zap(), Status::Ok);
+            for (const char* code : {"A", "B", "C"}) {
+                ASSERT_EQ(t.Append(), Status::Ok);
+                ASSERT_EQ(t.PutString(0, code), Status::Ok);
+            }
+            ASSERT_EQ(t.Close(), Status::Ok);
+        }
+        Table t;
+        ASSERT_EQ(t.Open(path), Status::Ok);
+        ASSERT_EQ(t.Go(2), Status::Ok);
+        ASSERT_EQ(t.PutString(0, "B2"), Status::Ok);
+        FailSyncsForTests(1, 0, EIO);
+        EXPECT_EQ(move(t), Status::IoError);
+        FailSyncsForTests(0);
+        EXPECT_FALSE(t.Dirty());
+        EXPECT_EQ(t.Go(1), Status::Ok); // nothing to commit: nothing answered
+        EXPECT_EQ(t.Commit(), Status::IoError);
+        EXPECT_EQ(t.Commit(), Status::Ok); // once
+        Ignore(t.Close()); // answered above
+    }
+}
+
+// A flush whose write-out of the buffered appends is refused (a full disk)
+// is final, as a sync's is: the appends it dropped are lost, so the handle
+// writes no more and no later sync answers Ok; the failure names the table.
+TEST_F(XbaseTable, AFlushWhoseWriteOutIsRefusedIsFinal) {
+    const std::string path = Path("FLUSH.DBF");
+    const std::vector<FieldDef> fields = {{"F_CODE", 'C', 8, 0}};
+    ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(path, {.exclusive = true}), Status::Ok);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(t.Append(), Status::Ok);
+        ASSERT_EQ(t.PutString(0, "R" + std::to_string(i)), Status::Ok);
+    }
+    Status flushed;
+    {
+        vyntest::FullDiskFor full("/FLUSH.DBF");
+        flushed = t.Flush();
+    }
+    EXPECT_EQ(flushed, Status::IoError);
+    EXPECT_TRUE(t.SyncLost());
+    EXPECT_EQ(std::filesystem::path(t.FailedFile()).filename().string(), "FLUSH.DBF");
+    EXPECT_EQ(t.Append(), Status::IoError);
+    EXPECT_EQ(t.Flush(), Status::IoError);
+    EXPECT_EQ(t.Sync(), Status::IoError);
     Ignore(t.Close()); // answered above
 }
 
