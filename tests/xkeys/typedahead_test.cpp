@@ -1004,6 +1004,34 @@ TEST_P(TypedAhead, KeysTypedBehindAClickTheWindowManagerTakesGoOnAtOnce) {
     ASSERT_TRUE(KeyboardBack());
 }
 
+// A click on the list item entry's name with a name typed behind it, the
+// window manager stopped meanwhile for 1.5 s, as a loaded machine holds it
+// back while its grab has the click: the keys wait for the click however
+// long, and all go to the name, none to the code field that had the
+// keyboard before.
+TEST_P(TypedAhead, KeysWaitForTheClickAWindowManagerHoldsBack) {
+    BillCursorOn("");
+    EXPECT_TRUE(InItemEntry([&](TCodeEntryDialog& d) {
+        d.C_Edt_Code->clear();
+        d.C_Edt_Des->clear();
+        d.C_Edt_Code->setFocus();
+        std::vector<Input> input{ClickOn(d.C_Edt_Des)};
+        for (const Input& key : Inputs(Typed("XYZW")))
+            input.push_back(key);
+        if (wm) {
+            wm->Hold(true);
+            QTimer::singleShot(1500, [this] { wm->Hold(false); });
+        }
+        EXPECT_TRUE(PostUntil(input, 0, While::Running,
+                              [&] { return d.C_Edt_Des->text() == "XYZW"; }))
+            << "name [" << d.C_Edt_Des->text().toStdString() << "], code ["
+            << d.C_Edt_Code->text().toStdString() << "]";
+        EXPECT_EQ(d.C_Edt_Code->text().toStdString(), "");
+    }));
+    if (wm) wm->Hold(false);
+    ASSERT_TRUE(KeyboardBack());
+}
+
 // A character beyond the 16-bit range, typed on a spare key code while the
 // program is busy (the map has moved on when it is handled): it goes to the
 // field as typed, its key the character's capital.
