@@ -686,8 +686,10 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheMaterialDbWindowCopyTheMarkedMaterials)
                                                             Trim(t.Data().GetString("F_SIZE"))};
         return found;
     };
-    std::map<std::string, std::pair<std::string, std::string>> expected;
     ForEachClassWalk([&](const std::string& k, const Walk& walk, const std::string& word) {
+        // What the table holds before, read back: a case that failed does
+        // not fail the ones after it.
+        std::map<std::string, std::pair<std::string, std::string>> expected = copied();
         const QtWarnings warnings;
         TFM_MaDb w(main.get());
         ASSERT_TRUE(w.InitMaterialDb(p, {}, false));
@@ -794,13 +796,15 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheLabourBookRegisterStoreEachBook) {
                     Trim(LdbUInfoTable.Data().GetString("F_DBDES"));
         return found;
     };
-    std::map<std::string, std::string> expected = books();
     int n = 0;
     for (const auto& [program, gap, click] : cases) {
         const std::string k = std::to_string(n++);
         SCOPED_TRACE(std::to_string(int(program)) + " (running, busy, stopped), " +
                      std::to_string(gap) + " ms" + (click ? ", clicked" : ", F6"));
         BillCursorOn("A0001");
+        // The books stored before, read back: a case that failed does not
+        // fail the ones after it.
+        std::map<std::string, std::string> expected = books();
         const QtWarnings warnings;
         TFM_LdbuserAdd w(main.get(), LdbUInfoTable, LdbUserTable, false);
         // Hangul is typed on a spare key code mapped just for its press, which
