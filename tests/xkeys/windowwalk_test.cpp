@@ -1,0 +1,264 @@
+// The data-entry windows walked under a real X server: the whole program over
+// the demo program folder on the test's own virtual X server (xserver.h),
+// with and without a window manager, and into each window a burst of keys
+// and clicks interleaved (text typed, Enter, Tab, a click on another field
+// or button, more text), all at once and 12 ms apart, while the program runs
+// and while it is busy. Every text typed is read back from the table it is
+// stored in, and the window that had the keyboard before a window opened has
+// it back after it closed.
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWindow>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "boq/gui/naepanel.h"
+#include "calc/projectrows.h"
+#include "controls/workgrid.h"
+#include "core/codescheme.h"
+#include "core/projinfo.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "mainwindow/wrkmain.h"
+#include "panellayer/gui/vynpanel.h"
+#include "panellayer/mainglobals.h"
+#include "panellayer/workpanel.h"
+#include "platform/cp949.h"
+#include "platform/gui/typeahead.h"
+#include "support/testutil.h"
+#include "support/wholeprogram.h"
+#include "waits.h"
+#include "xserver.h"
+
+using namespace vyn;
+using namespace vyntest;
+
+namespace {
+
+// How the program is while the burst is posted: running, its thread busy
+// (a save, a calculation) until the server has taken the last input, or
+// stopped meanwhile and continued after.
+enum class Program { Running, Busy, Stopped };
+
+struct Pace {
+    Program program;
+    int gap; // ms between two inputs
+};
+constexpr Pace kPaces[] = {{Program::Running, 0},
+                           {Program::Running, 12},
+                           {Program::Busy, 0},
+                           {Program::Busy, 12}};
+
+std::string PaceName(const Pace& p) {
+    static const char* const names[] = {"running", "busy", "stopped"};
+    return std::string(names[int(p.program)]) + ", " + std::to_string(p.gap) + " ms";
+}
+
+// Hangul typed on a spare key code (mapped just for its press) while the
+// program runs; plain letters where a stopped program cannot read the map
+// before the tool takes it back.
+std::string Text(const Pace& p, const char8_t* hangul, const std::string& plain) {
+    return p.program == Program::Stopped ? plain : reinterpret_cast<const char*>(hangul) + plain;
+}
+
+// A window's picture, once per kind, into the folder VYN_WALK_SHOTS names
+// (none: no picture), for an eye to look at.
+void Shot(QWidget* w, const std::string& name) {
+    static std::set<std::string> taken;
+    const char* folder = std::getenv("VYN_WALK_SHOTS");
+    if (!folder || !w || !taken.insert(name).second) return;
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    w->grab().save(QString::fromLocal8Bit(folder) + '/' + QString::fromStdString(name) + ".png");
+}
+
+// The main window over the demo program folder with its priced projects,
+// put together as main() does, shown on the test's X server.
+class WindowWalk : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) {
+            wm_.emplace();
+            ASSERT_TRUE(wm_->Running()) << "openbox did not take the screen";
+        }
+        StartWholeProgram(VYN_MKDEMO, main_);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(main_->EnvironmentOpen());
+        if (QGuiApplication::focusWindow() != main_->windowHandle()) main_->activateWindow();
+        ASSERT_TRUE(Until([this] { return QGuiApplication::focusWindow() == main_->windowHandle(); }));
+    }
+    void TearDown() override {
+        CloseAbove(nullptr);
+        main_.reset();
+        QApplication::processEvents();
+    }
+
+    // Posts the input at the pace and waits until the server has taken it
+    // all, the program has handled every key and `done` holds.
+    bool Post(std::vector<Input> input, const Pace& pace, const std::function<bool()>& done) {
+        if (pace.program == Program::Stopped) {
+            keys_.PostStopped(input, pace.gap);
+        } else {
+            keys_.Post(std::move(input), pace.gap);
+            while (pace.program == Program::Busy && !keys_.Done())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return Until([&] { return done() && keys_.Done() && TypeAheadKeysPending() == 0; });
+    }
+    // A left click on the point `at` of `w` (its middle when none), where
+    // the X server shows it.
+    Input Click(QWidget* w, std::optional<QPoint> at = {}) {
+        const QPoint p = w->mapTo(w->window(), at.value_or(w->rect().center()));
+        int x = p.x(), y = p.y();
+        keys_.ToScreen(uint32_t(w->window()->winId()), x, y);
+        return ClickAt(x, y);
+    }
+    // The main window has the keyboard, in the program and at the X server,
+    // without the test giving it back.
+    void KeyboardBack() {
+        EXPECT_TRUE(Until([this] {
+            return QGuiApplication::focusWindow() == main_->windowHandle() &&
+                   keys_.KeyboardWindow() == uint32_t(main_->winId());
+        })) << "the main window has not got the keyboard back (X server: window "
+            << keys_.KeyboardWindow() << ", main " << main_->winId() << ")";
+    }
+
+    std::optional<WindowManager> wm_;
+    TempHome home_;
+    std::unique_ptr<TFM_WrkMain> main_;
+    KeyPoster keys_;
+};
+
+// ---- the bill, the unit-price analysis and the equipment-cost analysis ----
+
+// One sheet of the bill panel (job 0 the bill, 1 the unit-price analyses,
+// 2 the equipment-cost analyses) and the table its lines are stored in.
+struct Sheet {
+    const char* name;
+    int job;
+    int lines;
+};
+constexpr Sheet kSheets[] = {
+    {"bill", 0, TblNCode1}, {"analysis", 1, TblHCode1}, {"equipment", 2, TblECode1}};
+
+class SheetWalk : public WindowWalk {
+protected:
+    // The demo has no equipment-cost analysis: one of two lines.
+    void SetUp() override {
+        WindowWalk::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        TProjInfo& p = *ProjSlot(1);
+        AddRow(p, TblECode2, {T("F_CODE", "E901"), T("F_DES", "EQUIPMENT"), T("F_QUNIT", "HR")});
+        for (int seq : {10, 20})
+            AddRow(p, TblECode1,
+                   {T("F_CODE", "E901"), N("F_SEQ", seq), T("F_DES", "PART"), N("F_QQTY", 1)});
+    }
+    TNaePanel& Panel() { return *dynamic_cast<TNaePanel*>(main_->CurrentWindow->NaePanel); }
+    // The first item of the sheet with two lines or more, expanded, in
+    // cell-edit mode; the grid rows of its first two lines.
+    bool OpenItem(int& first, int& second) {
+        TNaePanel& p = Panel();
+        TVynGrid* grid = p.XGrid();
+        p.RefreshRows();
+        p.CollapseAll();
+        for (int row = 1; row <= p.TreeRows(); ++row) {
+            const AList& a = p.List()[size_t(row)];
+            if (a.Source != "FILE2" || a.ExpandMark != "+") continue;
+            grid->SetRow(row);
+            p.ExpandItem();
+            if (row + 2 <= p.TreeRows() && p.List()[size_t(row + 1)].Source == "FILE1" &&
+                p.List()[size_t(row + 2)].Source == "FILE1") {
+                first = row + 1;
+                second = row + 2;
+                if (p.RowSelect()) p.ToggleMode();
+                grid->setFocus();
+                return true;
+            }
+            p.CollapseItem();
+        }
+        return false;
+    }
+    // The stored line of grid row `row`: name, size and quantity.
+    std::string Stored(const Sheet& s, int row) {
+        const AList& a = Panel().List()[size_t(row)];
+        TVynTable& t = Panel().XA_Vyn()->Table(s.lines);
+        if (!t.Go(a.RecNo)) return "(no record " + std::to_string(a.RecNo) + ")";
+        return Trim(t.Data().GetString("F_DES")) + "|" + Trim(t.Data().GetString("F_SIZE")) + "|" +
+               QString::number(t.Data().GetDouble("F_QQTY"), 'g', 15).toStdString();
+    }
+    // The `i`th of the fields Stored answers.
+    static std::string Field(const std::string& stored, int i) {
+        size_t from = 0;
+        for (; i > 0; --i)
+            from = stored.find('|', from) + 1;
+        return stored.substr(from, stored.find('|', from) - from);
+    }
+    Input ClickCell(BillCol c, int row) {
+        TVynGrid* grid = Panel().XGrid();
+        return Click(grid->viewport(), grid->CellRect(Panel().GridColOf(c), row).center());
+    }
+};
+
+// Into two lines of an item, Enter moving to the next column: a click on
+// the first line's name, its name, Enter, its size, Enter, its quantity,
+// Enter; a click on the second line's name and the same. (Tab moves to the
+// next project there, and Enter on a cell not being edited opens it.) Enter moving to the next row: a click on
+// the first line's name, both names with Enter behind each, a click on the
+// first line's quantity, both quantities the same way. Each text is stored
+// in its own field and line.
+TEST_P(SheetWalk, NamesSizesAndQuantitiesTypedIntoTwoLinesAreStored) {
+    int n = 0;
+    for (const Sheet& sheet : kSheets)
+        for (bool columns : {true, false})
+            for (const Pace& pace : kPaces) {
+                const std::string k = std::to_string(n++);
+                SCOPED_TRACE(std::string(sheet.name) + (columns ? ", columns, " : ", rows, ") +
+                             PaceName(pace));
+                ColumnMoveAfterEdit = columns;
+                main_->CurrentWindow->ShowJob(0, sheet.job);
+                int first = 0, second = 0;
+                ASSERT_TRUE(OpenItem(first, second)) << "no item with two lines";
+                Shot(main_.get(), std::string("sheet-") + sheet.name);
+                const std::string name1 = Text(pace, u8"철근", "N" + k),
+                                  name2 = Text(pace, u8"거푸집", "M" + k), size1 = "S" + k,
+                                  size2 = "T" + k,
+                                  qty1 = "1" + k + ".5", qty2 = "2" + k;
+                std::vector<Input> in{ClickCell(bcName, first)};
+                auto add = [&in](const std::vector<Input>& more) {
+                    in.insert(in.end(), more.begin(), more.end());
+                };
+                if (columns) {
+                    add(Inputs(Typed(name1 + "\r" + size1 + "\r" + qty1 + "\r")));
+                    in.push_back(ClickCell(bcName, second));
+                    add(Inputs(Typed(name2 + "\r" + size2 + "\r" + qty2 + "\r")));
+                } else {
+                    add(Inputs(Typed(name1 + "\r" + name2 + "\r")));
+                    in.push_back(ClickCell(bcQty, first));
+                    add(Inputs(Typed(qty1 + "\r" + qty2 + "\r")));
+                }
+                const std::string before = Stored(sheet, first);
+                const std::string want1 = Cp949(reinterpret_cast<const char8_t*>(name1.c_str())) +
+                                          "|" + (columns ? size1 : Field(before, 1)) + "|" + qty1,
+                                  want2 = Cp949(reinterpret_cast<const char8_t*>(name2.c_str())) +
+                                          "|" + (columns ? size2 : Field(Stored(sheet, second), 1)) +
+                                          "|" + qty2;
+                EXPECT_TRUE(Post(in, pace, [&] {
+                    return Stored(sheet, first) == want1 && Stored(sheet, second) == want2;
+                })) << "line 1: " << Stored(sheet, first) << "; line 2: " << Stored(sheet, second);
+                if (!Panel().RowSelect()) Panel().ToggleMode();
+                KeyboardBack();
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, SheetWalk, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
+
+} // namespace
