@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QTimer>
 #include <QWindow>
 #include <X11/keysym.h>
@@ -23,17 +26,27 @@
 
 #include "boq/gui/naepanel.h"
 #include "calc/projectrows.h"
+#include "controls/bytelimitedit.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
+#include "core/memorefs.h"
+#include "core/startup.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "costsummary/gui/jibgae.h"
+#include "costsummary/gui/jibpanel.h"
 #include "mainwindow/wrkmain.h"
 #include "panellayer/gui/vynpanel.h"
 #include "panellayer/mainglobals.h"
+#include "panellayer/workhooks.h"
 #include "panellayer/workpanel.h"
 #include "platform/cp949.h"
+#include "platform/gui/qtext.h"
 #include "platform/gui/typeahead.h"
+#include "projects/gui/projectaddwin.h"
+#include "projects/gui/sysprojwin.h"
+#include "support/jiblines.h"
 #include "support/testutil.h"
 #include "support/wholeprogram.h"
 #include "waits.h"
@@ -130,6 +143,21 @@ protected:
         })) << "the main window has not got the keyboard back (X server: window "
             << keys_.KeyboardWindow() << ", main " << main_->winId() << ")";
     }
+
+    // Types `open` and waits until a modal window `T` has the keyboard;
+    // `then` runs inside it, and the windows opened since are closed after.
+    template <class T>
+    bool InWindow(const std::vector<Stroke>& open, const std::function<void(T&)>& then) {
+        keys_.Type(open, 0);
+        return Until(
+            [] {
+                return dynamic_cast<T*>(Modal()) &&
+                       QGuiApplication::focusWindow() == Modal()->windowHandle();
+            },
+            [&] { then(*dynamic_cast<T*>(Modal())); });
+    }
+    // The keys pasting the clipboard into a text field, with nothing in it.
+    static std::vector<Input> EmptyPaste() { return Inputs({{'v', false, true}, {XK_Insert, true}}); }
 
     std::optional<WindowManager> wm_;
     TempHome home_;
@@ -258,6 +286,166 @@ TEST_P(SheetWalk, NamesSizesAndQuantitiesTypedIntoTwoLinesAreStored) {
             }
 }
 
+// ---- the project dialogs ----
+
+// The project register's row of `code`: name, company and memo.
+std::string Registered(const std::string& code) {
+    TVynTable& t = SysProjTable;
+    for (t.GoTop(); !t.Eof(); t.Skip(1))
+        if (!t.Data().Deleted() && Trim(t.Data().GetString("F_CODE")) == code) {
+            std::string memo;
+            if (!ReadMemoQuiet(t.Data(), "F_MEMO", memo)) memo = "(unread)";
+            return Trim(t.Data().GetString("F_DES")) + "|" + Trim(t.Data().GetString("F_COMNAME")) +
+                   "|" + memo;
+        }
+    return "(none)";
+}
+
+// The project information (Ctrl+I) walked: a click on the name, a paste of
+// the empty clipboard, Ctrl+A and the name typed over, Enter (to the
+// company), Ctrl+A and the company, a click into the memo, Ctrl+End, a
+// paste, a new line typed, and 확인 clicked. The register holds each text
+// in its field, and the main window has the keyboard back.
+TEST_P(WindowWalk, ProjectInformationStoresWhatWasTyped) {
+    const std::string code = Trim(ProjSlot(1)->Code);
+    int n = 0;
+    for (const Pace& pace : kPaces) {
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(PaceName(pace));
+        const std::string des = Text(pace, u8"도로공사", "D" + k),
+                          company = Text(pace, u8"회사", "C" + k), line = "L" + k;
+        std::string memoBefore;
+        EXPECT_TRUE(InWindow<TFM_ProjectAdd>({{'i', false, true}}, [&](TFM_ProjectAdd& d) {
+            Shot(&d, "project-information");
+            memoBefore = Cp949FromQString(d.C_Mem_ProjMemo->toPlainText().replace(u'\n', u"\r\n"_qs));
+            std::vector<Input> in{Click(d.C_Edt_ProjDes)};
+            auto add = [&in](const std::vector<Input>& more) {
+                in.insert(in.end(), more.begin(), more.end());
+            };
+            add(EmptyPaste());
+            add(Inputs({{'a', false, true}}));
+            add(Inputs(Typed(des + "\r")));
+            add(Inputs({{'a', false, true}}));
+            add(Inputs(Typed(company)));
+            in.push_back(Click(d.C_Mem_ProjMemo));
+            add(Inputs({{XK_End, false, true}}));
+            add(EmptyPaste());
+            add(Inputs(Typed("\r" + line)));
+            in.push_back(Click(d.C_Bbt_Ok));
+            EXPECT_TRUE(Post(in, pace, [] { return !Modal(); }))
+                << "the window was left open: name " << d.C_Edt_ProjDes->text().toStdString()
+                << ", company " << d.C_Edt_ProjCompany->text().toStdString();
+        })) << "Ctrl+I opened no project information";
+        EXPECT_EQ(Registered(code), Cp949(reinterpret_cast<const char8_t*>(des.c_str())) + "|" +
+                                        Cp949(reinterpret_cast<const char8_t*>(company.c_str())) +
+                                        "|" + memoBefore + "\r\n" + line);
+        KeyboardBack();
+    }
+}
+
+// The project manager (Alt+P) walked: a click on the minor category, F6
+// (등록), the code typed, Enter (the folder follows the code), Enter, the
+// name, Enter, the company, Ctrl+PgDn (확인), and Esc closing the manager.
+// The register holds the new project with its name and company, and the
+// main window has the keyboard back.
+TEST_P(WindowWalk, ProjectRegisteredInTheManagerIsStored) {
+    int n = 0;
+    for (const Pace& pace : kPaces) {
+        const std::string k = std::to_string(n++), code = "NEW" + k;
+        SCOPED_TRACE(PaceName(pace));
+        const std::string des = Text(pace, u8"새공사", "P" + k),
+                          company = Text(pace, u8"회사", "C" + k);
+        EXPECT_TRUE(InWindow<TFm_SysProj>({{'p', false, false, true}}, [&](TFm_SysProj& m) {
+            Shot(&m, "project-manager");
+            const QList<QTreeWidgetItem*> minor = m.C_Trv_Proj->findItems(
+                u"소분류"_qs, Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_FALSE(minor.empty()) << "no minor category";
+            std::vector<Input> in{Click(m.C_Trv_Proj->viewport(),
+                                        m.C_Trv_Proj->visualItemRect(minor.front()).center())};
+            auto add = [&in](const std::vector<Input>& more) {
+                in.insert(in.end(), more.begin(), more.end());
+            };
+            add(Inputs({{XK_F6}}));
+            add(Inputs(Typed(code + "\r\r" + des + "\r" + company)));
+            add(Inputs({{XK_Next, false, true}, {XK_Escape}}));
+            EXPECT_TRUE(Post(in, pace, [] { return !Modal(); }))
+                << "left open: " << Modal()->metaObject()->className();
+        })) << "Alt+P opened no project manager";
+        EXPECT_EQ(Registered(code), Cp949(reinterpret_cast<const char8_t*>(des.c_str())) + "|" +
+                                        Cp949(reinterpret_cast<const char8_t*>(company.c_str())) +
+                                        "|");
+        KeyboardBack();
+    }
+}
+
+// ---- the cost summary ----
+
+// The cost summary of an item A of six lines (Seq 10 to 60) walked: F7
+// (cell editing), and into two lines, Enter moving to the next column, a
+// click on the name, the name typed over it, Enter, the size, Enter, the
+// quantity, Enter. Each text is stored in its own field and line.
+TEST_P(WindowWalk, CostSummaryLinesStoreWhatWasTyped) {
+    TProjInfo& p = *ProjSlot(1);
+    AddRow(p, TblJCode2, {T("F_CODE", "A"), T("F_DES", "JOB")});
+    for (int seq : {10, 20, 30, 40, 50, 60})
+        AddRow(p, TblJCode1,
+               {T("F_CODE", "A"), N("F_SEQ", seq), T("F_DES", "LINE"), N("F_QMOD", 1),
+                N("F_QINC", 100)});
+    ColumnMoveAfterEdit = true;
+    auto stored = [&p](int seq) {
+        JibLine l = StoredJibLine(p, "A", seq);
+        return l["F_DES"] + "|" + l["F_SIZE"] + "|" + Trim(l["F_QQTY"]);
+    };
+    int n = 0;
+    for (const Pace& pace : kPaces) {
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(PaceName(pace));
+        const int seqs[] = {10, 20};
+        const std::string names[] = {Text(pace, u8"간접노무비", "N" + k), Text(pace, u8"산재", "M" + k)};
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* sheet = dynamic_cast<TFM_JibGae*>(Modal());
+            ASSERT_NE(sheet, nullptr) << "the cost summary did not open";
+            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); },
+                              [&] {
+                                  Shot(sheet, "cost-summary");
+                                  TJibPanel& panel = *sheet->Panel();
+                                  TVynGrid* grid = panel.XGrid();
+                                  std::vector<Input> in = Inputs({{XK_F7}});
+                                  for (int i = 0; i < 2; ++i) {
+                                      int row = 0;
+                                      for (int r = 1; r <= panel.Model().WindowRows(); ++r)
+                                          if (panel.Model().KindOf(r) == JibRowKind::Line &&
+                                              panel.Model().Row(r).Seq == std::to_string(seqs[i]))
+                                              row = r;
+                                      ASSERT_NE(row, 0) << "no line " << seqs[i];
+                                      in.push_back(Click(grid->viewport(),
+                                                         grid->CellRect(panel.GridColOf(jcName), row)
+                                                             .center()));
+                                      const std::vector<Input> typed = Inputs(Typed(
+                                          names[i] + "\rS" + k + "\r" + std::to_string(i + 1) +
+                                          k + "\r"));
+                                      in.insert(in.end(), typed.begin(), typed.end());
+                                  }
+                                  EXPECT_TRUE(Post(in, pace, [&] {
+                                      return stored(seqs[1]).find("|2" + k) != std::string::npos;
+                                  })) << stored(seqs[0]) << "; " << stored(seqs[1]);
+                                  ran = true;
+                              }))
+                << "the cost summary never had the keyboard";
+            sheet->reject();
+        });
+        CurrentWorkHooks().costSummary(p, "A");
+        ASSERT_TRUE(ran);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(stored(seqs[i]), Cp949(reinterpret_cast<const char8_t*>(names[i].c_str())) +
+                                           "|S" + k + "|" + std::to_string(i + 1) + k + ".0000000");
+        KeyboardBack();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, WindowWalk, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 INSTANTIATE_TEST_SUITE_P(Display, SheetWalk, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 
