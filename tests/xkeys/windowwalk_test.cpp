@@ -45,6 +45,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/gui/typeahead.h"
 #include "projects/gui/projectaddwin.h"
+#include "quantity/gui/qcodepanel.h"
 #include "projects/gui/sysprojwin.h"
 #include "support/jiblines.h"
 #include "support/testutil.h"
@@ -442,6 +443,82 @@ TEST_P(WindowWalk, CostSummaryLinesStoreWhatWasTyped) {
                                            "|S" + k + "|" + std::to_string(i + 1) + k + ".0000000");
         KeyboardBack();
     }
+}
+
+// ---- the memo editors ----
+
+// The memo of the record the panel's cursor is on, from its table.
+std::string StoredMemo(TProjInfo& p, int table, uint32_t recNo) {
+    TVynTable& t = p.Table(table);
+    std::string memo;
+    if (!t.Go(recNo) || !ReadMemoQuiet(t.Data(), "F_MEMO", memo)) return "(unread)";
+    return memo;
+}
+
+// The calculation-basis memo under the bill (on the first line of the first
+// item) and the take-off memo (on a take-off code of the test's) walked: a click
+// into the memo, Ctrl+End, a paste of the empty clipboard (Ctrl+V and
+// Shift+Insert), a new line typed, Esc, and Enter answering "저장하시겠습니까?".
+// The memo stored holds the line typed behind what it held, and the main
+// window has the keyboard.
+TEST_P(WindowWalk, MemoTypedAndSavedIsStored) {
+    const struct {
+        const char* name;
+        int job, table;
+    } memos[] = {{"calculation basis", 0, TblNCode1}, {"take-off", 6, TblQCode}};
+    TProjInfo& p = *ProjSlot(1);
+    int n = 0;
+    for (const auto& [name, job, table] : memos)
+        for (const Pace& pace : kPaces) {
+            const std::string k = std::to_string(n++);
+            SCOPED_TRACE(std::string(name) + ", " + PaceName(pace));
+            TVynPanel& w = *main_->CurrentWindow;
+            w.ShowJob(0, job);
+            TWorkPanel& panel = job == 6 ? *w.QcodePanel : *w.NaePanel;
+            TVynGrid* grid = panel.XGrid();
+            grid->setFocus();
+            uint32_t recNo = 0;
+            if (job == 0) {
+                auto& bill = dynamic_cast<TNaePanel&>(panel);
+                bill.CollapseAll();
+                grid->SetRow(1);
+                bill.ExpandItem();
+                grid->SetRow(2);
+                recNo = bill.List()[2].RecNo;
+            } else {
+                auto& takeOff = dynamic_cast<TQCodePanel&>(panel);
+                if (n == 1 + int(std::size(kPaces)))
+                    AddRow(p, TblQCode, {T("F_CODE", "Q901"), T("F_DES", "TAKE-OFF")});
+                takeOff.RefreshRows();
+                for (int row = 1; row < grid->RowCount() && !recNo; ++row)
+                    if (Trim(takeOff.RowCode(row)) == "Q901") {
+                        grid->SetRow(row);
+                        recNo = takeOff.RowRecNo(row);
+                    }
+            }
+            ASSERT_NE(recNo, 0u) << "no record under the cursor";
+            QApplication::processEvents();
+            const std::string before = StoredMemo(p, table, recNo);
+            TMemoEditor* editor = job == 6 ? panel.Xpnl_Surang() : panel.Xpnl_San();
+            ASSERT_NE(editor, nullptr);
+            QWidget* memo = editor->XC_Red_Memo();
+            Shot(main_.get(), std::string("memo-") + name);
+            const std::string line = Text(pace, u8"길이", "=" + k);
+            std::vector<Input> in{Click(memo)};
+            auto add = [&in](const std::vector<Input>& more) {
+                in.insert(in.end(), more.begin(), more.end());
+            };
+            add(Inputs({{XK_End, false, true}}));
+            add(EmptyPaste());
+            add(Inputs(Typed("\r" + line)));
+            add(Inputs({{XK_Escape}, {XK_Return}}));
+            const std::string want =
+                before + "\r\n" + Cp949(reinterpret_cast<const char8_t*>(line.c_str()));
+            EXPECT_TRUE(Post(in, pace, [&] { return !Modal() && StoredMemo(p, table, recNo) == want; }))
+                << "stored: " << StoredMemo(p, table, recNo) << "; box "
+                << (Modal() ? "open" : "closed");
+            KeyboardBack();
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, WindowWalk, ::testing::Values(false, true),
