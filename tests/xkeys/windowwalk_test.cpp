@@ -28,6 +28,7 @@
 #include "calc/projectrows.h"
 #include "controls/bytelimitedit.h"
 #include "controls/workgrid.h"
+#include "core/gui/numedit.h"
 #include "core/codescheme.h"
 #include "core/memorefs.h"
 #include "core/startup.h"
@@ -46,6 +47,7 @@
 #include "platform/gui/typeahead.h"
 #include "projects/gui/projectaddwin.h"
 #include "quantity/gui/qcodepanel.h"
+#include "reports/framework/gui/rptmain.h"
 #include "projects/gui/sysprojwin.h"
 #include "support/jiblines.h"
 #include "support/testutil.h"
@@ -519,6 +521,57 @@ TEST_P(WindowWalk, MemoTypedAndSavedIsStored) {
                 << (Modal() ? "open" : "closed");
             KeyboardBack();
         }
+}
+
+// ---- a report's options ----
+
+// The report window (Ctrl+P) and the options of its labour price list
+// walked: a click on the report's name, Ctrl+A, the name typed over, Enter
+// (on to the next field), a click on the top margin, Ctrl+A, a margin
+// typed, Enter. Each field holds what was typed into it; Esc closes the
+// options, and Esc and Enter (answering whether to close) the report window.
+TEST_P(WindowWalk, ReportOptionsHoldWhatWasTyped) {
+    int n = 0;
+    for (const Pace& pace : kPaces) {
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(PaceName(pace));
+        const std::string name = Text(pace, u8"노임", "R" + k), margin = "2" + k;
+        EXPECT_TRUE(InWindow<rpt::TFM_RptMain>({{'p', false, true}}, [&](rpt::TFM_RptMain& reports) {
+            QTimer::singleShot(0, &reports, [&reports] { reports.RunOptionForm("RptA01"); });
+            EXPECT_TRUE(Until(
+                [] {
+                    return dynamic_cast<rpt::Tfm_RptOption*>(Modal()) &&
+                           QGuiApplication::focusWindow() == Modal()->windowHandle();
+                },
+                [&] {
+                    auto& o = *dynamic_cast<rpt::Tfm_RptOption*>(Modal());
+                    Shot(&o, "report-options");
+                    std::vector<Input> in{Click(o.c_Edt_FileName)};
+                    auto add = [&in](const std::vector<Input>& more) {
+                        in.insert(in.end(), more.begin(), more.end());
+                    };
+                    add(EmptyPaste());
+                    add(Inputs({{'a', false, true}}));
+                    add(Inputs(Typed(name + "\r")));
+                    in.push_back(Click(o.c_Ned_TopSpace));
+                    add(Inputs({{'a', false, true}}));
+                    add(Inputs(Typed(margin + "\r")));
+                    EXPECT_TRUE(Post(in, pace, [&] {
+                        return o.c_Ned_TopSpace->text() == QString::fromStdString(margin) &&
+                               QApplication::focusWidget() != o.c_Ned_TopSpace;
+                    })) << "margin " << o.c_Ned_TopSpace->text().toStdString();
+                    EXPECT_EQ(o.c_Edt_FileName->text().toStdString(), name);
+                    EXPECT_TRUE(Post(Inputs({{XK_Escape}}), pace, [] {
+                        return dynamic_cast<rpt::TFM_RptMain*>(Modal()) &&
+                               QGuiApplication::focusWindow() == Modal()->windowHandle();
+                    })) << "the options were left open";
+                }))
+                << "no report options";
+            EXPECT_TRUE(Post(Inputs({{XK_Escape}, {XK_Return}}), pace, [] { return !Modal(); }))
+                << "the report window was left open";
+        })) << "Ctrl+P opened no report window";
+        KeyboardBack();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, WindowWalk, ::testing::Values(false, true),
