@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@
 #include "projects/gui/projectaddwin.h"
 #include "quantity/gui/qcodepanel.h"
 #include "reports/framework/gui/rptmain.h"
+#include "resources/gui/jlmepanel.h"
+#include "resources/gui/jlmewin.h"
 #include "projects/gui/sysprojwin.h"
 #include "support/jiblines.h"
 #include "support/testutil.h"
@@ -443,6 +446,59 @@ TEST_P(WindowWalk, CostSummaryLinesStoreWhatWasTyped) {
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(stored(seqs[i]), Cp949(reinterpret_cast<const char8_t*>(names[i].c_str())) +
                                            "|S" + k + "|" + std::to_string(i + 1) + k + ".0000000");
+        KeyboardBack();
+    }
+}
+
+// ---- the equipment-cost base data ----
+
+// The equipment-cost analyses' 중기기초자료 clicked, and behind the click
+// (before its window is up): F6 (a new row), its code, Enter, its
+// facility code, Enter, its name, Enter, its size, Enter; Esc, Esc (back to row selection) and Esc
+// closing the window. The row is stored with the code, name and size typed,
+// and the main window has the keyboard back.
+TEST_P(WindowWalk, EquipmentBaseDataRowTypedBehindTheClickIsStored) {
+    TProjInfo& p = *ProjSlot(1);
+    main_->CurrentWindow->ShowJob(0, 2);
+    QApplication::processEvents();
+    auto* button = main_->findChild<QToolButton*>(u"SpeedButton8"_qs);
+    ASSERT_TRUE(button && button->isVisible()) << "no 중기기초자료 button";
+    ColumnMoveAfterEdit = true;
+    auto stored = [&p](const std::string& code) {
+        TVynTable& t = p.Table(TblJlme);
+        for (t.GoTop(); !t.Eof(); t.Skip(1))
+            if (!t.Data().Deleted() && Trim(t.Data().GetString("F_CODE")) == code)
+                return Trim(t.Data().GetString("F_SCODE")) + "|" + Trim(t.Data().GetString("F_DES")) +
+                       "|" + Trim(t.Data().GetString("F_SIZE"));
+        return std::string("(none)");
+    };
+    int n = 0;
+    for (const Pace& pace : kPaces) {
+        const std::string k = std::to_string(n++), code = "G090" + k;
+        SCOPED_TRACE(PaceName(pace));
+        const std::string name = Text(pace, u8"굴삭기", "X" + k), size = "0.7M3";
+        std::vector<Input> in{Click(button)};
+        for (const Input& key : Inputs({{XK_F6}}))
+            in.push_back(key);
+        for (const Input& key :
+             Inputs(Typed(code + "\rF0" + k + "\r" + name + "\r" + size + "\r")))
+            in.push_back(key);
+        bool shown = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* w = dynamic_cast<TFM_JUNGLME*>(Modal())) {
+                shown = true;
+                Shot(w, "equipment-base-data");
+            }
+        });
+        poll.start(5);
+        EXPECT_TRUE(Post(in, pace, [&] { return stored(code) != "(none)" && stored(code).ends_with(size); }))
+            << "stored: " << stored(code) << "; window " << (shown ? "shown" : "never shown");
+        EXPECT_TRUE(Post(Inputs({{XK_Escape}, {XK_Escape}, {XK_Escape}}), pace, [] { return !Modal(); }))
+            << "the window was left open";
+        poll.stop();
+        EXPECT_EQ(stored(code),
+                  "F0" + k + "|" + Cp949(reinterpret_cast<const char8_t*>(name.c_str())) + "|" + size);
         KeyboardBack();
     }
 }
