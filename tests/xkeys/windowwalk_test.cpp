@@ -12,9 +12,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWindow>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -29,11 +29,11 @@
 #include "calc/projectrows.h"
 #include "controls/bytelimitedit.h"
 #include "controls/workgrid.h"
-#include "core/gui/numedit.h"
 #include "core/codescheme.h"
+#include "core/gui/numedit.h"
 #include "core/memorefs.h"
-#include "core/startup.h"
 #include "core/projinfo.h"
+#include "core/startup.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "costsummary/gui/jibgae.h"
@@ -47,11 +47,11 @@
 #include "platform/gui/qtext.h"
 #include "platform/gui/typeahead.h"
 #include "projects/gui/projectaddwin.h"
+#include "projects/gui/sysprojwin.h"
 #include "quantity/gui/qcodepanel.h"
 #include "reports/framework/gui/rptmain.h"
 #include "resources/gui/jlmepanel.h"
 #include "resources/gui/jlmewin.h"
-#include "projects/gui/sysprojwin.h"
 #include "support/jiblines.h"
 #include "support/testutil.h"
 #include "support/wholeprogram.h"
@@ -72,10 +72,8 @@ struct Pace {
     Program program;
     int gap; // ms between two inputs
 };
-constexpr Pace kPaces[] = {{Program::Running, 0},
-                           {Program::Running, 12},
-                           {Program::Busy, 0},
-                           {Program::Busy, 12}};
+constexpr Pace kPaces[] = {
+    {Program::Running, 0}, {Program::Running, 12}, {Program::Busy, 0}, {Program::Busy, 12}};
 
 std::string PaceName(const Pace& p) {
     static const char* const names[] = {"running", "busy", "stopped"};
@@ -87,6 +85,11 @@ std::string PaceName(const Pace& p) {
 // before the tool takes it back.
 std::string Text(const Pace& p, const char8_t* hangul, const std::string& plain) {
     return p.program == Program::Stopped ? plain : reinterpret_cast<const char*>(hangul) + plain;
+}
+
+// `more` posted behind `in`.
+void Add(std::vector<Input>& in, const std::vector<Input>& more) {
+    in.insert(in.end(), more.begin(), more.end());
 }
 
 // A window's picture, once per kind, into the folder VYN_WALK_SHOTS names
@@ -112,7 +115,8 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(main_->EnvironmentOpen());
         if (QGuiApplication::focusWindow() != main_->windowHandle()) main_->activateWindow();
-        ASSERT_TRUE(Until([this] { return QGuiApplication::focusWindow() == main_->windowHandle(); }));
+        ASSERT_TRUE(
+            Until([this] { return QGuiApplication::focusWindow() == main_->windowHandle(); }));
     }
     void TearDown() override {
         CloseAbove(nullptr);
@@ -163,7 +167,9 @@ protected:
             [&] { then(*dynamic_cast<T*>(Modal())); });
     }
     // The keys pasting the clipboard into a text field, with nothing in it.
-    static std::vector<Input> EmptyPaste() { return Inputs({{'v', false, true}, {XK_Insert, true}}); }
+    static std::vector<Input> EmptyPaste() {
+        return Inputs({{'v', false, true}, {XK_Insert, true}});
+    }
 
     std::optional<WindowManager> wm_;
     TempHome home_;
@@ -244,10 +250,9 @@ protected:
 // Into two lines of an item, Enter moving to the next column: a click on
 // the first line's name, its name, Enter, its size, Enter, its quantity,
 // Enter; a click on the second line's name and the same. (Tab moves to the
-// next project there, and Enter on a cell not being edited opens it.) Enter moving to the next row: a click on
-// the first line's name, both names with Enter behind each, a click on the
-// first line's quantity, both quantities the same way. Each text is stored
-// in its own field and line.
+// next project there, and Enter on a cell not being edited opens it.) Enter moving to the next row:
+// a click on the first line's name, both names with Enter behind each, a click on the first line's
+// quantity, both quantities the same way. Each text is stored in its own field and line.
 TEST_P(SheetWalk, NamesSizesAndQuantitiesTypedIntoTwoLinesAreStored) {
     int n = 0;
     for (const Sheet& sheet : kSheets)
@@ -263,30 +268,30 @@ TEST_P(SheetWalk, NamesSizesAndQuantitiesTypedIntoTwoLinesAreStored) {
                 Shot(main_.get(), std::string("sheet-") + sheet.name);
                 const std::string name1 = Text(pace, u8"철근", "N" + k),
                                   name2 = Text(pace, u8"거푸집", "M" + k), size1 = "S" + k,
-                                  size2 = "T" + k,
-                                  qty1 = "1" + k + ".5", qty2 = "2" + k;
+                                  size2 = "T" + k, qty1 = "1" + k + ".5", qty2 = "2" + k;
                 std::vector<Input> in{ClickCell(bcName, first)};
-                auto add = [&in](const std::vector<Input>& more) {
-                    in.insert(in.end(), more.begin(), more.end());
-                };
                 if (columns) {
-                    add(Inputs(Typed(name1 + "\r" + size1 + "\r" + qty1 + "\r")));
+                    Add(in, Inputs(Typed(name1 + "\r" + size1 + "\r" + qty1 + "\r")));
                     in.push_back(ClickCell(bcName, second));
-                    add(Inputs(Typed(name2 + "\r" + size2 + "\r" + qty2 + "\r")));
+                    Add(in, Inputs(Typed(name2 + "\r" + size2 + "\r" + qty2 + "\r")));
                 } else {
-                    add(Inputs(Typed(name1 + "\r" + name2 + "\r")));
+                    Add(in, Inputs(Typed(name1 + "\r" + name2 + "\r")));
                     in.push_back(ClickCell(bcQty, first));
-                    add(Inputs(Typed(qty1 + "\r" + qty2 + "\r")));
+                    Add(in, Inputs(Typed(qty1 + "\r" + qty2 + "\r")));
                 }
                 const std::string before = Stored(sheet, first);
                 const std::string want1 = Cp949(reinterpret_cast<const char8_t*>(name1.c_str())) +
                                           "|" + (columns ? size1 : Field(before, 1)) + "|" + qty1,
                                   want2 = Cp949(reinterpret_cast<const char8_t*>(name2.c_str())) +
-                                          "|" + (columns ? size2 : Field(Stored(sheet, second), 1)) +
+                                          "|" +
+                                          (columns ? size2 : Field(Stored(sheet, second), 1)) +
                                           "|" + qty2;
-                EXPECT_TRUE(Post(in, pace, [&] {
-                    return Stored(sheet, first) == want1 && Stored(sheet, second) == want2;
-                })) << "line 1: " << Stored(sheet, first) << "; line 2: " << Stored(sheet, second);
+                EXPECT_TRUE(Post(in, pace,
+                                 [&] {
+                                     return Stored(sheet, first) == want1 &&
+                                            Stored(sheet, second) == want2;
+                                 }))
+                    << "line 1: " << Stored(sheet, first) << "; line 2: " << Stored(sheet, second);
                 if (!Panel().RowSelect()) Panel().ToggleMode();
                 KeyboardBack();
             }
@@ -323,20 +328,18 @@ TEST_P(WindowWalk, ProjectInformationStoresWhatWasTyped) {
         std::string memoBefore;
         EXPECT_TRUE(InWindow<TFM_ProjectAdd>({{'i', false, true}}, [&](TFM_ProjectAdd& d) {
             Shot(&d, "project-information");
-            memoBefore = Cp949FromQString(d.C_Mem_ProjMemo->toPlainText().replace(u'\n', u"\r\n"_qs));
+            memoBefore =
+                Cp949FromQString(d.C_Mem_ProjMemo->toPlainText().replace(u'\n', u"\r\n"_qs));
             std::vector<Input> in{Click(d.C_Edt_ProjDes)};
-            auto add = [&in](const std::vector<Input>& more) {
-                in.insert(in.end(), more.begin(), more.end());
-            };
-            add(EmptyPaste());
-            add(Inputs({{'a', false, true}}));
-            add(Inputs(Typed(des + "\r")));
-            add(Inputs({{'a', false, true}}));
-            add(Inputs(Typed(company)));
+            Add(in, EmptyPaste());
+            Add(in, Inputs({{'a', false, true}}));
+            Add(in, Inputs(Typed(des + "\r")));
+            Add(in, Inputs({{'a', false, true}}));
+            Add(in, Inputs(Typed(company)));
             in.push_back(Click(d.C_Mem_ProjMemo));
-            add(Inputs({{XK_End, false, true}}));
-            add(EmptyPaste());
-            add(Inputs(Typed("\r" + line)));
+            Add(in, Inputs({{XK_End, false, true}}));
+            Add(in, EmptyPaste());
+            Add(in, Inputs(Typed("\r" + line)));
             in.push_back(Click(d.C_Bbt_Ok));
             EXPECT_TRUE(Post(in, pace, [] { return !Modal(); }))
                 << "the window was left open: name " << d.C_Edt_ProjDes->text().toStdString()
@@ -363,17 +366,14 @@ TEST_P(WindowWalk, ProjectRegisteredInTheManagerIsStored) {
                           company = Text(pace, u8"회사", "C" + k);
         EXPECT_TRUE(InWindow<TFm_SysProj>({{'p', false, false, true}}, [&](TFm_SysProj& m) {
             Shot(&m, "project-manager");
-            const QList<QTreeWidgetItem*> minor = m.C_Trv_Proj->findItems(
-                u"소분류"_qs, Qt::MatchExactly | Qt::MatchRecursive);
+            const QList<QTreeWidgetItem*> minor =
+                m.C_Trv_Proj->findItems(u"소분류"_qs, Qt::MatchExactly | Qt::MatchRecursive);
             ASSERT_FALSE(minor.empty()) << "no minor category";
             std::vector<Input> in{Click(m.C_Trv_Proj->viewport(),
                                         m.C_Trv_Proj->visualItemRect(minor.front()).center())};
-            auto add = [&in](const std::vector<Input>& more) {
-                in.insert(in.end(), more.begin(), more.end());
-            };
-            add(Inputs({{XK_F6}}));
-            add(Inputs(Typed(code + "\r\r" + des + "\r" + company)));
-            add(Inputs({{XK_Next, false, true}, {XK_Escape}}));
+            Add(in, Inputs({{XK_F6}}));
+            Add(in, Inputs(Typed(code + "\r\r" + des + "\r" + company)));
+            Add(in, Inputs({{XK_Next, false, true}, {XK_Escape}}));
             EXPECT_TRUE(Post(in, pace, [] { return !Modal(); }))
                 << "left open: " << Modal()->metaObject()->className();
         })) << "Alt+P opened no project manager";
@@ -407,37 +407,37 @@ TEST_P(WindowWalk, CostSummaryLinesStoreWhatWasTyped) {
         const std::string k = std::to_string(n++);
         SCOPED_TRACE(PaceName(pace));
         const int seqs[] = {10, 20};
-        const std::string names[] = {Text(pace, u8"간접노무비", "N" + k), Text(pace, u8"산재", "M" + k)};
+        const std::string names[] = {Text(pace, u8"간접노무비", "N" + k),
+                                     Text(pace, u8"산재", "M" + k)};
         bool ran = false;
         QTimer::singleShot(0, [&] {
             auto* sheet = dynamic_cast<TFM_JibGae*>(Modal());
             ASSERT_NE(sheet, nullptr) << "the cost summary did not open";
-            EXPECT_TRUE(Until([&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); },
-                              [&] {
-                                  Shot(sheet, "cost-summary");
-                                  TJibPanel& panel = *sheet->Panel();
-                                  TVynGrid* grid = panel.XGrid();
-                                  std::vector<Input> in = Inputs({{XK_F7}});
-                                  for (int i = 0; i < 2; ++i) {
-                                      int row = 0;
-                                      for (int r = 1; r <= panel.Model().WindowRows(); ++r)
-                                          if (panel.Model().KindOf(r) == JibRowKind::Line &&
-                                              panel.Model().Row(r).Seq == std::to_string(seqs[i]))
-                                              row = r;
-                                      ASSERT_NE(row, 0) << "no line " << seqs[i];
-                                      in.push_back(Click(grid->viewport(),
-                                                         grid->CellRect(panel.GridColOf(jcName), row)
-                                                             .center()));
-                                      const std::vector<Input> typed = Inputs(Typed(
-                                          names[i] + "\rS" + k + "\r" + std::to_string(i + 1) +
-                                          k + "\r"));
-                                      in.insert(in.end(), typed.begin(), typed.end());
-                                  }
-                                  EXPECT_TRUE(Post(in, pace, [&] {
-                                      return stored(seqs[1]).find("|2" + k) != std::string::npos;
-                                  })) << stored(seqs[0]) << "; " << stored(seqs[1]);
-                                  ran = true;
-                              }))
+            EXPECT_TRUE(Until(
+                [&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); },
+                [&] {
+                    Shot(sheet, "cost-summary");
+                    TJibPanel& panel = *sheet->Panel();
+                    TVynGrid* grid = panel.XGrid();
+                    std::vector<Input> in = Inputs({{XK_F7}});
+                    for (int i = 0; i < 2; ++i) {
+                        int row = 0;
+                        for (int r = 1; r <= panel.Model().WindowRows(); ++r)
+                            if (panel.Model().KindOf(r) == JibRowKind::Line &&
+                                panel.Model().Row(r).Seq == std::to_string(seqs[i]))
+                                row = r;
+                        ASSERT_NE(row, 0) << "no line " << seqs[i];
+                        in.push_back(Click(grid->viewport(),
+                                           grid->CellRect(panel.GridColOf(jcName), row).center()));
+                        Add(in, Inputs(Typed(names[i] + "\rS" + k + "\r" + std::to_string(i + 1) +
+                                             k + "\r")));
+                    }
+                    EXPECT_TRUE(
+                        Post(in, pace,
+                             [&] { return stored(seqs[1]).find("|2" + k) != std::string::npos; }))
+                        << stored(seqs[0]) << "; " << stored(seqs[1]);
+                    ran = true;
+                }))
                 << "the cost summary never had the keyboard";
             sheet->reject();
         });
@@ -468,8 +468,8 @@ TEST_P(WindowWalk, EquipmentBaseDataRowTypedBehindTheClickIsStored) {
         TVynTable& t = p.Table(TblJlme);
         for (t.GoTop(); !t.Eof(); t.Skip(1))
             if (!t.Data().Deleted() && Trim(t.Data().GetString("F_CODE")) == code)
-                return Trim(t.Data().GetString("F_SCODE")) + "|" + Trim(t.Data().GetString("F_DES")) +
-                       "|" + Trim(t.Data().GetString("F_SIZE"));
+                return Trim(t.Data().GetString("F_SCODE")) + "|" +
+                       Trim(t.Data().GetString("F_DES")) + "|" + Trim(t.Data().GetString("F_SIZE"));
         return std::string("(none)");
     };
     int n = 0;
@@ -478,11 +478,8 @@ TEST_P(WindowWalk, EquipmentBaseDataRowTypedBehindTheClickIsStored) {
         SCOPED_TRACE(PaceName(pace));
         const std::string name = Text(pace, u8"굴삭기", "X" + k), size = "0.7M3";
         std::vector<Input> in{Click(button)};
-        for (const Input& key : Inputs({{XK_F6}}))
-            in.push_back(key);
-        for (const Input& key :
-             Inputs(Typed(code + "\rF0" + k + "\r" + name + "\r" + size + "\r")))
-            in.push_back(key);
+        Add(in, Inputs({{XK_F6}}));
+        Add(in, Inputs(Typed(code + "\rF0" + k + "\r" + name + "\r" + size + "\r")));
         bool shown = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -492,13 +489,16 @@ TEST_P(WindowWalk, EquipmentBaseDataRowTypedBehindTheClickIsStored) {
             }
         });
         poll.start(5);
-        EXPECT_TRUE(Post(in, pace, [&] { return stored(code) != "(none)" && stored(code).ends_with(size); }))
+        EXPECT_TRUE(Post(in, pace,
+                         [&] { return stored(code) != "(none)" && stored(code).ends_with(size); }))
             << "stored: " << stored(code) << "; window " << (shown ? "shown" : "never shown");
-        EXPECT_TRUE(Post(Inputs({{XK_Escape}, {XK_Escape}, {XK_Escape}}), pace, [] { return !Modal(); }))
-            << "the window was left open";
+        EXPECT_TRUE(Post(Inputs({{XK_Escape}, {XK_Escape}, {XK_Escape}}), pace, [] {
+            return !Modal();
+        })) << "the window was left open";
         poll.stop();
-        EXPECT_EQ(stored(code),
-                  "F0" + k + "|" + Cp949(reinterpret_cast<const char8_t*>(name.c_str())) + "|" + size);
+        EXPECT_EQ(stored(code), "F0" + k + "|" +
+                                    Cp949(reinterpret_cast<const char8_t*>(name.c_str())) + "|" +
+                                    size);
         KeyboardBack();
     }
 }
@@ -563,16 +563,14 @@ TEST_P(WindowWalk, MemoTypedAndSavedIsStored) {
             Shot(main_.get(), std::string("memo-") + name);
             const std::string line = Text(pace, u8"길이", "=" + k);
             std::vector<Input> in{Click(memo)};
-            auto add = [&in](const std::vector<Input>& more) {
-                in.insert(in.end(), more.begin(), more.end());
-            };
-            add(Inputs({{XK_End, false, true}}));
-            add(EmptyPaste());
-            add(Inputs(Typed("\r" + line)));
-            add(Inputs({{XK_Escape}, {XK_Return}}));
+            Add(in, Inputs({{XK_End, false, true}}));
+            Add(in, EmptyPaste());
+            Add(in, Inputs(Typed("\r" + line)));
+            Add(in, Inputs({{XK_Escape}, {XK_Return}}));
             const std::string want =
                 before + "\r\n" + Cp949(reinterpret_cast<const char8_t*>(line.c_str()));
-            EXPECT_TRUE(Post(in, pace, [&] { return !Modal() && StoredMemo(p, table, recNo) == want; }))
+            EXPECT_TRUE(
+                Post(in, pace, [&] { return !Modal() && StoredMemo(p, table, recNo) == want; }))
                 << "stored: " << StoredMemo(p, table, recNo) << "; box "
                 << (Modal() ? "open" : "closed");
             KeyboardBack();
@@ -592,7 +590,8 @@ TEST_P(WindowWalk, ReportOptionsHoldWhatWasTyped) {
         const std::string k = std::to_string(n++);
         SCOPED_TRACE(PaceName(pace));
         const std::string name = Text(pace, u8"노임", "R" + k), margin = "2" + k;
-        EXPECT_TRUE(InWindow<rpt::TFM_RptMain>({{'p', false, true}}, [&](rpt::TFM_RptMain& reports) {
+        EXPECT_TRUE(InWindow<rpt::TFM_RptMain>({{'p', false, true}}, [&](rpt::TFM_RptMain&
+                                                                             reports) {
             QTimer::singleShot(0, &reports, [&reports] { reports.RunOptionForm("RptA01"); });
             EXPECT_TRUE(Until(
                 [] {
@@ -603,19 +602,19 @@ TEST_P(WindowWalk, ReportOptionsHoldWhatWasTyped) {
                     auto& o = *dynamic_cast<rpt::Tfm_RptOption*>(Modal());
                     Shot(&o, "report-options");
                     std::vector<Input> in{Click(o.c_Edt_FileName)};
-                    auto add = [&in](const std::vector<Input>& more) {
-                        in.insert(in.end(), more.begin(), more.end());
-                    };
-                    add(EmptyPaste());
-                    add(Inputs({{'a', false, true}}));
-                    add(Inputs(Typed(name + "\r")));
+                    Add(in, EmptyPaste());
+                    Add(in, Inputs({{'a', false, true}}));
+                    Add(in, Inputs(Typed(name + "\r")));
                     in.push_back(Click(o.c_Ned_TopSpace));
-                    add(Inputs({{'a', false, true}}));
-                    add(Inputs(Typed(margin + "\r")));
-                    EXPECT_TRUE(Post(in, pace, [&] {
-                        return o.c_Ned_TopSpace->text() == QString::fromStdString(margin) &&
-                               QApplication::focusWidget() != o.c_Ned_TopSpace;
-                    })) << "margin " << o.c_Ned_TopSpace->text().toStdString();
+                    Add(in, Inputs({{'a', false, true}}));
+                    Add(in, Inputs(Typed(margin + "\r")));
+                    EXPECT_TRUE(Post(in, pace,
+                                     [&] {
+                                         return o.c_Ned_TopSpace->text() ==
+                                                    QString::fromStdString(margin) &&
+                                                QApplication::focusWidget() != o.c_Ned_TopSpace;
+                                     }))
+                        << "margin " << o.c_Ned_TopSpace->text().toStdString();
                     EXPECT_EQ(o.c_Edt_FileName->text().toStdString(), name);
                     EXPECT_TRUE(Post(Inputs({{XK_Escape}}), pace, [] {
                         return dynamic_cast<rpt::TFM_RptMain*>(Modal()) &&
