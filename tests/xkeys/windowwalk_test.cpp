@@ -166,6 +166,25 @@ protected:
             },
             [&] { then(*dynamic_cast<T*>(Modal())); });
     }
+    // The take-off panel shown, its cursor on the code Q901 (made when there
+    // is none); the code's record.
+    uint32_t OnTakeOffCode() {
+        main_->CurrentWindow->ShowJob(0, 6);
+        auto& takeOff = dynamic_cast<TQCodePanel&>(*main_->CurrentWindow->QcodePanel);
+        TVynTable& codes = ProjSlot(1)->Table(TblQCode);
+        if (!SeekExact(codes, FitBytes("Q901", 12)))
+            AddRow(*ProjSlot(1), TblQCode, {T("F_CODE", "Q901"), T("F_DES", "TAKE-OFF")});
+        takeOff.RefreshRows();
+        TVynGrid* grid = takeOff.XGrid();
+        grid->setFocus();
+        for (int row = 1; row < grid->RowCount(); ++row)
+            if (Trim(takeOff.RowCode(row)) == "Q901") {
+                grid->SetRow(row);
+                return takeOff.RowRecNo(row);
+            }
+        return 0;
+    }
+
     // The keys pasting the clipboard into a text field, with nothing in it.
     static std::vector<Input> EmptyPaste() {
         return Inputs({{'v', false, true}, {XK_Insert, true}});
@@ -544,15 +563,7 @@ TEST_P(WindowWalk, MemoTypedAndSavedIsStored) {
                 grid->SetRow(2);
                 recNo = bill.List()[2].RecNo;
             } else {
-                auto& takeOff = dynamic_cast<TQCodePanel&>(panel);
-                if (n == 1 + int(std::size(kPaces)))
-                    AddRow(p, TblQCode, {T("F_CODE", "Q901"), T("F_DES", "TAKE-OFF")});
-                takeOff.RefreshRows();
-                for (int row = 1; row < grid->RowCount() && !recNo; ++row)
-                    if (Trim(takeOff.RowCode(row)) == "Q901") {
-                        grid->SetRow(row);
-                        recNo = takeOff.RowRecNo(row);
-                    }
+                recNo = OnTakeOffCode();
             }
             ASSERT_NE(recNo, 0u) << "no record under the cursor";
             QApplication::processEvents();
