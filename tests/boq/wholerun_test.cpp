@@ -2,8 +2,10 @@
 // tables name, stopped anywhere: the Seq renumbering of a bill item (its
 // lines and its list row's memo), a code change (the code's row, the lines
 // and memos of the bill and the analyses), a sub-item replacement (the
-// lines and memos of the bill, the analyses and the equipment costs) and
-// the change that follows a code typed over in its grid.
+// lines and memos of the bill, the analyses and the equipment costs), a
+// code typed over in its grid with the lines following (the code's row
+// renamed in the same run), and a bill item's code typed over in the bill
+// (its row and its lines, and with Yes every line and memo naming it).
 // Killed at every step, cut by a power loss at every point and failed at
 // every sync, the next open finds every table record by record as before
 // the run or as after it, and a failure is said, naming the file.
@@ -15,6 +17,7 @@
 #include <filesystem>
 
 #include "boq/codechange.h"
+#include "boq/fieldentry.h"
 #include "boq/itemcopy.h"
 #include "boq/seqsort.h"
 #include "boq/subreplace.h"
@@ -32,7 +35,7 @@ namespace {
 using namespace enginetest;
 using namespace vyntest;
 
-enum class Kind { Renumber, CodeChange, SubReplace, TypedCode };
+enum class Kind { Renumber, CodeChange, SubReplace, TypedCode, ItemRename, ItemKeys };
 
 class WholeRunStops : public EngineTest, public ::testing::WithParamInterface<Kind> {
 protected:
@@ -110,8 +113,26 @@ protected:
             s.rows[0].newCode = "M09";
             return RunCodeChange(s);
         }
-        case Kind::TypedCode: // a code typed over in its table's grid, the lines following
-            return ChangeCodeWhole(*p, "M01", "M09", "MCODE", false, false).ok;
+        case Kind::TypedCode: { // a code typed over in its table's grid, the lines following
+            TVynTable& m = p->Table(TblMCode);
+            if (!SeekExact(m, PadCode("M01"))) return false;
+            const uint32_t rec = m.RecNo();
+            const auto rename = [&m, rec] {
+                xbase::Status s = m.Engine().Go(rec);
+                if (xbase::Done(s)) s = m.Data().PutString("F_CODE", "M09");
+                return xbase::Done(s) ? m.Data().Commit() : s;
+            };
+            return ChangeCodeWhole(*p, "M01", "M09", "MCODE", false, false, true, {}, {&m, rename})
+                .ok;
+        }
+        case Kind::ItemRename: // Yes: every line and memo naming the item follows
+        case Kind::ItemKeys: { // No: the item's own lines follow
+            TVynTable& list = p->Table(TblNCode2);
+            if (!SeekExact(list, PadCode("A1"))) return false;
+            msgs->QueueAnswer(GetParam() == Kind::ItemRename ? MsgButton::Yes : MsgButton::No);
+            const CommitJob job{p, ClassN, TblNCode1, TblNCode2};
+            return CommitListField(job, list.RecNo(), bcCode, "A3", "A1", false).ok;
+        }
         case Kind::SubReplace: {
             TSubReplaceState s;
             if (!SeekExact(p->Table(TblNCode1), DetailKey("A1", 5))) return false;
@@ -129,6 +150,8 @@ protected:
         return r == Kind::Renumber     ? "renumbering"
                : r == Kind::CodeChange ? "code change"
                : r == Kind::TypedCode  ? "typed code change"
+               : r == Kind::ItemRename ? "bill item renamed with its references"
+               : r == Kind::ItemKeys   ? "bill item renamed with its lines"
                                        : "sub-item replacement";
     }
 };
@@ -262,11 +285,13 @@ TEST_P(WholeRunStops, ARunBackFileIsTakenBackInACopyAndSparesARestoredTable) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, WholeRunStops,
                          ::testing::Values(Kind::Renumber, Kind::CodeChange, Kind::SubReplace,
-                                           Kind::TypedCode),
+                                           Kind::TypedCode, Kind::ItemRename, Kind::ItemKeys),
                          [](const ::testing::TestParamInfo<Kind>& i) {
                              return std::string(i.param == Kind::Renumber     ? "Renumber"
                                                 : i.param == Kind::CodeChange ? "CodeChange"
                                                 : i.param == Kind::TypedCode  ? "TypedCode"
+                                                : i.param == Kind::ItemRename ? "ItemRename"
+                                                : i.param == Kind::ItemKeys   ? "ItemKeys"
                                                                               : "SubReplace");
                          });
 
