@@ -1,6 +1,7 @@
 #include "boq/itemdelete.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "boq/engineports.h"
 #include "core/codescheme.h"
@@ -8,6 +9,7 @@
 #include "core/projinfo.h"
 #include "core/tablehold.h"
 #include "core/vyntable.h"
+#include "core/wholerun.h"
 #include "platform/msgbox.h"
 
 namespace vyn {
@@ -23,6 +25,20 @@ bool InKeys(const std::vector<std::string>& sorted, const std::string& key) {
 void SortKeys(KeyList& keys) {
     std::sort(keys.items.begin(), keys.items.end());
     keys.sorted = true;
+}
+
+// A refused write of a deletion that is all or nothing: the run taken back,
+// the file and the reason said (with a line when it could not be taken back
+// now). Always false.
+bool FailWhole(WholeRun& whole, TEngineRun& run) {
+    const bool back = whole.Abandon();
+    std::string text = run.Fault().empty()
+                           ? "[" + run.StopKey() + "]를 기록하지 못해 작업을 멈췄습니다."
+                           : run.Fault();
+    if (!back) text += std::string("\r") + kRunNotBackText;
+    ShowMessage(MsgKind::Error, text);
+    EngineRefresh();
+    return false;
 }
 
 // Deletes the item's lines and then its list row within the run.
@@ -65,8 +81,15 @@ bool DeleteSelection(TProjInfo& project, int codeClass, KeyList& keys, bool show
     ProgressScope progress;
     if (!keys.items.empty() && showProgress)
         progress.Start(int(keys.items.size()), "데이타를 삭제하고 있습니다.");
-    TableHold hold(project);
-    if (!hold.Ok()) return false;
+    // Items go with their lines, all or nothing (no line is left without
+    // its item); lines alone in an ordinary held run.
+    std::optional<WholeRun> whole;
+    std::optional<TableHold> hold;
+    if (items)
+        whole.emplace(std::vector<TVynTable*>{&project.Table(di), &project.Table(li)});
+    else
+        hold.emplace(project);
+    if (items ? !whole->Ok() : !hold->Ok()) return false; // said
     TEngineRun run;
     TVynTable& detail = project.Table(di);
     for (const std::string& key : keys.items) {
@@ -81,11 +104,12 @@ bool DeleteSelection(TProjInfo& project, int codeClass, KeyList& keys, bool show
     }
     progress.End();
     if (run.Failed()) {
+        if (items) return FailWhole(*whole, run);
         run.ReportFailure();
         return false;
     }
-    // Written out before the rows count as deleted (a failure is told by it).
-    return hold.Release();
+    // Written out before the rows count as deleted (a failure is told there).
+    return items ? whole->Commit() : hold->Release();
 }
 
 } // namespace
@@ -101,16 +125,16 @@ bool DeleteListItems(TProjInfo& project, int codeClass, KeyList& keys, bool show
 }
 
 bool DeleteItemAndLines(TProjInfo& project, int codeClass, const std::string& code, int& deleted) {
-    TableHold hold(project);
-    if (!hold.Ok()) return false;
+    int di = 0, li = 0;
+    TablesOfClass(codeClass, di, li);
+    // The item goes with its lines, all or nothing.
+    WholeRun whole({&project.Table(di), &project.Table(li)});
+    if (!whole.Ok()) return false; // said
     TEngineRun run;
     ItemDeleteResult r = DeleteItemInRun(project, codeClass, code, deleted, run);
-    if (r == ItemDeleteResult::Failed) {
-        run.ReportFailure();
-        return false;
-    }
-    // Written out before the item counts as deleted (a failure is told by it).
-    return hold.Release() && r == ItemDeleteResult::Deleted;
+    if (r == ItemDeleteResult::Failed) return FailWhole(whole, run);
+    // Written out before the item counts as deleted (a failure is told there).
+    return whole.Commit() && r == ItemDeleteResult::Deleted;
 }
 
 std::pair<std::string, uint32_t> FindSurvivingRow(TProjInfo&, KeyList& keys,

@@ -5,7 +5,8 @@
 // lines and memos of the bill, the analyses and the equipment costs), a
 // code typed over in its grid with the lines following (the code's row
 // renamed in the same run), and a bill item's code typed over in the bill
-// (its row and its lines, and with Yes every line and memo naming it).
+// (its row and its lines, and with Yes every line and memo naming it), and
+// bill items deleted with their lines.
 // Killed at every step, cut by a power loss at every point and failed at
 // every sync, the next open finds every table record by record as before
 // the run or as after it, and a failure is said, naming the file.
@@ -19,6 +20,7 @@
 #include "boq/codechange.h"
 #include "boq/fieldentry.h"
 #include "boq/itemcopy.h"
+#include "boq/itemdelete.h"
 #include "boq/seqsort.h"
 #include "boq/subreplace.h"
 #include "core/codescheme.h"
@@ -35,7 +37,7 @@ namespace {
 using namespace enginetest;
 using namespace vyntest;
 
-enum class Kind { Renumber, CodeChange, SubReplace, TypedCode, ItemRename, ItemKeys };
+enum class Kind { Renumber, CodeChange, SubReplace, TypedCode, ItemRename, ItemKeys, ItemDelete };
 
 class WholeRunStops : public EngineTest, public ::testing::WithParamInterface<Kind> {
 protected:
@@ -133,6 +135,13 @@ protected:
             const CommitJob job{p, ClassN, TblNCode1, TblNCode2};
             return CommitListField(job, list.RecNo(), bcCode, "A3", "A1", false).ok;
         }
+        case Kind::ItemDelete: { // the items A1 and A2 with their lines
+            KeyList items;
+            items.items = {PadCode("A1"), PadCode("A2")};
+            int deleted = 0;
+            msgs->QueueAnswer(MsgButton::Yes);
+            return DeleteListItems(*p, ClassN, items, false, deleted, {}) && deleted == 15;
+        }
         case Kind::SubReplace: {
             TSubReplaceState s;
             if (!SeekExact(p->Table(TblNCode1), DetailKey("A1", 5))) return false;
@@ -152,6 +161,7 @@ protected:
                : r == Kind::TypedCode  ? "typed code change"
                : r == Kind::ItemRename ? "bill item renamed with its references"
                : r == Kind::ItemKeys   ? "bill item renamed with its lines"
+               : r == Kind::ItemDelete ? "bill items deleted with their lines"
                                        : "sub-item replacement";
     }
 };
@@ -285,13 +295,15 @@ TEST_P(WholeRunStops, ARunBackFileIsTakenBackInACopyAndSparesARestoredTable) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, WholeRunStops,
                          ::testing::Values(Kind::Renumber, Kind::CodeChange, Kind::SubReplace,
-                                           Kind::TypedCode, Kind::ItemRename, Kind::ItemKeys),
+                                           Kind::TypedCode, Kind::ItemRename, Kind::ItemKeys,
+                                           Kind::ItemDelete),
                          [](const ::testing::TestParamInfo<Kind>& i) {
                              return std::string(i.param == Kind::Renumber     ? "Renumber"
                                                 : i.param == Kind::CodeChange ? "CodeChange"
                                                 : i.param == Kind::TypedCode  ? "TypedCode"
                                                 : i.param == Kind::ItemRename ? "ItemRename"
                                                 : i.param == Kind::ItemKeys   ? "ItemKeys"
+                                                : i.param == Kind::ItemDelete ? "ItemDelete"
                                                                               : "SubReplace");
                          });
 
