@@ -1,15 +1,12 @@
 #include "boq/itemdelete.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "boq/engineports.h"
 #include "core/codescheme.h"
 #include "core/progressguard.h"
 #include "core/projinfo.h"
-#include "core/tablehold.h"
 #include "core/vyntable.h"
-#include "core/wholerun.h"
 #include "platform/msgbox.h"
 
 namespace vyn {
@@ -25,20 +22,6 @@ bool InKeys(const std::vector<std::string>& sorted, const std::string& key) {
 void SortKeys(KeyList& keys) {
     std::sort(keys.items.begin(), keys.items.end());
     keys.sorted = true;
-}
-
-// A refused write of a deletion that is all or nothing: the run taken back,
-// the file and the reason said (with a line when it could not be taken back
-// now). Always false.
-bool FailWhole(WholeRun& whole, TEngineRun& run) {
-    const bool back = whole.Abandon();
-    std::string text = run.Fault().empty()
-                           ? "[" + run.StopKey() + "]를 기록하지 못해 작업을 멈췄습니다."
-                           : run.Fault();
-    if (!back) text += std::string("\r") + kRunNotBackText;
-    ShowMessage(MsgKind::Error, text);
-    EngineRefresh();
-    return false;
 }
 
 // Deletes the item's lines and then its list row within the run.
@@ -83,13 +66,8 @@ bool DeleteSelection(TProjInfo& project, int codeClass, KeyList& keys, bool show
         progress.Start(int(keys.items.size()), "데이타를 삭제하고 있습니다.");
     // Items go with their lines, all or nothing (no line is left without
     // its item); lines alone in an ordinary held run.
-    std::optional<WholeRun> whole;
-    std::optional<TableHold> hold;
-    if (items)
-        whole.emplace(std::vector<TVynTable*>{&project.Table(di), &project.Table(li)});
-    else
-        hold.emplace(project);
-    if (items ? !whole->Ok() : !hold->Ok()) return false; // said
+    ProjectRun hold(project, items);
+    if (!hold.Ok()) return false; // said
     TEngineRun run;
     TVynTable& detail = project.Table(di);
     for (const std::string& key : keys.items) {
@@ -103,13 +81,9 @@ bool DeleteSelection(TProjInfo& project, int codeClass, KeyList& keys, bool show
         }
     }
     progress.End();
-    if (run.Failed()) {
-        if (items) return FailWhole(*whole, run);
-        run.ReportFailure();
-        return false;
-    }
+    if (run.Failed()) return hold.Fail(run);
     // Written out before the rows count as deleted (a failure is told there).
-    return items ? whole->Commit() : hold->Release();
+    return hold.Finish();
 }
 
 } // namespace
@@ -125,16 +99,14 @@ bool DeleteListItems(TProjInfo& project, int codeClass, KeyList& keys, bool show
 }
 
 bool DeleteItemAndLines(TProjInfo& project, int codeClass, const std::string& code, int& deleted) {
-    int di = 0, li = 0;
-    TablesOfClass(codeClass, di, li);
     // The item goes with its lines, all or nothing.
-    WholeRun whole({&project.Table(di), &project.Table(li)});
-    if (!whole.Ok()) return false; // said
+    ProjectRun hold(project, true);
+    if (!hold.Ok()) return false; // said
     TEngineRun run;
     ItemDeleteResult r = DeleteItemInRun(project, codeClass, code, deleted, run);
-    if (r == ItemDeleteResult::Failed) return FailWhole(whole, run);
+    if (r == ItemDeleteResult::Failed) return hold.Fail(run);
     // Written out before the item counts as deleted (a failure is told there).
-    return whole.Commit() && r == ItemDeleteResult::Deleted;
+    return hold.Finish() && r == ItemDeleteResult::Deleted;
 }
 
 std::pair<std::string, uint32_t> FindSurvivingRow(TProjInfo&, KeyList& keys,

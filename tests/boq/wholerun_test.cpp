@@ -5,8 +5,9 @@
 // lines and memos of the bill, the analyses and the equipment costs), a
 // code typed over in its grid with the lines following (the code's row
 // renamed in the same run), and a bill item's code typed over in the bill
-// (its row and its lines, and with Yes every line and memo naming it), and
-// bill items deleted with their lines.
+// (its row and its lines, and with Yes every line and memo naming it), bill
+// items deleted with their lines, and lines inserted or moved among the lines
+// of an item, which renumbers the lines after them.
 // Killed at every step, cut by a power loss at every point and failed at
 // every sync, the next open finds every table record by record as before
 // the run or as after it, and a failure is said, naming the file.
@@ -19,6 +20,7 @@
 
 #include "boq/codechange.h"
 #include "boq/fieldentry.h"
+#include "boq/insertpick.h"
 #include "boq/itemcopy.h"
 #include "boq/itemdelete.h"
 #include "boq/seqsort.h"
@@ -37,7 +39,17 @@ namespace {
 using namespace enginetest;
 using namespace vyntest;
 
-enum class Kind { Renumber, CodeChange, SubReplace, TypedCode, ItemRename, ItemKeys, ItemDelete };
+enum class Kind {
+    Renumber,
+    CodeChange,
+    SubReplace,
+    TypedCode,
+    ItemRename,
+    ItemKeys,
+    ItemDelete,
+    LinesInserted,
+    LineMoved
+};
 
 class WholeRunStops : public EngineTest, public ::testing::WithParamInterface<Kind> {
 protected:
@@ -47,6 +59,8 @@ protected:
     std::string old_, new_;
     Files before_;
     KeyList keys;
+    std::vector<std::string> picks;
+    std::vector<AList> buffer;
 
     void SetUp() override {
         EngineTest::SetUp();
@@ -84,6 +98,8 @@ protected:
         ASSERT_TRUE(Open());
     }
     void TearDown() override {
+        DragInfo = {};
+        DropInfo = {};
         xbase::SetWriteStepHook(nullptr);
         xbase::FailSyncsForTests(0);
         EngineTest::TearDown();
@@ -142,6 +158,20 @@ protected:
             msgs->QueueAnswer(MsgButton::Yes);
             return DeleteListItems(*p, ClassN, items, false, deleted, {}) && deleted == 15;
         }
+        case Kind::LinesInserted: { // A2's line picked in, after A1's line 5
+            picks = {"10" + DetailKey("A2", 10)};
+            int count = 0;
+            return InsertRowsAfter(*p, DetailKey("A1", 5), ClassN, false, picks, count) &&
+                   count == 1;
+        }
+        case Kind::LineMoved: { // A2's line moved after A1's line 5
+            keys.items = {DetailKey("A2", 10)};
+            DragInfo = TDragInfo{p, &keys, "FILE1", nullptr, ClassN};
+            buffer = Buffer({LineRow("A1", 5)});
+            DropInfo = TDropInfo{p, &buffer, "FILE1", nullptr, ClassN};
+            confirmAnswer = 2;
+            return DropCopyRows(1, 1, true);
+        }
         case Kind::SubReplace: {
             TSubReplaceState s;
             if (!SeekExact(p->Table(TblNCode1), DetailKey("A1", 5))) return false;
@@ -162,6 +192,8 @@ protected:
                : r == Kind::ItemRename ? "bill item renamed with its references"
                : r == Kind::ItemKeys   ? "bill item renamed with its lines"
                : r == Kind::ItemDelete ? "bill items deleted with their lines"
+               : r == Kind::LinesInserted ? "lines inserted"
+               : r == Kind::LineMoved     ? "line moved"
                                        : "sub-item replacement";
     }
 };
@@ -252,6 +284,13 @@ TEST_P(WholeRunStops, ARunBackFileIsTakenBackInACopyAndSparesARestoredTable) {
                 return e.first.ends_with(".RJ$") && !e.second.empty();
             }))
             stopped = f;
+    // Lines inserted or moved store into the bill's lines alone: their
+    // journal takes them back, and no run-back file is ever written.
+    const bool oneTable = GetParam() == Kind::LinesInserted || GetParam() == Kind::LineMoved;
+    EXPECT_EQ(std::none_of(rec.before.begin(), rec.before.end(),
+                           [](const Files& f) { return f.count(kRunBackName) > 0; }),
+              oneTable);
+    if (oneTable) return;
     ASSERT_FALSE(stopped.empty());
 
     // A copy of the folder.
@@ -296,7 +335,8 @@ TEST_P(WholeRunStops, ARunBackFileIsTakenBackInACopyAndSparesARestoredTable) {
 INSTANTIATE_TEST_SUITE_P(Runs, WholeRunStops,
                          ::testing::Values(Kind::Renumber, Kind::CodeChange, Kind::SubReplace,
                                            Kind::TypedCode, Kind::ItemRename, Kind::ItemKeys,
-                                           Kind::ItemDelete),
+                                           Kind::ItemDelete, Kind::LinesInserted,
+                                           Kind::LineMoved),
                          [](const ::testing::TestParamInfo<Kind>& i) {
                              return std::string(i.param == Kind::Renumber     ? "Renumber"
                                                 : i.param == Kind::CodeChange ? "CodeChange"
@@ -304,6 +344,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, WholeRunStops,
                                                 : i.param == Kind::ItemRename ? "ItemRename"
                                                 : i.param == Kind::ItemKeys   ? "ItemKeys"
                                                 : i.param == Kind::ItemDelete ? "ItemDelete"
+                                                : i.param == Kind::LinesInserted ? "LinesInserted"
+                                                : i.param == Kind::LineMoved     ? "LineMoved"
                                                                               : "SubReplace");
                          });
 
