@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/progress.h"
+#include "core/projinfo.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 
@@ -74,6 +75,40 @@ std::string WriteFailureText(int written, const std::string& key, const std::str
                        std::to_string(written) + "개의 행이 기록되었습니다.";
     if (!fault.empty()) text += "\n" + fault;
     return text;
+}
+
+ProjectRun::ProjectRun(TProjInfo& project, bool whole) {
+    if (!whole) {
+        hold_.emplace(project);
+        return;
+    }
+    std::vector<TVynTable*> tables;
+    for (TVynTable& t : project.Tables)
+        tables.push_back(&t);
+    whole_.emplace(std::move(tables));
+}
+
+bool ProjectRun::Ok() const {
+    return whole_ ? whole_->Ok() : hold_->Ok();
+}
+
+bool ProjectRun::Fail(TEngineRun& run) {
+    if (!whole_) {
+        run.ReportFailure();
+        return false;
+    }
+    const bool back = whole_->Abandon();
+    std::string text = run.Fault().empty()
+                           ? "[" + run.StopKey() + "]를 기록하지 못해 작업을 멈췄습니다."
+                           : run.Fault();
+    if (!back) text += std::string("\r") + kRunNotBackText;
+    ShowMessage(MsgKind::Error, text);
+    EngineRefresh();
+    return false;
+}
+
+bool ProjectRun::Finish() {
+    return whole_ ? whole_->Commit() : hold_->Release();
 }
 
 void TEngineRun::ReportFailure() {

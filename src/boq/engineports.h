@@ -9,8 +9,11 @@
 // and stops the run at the first write that fails.
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "core/tablehold.h"
+#include "core/wholerun.h"
 #include "xbase/status.h"
 
 namespace vyn {
@@ -90,6 +93,32 @@ private:
 // The text ReportFailure shows; the fault (file and reason), when known,
 // follows on its own line.
 std::string WriteFailureText(int written, const std::string& key, const std::string& fault = "");
+
+// The hold of an engine run over a project's tables: all or nothing
+// (WholeRun over every table of the project) when `whole` (a run that
+// renumbers lines, or deletes items with their lines), otherwise an ordinary
+// held run (TableHold). Not finished: let go (an all-or-nothing run taken
+// back).
+class ProjectRun {
+public:
+    ProjectRun(TProjInfo& project, bool whole);
+    ProjectRun(const ProjectRun&) = delete;
+    ProjectRun& operator=(const ProjectRun&) = delete;
+    // False when a table could not be held (said already): write nothing.
+    bool Ok() const;
+    // The run's write refused (kept by `run`): an all-or-nothing run is taken
+    // back and the file and the reason said (with a line when it could not
+    // be taken back now); an ordinary one is told as ReportFailure tells it.
+    // Always false.
+    bool Fail(TEngineRun& run);
+    // Written out before the run counts as done (a failure said, naming the
+    // file).
+    [[nodiscard]] bool Finish();
+
+private:
+    std::optional<WholeRun> whole_;
+    std::optional<TableHold> hold_;
+};
 
 // Closes the shared progress window on every way out when it opened one.
 class ProgressScope {

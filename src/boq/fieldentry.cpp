@@ -10,6 +10,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "core/wholerun.h"
 #include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
@@ -248,15 +249,41 @@ CommitOutcome RenameListItem(const CommitJob& job, TVynTable& list, uint32_t rec
     }
     if (!ValidateCodePrefix(code, ClassCodeRule(job.panelClass), true)) return Refused(oldText);
     if (!list.Go(recNo)) return Refused(oldText);
-    const std::string old = list.Data().GetString("F_CODE");
-    if (!WriteRecord(list,
-                     [&](xbase::Table& t) { return xbase::Done(t.PutString("F_CODE", code)); }))
-        return Refused(oldText);
-    if (Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?", MsgButtons::YesNo) ==
-        MsgButton::Yes)
-        ChangeCodeWhole(*job.project, RTrim(old), code, "NAE", true, true);
-    else
-        RenameDetailKeys(*job.project, job.detailIndex, code, RTrim(old));
+    const std::string old = RTrim(list.Data().GetString("F_CODE"));
+    // The item's row and its lines (with Yes every line and memo naming the
+    // code too) are renamed in one run, all or nothing: no line is ever left
+    // under a code no item has. The question comes first, so that no table is
+    // held while it waits.
+    const bool references = Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?",
+                                MsgButtons::YesNo) == MsgButton::Yes;
+    TProjInfo& p = *job.project;
+    const auto renameRow = [&] {
+        xbase::Status s = list.Engine().Go(recNo);
+        if (xbase::Done(s)) s = list.Data().PutString("F_CODE", code);
+        return xbase::Done(s) ? list.Data().Commit() : s;
+    };
+    bool renamed = false;
+    if (references) {
+        renamed = ChangeCodeWhole(p, old, code, "NAE", true, true, true, {}, {&list, renameRow}).ok;
+    } else {
+        TVynTable& detail = p.Table(job.detailIndex);
+        WholeRun whole({&list, &detail});
+        if (!whole.Ok()) return Refused(oldText); // said
+        if (const xbase::Status s = renameRow(); !xbase::Done(s)) {
+            list.Data().Discard(); // a refused commit is not stored by the next move
+            whole.Fail(&list, s);  // said, naming the file
+        } else if (!RenameDetailKeys(p, job.detailIndex, code, old)) {
+            whole.Fail(&detail); // said, naming the file
+        } else {
+            renamed = whole.Commit(); // a failure said, naming the file
+        }
+    }
+    if (!renamed) {
+        list.Go(recNo);
+        CommitOutcome o = Refused(oldText, false);
+        o.reloadFromTop = true;
+        return o;
+    }
     CommitOutcome o = Written();
     o.move = false;
     o.reloadFromTop = true;

@@ -182,13 +182,12 @@ bool InsertRowsAfter(TProjInfo& target, const std::string& targetKey, int codeCl
         ShowMessage(MsgKind::Error, SeqCeilingText);
         return false;
     }
-    TableHold hold(target);
+    // A run that renumbers lines is all or nothing: the lines keep their old
+    // numbers or take the new ones with the new lines among them.
+    ProjectRun hold(target, !changes.empty());
     if (!hold.Ok()) return false;
     TEngineRun run;
-    if (!ApplySeqChanges(detail, changes, run)) {
-        run.ReportFailure();
-        return false;
-    }
+    if (!ApplySeqChanges(detail, changes, run)) return hold.Fail(run);
     // Pick keys naming a renumbered line follow it, each matched once.
     for (const SeqChange& c : changes) {
         const std::string old =
@@ -239,12 +238,9 @@ bool InsertRowsAfter(TProjInfo& target, const std::string& targetKey, int codeCl
         }
     }
     progress.End();
-    if (run.Failed()) {
-        run.ReportFailure();
-        return false;
-    }
-    // Written out before the lines count as copied (a failure is told by it).
-    return hold.Release();
+    if (run.Failed()) return hold.Fail(run);
+    // Written out before the lines count as copied (a failure is told there).
+    return hold.Finish();
 }
 
 bool CopyCodesFromProject(TProjInfo& target, int codeClass, int& count,

@@ -299,7 +299,8 @@ bool CopyAsDetailLines(int row, int& count) {
     std::vector<SeqChange> changes;
     if (!PlanDrop(dst, t, n, move ? found : std::set<std::string>{}, changes)) return false;
 
-    TableHold hold(target);
+    // A run that renumbers or moves lines is all or nothing.
+    ProjectRun hold(target, move || !changes.empty());
     if (!hold.Ok()) return false;
     TEngineRun run;
     ProgressScope progress(n, kCopying);
@@ -307,19 +308,19 @@ bool CopyAsDetailLines(int row, int& count) {
         for (int i = 0; i < n; ++i)
             changes.push_back({recs[size_t(i)], lines[size_t(i)].F_CODE, lines[size_t(i)].F_SEQ,
                                t.code, t.D + 10 * (i + 1)});
-        if (!ApplySeqChanges(dst, changes, run)) return Fail(run);
+        if (!ApplySeqChanges(dst, changes, run)) return hold.Fail(run);
         for (int i = 0; i < n; ++i) {
             progress.Step(Copying(DetailKey(lines[size_t(i)].F_CODE, lines[size_t(i)].F_SEQ)));
             ++count;
         }
     } else {
-        if (!ApplySeqChanges(dst, changes, run)) return Fail(run);
+        if (!ApplySeqChanges(dst, changes, run)) return hold.Fail(run);
         for (int i = 0; i < n; ++i) {
             TFile1 f = lines[size_t(i)];
             progress.Step(Copying(DetailKey(f.F_CODE, f.F_SEQ)));
             f.F_CODE = t.code;
             f.F_SEQ = t.D + 10 * (i + 1);
-            if (!WriteNewLine(dst, f, run)) return Fail(run);
+            if (!WriteNewLine(dst, f, run)) return hold.Fail(run);
             ++count;
         }
     }
@@ -337,7 +338,7 @@ bool CopyAsDetailLines(int row, int& count) {
         if (!entries.empty()) {
             progress.Start(int(entries.size()), "하위데이타를 복사하고 있습니다.");
             if (!RunRelatedCopy(entries, target, &source, count, false, false, &run))
-                return run.Failed() ? Fail(run) : false;
+                return run.Failed() ? hold.Fail(run) : false;
             for (const std::string& q : takeOff) {
                 progress.Step(Copying(q));
                 if (EnginePorts().copyQCodes)
@@ -348,8 +349,8 @@ bool CopyAsDetailLines(int row, int& count) {
         }
     }
     progress.End();
-    // Written out before the copy is said done (a failure is told by it).
-    if (!hold.Release()) return false;
+    // Written out before the copy is said done (a failure is told there).
+    if (!hold.Finish()) return false;
     if (moveAsCopy)
         ShowMessage(MsgKind::Information,
                     "다른 종류의 내역으로는 옮길 수 없어 복사했습니다. 원래 내역은 그대로 "
@@ -382,7 +383,8 @@ bool InsertItemsAsLines(int row, int& count) {
     std::vector<SeqChange> changes;
     if (!srcList.Active() || !PlanDrop(dst, t, n, {}, changes)) return false;
 
-    TableHold hold(target);
+    // A run that renumbers lines is all or nothing.
+    ProjectRun hold(target, !changes.empty());
     if (!hold.Ok()) return false;
     TEngineRun run;
     ProgressScope progress(n, kCopying);
@@ -408,18 +410,18 @@ bool InsertItemsAsLines(int row, int& count) {
             f.F_EQ0 = f.F_EQ = item.F_EQ;
             return true;
         });
-    if (!added) return Fail(run);
+    if (!added) return hold.Fail(run);
     if (related) {
         progress.Start(n, "하위데이타를 복사하고 있습니다.");
         for (const std::string& key : keys) {
             progress.Step(Copying(key));
             if (!CopyRelatedCodes(key, source, target, count, true, &run))
-                return run.Failed() ? Fail(run) : false;
+                return run.Failed() ? hold.Fail(run) : false;
         }
     }
     progress.End();
-    // Written out before the copy is said done (a failure is told by it).
-    if (!hold.Release()) return false;
+    // Written out before the copy is said done (a failure is told there).
+    if (!hold.Finish()) return false;
     FinishCopy(run);
     return true;
 }
@@ -500,7 +502,8 @@ bool CopyResourceCodes(int row, int resourceClass, int& count) {
                                                 : source.AcostEq;
     const std::string column = acost == 2 || acost == 3 ? std::to_string(acost) : "1";
 
-    TableHold hold(target);
+    // A run that renumbers lines is all or nothing.
+    ProjectRun hold(target, !changes.empty());
     if (!hold.Ok()) return false;
     TEngineRun run;
     ProgressScope progress(n, kCopying);
@@ -534,18 +537,18 @@ bool CopyResourceCodes(int row, int resourceClass, int& count) {
                                          }
                                          return true;
                                      });
-    if (!added) return Fail(run);
+    if (!added) return hold.Fail(run);
     if (related) {
         progress.Start(n, kCopying);
         for (const std::string& key : keys) {
             progress.Step(Copying(key));
             CopyResourceCode(key, source, target, count, &run);
-            if (run.Failed()) return Fail(run);
+            if (run.Failed()) return hold.Fail(run);
         }
     }
     progress.End();
-    // Written out before the copy is said done (a failure is told by it).
-    if (!hold.Release()) return false;
+    // Written out before the copy is said done (a failure is told there).
+    if (!hold.Finish()) return false;
     FinishCopy(run);
     return true;
 }

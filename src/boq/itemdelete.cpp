@@ -6,7 +6,6 @@
 #include "core/codescheme.h"
 #include "core/progressguard.h"
 #include "core/projinfo.h"
-#include "core/tablehold.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 
@@ -65,8 +64,10 @@ bool DeleteSelection(TProjInfo& project, int codeClass, KeyList& keys, bool show
     ProgressScope progress;
     if (!keys.items.empty() && showProgress)
         progress.Start(int(keys.items.size()), "데이타를 삭제하고 있습니다.");
-    TableHold hold(project);
-    if (!hold.Ok()) return false;
+    // Items go with their lines, all or nothing (no line is left without
+    // its item); lines alone in an ordinary held run.
+    ProjectRun hold(project, items);
+    if (!hold.Ok()) return false; // said
     TEngineRun run;
     TVynTable& detail = project.Table(di);
     for (const std::string& key : keys.items) {
@@ -80,12 +81,9 @@ bool DeleteSelection(TProjInfo& project, int codeClass, KeyList& keys, bool show
         }
     }
     progress.End();
-    if (run.Failed()) {
-        run.ReportFailure();
-        return false;
-    }
-    // Written out before the rows count as deleted (a failure is told by it).
-    return hold.Release();
+    if (run.Failed()) return hold.Fail(run);
+    // Written out before the rows count as deleted (a failure is told there).
+    return hold.Finish();
 }
 
 } // namespace
@@ -101,16 +99,14 @@ bool DeleteListItems(TProjInfo& project, int codeClass, KeyList& keys, bool show
 }
 
 bool DeleteItemAndLines(TProjInfo& project, int codeClass, const std::string& code, int& deleted) {
-    TableHold hold(project);
-    if (!hold.Ok()) return false;
+    // The item goes with its lines, all or nothing.
+    ProjectRun hold(project, true);
+    if (!hold.Ok()) return false; // said
     TEngineRun run;
     ItemDeleteResult r = DeleteItemInRun(project, codeClass, code, deleted, run);
-    if (r == ItemDeleteResult::Failed) {
-        run.ReportFailure();
-        return false;
-    }
-    // Written out before the item counts as deleted (a failure is told by it).
-    return hold.Release() && r == ItemDeleteResult::Deleted;
+    if (r == ItemDeleteResult::Failed) return hold.Fail(run);
+    // Written out before the item counts as deleted (a failure is told there).
+    return hold.Finish() && r == ItemDeleteResult::Deleted;
 }
 
 std::pair<std::string, uint32_t> FindSurvivingRow(TProjInfo&, KeyList& keys,

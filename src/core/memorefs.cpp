@@ -682,15 +682,23 @@ CodeChangeResult ChangeCodeInProject(TProjInfo& project, const std::string& oldC
 CodeChangeResult ChangeCodeWhole(TProjInfo& project, const std::string& oldCode,
                                  const std::string& newCode, const std::string& mode,
                                  bool changeKeys, bool showProgress, bool equipmentLines,
-                                 const std::function<bool()>& more) {
+                                 const std::function<bool()>& more, const CodeRowWrite& row) {
     WholeRun whole({&project.Table(TblNCode1), &project.Table(TblNCode2),
                     &project.Table(TblHCode1), &project.Table(TblHCode2),
                     &project.Table(TblECode1), &project.Table(TblECode2),
-                    &project.Table(TblQCode)});
+                    &project.Table(TblQCode), row.table});
     CodeChangeResult r;
     if (!whole.Ok()) {
         r.ok = false;
         return r;
+    }
+    if (row.table && row.write) {
+        if (const xbase::Status s = row.write(); !xbase::Done(s)) {
+            row.table->Data().Discard(); // a refused commit is not stored by the next move
+            whole.Fail(row.table, s);
+            r.ok = false;
+            return r;
+        }
     }
     r = ChangeCodeInProject(project, oldCode, newCode, mode, changeKeys, showProgress,
                             equipmentLines);

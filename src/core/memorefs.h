@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "xbase/status.h"
+
 namespace vyn::xbase {
 class Table;
 }
@@ -24,6 +26,7 @@ class Table;
 namespace vyn {
 
 class TProjInfo;
+class TVynTable;
 
 // A memo longer than this is treated as damaged.
 inline constexpr size_t MemoMaxLength = 65518;
@@ -161,16 +164,25 @@ CodeChangeResult ChangeCodeInProject(TProjInfo& project, const std::string& oldC
                                      const std::string& newCode, const std::string& mode,
                                      bool changeKeys, bool showProgress,
                                      bool equipmentLines = true);
+// The code's own row given its new code (a row of `table`, written by
+// `write`, which answers its commit), when a run renames the row together
+// with what names it.
+struct CodeRowWrite {
+    TVynTable* table = nullptr;
+    std::function<xbase::Status()> write;
+};
 // ChangeCodeInProject as one run that is all or nothing over the three
-// pairs and the take-off table (see WholeRun), with `more` (when given) run
+// pairs and the take-off table (see WholeRun), with the code's own row
+// (`row`, when given) written first inside it and `more` (when given) run
 // inside it after the change (false: it failed, said already): a kill, a
 // power cut, a refused write or a failed sync leaves every table as it was
-// or every table changed; a failure is said, naming the file. The result
-// is not ok when the tables stand as they were.
+// or every table changed, the code's row with them; a failure is said,
+// naming the file. The result is not ok when the tables stand as they were.
 CodeChangeResult ChangeCodeWhole(TProjInfo& project, const std::string& oldCode,
                                  const std::string& newCode, const std::string& mode,
                                  bool changeKeys, bool showProgress, bool equipmentLines = true,
-                                 const std::function<bool()>& more = {});
+                                 const std::function<bool()>& more = {},
+                                 const CodeRowWrite& row = {});
 // Every row of the detail table whose key F_CODE is the old code gets the
 // new code; the table's current record is restored. False when a row cannot
 // be written (that row keeps the old code).

@@ -318,7 +318,7 @@ int TJibModel::DetailScrollPos(int row) {
 
 void TJibModel::NormaliseJibRows() {
     if (!Ready()) return;
-    if (NormaliseJibLines(project_->Table(JibDetailTable))) JibReloadAtFirstRow();
+    if (NormaliseJibSheet(*project_)) JibReloadAtFirstRow();
 }
 
 void TJibModel::CalcJibAmounts(const std::function<void()>& shown, bool announce) {

@@ -16,6 +16,7 @@
 #include "core/projinfo.h"
 #include "core/rowwrite.h"
 #include "core/utils.h"
+#include "core/tablehold.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -151,6 +152,14 @@ bool NormaliseJibLines(TVynTable& detail, const std::function<bool(TVynTable&)>&
     }
     if (back) detail.Go(back);
     return true;
+}
+
+bool NormaliseJibSheet(TProjInfo& project) {
+    TVynTable& detail = project.Table(JibDetailTable);
+    TableHold hold({&detail});
+    if (!hold.Ok()) return false; // said
+    const bool normalised = NormaliseJibLines(detail);
+    return hold.Release() && normalised; // a failure said, naming the file
 }
 
 int ProposeJibSeq(int lineSeq, int nextSeq) {
@@ -398,6 +407,9 @@ bool DeleteJibRows(TProjInfo& project, const KeyList& keys, bool showProgress, i
         return false;
     ControlsDisabled guard;
     if (!keys.items.empty()) {
+        // Held for the run, written out once at its end.
+        TableHold hold({&detail});
+        if (!hold.Ok()) return false; // said
         if (showProgress) ProgressStart(int(keys.items.size()), "데이타를 삭제하고 있습니다.");
         for (const std::string& key : keys.items) {
             if (showProgress) ProgressStep(1, "[" + key + "]를 삭제하고 있습니다.");
@@ -414,6 +426,8 @@ bool DeleteJibRows(TProjInfo& project, const KeyList& keys, bool showProgress, i
             }
         }
         if (showProgress) ProgressEnd();
+        // Not deleted until written out (a failure said, naming the file).
+        if (!hold.Release()) return false;
     }
     return true;
 }

@@ -56,6 +56,10 @@ bool IsJibBillRef(const std::string& childCode);
 // could not be written: `post` commits each changed line and says a refusal;
 // the walk ends at the first.
 bool NormaliseJibLines(TVynTable& detail, const std::function<bool(TVynTable&)>& post = PostJibRow);
+// The sheet's normalisation command: NormaliseJibLines over the project's
+// sheet lines, held for the run and written out once at its end. False as
+// NormaliseJibLines, or when the write-out failed (said, naming the file).
+bool NormaliseJibSheet(TProjInfo& project);
 
 // The Seq offered to a new line: on a list row (lineSeq 0) 10 when the item
 // has no lines (nextSeq 0), else half the first line's Seq; on a line the
@@ -99,7 +103,9 @@ inline constexpr const char* RenumberNotUndoneText =
 
 // Asks " 삭제하시겠습니까?" and deletes the lines whose keys (code padded to
 // 12, Seq right-aligned in 5) are found; count receives the number deleted.
-// False when the user declines.
+// The lines are held for the run and written out once at its end. False when
+// the user declines, or when a line could not be deleted or the write-out
+// failed (said, naming the file).
 bool DeleteJibRows(TProjInfo& project, const KeyList& keys, bool showProgress, int& count);
 
 // ---- calculation ----

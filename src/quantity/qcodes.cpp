@@ -8,6 +8,7 @@
 #include "core/memorefs.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
+#include "core/rowwrite.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
@@ -101,17 +102,30 @@ CommitResult CommitQCodeField(TProjInfo& project, int col, uint32_t recNo,
             return {CommitAction::Appended, false, code};
         }
         const std::string oldCode = Trim(d.GetString("F_CODE"));
-        if (!xbase::Done(d.PutString("F_CODE", code)) || !xbase::Done(d.Commit())) {
+        // The row the grid edits, given the new code (the question below may
+        // have let the grid move the table).
+        const auto putCode = [&] {
+            if (const xbase::Status s = t.Engine().Go(recNo); !xbase::Done(s)) return s;
+            RowPuts puts;
+            puts(d.PutString("F_CODE", code));
+            return puts.Commit(d);
+        };
+        if (Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?", MsgButtons::YesNo,
+                MsgButton::Yes, "확인") == MsgButton::Yes) {
+            // The code's row, the lines and memos naming the code and the
+            // take-off references, all or nothing together (asked first:
+            // nothing is held while it waits).
+            if (!ChangeCodeWhole(project, oldCode, code, "QCODE", false, true, true,
+                                 [&] { return RenameTakeOffRefs(project, oldCode, code); },
+                                 {&t, putCode})
+                     .ok)
+                return Refuse(true); // said, naming the file
+            return {CommitAction::Written, false, {}};
+        }
+        if (!xbase::Done(putCode())) {
             d.Discard();
             ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.");
             return Refuse(true);
-        }
-        if (Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?", MsgButtons::YesNo,
-                MsgButton::Yes, "확인") == MsgButton::Yes) {
-            // The lines and memos naming the code and the take-off
-            // references, all or nothing together.
-            ChangeCodeWhole(project, oldCode, code, "QCODE", false, true, true,
-                            [&] { return RenameTakeOffRefs(project, oldCode, code); });
         }
         return {CommitAction::Written, false, {}};
     }

@@ -10,6 +10,7 @@
 #include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
+#include "core/rowwrite.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
@@ -120,10 +121,24 @@ CommitResult CommitCode(TProjInfo& project, const JLmeKindInfo& k, TVynTable& t,
     // kind's prices: refused, as typing refuses it.
     if (!CodeFitsKind(k, code)) return Refuse(true);
     const std::string oldCode = UpperAscii(Trim(d.GetString(d.FieldIndex("F_CODE"))));
-    if (!Post(d, d.PutString("F_CODE", code), "코드를 저장하지 못했습니다.")) return Refuse(true);
+    // With Yes the code's row and every line and memo naming it change in
+    // one run, all or nothing (asked first: nothing is held while it waits).
     if (Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?", MsgButtons::YesNo) ==
-        MsgButton::Yes)
-        ChangeCodeWhole(project, oldCode, code, "JLME", false, true);
+        MsgButton::Yes) {
+        const auto putCode = [&] {
+            if (const xbase::Status s = t.Engine().Go(recNo); !xbase::Done(s)) return s;
+            RowPuts puts;
+            puts(d.PutString("F_CODE", code));
+            return puts.Commit(d);
+        };
+        if (!ChangeCodeWhole(project, oldCode, code, "JLME", false, true, true, {}, {&t, putCode})
+                 .ok)
+            return Refuse(true); // said, naming the file
+        return {CommitAction::Written, false, {}};
+    }
+    if (!xbase::Done(t.Engine().Go(recNo)) ||
+        !Post(d, d.PutString("F_CODE", code), "코드를 저장하지 못했습니다."))
+        return Refuse(true);
     return {CommitAction::Written, false, {}};
 }
 

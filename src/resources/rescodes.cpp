@@ -129,14 +129,29 @@ CommitResult CommitCode(TProjInfo& project, const ResKindInfo& k, TVynTable& t, 
     }
     xbase::Table& d = t.Data();
     const std::string oldCode = Trim(d.GetString(d.FieldIndex("F_CODE")));
-    if (!xbase::Done(d.PutString("F_CODE", code)) || !xbase::Done(d.Commit())) {
+    // The row the grid edits, given the new code (the question below may
+    // have let the grid move the table).
+    const auto putCode = [&] {
+        if (const xbase::Status s = t.Engine().Go(recNo); !xbase::Done(s)) return s;
+        RowPuts puts;
+        puts(d.PutString("F_CODE", code));
+        return puts.Commit(d);
+    };
+    // With Yes the code's row and every line and memo naming it change in
+    // one run, all or nothing (asked first: nothing is held while it waits).
+    if (Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?", MsgButtons::YesNo) ==
+        MsgButton::Yes) {
+        if (!ChangeCodeWhole(project, oldCode, code, k.tableName, false, true, false, {},
+                             {&t, putCode})
+                 .ok)
+            return Refuse(true); // said, naming the file
+        return {CommitAction::Written, false, {}};
+    }
+    if (!xbase::Done(putCode())) {
         d.Discard();
         ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.");
         return Refuse(true);
     }
-    if (Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?", MsgButtons::YesNo) ==
-        MsgButton::Yes)
-        ChangeCodeWhole(project, oldCode, code, k.tableName, false, true, false);
     return {CommitAction::Written, false, {}};
 }
 

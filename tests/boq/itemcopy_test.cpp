@@ -277,19 +277,13 @@ TEST_F(ItemCopyTest, WriteFailingAtEachRow) {
             confirmAnswer = c.confirm;
             Drag(p, "FILE1", c.keys);
             Drop(p, LineRow("A1", c.dropSeq));
+            const std::vector<std::string> before = Lines(p, TblNCode1, "A1");
             FailWriteAt(k);
             EXPECT_FALSE(DropCopyRows(1, 1, true));
             ASSERT_EQ(Texts().size(), 1u);
-            EXPECT_NE(Texts()[0].find(std::to_string(k - 1) + "개"), std::string::npos);
-            const std::vector<std::string> lines = Lines(p, TblNCode1, "A1");
-            std::set<std::string> seqs, names;
-            for (const std::string& l : lines) {
-                seqs.insert(l.substr(0, l.find(' ')));
-                names.insert(l.substr(l.find(' ') + 1));
-            }
-            EXPECT_EQ(seqs.size(), lines.size());
-            for (const char* n : {"LINE 10", "LINE 20", "LINE 30", "LINE 40"})
-                EXPECT_TRUE(names.count(n)) << n;
+            EXPECT_NE(Texts()[0].find("를 기록하지 못해 작업을 멈췄습니다."), std::string::npos);
+            // All or nothing: the item's lines as they were.
+            EXPECT_EQ(Lines(p, TblNCode1, "A1"), before);
             EXPECT_GE(refreshed, 1); // the window is reloaded
             EXPECT_EQ(ControlLockDepth(ControlLock::MainToolbar), 0);
             EXPECT_FALSE(SharedProgress().open);

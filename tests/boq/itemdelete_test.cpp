@@ -103,7 +103,7 @@ TEST_F(ItemDeleteTest, RestartIsTheFirstRowThatStays) {
     EXPECT_EQ(FindSurvivingRow(p, all, "FILE2", rows).first, "");
 }
 
-TEST_F(ItemDeleteTest, FailedWriteKeepsTheItemWithItsRemainingLines) {
+TEST_F(ItemDeleteTest, FailedWriteKeepsTheItemWithAllItsLines) {
     for (int k = 1; k <= 4; ++k) {
         SCOPED_TRACE(k);
         Fresh();
@@ -114,11 +114,11 @@ TEST_F(ItemDeleteTest, FailedWriteKeepsTheItemWithItsRemainingLines) {
         EXPECT_FALSE(DeleteListItems(p, ClassN, keys, true, deleted, Buffer({})));
         EXPECT_EQ(deleted, k - 1);
         ASSERT_EQ(Texts().size(), 2u);
-        EXPECT_EQ(Texts()[1],
-                  WriteFailureText(k - 1, k <= 3 ? DetailKey("A1", 10 * k) : PadCode("A1")));
-        // Lines go first: the list row stands while any line does.
+        EXPECT_EQ(Texts()[1], "[" + (k <= 3 ? DetailKey("A1", 10 * k) : PadCode("A1")) +
+                                  "]를 기록하지 못해 작업을 멈췄습니다.");
+        // All or nothing: the item stands with every line.
         EXPECT_TRUE(Has(p, TblNCode2, PadCode("A1")));
-        EXPECT_EQ(Lines(p, TblNCode1, "A1").size(), size_t(4 - k));
+        EXPECT_EQ(Lines(p, TblNCode1, "A1").size(), 3u);
     }
 }
 

@@ -126,7 +126,7 @@ TEST_F(BillRunRelease, AFailedWriteOutFailsTheRunAndNamesTheFile) {
             if (ok) ++done;
             if (text.empty()) ++quiet;
             bool named = false;
-            for (const char* ext : {".DBF", ".CDX", ".FPT", ".RJ$"})
+            for (const char* ext : {".DBF", ".CDX", ".FPT", ".RJ$", ".RB$"})
                 named = named || text.find(ext) != std::string::npos;
             if (!text.empty() && !named) {
                 ++unnamed;

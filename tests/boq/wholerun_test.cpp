@@ -2,8 +2,12 @@
 // tables name, stopped anywhere: the Seq renumbering of a bill item (its
 // lines and its list row's memo), a code change (the code's row, the lines
 // and memos of the bill and the analyses), a sub-item replacement (the
-// lines and memos of the bill, the analyses and the equipment costs) and
-// the change that follows a code typed over in its grid.
+// lines and memos of the bill, the analyses and the equipment costs), a
+// code typed over in its grid with the lines following (the code's row
+// renamed in the same run), and a bill item's code typed over in the bill
+// (its row and its lines, and with Yes every line and memo naming it), bill
+// items deleted with their lines, and lines inserted or moved among the lines
+// of an item, which renumbers the lines after them.
 // Killed at every step, cut by a power loss at every point and failed at
 // every sync, the next open finds every table record by record as before
 // the run or as after it, and a failure is said, naming the file.
@@ -15,7 +19,10 @@
 #include <filesystem>
 
 #include "boq/codechange.h"
+#include "boq/fieldentry.h"
+#include "boq/insertpick.h"
 #include "boq/itemcopy.h"
+#include "boq/itemdelete.h"
 #include "boq/seqsort.h"
 #include "boq/subreplace.h"
 #include "core/codescheme.h"
@@ -32,7 +39,17 @@ namespace {
 using namespace enginetest;
 using namespace vyntest;
 
-enum class Kind { Renumber, CodeChange, SubReplace, TypedCode };
+enum class Kind {
+    Renumber,
+    CodeChange,
+    SubReplace,
+    TypedCode,
+    ItemRename,
+    ItemKeys,
+    ItemDelete,
+    LinesInserted,
+    LineMoved
+};
 
 class WholeRunStops : public EngineTest, public ::testing::WithParamInterface<Kind> {
 protected:
@@ -42,6 +59,8 @@ protected:
     std::string old_, new_;
     Files before_;
     KeyList keys;
+    std::vector<std::string> picks;
+    std::vector<AList> buffer;
 
     void SetUp() override {
         EngineTest::SetUp();
@@ -79,6 +98,8 @@ protected:
         ASSERT_TRUE(Open());
     }
     void TearDown() override {
+        DragInfo = {};
+        DropInfo = {};
         xbase::SetWriteStepHook(nullptr);
         xbase::FailSyncsForTests(0);
         EngineTest::TearDown();
@@ -110,8 +131,47 @@ protected:
             s.rows[0].newCode = "M09";
             return RunCodeChange(s);
         }
-        case Kind::TypedCode: // a code typed over in its table's grid, the lines following
-            return ChangeCodeWhole(*p, "M01", "M09", "MCODE", false, false).ok;
+        case Kind::TypedCode: { // a code typed over in its table's grid, the lines following
+            TVynTable& m = p->Table(TblMCode);
+            if (!SeekExact(m, PadCode("M01"))) return false;
+            const uint32_t rec = m.RecNo();
+            const auto rename = [&m, rec] {
+                xbase::Status s = m.Engine().Go(rec);
+                if (xbase::Done(s)) s = m.Data().PutString("F_CODE", "M09");
+                return xbase::Done(s) ? m.Data().Commit() : s;
+            };
+            return ChangeCodeWhole(*p, "M01", "M09", "MCODE", false, false, true, {}, {&m, rename})
+                .ok;
+        }
+        case Kind::ItemRename: // Yes: every line and memo naming the item follows
+        case Kind::ItemKeys: { // No: the item's own lines follow
+            TVynTable& list = p->Table(TblNCode2);
+            if (!SeekExact(list, PadCode("A1"))) return false;
+            msgs->QueueAnswer(GetParam() == Kind::ItemRename ? MsgButton::Yes : MsgButton::No);
+            const CommitJob job{p, ClassN, TblNCode1, TblNCode2};
+            return CommitListField(job, list.RecNo(), bcCode, "A3", "A1", false).ok;
+        }
+        case Kind::ItemDelete: { // the items A1 and A2 with their lines
+            KeyList items;
+            items.items = {PadCode("A1"), PadCode("A2")};
+            int deleted = 0;
+            msgs->QueueAnswer(MsgButton::Yes);
+            return DeleteListItems(*p, ClassN, items, false, deleted, {}) && deleted == 15;
+        }
+        case Kind::LinesInserted: { // A2's line picked in, after A1's line 5
+            picks = {"10" + DetailKey("A2", 10)};
+            int count = 0;
+            return InsertRowsAfter(*p, DetailKey("A1", 5), ClassN, false, picks, count) &&
+                   count == 1;
+        }
+        case Kind::LineMoved: { // A2's line moved after A1's line 5
+            keys.items = {DetailKey("A2", 10)};
+            DragInfo = TDragInfo{p, &keys, "FILE1", nullptr, ClassN};
+            buffer = Buffer({LineRow("A1", 5)});
+            DropInfo = TDropInfo{p, &buffer, "FILE1", nullptr, ClassN};
+            confirmAnswer = 2;
+            return DropCopyRows(1, 1, true);
+        }
         case Kind::SubReplace: {
             TSubReplaceState s;
             if (!SeekExact(p->Table(TblNCode1), DetailKey("A1", 5))) return false;
@@ -129,6 +189,11 @@ protected:
         return r == Kind::Renumber     ? "renumbering"
                : r == Kind::CodeChange ? "code change"
                : r == Kind::TypedCode  ? "typed code change"
+               : r == Kind::ItemRename ? "bill item renamed with its references"
+               : r == Kind::ItemKeys   ? "bill item renamed with its lines"
+               : r == Kind::ItemDelete ? "bill items deleted with their lines"
+               : r == Kind::LinesInserted ? "lines inserted"
+               : r == Kind::LineMoved     ? "line moved"
                                        : "sub-item replacement";
     }
 };
@@ -219,6 +284,13 @@ TEST_P(WholeRunStops, ARunBackFileIsTakenBackInACopyAndSparesARestoredTable) {
                 return e.first.ends_with(".RJ$") && !e.second.empty();
             }))
             stopped = f;
+    // Lines inserted or moved store into the bill's lines alone: their
+    // journal takes them back, and no run-back file is ever written.
+    const bool oneTable = GetParam() == Kind::LinesInserted || GetParam() == Kind::LineMoved;
+    EXPECT_EQ(std::none_of(rec.before.begin(), rec.before.end(),
+                           [](const Files& f) { return f.count(kRunBackName) > 0; }),
+              oneTable);
+    if (oneTable) return;
     ASSERT_FALSE(stopped.empty());
 
     // A copy of the folder.
@@ -262,11 +334,18 @@ TEST_P(WholeRunStops, ARunBackFileIsTakenBackInACopyAndSparesARestoredTable) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, WholeRunStops,
                          ::testing::Values(Kind::Renumber, Kind::CodeChange, Kind::SubReplace,
-                                           Kind::TypedCode),
+                                           Kind::TypedCode, Kind::ItemRename, Kind::ItemKeys,
+                                           Kind::ItemDelete, Kind::LinesInserted,
+                                           Kind::LineMoved),
                          [](const ::testing::TestParamInfo<Kind>& i) {
                              return std::string(i.param == Kind::Renumber     ? "Renumber"
                                                 : i.param == Kind::CodeChange ? "CodeChange"
                                                 : i.param == Kind::TypedCode  ? "TypedCode"
+                                                : i.param == Kind::ItemRename ? "ItemRename"
+                                                : i.param == Kind::ItemKeys   ? "ItemKeys"
+                                                : i.param == Kind::ItemDelete ? "ItemDelete"
+                                                : i.param == Kind::LinesInserted ? "LinesInserted"
+                                                : i.param == Kind::LineMoved     ? "LineMoved"
                                                                               : "SubReplace");
                          });
 

@@ -25,6 +25,7 @@
 #include "core/projinfo.h"
 #include "core/startup.h"
 #include "core/utils.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projectrows.h"
@@ -182,6 +183,88 @@ protected:
     vyntest::TempHome home;
     ScriptedMessages messages;
 };
+
+// F3 on an item and on a line with each of its syncs failed in turn (EIO,
+// ENOSPC): the failure is told naming the file, and every figure the next
+// open finds is as before the run or as after it.
+TEST_F(CalcItemTest, EveryFailedSyncIsToldNamingTheFile) {
+    namespace fs = std::filesystem;
+    auto figures = [&] {
+        std::map<std::string, std::string> out;
+        for (int t : {TblNCode1, TblNCode2, TblHCode1, TblHCode2}) {
+            TVynTable& table = p.Table(t);
+            xbase::Table& r = table.Data();
+            for (uint32_t rec = 1; rec <= r.Count(); ++rec) {
+                table.Go(rec);
+                out[std::to_string(t) + Trim(r.GetString("F_CODE")) + " " +
+                    Trim(r.GetString("F_SEQ"))] = r.GetString("F_LA") + "/" + r.GetString("F_CALC");
+            }
+        }
+        return out;
+    };
+    vyntest::TempDir start;
+    ASSERT_TRUE(p.Open(false));
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        fs::copy_file(e.path(), start.path() / e.path().filename());
+    auto restart = [&] {
+        ASSERT_TRUE(p.Open(false));
+        for (const auto& e : fs::directory_iterator(start.path()))
+            fs::copy_file(e.path(), dir.path() / e.path().filename(),
+                          fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(p.Open(true));
+        CalcErrorList.clear();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"item", [&] { CalcCurrentItem(p, ClassN, TblNCode2, 1, ListRec(TblNCode2, "A1"), "1", ""); }},
+        {"line",
+         [&] {
+             CalcCurrentItem(p, ClassN, TblNCode1, LineRec(TblNCode1, "A1", 20),
+                             ListRec(TblNCode2, "A1"), "1", "");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        const auto before = figures();
+        const uint64_t from = xbase::SyncCount();
+        c.run();
+        const int syncs = int(xbase::SyncCount() - from);
+        ASSERT_TRUE(CalcErrorList.empty()) << Errors();
+        const auto after = figures();
+        ASSERT_NE(before, after);
+        ASSERT_GT(syncs, 0);
+        for (const int error : {EIO, ENOSPC})
+            for (int k = 0; k < syncs; ++k) {
+                SCOPED_TRACE("sync " + std::to_string(k + 1) + (error == EIO ? " EIO" : " ENOSPC"));
+                restart();
+                const size_t shown = messages.shown().size();
+                xbase::FailSyncsForTests(1, k, error);
+                c.run();
+                xbase::FailSyncsForTests(0);
+                std::string told;
+                for (size_t i = shown; i < messages.shown().size(); ++i)
+                    told += messages.shown()[i].text + "\n";
+                told += Errors();
+                std::string upper = UpperAscii(told);
+                EXPECT_TRUE(upper.find(".DBF") != std::string::npos ||
+                            upper.find(".CDX") != std::string::npos ||
+                            upper.find(".FPT") != std::string::npos)
+                    << "the failed file is not named:\n"
+                    << told;
+                ASSERT_TRUE(p.Open(false));
+                ASSERT_TRUE(p.Open(true));
+                for (const auto& [row, value] : figures())
+                    EXPECT_TRUE(value == before.at(row) || value == after.at(row))
+                        << row << " holds " << value << " (before " << before.at(row)
+                        << ", after " << after.at(row) << ")\n"
+                        << told;
+            }
+    }
+}
 
 TEST_F(CalcItemTest, ItemModeByChoiceAndKind) {
     struct Case {

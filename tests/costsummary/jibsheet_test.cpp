@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "support/failingwrites.h"
 #include "support/fulldisk.h"
+#include "support/peeruser.h"
 #include "support/runfaults.h"
 #include "support/runstops.h"
 #include "xbase/fileio.h"
@@ -487,6 +488,37 @@ TEST_F(JibSheetTest, DeleteByKeysAfterTheQuestion) {
     EXPECT_TRUE(DeleteJibRows(p, keys, false, count));
     EXPECT_EQ(count, 2); // the missing key is skipped
     EXPECT_EQ(Lines(), std::vector<std::string>{"20:"});
+}
+
+// The sheet's commands that write many lines (deletion, normalisation) hold
+// the lines for the run: another user's write mid-run waits and is refused,
+// the run goes through, and the table is free after it.
+TEST_F(JibSheetTest, RunsOverManyLinesHoldTheSheet) {
+    const xbase::Settings saved = xbase::EngineSettings();
+    xbase::EngineSettings().lockTimeoutMs = 150;
+    const auto arrange = [&] {
+        ClearLines();
+        for (int s : {10, 20, 30})
+            AddLine({"A", s, "x", "B7", "A1"});
+        AddLine({"B", 10, "y", "", ""});
+        return Detail().Data().Path();
+    };
+    KeyList keys;
+    keys.items = {DetailKeyOf("A", 10), DetailKeyOf("A", 30)};
+    int count = 0;
+    const HeldRun runs[] = {
+        {"deletion", arrange,
+         [&] {
+             msgs.QueueAnswer(MsgButton::Yes);
+             return DeleteJibRows(p, keys, false, count) && count == 2;
+         },
+         [&] { EXPECT_EQ(Lines(), std::vector<std::string>({"20:B7", "10:"})); }},
+        {"normalisation", arrange, [&] { return NormaliseJibSheet(p); },
+         [&] { EXPECT_EQ(Lines(), std::vector<std::string>({"10:A1", "20:A1", "30:A1"})); }},
+    };
+    for (const HeldRun& r : runs)
+        ExpectRunHoldsTable(r);
+    xbase::EngineSettings() = saved;
 }
 
 // A calculated bill: item A001 (material 1000, labour 200), its line 10

@@ -2,6 +2,7 @@
 
 #include "calc/qtymemo.h"
 #include "core/errlist.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
@@ -174,7 +175,17 @@ TEST_F(QCodeCommitTest, RenameReachesQCodeAndMemos) {
     const uint32_t plain =
         sp.Add(TblHCode1, {{"F_CODE", "H001"}, {"F_SEQ", "40"}, {"F_QCODE", "q001"}}, "");
     msgs.QueueAnswer(MsgButton::Yes);
+    // The code's row is renamed inside the run that renames what names it
+    // (all or nothing together), never before it.
+    std::string atHold = "<not held>";
+    SetTableHoldProbe([&](const std::vector<TVynTable*>& held) {
+        for (TVynTable* t : held)
+            if (t == &sp.p.Table(TblQCode) && xbase::Done(t->Data().Go(q1)))
+                atHold = TrimRight(t->Data().GetString("F_CODE"));
+    });
     ASSERT_EQ(CommitQCodeField(sp.p, 1, q1, "Q100").action, CommitAction::Written);
+    SetTableHoldProbe(nullptr);
+    EXPECT_EQ(atHold, "Q001");
     EXPECT_EQ(Str(TblQCode, q1, "F_CODE"), "Q100");
     EXPECT_EQ(Str(TblNCode1, line, "F_QCODE"), "Q100.QTYA");
     EXPECT_EQ(Str(TblNCode1, other, "F_QCODE"), "Q0011");

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "core/codescheme.h"
+#include "core/tablehold.h"
 #include "panellayer/statusnotice.h"
 #include "res_fixture.h"
+#include "resources/jlmecodes.h"
 #include "resources/rescodes.h"
 #include "support/failingwrites.h"
 
@@ -159,6 +161,61 @@ TEST_F(ResCommitTest, RenameLeavesEquipmentLinesAlone) {
     };
     EXPECT_EQ(child(TblNCode1), "M5");
     EXPECT_EQ(child(TblECode1), "M001");
+}
+
+// A code typed over with Yes: its row is renamed inside the run that renames
+// the lines naming it (all or nothing together), never before it.
+TEST_F(ResCommitTest, ARenamedCodesRowChangesInTheRunOfItsLines) {
+    AddRow(p1_->Table(TblNCode1), {{"F_CODE", "A1"}, {"F_SEQ", "1"}, {"F_CODE1", "M001"}});
+    AddRow(p1_->Table(TblJlme), {{"F_CODE", "M0001"}});
+    AddRow(p1_->Table(TblECode1), {{"F_CODE", "E1"}, {"F_SEQ", "1"}, {"F_CODE1", "M0001"}});
+    TVynTable& jlme = p1_->Table(TblJlme);
+    ASSERT_TRUE(SeekExact(jlme, FitBytes("M0001", 12)));
+    const uint32_t jlmeRec = jlme.RecNo();
+    struct Case {
+        const char* name;
+        int table, line; // the code's table, the line table naming it
+        uint32_t rec;
+        const char *from, *to;
+        std::function<CommitAction()> commit;
+    };
+    const Case cases[] = {
+        {"material", TblMCode, TblNCode1, RecOf(ResKind::Material, "M001"), "M001", "M5",
+         [&] {
+             return CommitResField(*p1_, ResKind::Material,
+                                   ResColumnIndex(ResKind::Material, ResColRole::Code),
+                                   RecOf(ResKind::Material, "M001"), "M5")
+                 .action;
+         }},
+        {"equipment base data", TblJlme, TblECode1, jlmeRec, "M0001", "M0002",
+         [&] {
+             return CommitJLmeField(*p1_, JLmeKind::Material, int(JLmeCol::Code), jlmeRec,
+                                    "M0002")
+                 .action;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVynTable& t = p1_->Table(c.table);
+        std::string atHold = "<not held>";
+        SetTableHoldProbe([&](const std::vector<TVynTable*>& held) {
+            for (TVynTable* h : held)
+                if (h == &t && xbase::Done(t.Data().Go(c.rec)))
+                    atHold = TrimRight(t.Data().GetString("F_CODE"));
+        });
+        msgs_.QueueAnswer(MsgButton::Yes);
+        EXPECT_EQ(c.commit(), CommitAction::Written);
+        SetTableHoldProbe(nullptr);
+        EXPECT_EQ(atHold, c.from);
+        ASSERT_TRUE(xbase::Done(t.Data().Go(c.rec)));
+        EXPECT_EQ(TrimRight(t.Data().GetString("F_CODE")), c.to);
+        std::vector<std::string> children;
+        xbase::Table& lines = p1_->Table(c.line).Data();
+        for (uint32_t r = 1; r <= lines.PhysicalCount(); ++r)
+            if (xbase::Done(lines.Go(r)) && !lines.Deleted())
+                children.push_back(TrimRight(lines.GetString("F_CODE1")));
+        EXPECT_EQ(children, std::vector<std::string>{c.to});
+    }
 }
 
 TEST(ResCodes, TypingFixes) {
