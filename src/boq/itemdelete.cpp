@@ -67,6 +67,7 @@ bool DeleteSelection(TProjInfo& project, int codeClass, KeyList& keys, bool show
         progress.Start(int(keys.items.size()), "데이타를 삭제하고 있습니다.");
     TableHold hold(project);
     if (!hold.Ok()) return false;
+    hold.WritesNoMemo(); // it only deletes rows
     TEngineRun run;
     TVynTable& detail = project.Table(di);
     for (const std::string& key : keys.items) {
@@ -103,6 +104,7 @@ bool DeleteListItems(TProjInfo& project, int codeClass, KeyList& keys, bool show
 bool DeleteItemAndLines(TProjInfo& project, int codeClass, const std::string& code, int& deleted) {
     TableHold hold(project);
     if (!hold.Ok()) return false;
+    hold.WritesNoMemo(); // it only deletes rows
     TEngineRun run;
     ItemDeleteResult r = DeleteItemInRun(project, codeClass, code, deleted, run);
     if (r == ItemDeleteResult::Failed) {
