@@ -111,6 +111,10 @@ bool ProjectRun::Finish() {
     return whole_ ? whole_->Commit() : hold_->Release();
 }
 
+void ProjectRun::WritesNoMemo() {
+    if (hold_) hold_->WritesNoMemo();
+}
+
 void TEngineRun::ReportFailure() {
     if (!told_) ShowMessage(MsgKind::Error, WriteFailureText(written_, stopKey_, fault_));
     EngineRefresh();

@@ -114,6 +114,9 @@ public:
     // Written out before the run counts as done (a failure said, naming the
     // file).
     [[nodiscard]] bool Finish();
+    // The run stores no memo (TableHold::WritesNoMemo): said to an ordinary
+    // run's tables; an all-or-nothing run keeps no found images anyway.
+    void WritesNoMemo();
 
 private:
     std::optional<WholeRun> whole_;

@@ -68,6 +68,7 @@ bool DeleteSelection(TProjInfo& project, int codeClass, KeyList& keys, bool show
     // its item); lines alone in an ordinary held run.
     ProjectRun hold(project, items);
     if (!hold.Ok()) return false; // said
+    hold.WritesNoMemo(); // it only deletes rows
     TEngineRun run;
     TVynTable& detail = project.Table(di);
     for (const std::string& key : keys.items) {
@@ -102,6 +103,7 @@ bool DeleteItemAndLines(TProjInfo& project, int codeClass, const std::string& co
     // The item goes with its lines, all or nothing.
     ProjectRun hold(project, true);
     if (!hold.Ok()) return false; // said
+    hold.WritesNoMemo(); // it only deletes rows
     TEngineRun run;
     ItemDeleteResult r = DeleteItemInRun(project, codeClass, code, deleted, run);
     if (r == ItemDeleteResult::Failed) return hold.Fail(run);

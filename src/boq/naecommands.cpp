@@ -270,6 +270,7 @@ int PostLumpSumLines(TProjInfo& project, int codeClass, const std::vector<std::s
     int posted = 0;
     TableHold hold(project);
     if (!hold.Ok()) return 0;
+    hold.WritesNoMemo(); // F_INT1 only
     TEngineRun run;
     for (const std::string& key : keys) {
         if (!SeekExact(detail, key)) continue;

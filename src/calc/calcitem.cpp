@@ -136,7 +136,7 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
     if (isJ) itemAlone = true;
     TableHold hold(project);
     if (!hold.Ok()) return false;
-    CalcHoldWritesNoMemo(project);
+    CalcHoldWritesNoMemo(hold, project);
     const uint32_t lineRec = detail.Active() ? detail.RecNo() : 0;
     const uint32_t listRec = list.RecNo();
     const std::string kindLetter = CodeKindLetter(listCode, Trim(l.GetString("F_TF")));

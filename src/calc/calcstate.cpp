@@ -25,6 +25,7 @@
 #include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/startupcalc.h"
+#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -482,12 +483,9 @@ void LoadCodeFieldVariables(TProjInfo& project, const std::string& tableName, in
     text(RForm);
 }
 
-void CalcHoldWritesNoMemo(TProjInfo& project) {
-    for (int i = 0; i < ProjTableCount; ++i) {
-        TVynTable& t = project.Table(i);
-        // The take-off rows get their results' memo (StoreMemoResults).
-        if (i != TblQCode && t.Active() && t.HeldOnce()) t.Data().WritesNoMemo();
-    }
+void CalcHoldWritesNoMemo(TableHold& hold, TProjInfo& project) {
+    // The take-off rows get their results' memo (StoreMemoResults).
+    hold.WritesNoMemo({&project.Table(TblQCode)});
 }
 
 MemoStore StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,

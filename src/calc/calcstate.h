@@ -16,6 +16,7 @@
 namespace vyn {
 
 class TProjInfo;
+class TableHold;
 
 // Project of the current calculation (set by BeginCalc).
 extern TProjInfo* CalcProject;
@@ -49,10 +50,10 @@ extern int EquipNoCounter;
 void BeginCalc(TProjInfo& project);
 
 // Just after a calculation holds the project's tables: a calculation writes
-// memos only into the take-off rows (their results), so every other table it
-// holds alone (by this hold only) is told its run moves no memo
-// (xbase::Table::WritesNoMemo) and keeps no found images of its records.
-void CalcHoldWritesNoMemo(TProjInfo& project);
+// memos only into the take-off rows (their results), so every other table
+// the hold took alone is told its run moves no memo (TableHold::WritesNoMemo)
+// and keeps no found images of its records.
+void CalcHoldWritesNoMemo(TableHold& hold, TProjInfo& project);
 
 // Whether the settings tables a calculation reads can be had, checked after
 // BeginCalc and before anything is calculated: SANVAR.DBF (when the project

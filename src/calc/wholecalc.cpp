@@ -1048,7 +1048,7 @@ bool CalculateWholeProject(TProjInfo& project, const std::function<void()>& show
     if (!options.Confirmed) return false;
     TableHold hold(project);
     if (!hold.Ok()) return false;
-    CalcHoldWritesNoMemo(project);
+    CalcHoldWritesNoMemo(hold, project);
     hold.ReadAhead(); // every stage reads every line
     // The order building, the amounts and the numbering read the same memos.
     std::vector<const xbase::Table*> memoTables;

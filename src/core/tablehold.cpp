@@ -54,16 +54,16 @@ void TableHold::Take(std::vector<TVynTable*> tables, IfLocked ifLocked) {
     tables.erase(std::unique(tables.begin(), tables.end()), tables.end());
     engineHolds_ = ifLocked == IfLocked::RowByRow;
     for (TVynTable* t : tables) {
+        const bool alone = !t->Engine().Held();
         if (engineHolds_) {
-            if (t->Engine().Hold() == xbase::Status::Ok) held_.push_back(t);
-            continue;
-        }
-        if (!t->Hold()) {
+            if (t->Engine().Hold() != xbase::Status::Ok) continue;
+        } else if (!t->Hold()) {
             xbase::Ignore(Release()); // nothing written yet: the refusal is told
             ok_ = false;
             return;
         }
         held_.push_back(t);
+        if (alone) alone_.push_back(t);
     }
     ok_ = true;
     ProbeTableHold(held_);
@@ -78,6 +78,12 @@ void TableHold::LastPass(std::initializer_list<TVynTable*> tables) {
 void TableHold::ReadAhead() {
     for (TVynTable* t : held_)
         if (t->Active()) t->Data().ReadAhead();
+}
+
+void TableHold::WritesNoMemo(std::initializer_list<const TVynTable*> except) {
+    for (TVynTable* t : alone_)
+        if (t->Active() && std::find(except.begin(), except.end(), t) == except.end())
+            t->Data().WritesNoMemo();
 }
 
 bool TableHold::Release() {
@@ -116,6 +122,7 @@ bool TableHold::Release() {
             ShowMessage(MsgKind::Error, TableFaultText(*held_.front(), together));
     }
     held_.clear();
+    alone_.clear();
     return ok;
 }
 

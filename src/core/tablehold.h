@@ -46,12 +46,21 @@ public:
     // The run reads most records of its tables: their files' pages are
     // mapped ahead of it (xbase::Table::ReadAhead).
     void ReadAhead();
+    // Said once the hold is taken, before the run's first store: the run,
+    // to its release, points no memo field of a record it found elsewhere
+    // (it stores numbers and texts, deletes, recalls, appends). Each table
+    // this hold took unheld, but `except` (where the run writes memos), is
+    // told so (xbase::Table::WritesNoMemo): its stores keep no found images
+    // of the records, and a memo write into one of them is refused. A table
+    // some other hold had already is left as it is: that run may write memos.
+    void WritesNoMemo(std::initializer_list<const TVynTable*> except = {});
     // False when a table could not be written out (said already).
     [[nodiscard]] bool Release();
 
 private:
     void Take(std::vector<TVynTable*> tables, IfLocked ifLocked);
     std::vector<TVynTable*> held_;
+    std::vector<TVynTable*> alone_; // of held_: unheld before this hold
     bool engineHolds_ = false; // RowByRow: held through the engine, quietly
     bool ok_ = false;
 };

@@ -447,7 +447,7 @@ bool TPremium::Calc(const PremiumRates& rates) {
         std::optional<TableHold> hold;
         if (opened) hold.emplace(copy);
         if (opened && !hold->Ok()) result = opened = false;
-        if (opened) CalcHoldWritesNoMemo(copy);
+        if (opened) CalcHoldWritesNoMemo(*hold, copy);
         if (opened) {
             CalcFlagsKeeper flags;
             CalcBill = true;

@@ -742,6 +742,7 @@ int RunWorkMacro(TProjInfo& project, TVynTable& table, int codeClass,
     if (!CompileWorkMacro(text)) return 0;
     TableHold hold(project, {&table});
     if (!hold.Ok()) return 0;
+    hold.WritesNoMemo(); // a macro sets no memo field, and a row put back keeps its memo
     TVqMacro& m = MacroEngine();
     ProgressStart(int(keys.size()), "매크로식을 수행하고 있습니다.");
     std::vector<char> before;

@@ -214,6 +214,7 @@ bool RunBulkUpdate(TIlUpdateState& state, TMpsPriceDb& materialDb,
     TVynTable& target = project.Table(state.tableIndex);
     const TBulkKind kind = state.Kind();
     TableHold hold({&target}, IfLocked::RowByRow);
+    hold.WritesNoMemo(); // codes, texts and prices only
     const uint64_t refusedBefore = RefusedRowWrites;
     bool closes = true, completed = false;
     if (state.source == TBulkSource::Db) {
@@ -276,6 +277,7 @@ bool RunAppliedPriceUpdate(TProjInfo& project, const std::vector<std::string>& k
     int updated = 0, failed = 0;
     TableHold hold(project);
     if (!hold.Ok()) return false;
+    hold.WritesNoMemo(); // prices only
     materialDb.RecalcAppliedPrice(project, keys, columns, decimals, updated, failed);
     return hold.Release(); // written out before the run counts as done (a failure is told)
 }

@@ -112,6 +112,7 @@ bool CopyLabourFromDb(TProjInfo& project, TVynTable& siCode, TVynTable& mappingL
     TVynTable& target = project.Table(jlme ? TblJlme : TblLCode);
     TVynTable* prices = noDb ? nullptr : source.prices;
     TableHold hold({&target}, IfLocked::RowByRow);
+    hold.WritesNoMemo(); // codes, texts and prices only
     ProgressStart(int(selection.size()), "노임DB로부터 복사/갱신");
     for (const std::string& code : selection) {
         ProgressStep(1, TrimRight(code) + "를 복사/갱신합니다.");

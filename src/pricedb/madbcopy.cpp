@@ -493,6 +493,7 @@ bool TMaDbSession::CopyRun() {
     copied = updated = 0;
     TVynTable& target = Target();
     TableHold hold({&target}, IfLocked::RowByRow);
+    hold.WritesNoMemo(); // codes, texts and prices only
     struct KeptBooks {
         TMpsPriceDb& db;
         ~KeptBooks() { db.KeepUserBooks(false); }

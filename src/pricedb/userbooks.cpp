@@ -87,6 +87,7 @@ bool DeleteUserBook(TVynTable& books, TVynTable& prices, bool material) {
     // The book goes with its column or not at all.
     TableHold hold({&books, &prices});
     if (!hold.Ok()) return false;
+    hold.WritesNoMemo(); // a row deleted, a price column cleared
     std::string column = Trim(books.Data().GetString("F_DBFLD"));
     if (!DeleteRowOrTell(books)) return false;
     if (column.empty() || !prices.Active()) return true;

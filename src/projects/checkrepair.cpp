@@ -229,6 +229,7 @@ bool CheckAndRepairProject(const std::string& codeIn, const RepairHook& hook) {
     if (p.Open(true)) {
         TableHold hold(p);
         if (hold.Ok()) {
+            hold.WritesNoMemo(); // it deletes rows and adds list rows without memos
             ProgressStart(int(CountRows(p)), "데이타의 구성을 살피고 있습니다.");
             std::string fault;
             for (auto [detail, list] :

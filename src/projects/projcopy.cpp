@@ -228,6 +228,7 @@ std::string LumpSumFault(const fs::path& folder, bool on) {
     if (!on) return {};
     TableHold hold({&t});
     if (!hold.Ok()) return "화일을 잠글 수 없습니다: NCODE1.DBF";
+    hold.WritesNoMemo(); // codes and numbers only
     xbase::Table& d = t.Data();
     const uint32_t total = d.PhysicalCount();
     for (uint32_t recno = 1; recno <= total; ++recno) {

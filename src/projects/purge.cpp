@@ -392,6 +392,7 @@ bool DeleteUnrelatedData(const std::string& code, const AskPurgeKinds& ask) {
     try {
         TableHold hold(p);
         if (!hold.Ok()) return false;
+        hold.WritesNoMemo(); // it only deletes rows
         const bool bill = CheckBill(p);
         if (bill) roots = BillRoots(p);
         if (roots.empty()) {

@@ -164,6 +164,7 @@ bool DeleteSelectedQCodes(TProjInfo& project, const KeyList& keys, int& count) {
     if (!q.Active()) return false;
     TableHold hold({&q});
     if (!hold.Ok()) return false;
+    hold.WritesNoMemo(); // it only deletes rows
     bool failed = false;
     {
         RunScope scope;

@@ -231,6 +231,7 @@ bool RunGlobalCopy(const TGlobalCopyState& s, const std::string& entry, TSanVarL
     if (!table.Active()) return false;
     TableHold hold({&table});
     if (!hold.Ok()) return false;
+    hold.WritesNoMemo(); // names, numbers and texts only
     TEngineRun run;
     for (const TSanVarValues& v : rows) {
         const std::string key = NameKey(v.name);

@@ -71,6 +71,7 @@ PriceSwitch::Result PriceSwitch::Run(int source, int target, bool ma, bool la, b
     if (!table.Active()) return Result::Done;
     TableHold hold({&table});
     if (!hold.Ok()) return Result::Refused;
+    hold.WritesNoMemo(); // prices only
     const std::string to = std::to_string(target + 1);
     const std::string from = std::to_string(source + 1);
     for (const std::string& raw : keys_.items) {

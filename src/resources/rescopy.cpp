@@ -81,6 +81,7 @@ bool DeleteSelected(TProjInfo& project, int tableIndex, const KeyList& keys, int
     TVynTable& table = project.Table(tableIndex);
     TableHold hold({&table});
     if (!hold.Ok()) return false;
+    hold.WritesNoMemo(); // it only deletes rows
     ProgressStart(static_cast<int>(keys.items.size()), "데이타 삭제");
     for (const std::string& raw : keys.items) {
         const std::string key = Key12(raw);
@@ -243,6 +244,7 @@ bool CopySelected(Kind kind, const ResourceCopySource& source, TProjInfo& target
     source.SelectList->sorted = true;
 
     TableHold hold({&to}, IfLocked::RowByRow);
+    hold.WritesNoMemo(); // codes, texts and prices only
     ResetCalcErrors();
     ProgressStart(static_cast<int>(keys.size()), "데이타 복사");
     for (const std::string& raw : keys) {
@@ -369,6 +371,7 @@ bool CopySelectedJLmeToProject(TProjInfo& target, TProjInfo& source, KeyList& ke
     keys.sorted = true;
     const std::string prefix = "F_" + kind;
     TableHold hold({&to}, IfLocked::RowByRow);
+    hold.WritesNoMemo(); // codes, texts and prices only
     ResetCalcErrors();
     ProgressStart(static_cast<int>(keys.items.size()), "데이타 복사");
     for (const std::string& raw : keys.items) {

@@ -178,6 +178,59 @@ TEST_F(VynTableTest, TableHoldTakesEveryTableOrNone) {
     xbase::EngineSettings().lockTimeoutMs = savedTimeout;
 }
 
+// A run that says it writes no memo tells the tables it took unheld: a memo
+// write into one of their records is refused (ReadOnly, nothing changed).
+// A table named in `except`, or one another hold had already (that run may
+// write memos), is told nothing and takes the memo.
+TEST_F(VynTableTest, TableHoldWritesNoMemoTellsTheTablesItTookUnheld) {
+    struct Case {
+        IfLocked ifLocked;
+        bool heldBefore, excepted;
+        xbase::Status memo;
+    };
+    const Case cases[] = {{IfLocked::Fail, false, false, xbase::Status::ReadOnly},
+                          {IfLocked::RowByRow, false, false, xbase::Status::ReadOnly},
+                          {IfLocked::Fail, false, true, xbase::Status::Ok},
+                          {IfLocked::Fail, true, false, xbase::Status::Ok},
+                          {IfLocked::RowByRow, true, false, xbase::Status::Ok}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(&c - cases));
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+        if (c.heldBefore) ASSERT_TRUE(t.Hold());
+        {
+            TableHold hold({&t}, c.ifLocked);
+            ASSERT_TRUE(hold.Ok());
+            if (c.excepted)
+                hold.WritesNoMemo({&t});
+            else
+                hold.WritesNoMemo();
+            ASSERT_TRUE(t.Go(3));
+            EXPECT_EQ(t.Data().WriteMemo("F_MEMO", "QTY = 2"), c.memo);
+            if (c.memo == xbase::Status::Ok)
+                EXPECT_EQ(t.Data().Commit(), xbase::Status::Ok);
+            else
+                t.Data().Discard();
+            ASSERT_TRUE(hold.Release());
+        }
+        if (c.heldBefore) ASSERT_TRUE(t.Release());
+        std::string memo;
+        ASSERT_TRUE(t.Go(3));
+        ASSERT_EQ(t.Data().ReadMemo("F_MEMO", memo), xbase::Status::Ok);
+        EXPECT_EQ(memo, c.memo == xbase::Status::Ok ? "QTY = 2" : "");
+        {
+            // The next run is told nothing: the memo goes in.
+            TableHold next({&t});
+            ASSERT_TRUE(t.Go(4));
+            EXPECT_EQ(t.Data().WriteMemo("F_MEMO", "QTY = 3"), xbase::Status::Ok);
+            EXPECT_EQ(t.Data().Commit(), xbase::Status::Ok);
+            ASSERT_TRUE(next.Release());
+        }
+        t.Close();
+        MakeTable();
+    }
+}
+
 } // namespace
 
 TEST_F(VynTableTest, OpenTableArguments) {
