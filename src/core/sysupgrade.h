@@ -199,8 +199,9 @@ using SystemTableLookup = std::function<TVynTable*(const std::string& messagePat
 // the facility-code catalogue are deleted (they are rebuilt when next
 // opened). Tables held open by the program must be named by `lookup`, or
 // they cannot be had alone. A table that fails does not stop the others: at
-// the end one error box lists the failed tables above "Pack/ReIndex중에
-// 오류가  발생했습니다."; false then.
+// the end one error box lists each failed table (the file that failed, a
+// line break and the reason, a missing table by its path as messages show
+// it) above "Pack/ReIndex중에 오류가  발생했습니다."; false then.
 bool PackReindexSystemTables(const std::filesystem::path& programDir,
                              const SystemTableLookup& lookup = {});
 
