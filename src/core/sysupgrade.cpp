@@ -589,6 +589,15 @@ TableSetReplacement::~TableSetReplacement() {
     LetGoReplaceLock(lock_, folder_, stem_);
 }
 
+std::string TableSetReplacement::AsPlaced(std::string text) const {
+    if (staging_.empty()) return text;
+    const std::string made = PathText(staging_), placed = PathText(folder_);
+    for (size_t at = text.find(made); at != std::string::npos;
+         at = text.find(made, at + placed.size()))
+        text.replace(at, made.size(), placed);
+    return text;
+}
+
 bool TableSetReplacement::Fail(int error, const fs::path& file) {
     error_ = error;
     failedPath_ = file;

@@ -130,6 +130,9 @@ public:
     int Error() const { return error_; }
     const std::filesystem::path& FailedPath() const { return failedPath_; }
     bool SourceFailed() const { return sourceFailed_; }
+    // `text`, a message about files written in the private folder, naming
+    // them where they are to stand (the folder given) instead.
+    std::string AsPlaced(std::string text) const;
 
 private:
     bool Fail(int error, const std::filesystem::path& file);
