@@ -25,6 +25,7 @@
 
 #include "calc/vqmacro.h"
 #include "fakesubwin.h"
+#include "panellayer/chamjo.h"
 #include "panellayer/codeentry.h"
 #include "panellayer/gui/codeentrydlg.h"
 #include "panellayer/statusnotice.h"
@@ -236,7 +237,7 @@ TEST_F(SanPanelTest, ResultRowMovesTheCaret) {
     Grab(r, "result_reference");
     r->SetCurrentRow(4); // memo line 3, below the description row
     // Its place and column widths are saved in one write.
-    EXPECT_EQ(vyntest::WritesOf(SRetSizePath(),
+    EXPECT_EQ(vyntest::WritesOf(RetSizePath(),
                                 [&] {
                                     r->close();
                                     QApplication::processEvents();
@@ -252,6 +253,38 @@ TEST_F(SanPanelTest, ResultRowMovesTheCaret) {
     r->close();
     QApplication::processEvents();
     EXPECT_EQ(h.Memo()->textCursor().blockNumber(), 1);
+}
+
+// A place the file does not take (a folder stands at its name) is told once,
+// with the file and the reason; the result window and the error pane still
+// close.
+TEST_F(SanPanelTest, APlaceTheFileDoesNotTakeIsToldOnce) {
+    std::filesystem::create_directories(RetSizePath() / "x");
+    const std::string told = "창 위치 화일을 저장할 수 없습니다.\r" + PathText(RetSizePath());
+    Host h;
+    h.san->LoadMemo(TblHCode1, &s.p, ClassH, s.line30);
+    h.Enter();
+    h.Memo()->setPlainText(QStringLiteral("LA = 1\nMA = ("));
+    h.san->CalcMemo();
+    ASSERT_TRUE(h.san->ErrorPaneShown());
+    h.san->ToggleErrorWindow();
+    ASSERT_TRUE(h.san->ErrorPaneSeparate());
+    h.san->ToggleErrorWindow();
+    EXPECT_FALSE(h.san->ErrorPaneSeparate());
+    ASSERT_EQ(msgs.texts().size(), 1u);
+    EXPECT_TRUE(msgs.texts()[0].starts_with(told)) << msgs.texts()[0];
+    EXPECT_EQ(msgs.shown()[0].kind, MsgKind::Error);
+    // The result window, closed twice: nothing more is said.
+    for (int i = 0; i < 2; ++i) {
+        h.Memo()->setPlainText(QStringLiteral("X = 1 =? MA+"));
+        h.san->CalcMemo();
+        TFM_SResult* r = TFM_SResult::Open();
+        ASSERT_NE(r, nullptr);
+        r->close();
+        QApplication::processEvents();
+        EXPECT_EQ(TFM_SResult::Open(), nullptr);
+    }
+    EXPECT_EQ(msgs.texts().size(), 1u);
 }
 
 TEST_F(SanPanelTest, ErrorPaneDockedSeparatedDocked) {
@@ -270,7 +303,7 @@ TEST_F(SanPanelTest, ErrorPaneDockedSeparatedDocked) {
     EXPECT_TRUE(h.san->ErrorPaneSeparate());
     Grab(h.san->ErrorWindow(), "errors_separate");
     // Docked again: the window's place is saved in one write.
-    EXPECT_EQ(vyntest::WritesOf(SRetSizePath(), [&] { h.san->ToggleErrorWindow(); }), 1);
+    EXPECT_EQ(vyntest::WritesOf(RetSizePath(), [&] { h.san->ToggleErrorWindow(); }), 1);
     EXPECT_FALSE(h.san->ErrorPaneSeparate());
     EXPECT_TRUE(h.san->ErrorPaneShown());
     // The separate window's close box closes the whole pane.
