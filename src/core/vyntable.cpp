@@ -204,30 +204,9 @@ xbase::Status TVynTable::OpenRefusal() const {
     return d_->refused;
 }
 
-namespace {
-
-// The record journal beside folder/file (<base>.RJ$, any letter case) when
-// it holds something: what a writer that died left, for the open to put
-// back; empty otherwise.
-std::string LeftJournal(const std::string& folder, const std::string& file) {
-    const std::string journal =
-        FindFileNoCase(folder, fs::path(file).stem().string() + ".RJ$");
-    std::error_code ec;
-    if (journal.empty() || !fs::is_regular_file(journal, ec) || fs::file_size(journal, ec) == 0 ||
-        ec)
-        return {};
-    return journal;
-}
-
-} // namespace
-
 void TVynTable::NoteOpen(Status s) {
     d_->refused = Done(s) ? Status::Ok : s;
     d_->refusedFile = Done(s) ? std::string() : ClosedFailedFile(d_->area);
-    // An open that could not read or write, with what a writer left in the
-    // journal still there: the journal is what could not be put back.
-    if (s == Status::IoError && d_->refusedFile.empty())
-        d_->refusedFile = LeftJournal(d_->folder, d_->file);
 }
 
 namespace {

@@ -36,8 +36,7 @@ public:
     xbase::Area& Engine();
     xbase::Table& Data();
     // The file whose write or sync failed last (the table's, its memo file,
-    // an index file or its journal), or the one a refused open failed at
-    // (the journal a writer left, when the open could not put it back);
+    // an index file or its journal), or the one a refused open failed at;
     // empty when none is known.
     std::string FailedFile() const;
 

@@ -432,41 +432,6 @@ TEST_F(BudgetTest, AFirstOpenThatCannotWriteNamesTheFileThatFailed) {
     EXPECT_GT(failures, 0);
 }
 
-// A journal a killed writer left beside the work table that the open cannot
-// put back (the table's write refused) fails the open naming the journal and
-// the reason; the next open puts it back.
-TEST_F(BudgetTest, AJournalThatCannotBePutBackIsNamed) {
-    ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
-    const std::vector<double> before = Costs();
-    b.Close();
-    // The folder as a kill leaves it in a held run that stored an amount.
-    Files killed;
-    {
-        TVynTable t;
-        ASSERT_TRUE(t.OpenTable(dir.str(), "RKSBY.DBF", "CDX"));
-        ASSERT_TRUE(t.Hold());
-        ASSERT_TRUE(t.Go(3));
-        ASSERT_TRUE(xbase::Done(t.Data().PutDouble("F_COST", 777)) &&
-                    xbase::Done(t.Data().Commit()));
-        killed = ReadFolder(dir.path());
-        ASSERT_TRUE(t.Release());
-    }
-    ASSERT_FALSE(killed["RKSBY.RJ$"].empty());
-    PutFolder(dir.path(), killed);
-    TBudget::OpenResult r;
-    {
-        FailedWriteFor refuse("RKSBY.DBF", 1);
-        r = b.Open(dir.path(), "RPTB09", seeds.path());
-        EXPECT_TRUE(refuse.Refused());
-    }
-    EXPECT_EQ(r, TBudget::OpenResult::Failed);
-    EXPECT_EQ(b.FailureText(), PathText(dir.path() / "RKSBY.RJ$") + "\r" +
-                                   xbase::StatusText(xbase::Status::IoError));
-    b.Close();
-    ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
-    EXPECT_EQ(Costs(), before);
-}
-
 // A work table beside the index an earlier version's cut left unwritten
 // opens with its amounts, the index made again; beside a damaged index the
 // open fails and says which file and why.
