@@ -24,6 +24,7 @@
 #include <fstream>
 
 #include "calc/vqmacro.h"
+#include "core/vyntable.h"
 #include "fakesubwin.h"
 #include "panellayer/chamjo.h"
 #include "panellayer/codeentry.h"
@@ -97,6 +98,13 @@ protected:
         if (TFM_SResult* r = TFM_SResult::Open()) delete r;
         MacroEngine().ClearVariables();
     }
+    // A detail line's memo with an error calculated: the error pane shows.
+    void ShowErrors(Host& h) {
+        h.san->LoadMemo(TblHCode1, &s.p, ClassH, s.line30);
+        h.Enter();
+        h.Memo()->setPlainText(QStringLiteral("LA = 1\nMA = ("));
+        h.san->CalcMemo();
+    }
     santest::SanProject s;
     ScriptedMessages msgs;
 };
@@ -162,8 +170,10 @@ TEST_F(SanPanelTest, WritingAndLeaving) {
         {QString::fromUtf16(u"\n😀 = 2"), MsgButton::Yes, false, "MA = 5", false,
          "2번째 줄에 저장할 수 없는 문자가 있습니다."},
         {QStringLiteral("\nY = 3"), MsgButton::No, false, "MA = 5", true, "저장하시겠습니까?"},
+        // told with the table and why
         {QStringLiteral("   \n\n"), MsgButton::Yes, true, "MA = 5", false,
-         "산출근거를 저장할 수 없습니다."},
+         "산출근거를 저장할 수 없습니다.\r" +
+             TableFaultText(s.p.Table(TblHCode2), xbase::Status::NotOpen)},
         {QStringLiteral("\nLA = 2   "), MsgButton::Yes, false, "MA = 5\r\nLA = 2", true,
          "저장하시겠습니까?"},
     };
@@ -262,10 +272,7 @@ TEST_F(SanPanelTest, APlaceTheFileDoesNotTakeIsToldOnce) {
     std::filesystem::create_directories(RetSizePath() / "x");
     const std::string told = "창 위치 화일을 저장할 수 없습니다.\r" + PathText(RetSizePath());
     Host h;
-    h.san->LoadMemo(TblHCode1, &s.p, ClassH, s.line30);
-    h.Enter();
-    h.Memo()->setPlainText(QStringLiteral("LA = 1\nMA = ("));
-    h.san->CalcMemo();
+    ShowErrors(h);
     ASSERT_TRUE(h.san->ErrorPaneShown());
     h.san->ToggleErrorWindow();
     ASSERT_TRUE(h.san->ErrorPaneSeparate());
@@ -289,10 +296,7 @@ TEST_F(SanPanelTest, APlaceTheFileDoesNotTakeIsToldOnce) {
 
 TEST_F(SanPanelTest, ErrorPaneDockedSeparatedDocked) {
     Host h;
-    h.san->LoadMemo(TblHCode1, &s.p, ClassH, s.line30);
-    h.Enter();
-    h.Memo()->setPlainText(QStringLiteral("LA = 1\nMA = ("));
-    h.san->CalcMemo();
+    ShowErrors(h);
     ASSERT_TRUE(h.san->ErrorPaneShown());
     EXPECT_FALSE(h.san->ErrorPaneSeparate());
     ASSERT_GE(h.san->XC_Lst_Err()->count(), 1);
