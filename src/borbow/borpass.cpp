@@ -1241,7 +1241,7 @@ std::string PlaceResultTable(const BorRunContext& run, TProjInfo& project) {
         fs::rename(from, to, ec);
         if (!ec) continue;
         fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-        if (ec) return fault(to, ec.value());
+        if (ec) return set.AsPlaced(fault(to, ec.value())); // named where it is to stand
     }
     if (!set.Place()) return fault(set.FailedPath(), set.Error());
     return {};

@@ -6,6 +6,7 @@
 #include "platform/savetarget.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace vyn {
 
@@ -131,7 +132,9 @@ MunjaOptions LoadMunjaOptions(const std::filesystem::path& file) {
         ini.WriteInteger(kSection, "XCODE", 0);
         ini.WriteInteger(kSection, "YCODE", 0);
         ini.WriteBool(kSection, "EXPAND", true);
-        save.Commit();
+        // Defaults laid down at a first use: one the file does not take
+        // loses nothing of the user's, and the next use lays them down again.
+        std::ignore = save.Commit();
         return o;
     }
     o.group = std::clamp(ini.ReadInteger(kSection, "Group", 0), 0, MunjaGroupCount - 1);

@@ -12,6 +12,7 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "xbase/area.h"
 
 namespace vyn {
@@ -376,7 +377,11 @@ bool WriteSysProjCodes(const std::array<std::string, ProjSlotCount>& codes) {
     } catch (...) {
         ok = false;
     }
-    if (!ok) ShowMessage(MsgKind::Error, "SYSPROJ.INI에 WRITE할 수 없습니다.");
+    if (!ok) {
+        const fs::path file(SysProjIniPath());
+        ShowMessage(MsgKind::Error, "SYSPROJ.INI에 WRITE할 수 없습니다.\r" + PathText(file) + "\r" +
+                                        FileWriteReason(file));
+    }
     return ok;
 }
 

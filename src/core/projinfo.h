@@ -145,7 +145,8 @@ bool SetProject(int slot, const std::string& code);
 // The file in the work folder.
 std::string SysProjIniPath();
 // Writes OpenProjectCount and the codes of slots 1..7 (empty above the
-// count). False after the message "SYSPROJ.INI에 WRITE할 수 없습니다.".
+// count). False after the message "SYSPROJ.INI에 WRITE할 수 없습니다.", a
+// line break, the file's path and why it could not be written.
 bool WriteSysProjIni();
 // The same with the given codes for slots 1..OpenProjectCount (the main
 // window writes the codes its project buttons know).

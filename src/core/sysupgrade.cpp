@@ -603,6 +603,15 @@ TableSetReplacement::~TableSetReplacement() {
     LetGoReplaceLock(lock_, folder_, stem_);
 }
 
+std::string TableSetReplacement::AsPlaced(std::string text) const {
+    if (staging_.empty()) return text;
+    const std::string made = PathText(staging_), placed = PathText(folder_);
+    for (size_t at = text.find(made); at != std::string::npos;
+         at = text.find(made, at + placed.size()))
+        text.replace(at, made.size(), placed);
+    return text;
+}
+
 bool TableSetReplacement::Fail(int error, const fs::path& file) {
     error_ = error;
     failedPath_ = file;
@@ -1033,33 +1042,42 @@ namespace {
 
 // One system table of the pack and reindex: a tag is built in a new index
 // file (the old one, which may be damaged, is deleted once the table is held
-// alone), other tables are packed.
-bool PackOrReindex(const fs::path& programDir, const std::string& root, const std::string& stored,
-                   const char* tag, const char* key, const SystemTableLookup& lookup) {
+// alone), other tables are packed. Empty when done; otherwise the file that
+// failed (`named` when the table is missing) and the reason.
+std::string PackOrReindex(const fs::path& programDir, const std::string& root,
+                          const std::string& stored, const std::string& named, const char* tag,
+                          const char* key, const SystemTableLookup& lookup) {
+    const std::string missing = named + "\r" + xbase::StatusText(xbase::Status::NotFound);
     std::string rel = stored.substr(1);
     std::string folder = root;
     size_t sep = rel.find('\\');
     if (sep != std::string::npos) {
         PathResult sub = JoinPath(programDir, rel.substr(0, sep));
-        if (!sub || !sub.exists) return false;
+        if (!sub || !sub.exists) return missing;
         folder = sub.path.string();
         rel = rel.substr(sep + 1);
     }
     std::string file = FindFileNoCase(folder, rel);
-    if (file.empty()) return false;
+    if (file.empty()) return missing;
     const std::string name = fs::path(file).filename().string();
     TVynTable local;
     TVynTable* table = lookup ? lookup(stored) : nullptr;
     if (!table) {
         table = &local;
-        if (!local.SetDatabaseName(folder) || !local.SetTableName(name)) return false;
+        if (!local.SetDatabaseName(folder) || !local.SetTableName(name))
+            return PathText(fs::path(file)) + "\r" + xbase::StatusText(xbase::Status::BadArgument);
     }
+    bool done = false;
     try {
-        if (!tag) return table->Pack();
-        return table->RebuildTag(tag, key, fs::path(name).stem().string() + ".CDX");
+        done = tag ? table->RebuildTag(tag, key, fs::path(name).stem().string() + ".CDX")
+                   : table->Pack();
     } catch (...) {
-        return false;
+        done = false;
     }
+    if (done) return {};
+    if (!table->WorkFault().empty()) return table->WorkFault();
+    if (!table->WorkRefusal().empty()) return table->WorkRefusal();
+    return PathText(fs::path(file)) + "\r" + xbase::StatusText(xbase::Status::IoError);
 }
 
 } // namespace
@@ -1089,14 +1107,17 @@ bool PackReindexSystemTables(const fs::path& programDir, const SystemTableLookup
         {"\\SYSCOM\\CMPYRELA.DBF", nullptr, nullptr},
     };
     ProgressStart(static_cast<int>(std::size(works)) + 1, "Pack/Reindex");
-    // A table that fails is named at the end; the others are still done.
+    // A table that fails is named at the end with the reason; the others
+    // are still done.
     std::string failed;
     const std::string root = programDir.string();
     for (const Work& w : works) {
         std::string stored = w.path;
         const std::string named = PathText(programDir) + stored;
         ProgressStep(1, named + "를 Pack/Reindex합니다.");
-        if (!PackOrReindex(programDir, root, stored, w.tag, w.key, lookup)) failed += named + "\r";
+        if (std::string fault = PackOrReindex(programDir, root, stored, named, w.tag, w.key, lookup);
+            !fault.empty())
+            failed += fault + "\r";
     }
     // The facility-code catalogue's indexes are rebuilt when next opened.
     PathResult sub = JoinPath(programDir, "SYSCOM");

@@ -130,6 +130,9 @@ public:
     int Error() const { return error_; }
     const std::filesystem::path& FailedPath() const { return failedPath_; }
     bool SourceFailed() const { return sourceFailed_; }
+    // `text`, a message about files written in the private folder, naming
+    // them where they are to stand (the folder given) instead.
+    std::string AsPlaced(std::string text) const;
 
 private:
     bool Fail(int error, const std::filesystem::path& file);
@@ -199,8 +202,9 @@ using SystemTableLookup = std::function<TVynTable*(const std::string& messagePat
 // the facility-code catalogue are deleted (they are rebuilt when next
 // opened). Tables held open by the program must be named by `lookup`, or
 // they cannot be had alone. A table that fails does not stop the others: at
-// the end one error box lists the failed tables above "Pack/ReIndex중에
-// 오류가  발생했습니다."; false then.
+// the end one error box lists each failed table (the file that failed, a
+// line break and the reason, a missing table by its path as messages show
+// it) above "Pack/ReIndex중에 오류가  발생했습니다."; false then.
 bool PackReindexSystemTables(const std::filesystem::path& programDir,
                              const SystemTableLookup& lookup = {});
 

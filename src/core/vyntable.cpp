@@ -89,6 +89,7 @@ struct TVynTable::Impl {
     xbase::Status refused = xbase::Status::Ok; // the last open's failure
     std::string refusedFile; // the file the last open's failure came from, if known
     std::string workFault;                     // see WorkFault
+    std::string workRefusal;                   // see WorkRefusal
 };
 
 TVynTable::TVynTable() : d_(std::make_unique<Impl>()) {}
@@ -396,8 +397,13 @@ const std::string& TVynTable::WorkFault() const {
     return d_->workFault;
 }
 
+const std::string& TVynTable::WorkRefusal() const {
+    return d_->workRefusal;
+}
+
 bool TVynTable::ExclusiveWork(bool production, const std::function<Status(xbase::Area&)>& work) {
     d_->workFault.clear();
+    d_->workRefusal.clear();
     bool wasOpen = Active();
     int order = IndexOrd();
     const int held = d_->held;
@@ -431,8 +437,9 @@ bool TVynTable::ExclusiveWork(bool production, const std::function<Status(xbase:
     d_->exclusive = true;
     Status s = OpenArea(d_->area, folder, file, kind, true, d_->scratch, production);
     if (!Done(s)) {
+        d_->workRefusal = RefusalText(folder, file, kInUseAlone, s);
         if (s != Status::NotFound && s != Status::BadArgument)
-            ShowRefusal(folder, file, kInUseAlone, s);
+            ShowMessage(MsgKind::Error, d_->workRefusal);
         restore();
         return false;
     }

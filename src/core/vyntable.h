@@ -90,6 +90,11 @@ public:
     // once the table was closed or had alone; empty when it was done, or
     // refused because another user has the table.
     const std::string& WorkFault() const;
+    // After such work answered false because the table could not be had
+    // alone (another user has it, or it cannot be opened): the table's path
+    // and why, as the message said it (a missing table is not told there);
+    // empty otherwise.
+    const std::string& WorkRefusal() const;
     // Builds the tag anew in indexFile (empty: the production index) and packs.
     bool RebuildTag(const std::string& tag, const std::string& keyExpr,
                     const std::string& indexFile);

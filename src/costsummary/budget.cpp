@@ -38,10 +38,6 @@ std::string Upper(std::string s) {
     return s;
 }
 
-fs::path IniPath(const fs::path& folder, const std::string& workName) {
-    return folder / (workName + ".INI");
-}
-
 // Puts a table's records back where they were when it goes.
 class RecordKeeper {
 public:
@@ -130,10 +126,14 @@ std::string BudgetRateText(double rate) {
     return RateText(rate);
 }
 
+fs::path BudgetInfoPath(const fs::path& folder, const std::string& workName) {
+    return folder / (workName + ".INI");
+}
+
 bool ReadBudgetInfo(const fs::path& folder, const std::string& workName, BudgetInfo& info) {
     info = {};
     std::error_code ec;
-    const fs::path path = IniPath(folder, workName);
+    const fs::path path = BudgetInfoPath(folder, workName);
     if (!fs::exists(path, ec)) {
         info.title1 = "공사정보를 입력하십시오!";
         return false;
@@ -152,7 +152,7 @@ bool ReadBudgetInfo(const fs::path& folder, const std::string& workName, BudgetI
 }
 
 bool WriteBudgetInfo(const fs::path& folder, const std::string& workName, const BudgetInfo& info) {
-    TIniFile ini(IniPath(folder, workName));
+    TIniFile ini(BudgetInfoPath(folder, workName));
     TIniSave save(ini);
     return ini.WriteString(kSection, "공사명1", info.title1) &&
            ini.WriteString(kSection, "공사명2", info.title2) &&
@@ -165,7 +165,7 @@ bool WriteBudgetInfo(const fs::path& folder, const std::string& workName, const 
 
 bool WriteBudgetScope(const fs::path& folder, const std::string& workName,
                       const std::string& scope) {
-    TIniFile ini(IniPath(folder, workName));
+    TIniFile ini(BudgetInfoPath(folder, workName));
     return ini.WriteString(kSection, "ReportScope", scope);
 }
 
@@ -329,7 +329,11 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
                            FileWriteReason(set.FailedPath(), set.Error());
                 return OpenResult::Failed;
             }
-            if (!MakeSeededTable(set.Staging().string())) return OpenResult::Failed;
+            if (!MakeSeededTable(set.Staging().string())) {
+                // Named where the table is put, not in the private folder.
+                failure_ = set.AsPlaced(failure_);
+                return OpenResult::Failed;
+            }
             if (!set.Place()) {
                 failure_ = PathText(set.FailedPath()) + "\r" +
                            FileWriteReason(set.FailedPath(), set.Error());
@@ -415,9 +419,7 @@ bool TBudget::CopySeedLines(TVynTable& work, bool emptyFirst) {
 }
 
 bool TBudget::MakeSeededTable(const std::string& dir) {
-    // Each failure names the file it came from and the reason, by its name
-    // in the folder the table is put in (the private folder it is made in
-    // goes with the failure).
+    // Each failure names the file it came from and the reason.
     const std::string file = work_ + ".DBF";
     std::string fault;
     TVynTable t;
@@ -441,8 +443,6 @@ bool TBudget::MakeSeededTable(const std::string& dir) {
     }
     t.Close();
     if (fault.empty()) return true;
-    const std::string made = PathText(fs::path(dir));
-    if (fault.starts_with(made)) fault = PathText(folder_) + fault.substr(made.size());
     failure_ = fault;
     return false;
 }

@@ -46,6 +46,9 @@ struct BudgetInfo {
     std::string reviewer2;      // 검토자2
     std::string scope = "T";    // ReportScope (the KEPCO form's applied-code scope)
 };
+// The file in the folder of the work table named workName.
+std::filesystem::path BudgetInfoPath(const std::filesystem::path& folder,
+                                     const std::string& workName);
 // Reads the file; false when there is none, `info` then holds the blank
 // form ("공사정보를 입력하십시오!", rate 0). A rate that is no number reads 100.
 bool ReadBudgetInfo(const std::filesystem::path& folder, const std::string& workName,

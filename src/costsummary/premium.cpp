@@ -131,15 +131,12 @@ bool SetNotPlaced(const TableSetReplacement& set) {
 }
 
 // The rate lines of the bill's lines, every percentage 100, written into
-// the empty table RBOQINF1 in `folder`, which is closed; false after saying
-// which file failed and why.
-bool FillRateLines(TProjInfo& project, const std::string& folder) {
+// the empty table RBOQINF1 in `folder`, which is closed; empty when written,
+// otherwise the file that failed and why.
+std::string FillRateLines(TProjInfo& project, const std::string& folder) {
     TVynTable t;
     t.SetExclusive(true);
-    if (!t.OpenTable(folder, "RBOQINF1.DBF", "CDX")) {
-        ShowMessage(MsgKind::Error, TableFaultText(t, t.OpenRefusal()), "오류");
-        return false;
-    }
+    if (!t.OpenTable(folder, "RBOQINF1.DBF", "CDX")) return TableFaultText(t, t.OpenRefusal());
     TVynTable& src = project.Table(TblNCode1);
     const uint32_t keep = src.Active() ? src.RecNo() : 0;
     xbase::Table& d = t.Data();
@@ -161,25 +158,28 @@ bool FillRateLines(TProjInfo& project, const std::string& folder) {
     if (!xbase::Done(failed)) d.Discard();
     // The close writes out and syncs what the table and its index hold.
     if (const xbase::Status closed = t.Engine().Close(); xbase::Done(failed)) failed = closed;
-    if (xbase::Done(failed)) return true;
-    ShowMessage(MsgKind::Error, TableFaultText(t, failed), "오류");
-    return false;
+    if (xbase::Done(failed)) return {};
+    return TableFaultText(t, failed);
 }
 
 } // namespace
 
 bool BuildRateLines(TProjInfo& project, const fs::path& folder) {
     // Built aside and put in place of the old rate lines whole: a failure or
-    // a cut leaves the old lines or the new.
+    // a cut leaves the old lines or the new. A failure names the file where
+    // it was to stand.
     TableSetReplacement set(folder, "RBOQINF1");
     if (set.Staging().empty()) return SetNotPlaced(set);
     std::string why;
     if (!CreateTableFromDef(set.Staging().string(), "RBOQINF1", FoxDriver, RateLinesDefinition(),
                             true, &why)) {
-        ShowMessage(MsgKind::Error, why, "오류");
+        ShowMessage(MsgKind::Error, set.AsPlaced(why), "오류");
         return false;
     }
-    if (!FillRateLines(project, set.Staging().string())) return false;
+    if (std::string fault = FillRateLines(project, set.Staging().string()); !fault.empty()) {
+        ShowMessage(MsgKind::Error, set.AsPlaced(fault), "오류");
+        return false;
+    }
     return set.Place() || SetNotPlaced(set);
 }
 

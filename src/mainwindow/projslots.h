@@ -25,7 +25,7 @@ bool EditProjectSlot(const std::string& oldCode, const std::string& newCode, cha
 bool CheckTreeProject(const std::string& code);
 
 // Writes SlotCodes and OpenProjectCount to SYSPROJ.INI [SYSPROJ]; false after
-// the message "SYSPROJ.INI에 WRITE할 수 없습니다.".
+// the message "SYSPROJ.INI에 WRITE할 수 없습니다." with the file and why.
 bool SaveSlotIni();
 // Re-reads SlotCodes from SYSPROJ.INI X_CODE1..X_CODE7 (what a failed open
 // left out is gone).

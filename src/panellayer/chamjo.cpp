@@ -44,9 +44,7 @@ bool WriteWindowGeometry(const std::string& section, const TWindowGeometry& g) {
     ok = ini.WriteInteger(section, "TOP", g.top) && ok;
     ok = ini.WriteInteger(section, "HEIGHT", g.height) && ok;
     ok = ini.WriteInteger(section, "WIDTH", g.width) && ok;
-    if (ok && save.Commit()) return true;
-    ShowMessage(MsgKind::Error, FileWriteFailure("창 위치", RetSizePath()));
-    return false;
+    return TellWindowPlaceSave(ok && save.Commit(), RetSizePath());
 }
 
 } // namespace vyn

@@ -22,9 +22,12 @@ inline constexpr const char* kMacroRefFile = "MacroRef.Dbf";
 struct TWindowGeometry {
     int left = 0, top = 0, height = 0, width = 0;
 };
+// The file every window keeps its place in (the work folder's SRetSize.ini).
 std::filesystem::path RetSizePath();
 // Each key missing from the file keeps the value of `current`.
 TWindowGeometry ReadWindowGeometry(const std::string& section, const TWindowGeometry& current);
+// False when the file did not take it (told once a session:
+// TellWindowPlaceSave).
 bool WriteWindowGeometry(const std::string& section, const TWindowGeometry& geometry);
 
 } // namespace vyn

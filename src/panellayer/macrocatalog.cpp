@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "panellayer/chamjo.h"
 #include "platform/filereplace.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
@@ -134,15 +135,9 @@ bool SaveMacroText(const std::string& text) {
     return ReplaceFileContents(p, out);
 }
 
-namespace {
-std::filesystem::path GeometryPath() {
-    return JoinPath(WorkDir(), "SRetSize.ini").path;
-}
-} // namespace
-
 MacroGeometry ReadMacroGeometry() {
     MacroGeometry g;
-    TIniFile ini(GeometryPath());
+    TIniFile ini(RetSizePath());
     g.oneWidth = ini.ReadInteger("MACONESIZE", "WIDTH", g.oneWidth);
     g.oneHeight = ini.ReadInteger("MACONESIZE", "HEIGHT", g.oneHeight);
     g.twoWidth = ini.ReadInteger("MACTWOSIZE", "WIDTH", g.twoWidth);
@@ -153,7 +148,7 @@ MacroGeometry ReadMacroGeometry() {
 }
 
 bool WriteMacroGeometry(const MacroGeometry& g) {
-    TIniFile ini(GeometryPath());
+    TIniFile ini(RetSizePath());
     TIniSave save(ini);
     bool ok = ini.WriteInteger("MACONESIZE", "WIDTH", g.oneWidth);
     ok = ini.WriteInteger("MACONESIZE", "HEIGHT", g.oneHeight) && ok;
@@ -161,9 +156,7 @@ bool WriteMacroGeometry(const MacroGeometry& g) {
     ok = ini.WriteInteger("MACTWOSIZE", "HEIGHT", g.twoHeight) && ok;
     ok = ini.WriteInteger("MACLEFT", "LEFT", g.left) && ok;
     ok = ini.WriteInteger("MACTOP", "TOP", g.top) && ok;
-    if (ok && save.Commit()) return true;
-    ShowMessage(MsgKind::Error, FileWriteFailure("창 위치", GeometryPath()));
-    return false;
+    return TellWindowPlaceSave(ok && save.Commit(), RetSizePath());
 }
 
 } // namespace vyn

@@ -62,6 +62,8 @@ struct MacroGeometry {
     int left = 232, top = 66;
 };
 MacroGeometry ReadMacroGeometry();
+// False when the file did not take it (told once a session:
+// TellWindowPlaceSave).
 bool WriteMacroGeometry(const MacroGeometry& g);
 
 } // namespace vyn

@@ -79,7 +79,7 @@ public:
     // whether that write succeeded (true when nothing changed); CancelUpdate
     // drops the writes held since BeginUpdate (the file is read again).
     void BeginUpdate();
-    bool EndUpdate();
+    [[nodiscard]] bool EndUpdate();
     void CancelUpdate();
     // The file's text as the next write would make it.
     std::string Text() const;
@@ -114,7 +114,7 @@ public:
     }
     TIniSave(const TIniSave&) = delete;
     TIniSave& operator=(const TIniSave&) = delete;
-    bool Commit() {
+    [[nodiscard]] bool Commit() {
         done_ = true;
         return ini_.EndUpdate();
     }

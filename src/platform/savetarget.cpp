@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -178,6 +179,15 @@ std::string_view WithoutTrailingDots(std::string_view name) {
 }
 
 } // namespace
+
+bool TellWindowPlaceSave(bool saved, const std::filesystem::path& file) {
+    if (saved) return true;
+    // A window closed again and again must not ask the user each time.
+    static std::set<std::filesystem::path> told;
+    if (told.insert(file.lexically_normal()).second)
+        ShowMessage(MsgKind::Error, FileWriteFailure("창 위치", file));
+    return false;
+}
 
 std::filesystem::path WithExtension(const std::filesystem::path& file, std::string_view extension) {
     if (extension.empty() || !file.has_filename()) return file;

@@ -41,6 +41,13 @@ std::string FileReadReason(int error);
 std::string FileWriteFailure(const std::string& kind, const std::filesystem::path& file);
 std::string FileWriteFailure(const std::string& kind, const std::filesystem::path& file, int error);
 
+// The answer of a save of a window's place (its place and size, its
+// columns, a tree's open nodes), made as the window closes or moves on: one
+// that failed is told (FileWriteFailure "창 위치" with the file and the
+// reason) once a session for each file, and never stops the window.
+// Answers `saved`.
+bool TellWindowPlaceSave(bool saved, const std::filesystem::path& file);
+
 // `file` with `extension` (".pdf") added unless its name already ends in it,
 // in any case of its letters ("보고서.PDF" is kept, "보고서" and "보고서.v2"
 // are not); blanks and dots at the end of the name are dropped before it

@@ -42,9 +42,10 @@ bool StoreUserBookPrice(TVynTable& prices, const std::string& column, const std:
         if (s == xbase::Status::Overflow) ShowBadInput(Trim(text), true);
         return false;
     }
-    if (xbase::Done(u.Commit())) return true;
+    const xbase::Status c = u.Commit();
+    if (xbase::Done(c)) return true;
     u.Discard();
-    ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.");
+    ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.\r" + TableFaultText(prices, c));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "projects/projarchive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -390,8 +391,15 @@ bool DelcProj(const fs::path& dir, int kinds) {
         if (!(kinds & kind)) continue;
         for (const char* name : tables) {
             TVynTable t;
-            if (!t.OpenTable(dir.string(), name, "CDX") || !t.Zap()) {
-                ShowMessage(MsgKind::Error, std::string("자료를 삭제할 수 없습니다: ") + name);
+            const bool opened = t.OpenTable(dir.string(), name, "CDX");
+            if (!opened || !t.Zap()) {
+                // The file and why: the open's refusal, the table another user
+                // has, or the zap that failed.
+                const std::string why = !opened              ? TableFaultText(t, t.OpenRefusal())
+                                        : !t.WorkFault().empty() ? t.WorkFault()
+                                                                 : t.WorkRefusal();
+                ShowMessage(MsgKind::Error,
+                            std::string("자료를 삭제할 수 없습니다: ") + name + "\r" + why);
                 return false;
             }
             t.Close();
@@ -429,8 +437,16 @@ std::vector<TrashEntry> ReadTrashEntries() {
 
 bool DeleteTrashEntry(const std::string& code) {
     std::error_code ec;
-    if (!ProjectCodeFault(code).empty() || !fs::remove(TrashEntryPath(code), ec)) {
-        ShowMessage(MsgKind::Error, "화일을 삭제할 수 없습니다.", "삭제오류");
+    if (const std::string fault = ProjectCodeFault(code); !fault.empty()) {
+        ShowMessage(MsgKind::Error, "화일을 삭제할 수 없습니다.\r" + fault, "삭제오류");
+        return false;
+    }
+    const fs::path entry = TrashEntryPath(code);
+    if (!fs::remove(entry, ec)) {
+        ShowMessage(MsgKind::Error,
+                    "화일을 삭제할 수 없습니다.\r" + PathText(entry) + "\r" +
+                        FileWriteReason(entry, ec ? ec.value() : ENOENT),
+                    "삭제오류");
         return false;
     }
     return true;

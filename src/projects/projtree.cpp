@@ -11,10 +11,12 @@
 #include "core/variant.h"
 #include "core/vyntable.h"
 #include "core/wholerun.h"
+#include "panellayer/chamjo.h"
 #include "platform/cp949.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "xbase/status.h"
 #include "xbase/table.h"
 
@@ -469,9 +471,6 @@ namespace {
 std::filesystem::path NodeIniPath() {
     return WorkDir() / "ProjNode.ini";
 }
-std::filesystem::path SizeIniPath() {
-    return WorkDir() / "SRetSize.ini";
-}
 } // namespace
 
 NodeState ReadNodeState() {
@@ -486,33 +485,33 @@ NodeState ReadNodeState() {
     return s;
 }
 
-void WriteNodeState(const NodeState& state) {
+bool WriteNodeState(const NodeState& state) {
     TIniFile ini(NodeIniPath());
     TIniSave save(ini);
-    ini.EraseSection("NodeInfo");
+    bool ok = ini.EraseSection("NodeInfo");
     for (const auto& [key, value] : state.expanded)
-        ini.WriteBool("NodeInfo", key, value);
-    ini.WriteString("NodeInfo", "CurNode", state.current);
-    save.Commit();
+        ok = ini.WriteBool("NodeInfo", key, value) && ok;
+    ok = ini.WriteString("NodeInfo", "CurNode", state.current) && ok;
+    return TellWindowPlaceSave(ok && save.Commit(), NodeIniPath());
 }
 
 ManagerGeometry ReadManagerGeometry(const ManagerGeometry& d) {
-    TIniFile ini(SizeIniPath());
+    TIniFile ini(RetSizePath());
     return {ini.ReadInteger("SYSPROJ", "LEFT", d.left), ini.ReadInteger("SYSPROJ", "TOP", d.top),
             ini.ReadInteger("SYSPROJ", "HEIGHT", d.height),
             ini.ReadInteger("SYSPROJ", "WIDTH", d.width),
             ini.ReadInteger("SYSPROJ", "SEBU", d.sebu)};
 }
 
-void WriteManagerGeometry(const ManagerGeometry& g) {
-    TIniFile ini(SizeIniPath());
+bool WriteManagerGeometry(const ManagerGeometry& g) {
+    TIniFile ini(RetSizePath());
     TIniSave save(ini);
-    ini.WriteInteger("SYSPROJ", "LEFT", g.left);
-    ini.WriteInteger("SYSPROJ", "TOP", g.top);
-    ini.WriteInteger("SYSPROJ", "HEIGHT", g.height);
-    ini.WriteInteger("SYSPROJ", "WIDTH", g.width);
-    ini.WriteInteger("SYSPROJ", "SEBU", g.sebu);
-    save.Commit();
+    bool ok = ini.WriteInteger("SYSPROJ", "LEFT", g.left);
+    ok = ini.WriteInteger("SYSPROJ", "TOP", g.top) && ok;
+    ok = ini.WriteInteger("SYSPROJ", "HEIGHT", g.height) && ok;
+    ok = ini.WriteInteger("SYSPROJ", "WIDTH", g.width) && ok;
+    ok = ini.WriteInteger("SYSPROJ", "SEBU", g.sebu) && ok;
+    return TellWindowPlaceSave(ok && save.Commit(), RetSizePath());
 }
 
 } // namespace vyn

@@ -156,6 +156,8 @@ private:
 };
 
 // ---- window state files in the work folder ----
+// Each save answers false when its file did not take it (told once a
+// session: TellWindowPlaceSave); the window goes on.
 
 // ProjNode.ini [NodeInfo]: one Boolean per node of levels 0..2 (key: the
 // trimmed caption, true when expanded) and CurNode.
@@ -165,13 +167,13 @@ struct NodeState {
     bool IsExpanded(const std::string& caption) const; // default true
 };
 NodeState ReadNodeState();
-void WriteNodeState(const NodeState& state);
+bool WriteNodeState(const NodeState& state);
 
 // SRetSize.ini [SYSPROJ]: LEFT, TOP, HEIGHT, WIDTH, SEBU.
 struct ManagerGeometry {
     int left = 0, top = 0, height = 0, width = 0, sebu = 0;
 };
 ManagerGeometry ReadManagerGeometry(const ManagerGeometry& defaults);
-void WriteManagerGeometry(const ManagerGeometry& g);
+bool WriteManagerGeometry(const ManagerGeometry& g);
 
 } // namespace vyn

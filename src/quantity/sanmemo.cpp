@@ -20,6 +20,7 @@
 #include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
+#include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/filereplace.h"
 #include "platform/inifile.h"
@@ -145,12 +146,15 @@ MemoWrite WriteSanMemo(SanMemoRow& row, const std::string& text, bool keepTraili
     }
     if (row.project == nullptr || row.recNo == 0) return MemoWrite::Failed;
     TVynTable& t = row.project->Table(row.tableIndex);
-    if (!t.Active() || !t.Go(row.recNo) ||
-        t.Data().WriteMemo("F_MEMO", stored) != xbase::Status::Ok ||
-        t.Data().Commit() != xbase::Status::Ok) {
+    xbase::Status s = t.Active() ? xbase::Status::NoRecord : xbase::Status::NotOpen;
+    if (t.Active() && t.Go(row.recNo)) {
+        s = t.Data().WriteMemo("F_MEMO", stored);
+        if (s == xbase::Status::Ok) s = t.Data().Commit();
+    }
+    if (s != xbase::Status::Ok) {
         // Dropped, or the next move of the table would store it after all.
         if (t.Active()) t.Data().Discard();
-        ShowMessage(MsgKind::Error, "산출근거를 저장할 수 없습니다.");
+        ShowMessage(MsgKind::Error, "산출근거를 저장할 수 없습니다.\r" + TableFaultText(t, s));
         return MemoWrite::Failed;
     }
     return MemoWrite::Ok;

@@ -58,6 +58,7 @@ protected:
     std::string folder;
     std::string old_, new_;
     Files before_;
+    friend void vyntest::TakeRunEnds<WholeRunStops>(WholeRunStops&);
     KeyList keys;
     std::vector<std::string> picks;
     std::vector<AList> buffer;
@@ -89,13 +90,7 @@ protected:
         AddLine(*p, TblECode1, "E001", 10, "M01");
         AddRow(*p, TblMCode, {S("F_CODE", "M01"), S("F_DES", "STEEL")});
         AddRow(*p, TblMCode, {S("F_CODE", "M02"), S("F_DES", "CEMENT")});
-        old_ = Dump();
-        before_ = Folder();
-        ASSERT_TRUE(Go());
-        new_ = Dump();
-        ASSERT_NE(new_, old_);
-        Put(before_);
-        ASSERT_TRUE(Open());
+        TakeRunEnds(*this);
     }
     void TearDown() override {
         DragInfo = {};

@@ -4,6 +4,7 @@
 
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "support/testutil.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,10 @@ TEST_F(ErrListTest, LumpSumFileWrittenOrReported) {
     std::filesystem::remove(file);
     std::filesystem::create_directories(file / "x");
     EXPECT_FALSE(WriteLumpSumFile({"H1 10"}));
-    EXPECT_EQ(msgs.texts(), std::vector<std::string>{"CalcBorList.Txt를 저장할 수 없습니다."});
+    EXPECT_EQ(msgs.texts(), std::vector<std::string>{"CalcBorList.Txt를 저장할 수 없습니다.\r" +
+                                                     PathText(file) + "\r" +
+                                                     FileWriteReason(file)});
+    EXPECT_NE(FileWriteReason(file), "");
 }
 
 // A run's error list that cannot be written is told with its file: the

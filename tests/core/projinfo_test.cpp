@@ -19,6 +19,7 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "support/fulldisk.h"
 #include "support/testutil.h"
 #include "xbase/fileio.h"
@@ -392,7 +393,10 @@ TEST_F(SlotTest, WriteSysProjIniFailureIsReported) {
     OpenProjectCount = 0;
     EXPECT_FALSE(WriteSysProjIni());
     ASSERT_EQ(msgs.texts().size(), 1u);
-    EXPECT_EQ(msgs.texts()[0], "SYSPROJ.INI에 WRITE할 수 없습니다.");
+    const fs::path ini(SysProjIniPath());
+    EXPECT_EQ(msgs.texts()[0], "SYSPROJ.INI에 WRITE할 수 없습니다.\r" + PathText(ini) + "\r" +
+                                   FileWriteReason(ini));
+    EXPECT_NE(FileWriteReason(ini), "");
     EXPECT_EQ(msgs.shown()[0].kind, MsgKind::Error);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "support/filerecorder.h"
+#include "support/fulldisk.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/fileio.h"
@@ -273,12 +274,45 @@ TEST(SysUpgradeTest, PackReindexSystemTables) {
     EXPECT_FALSE(PackReindexSystemTables(home.path()));
     EXPECT_EQ(messages.texts(),
               std::vector<std::string>{PathText(home.path()) + "\\SYSCOM\\MPSUNIA.DBF\r" +
+                                       xbase::StatusText(xbase::Status::NotFound) + "\r" +
                                        "Pack/ReIndex중에 오류가  발생했습니다."});
     ASSERT_TRUE(tree.OpenTable(root, "SYSTREE.DBF", "CDX"));
     EXPECT_TRUE(tree.SetOrder(1));
     EXPECT_EQ(tree.Data().PhysicalCount(), 3u);
     ASSERT_TRUE(rela.OpenTable(syscom.string(), "CmpyRela.DBF", "CDX"));
     EXPECT_EQ(rela.Data().PhysicalCount(), 0u);
+    rela.Close();
+    tree.Close();
+
+    // A table whose pack or rebuilt index the disk refuses is named with the
+    // file that failed and the reason, and so is one another user holds.
+    const std::string io = xbase::StatusText(xbase::Status::IoError);
+    struct Refused {
+        const char* suffix;
+        fs::path failed;
+    } refusals[] = {{"MPSINFO.DBF", home.path() / "MPSINFO.DBF"},
+                    {"SYSTREE.CDX", home.path() / "SYSTREE.CDX"}};
+    for (const Refused& r : refusals) {
+        SCOPED_TRACE(r.suffix);
+        bool told = false;
+        {
+            vyntest::FailedSyncFor fail(r.suffix, 1);
+            EXPECT_FALSE(PackReindexSystemTables(home.path()));
+            told = fail.Syncs() > 0;
+        }
+        EXPECT_TRUE(told);
+        ASSERT_FALSE(messages.texts().empty());
+        const std::string said = messages.texts().back();
+        EXPECT_NE(said.find(PathText(r.failed) + "\r" + io + "\r"), std::string::npos) << said;
+    }
+    TVynTable other;
+    ASSERT_TRUE(other.OpenTable(root, "MPSINFO.DBF", "CDX"));
+    EXPECT_FALSE(PackReindexSystemTables(home.path()));
+    ASSERT_FALSE(messages.texts().empty());
+    EXPECT_NE(messages.texts().back().find(PathText(home.path() / "MPSINFO.DBF") + "\r" +
+                                           "다른 사용자가 단독으로 사용하고 있습니다.\r"),
+              std::string::npos)
+        << messages.texts().back();
 }
 
 // Widens LdbCost in the folder and cuts the rebuild short at the stage (as a

@@ -44,6 +44,7 @@ protected:
     bool deleted = false;
     std::string old_, new_;
     Files before_;
+    friend void vyntest::TakeRunEnds<JibWholeRun>(JibWholeRun&);
 
     void SetUp() override {
         deleted = xbase::EngineSettings().deleted;
@@ -75,13 +76,7 @@ protected:
                             T("F_DES", "KEEP" + std::to_string(seq)), T("F_TUNIT", "J")});
         // The take-out finds an application to take out.
         if (GetParam() == Kind::TakeOut) ASSERT_TRUE(Apply());
-        old_ = Dump();
-        before_ = Folder();
-        ASSERT_TRUE(Go());
-        new_ = Dump();
-        ASSERT_NE(new_, old_);
-        Put(before_);
-        ASSERT_TRUE(Open());
+        TakeRunEnds(*this);
     }
     void TearDown() override {
         xbase::SetWriteStepHook(nullptr);

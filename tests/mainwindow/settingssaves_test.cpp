@@ -31,7 +31,7 @@ enum class Told {
     Itself,   // the save: the file and why
     ByCaller, // the save answers false; its window tells
     Quietly,  // nothing of the user's is lost (defaults laid down at a first use)
-    Elsewhere // saves of the project manager's own, tested with it
+    Once      // a window's place: the save, once a session for each file
 };
 
 struct SettingsSave {
@@ -82,26 +82,24 @@ std::vector<SettingsSave> SettingsSaves() {
          [] { return CreateSysProjIni(); }, Told::Quietly},
         {"project tree nodes", work("ProjNode.ini"),
          [] {
-             WriteNodeState({{{"A", true}, {"B", false}, {"C", true}}, "B"});
-             return true;
+             return WriteNodeState({{{"A", true}, {"B", false}, {"C", true}}, "B"});
          },
-         Told::Elsewhere},
+         Told::Once},
         {"project manager's place", work("SRetSize.ini"),
          [] {
-             WriteManagerGeometry({1, 2, 3, 4, 5});
-             return true;
+             return WriteManagerGeometry({1, 2, 3, 4, 5});
          },
-         Told::Elsewhere},
+         Told::Once},
         {"macro window's place", work("SRetSize.ini"),
          [] {
              return WriteMacroGeometry({1, 2, 3, 4, 5, 6});
          },
-         Told::Itself},
+         Told::Once},
         {"reference window's place", work("SRetSize.ini"),
          [] {
              return WriteWindowGeometry("CHAMJO", {1, 2, 3, 4});
          },
-         Told::Itself},
+         Told::Once},
         {"find options", [] { return FindOptionPath(); }, [] { return WriteFindOptions({}); },
          Told::Itself},
         {"selection options", [] { return SelOptionPath(); },
@@ -141,7 +139,7 @@ TEST(SettingsSaves, EachSaveWritesItsFileOnce) {
 TEST(SettingsSaves, ASaveThatCannotBeWrittenIsTold) {
     int silent = 0;
     for (const SettingsSave& c : SettingsSaves()) {
-        if (c.told == Told::Quietly || c.told == Told::Elsewhere) continue;
+        if (c.told == Told::Quietly) continue;
         SCOPED_TRACE(c.name);
         vyntest::TempDir tmp;
         vyntest::ScopedEnv env("VYN_HOME", (tmp.path() / "home").string());
@@ -152,12 +150,31 @@ TEST(SettingsSaves, ASaveThatCannotBeWrittenIsTold) {
         for (const std::string& t : msgs.texts())
             said += t + "\n";
         const bool named = said.find(c.file().filename().string()) != std::string::npos;
-        if (answer || (c.told == Told::Itself && !named)) {
+        if (answer || (c.told != Told::ByCaller && !named)) {
             ++silent;
             ADD_FAILURE() << (answer ? "answered saved" : "named no file") << ": " << said;
         }
     }
     EXPECT_EQ(silent, 0);
+}
+
+// A window's place its file does not take is told once a session for each
+// file: the window closing again says nothing more, and still answers false.
+TEST(SettingsSaves, AWindowPlaceNotTakenIsToldOnce) {
+    int places = 0;
+    for (const SettingsSave& c : SettingsSaves()) {
+        if (c.told != Told::Once) continue;
+        SCOPED_TRACE(c.name);
+        ++places;
+        vyntest::TempDir tmp;
+        vyntest::ScopedEnv env("VYN_HOME", (tmp.path() / "home").string());
+        fs::create_directories(c.file() / "x");
+        ScriptedMessages msgs;
+        EXPECT_FALSE(c.save());
+        EXPECT_FALSE(c.save());
+        EXPECT_EQ(msgs.texts().size(), 1u);
+    }
+    EXPECT_EQ(places, 4);
 }
 
 } // namespace

@@ -53,9 +53,13 @@ struct RunFaultTally {
     }
 };
 
+// Whether `text` names a file of the project (a table, an index, a memo file,
+// a journal, a sheet) where the user finds it: never in the private folder a
+// run makes its new files in (".<stem>.upgrade-XXXXXX").
 inline bool NamesAFile(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (text.find(".UPGRADE-") != std::string::npos) return false;
     for (const char* ext : {".DBF", ".CDX", ".FPT", ".RJ$", ".RB$", ".JIB"})
         if (text.find(ext) != std::string::npos) return true;
     return false;

@@ -50,6 +50,22 @@ inline void PutFolder(const std::filesystem::path& dir, const Files& files) {
         WriteBytes(dir / name, bytes);
 }
 
+// The ends a stopped run is compared with, for a fixture that gives its
+// project's tables as text (Dump), its folder's files (Folder, the project
+// closed), puts them back (Put), opens the project (Open) and runs the run
+// (Go): the tables before the run (old_) and after it (new_), and the files
+// before it (before_). The run is done once, then the folder put back and
+// the project opened again.
+template <class Fixture> void TakeRunEnds(Fixture& f) {
+    f.old_ = f.Dump();
+    f.before_ = f.Folder();
+    ASSERT_TRUE(f.Go());
+    f.new_ = f.Dump();
+    ASSERT_NE(f.new_, f.old_);
+    f.Put(f.before_);
+    ASSERT_TRUE(f.Open());
+}
+
 // The tally printed as `what`: more than `least` states, each the old one
 // or the new one.
 inline void ExpectOldOrNew(const StopTally& t, const std::string& what, int least) {

@@ -27,6 +27,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "reports/framework/gui/rptmain.h"
 #include "reports/framework/rptregistry.h"
 
@@ -520,6 +521,12 @@ void TFM_24EKMA::RefreshCodes() {
     FillGrid();
 }
 
+void TFM_24EKMA::TellInfoNotSaved() const {
+    const std::filesystem::path file = BudgetInfoPath(folder_, BudgetWorkName(code_));
+    ShowMessage(MsgKind::Error, "공사정보를 저장할 수 없습니다.\r" + PathText(file) + "\r" +
+                                    FileWriteReason(file));
+}
+
 void TFM_24EKMA::ToggleInformation() {
     if (!infoMode_) {
         infoMode_ = true;
@@ -529,8 +536,7 @@ void TFM_24EKMA::ToggleInformation() {
         fields_[0]->setFocus();
     } else {
         BudgetInfo info = Info();
-        if (!WriteBudgetInfo(folder_, BudgetWorkName(code_), info))
-            ShowMessage(MsgKind::Error, "공사정보를 저장할 수 없습니다.");
+        if (!WriteBudgetInfo(folder_, BudgetWorkName(code_), info)) TellInfoNotSaved();
         infoMode_ = false;
         Button("info")->setText(U(u"공사정보"));
         for (QLineEdit* f : fields_)
@@ -581,7 +587,9 @@ void TFM_24EKMA::SetScope(int index) {
 }
 
 void TFM_24EKMA::closeEvent(QCloseEvent* e) {
-    if (!folder_.empty()) WriteBudgetScope(folder_, BudgetWorkName(code_), scopeCode_);
+    // A scope the file did not take is told; the window closes all the same.
+    if (!folder_.empty() && !WriteBudgetScope(folder_, BudgetWorkName(code_), scopeCode_))
+        TellInfoNotSaved();
     QDialog::closeEvent(e);
 }
 

@@ -107,6 +107,8 @@ private:
     void ItemChanged(QTableWidgetItem* item);
     void UpdateButtons();
     void ShowInfo(const BudgetInfo& info);
+    // "공사정보를 저장할 수 없습니다.", the information file and why.
+    void TellInfoNotSaved() const;
     int LineOfRow(int row) const;
     // Stores the amount of line `index` with its level sums; false when refused.
     bool SetAmount(int index, double value, const std::string& typed = {});

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <system_error>
 
 #include "core/projservices.h"
@@ -23,6 +24,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "projects/gui/projcopywin.h"
 #include "projects/gui/projectaddwin.h"
 #include "projects/projdir.h"
@@ -260,7 +262,8 @@ ManagerOutcome ExtractFileToVyn(const ManagerTarget& t, int kind, const std::str
     if (dlg.Logic().ProjAddDone) {
         std::error_code ec;
         if (kind == 2 && !fs::remove(archive, ec))
-            ShowMessage(MsgKind::Error, "화일을 삭제할 수 없습니다.");
+            ShowMessage(MsgKind::Error, "화일을 삭제할 수 없습니다.\r" + PathText(archive) + "\r" +
+                                            FileWriteReason(archive, ec ? ec.value() : ENOENT));
         if (dlg.Logic().ProjAddResult == "ADD") o.enterCode = dlg.Logic().ProjAddNewCode;
         o.changed = true;
         if (ProjectDirState(NativeProjectFolder(dlg.Logic().ChosenDir).string()) == DirUnusable)

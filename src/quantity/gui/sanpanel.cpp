@@ -30,6 +30,7 @@
 #include "core/gui/uihelpers.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
+#include "panellayer/chamjo.h"
 #include "panellayer/codeentry.h"
 #include "panellayer/gui/codeentrydlg.h"
 #include "panellayer/statusnotice.h"
@@ -727,7 +728,7 @@ void TSanPanel::CloseErrorPane() {
 
 void TSanPanel::ToggleErrorWindow() {
     if (!errList_) return;
-    TIniFile ini(SRetSizePath());
+    TIniFile ini(RetSizePath());
     std::error_code ec;
     std::filesystem::create_directories(WorkDir(), ec);
     if (!errWindow_) {
@@ -741,7 +742,9 @@ void TSanPanel::ToggleErrorWindow() {
         g.setHeight(ini.ReadInteger("ERRPOS", "HEIGHT", g.height()));
         g.setWidth(ini.ReadInteger("ERRPOS", "WIDTH", g.width()));
         w->setGeometry(g);
-        ini.WriteInteger("ERRBOXHEIGHT", "HEIGHT", std::max(errList_->height(), 1));
+        TellWindowPlaceSave(
+            ini.WriteInteger("ERRBOXHEIGHT", "HEIGHT", std::max(errList_->height(), 1)),
+            RetSizePath());
         lay->addWidget(errList_);
         errList_->setFont(GulimCheFont(12));
         errWindow_ = w;
@@ -752,11 +755,12 @@ void TSanPanel::ToggleErrorWindow() {
         QWidget* w = errWindow_;
         const QRect g = w->geometry();
         TIniSave save(ini);
-        ini.WriteInteger("ERRPOS", "LEFT", g.left());
-        ini.WriteInteger("ERRPOS", "TOP", g.top());
-        ini.WriteInteger("ERRPOS", "HEIGHT", g.height());
-        ini.WriteInteger("ERRPOS", "WIDTH", g.width());
-        save.Commit();
+        bool ok = ini.WriteInteger("ERRPOS", "LEFT", g.left());
+        ok = ini.WriteInteger("ERRPOS", "TOP", g.top()) && ok;
+        ok = ini.WriteInteger("ERRPOS", "HEIGHT", g.height()) && ok;
+        ok = ini.WriteInteger("ERRPOS", "WIDTH", g.width()) && ok;
+        // A place the file did not take is told once; the pane closes.
+        TellWindowPlaceSave(ok && save.Commit(), RetSizePath());
         errWindow_ = nullptr;
         w->removeEventFilter(this);
         split_->addWidget(errList_);

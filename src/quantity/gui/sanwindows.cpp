@@ -25,10 +25,12 @@
 #include "controls/linedraw.h"
 #include "core/gui/errlistwin.h"
 #include "core/gui/uihelpers.h"
+#include "panellayer/chamjo.h"
 #include "platform/gui/qtext.h"
 #include "platform/gui/screenplace.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 
 namespace vyn {
 
@@ -278,10 +280,6 @@ bool PaintLinePages(QPrinter& printer, const std::vector<LinePrintPage>& pages) 
 }
 
 // ---- TFM_SResult ----
-
-std::filesystem::path SRetSizePath() {
-    return WorkDir() / "SRetSize.ini";
-}
 
 namespace {
 
@@ -558,7 +556,7 @@ void TFM_SResult::showEvent(QShowEvent* e) {
 
 void TFM_SResult::IniSet(const std::string& mode) {
     if (mode != "SG" && mode != "SS") return;
-    const TIniFile ini(SRetSizePath());
+    const TIniFile ini(RetSizePath());
     const std::string k = mode == "SG" ? "SAN" : "SURANG";
     QRect g = geometry();
     g.setLeft(ini.ReadInteger("RESULT", k + "LEFT", g.left()));
@@ -579,18 +577,20 @@ void TFM_SResult::SaveGeometry() {
     if (mode != "SG" && mode != "SS") return;
     std::error_code ec;
     std::filesystem::create_directories(WorkDir(), ec);
-    TIniFile ini(SRetSizePath());
+    TIniFile ini(RetSizePath());
     TIniSave save(ini);
     const std::string k = mode == "SG" ? "SAN" : "SURANG";
     const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
-    ini.WriteInteger("RESULT", k + "LEFT", g.left());
-    ini.WriteInteger("RESULT", k + "TOP", g.top());
-    ini.WriteInteger("RESULT", k + "WIDTH", g.width());
-    ini.WriteInteger("RESULT", k + "HEIGHT", g.height());
+    bool ok = ini.WriteInteger("RESULT", k + "LEFT", g.left());
+    ok = ini.WriteInteger("RESULT", k + "TOP", g.top()) && ok;
+    ok = ini.WriteInteger("RESULT", k + "WIDTH", g.width()) && ok;
+    ok = ini.WriteInteger("RESULT", k + "HEIGHT", g.height()) && ok;
     QTableView* grid = mode == "SG" ? C_Stg_Money : C_Stg_Surang;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
-        ini.WriteInteger("RESULT", k + "COL" + std::to_string(c + 1), grid->columnWidth(c));
-    save.Commit();
+        ok = ini.WriteInteger("RESULT", k + "COL" + std::to_string(c + 1), grid->columnWidth(c)) &&
+             ok;
+    // A place the file did not take is told once; the window closes.
+    TellWindowPlaceSave(ok && save.Commit(), RetSizePath());
 }
 
 void TFM_SResult::closeEvent(QCloseEvent* e) {

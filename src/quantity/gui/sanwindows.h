@@ -141,7 +141,4 @@ private:
     QTableView* Visible() const;
 };
 
-// The geometry file of the result window and the error pane.
-std::filesystem::path SRetSizePath();
-
 } // namespace vyn

@@ -53,7 +53,8 @@ public:
         if (!list_.Active()) return;
         const uint32_t listRec = list_.RecNo();
         // Read for the run without a lock or a fresh look each time; let go
-        // however the run ends.
+        // before the report goes on (or however the run ends): a table that
+        // could not be written out (told by the release) stops it.
         TableHold hold({&list_, &detail_}, IfLocked::RowByRow);
         BeginCalc(p_);
         const std::vector<std::pair<std::string, uint32_t>> walk = WalkOrder();
@@ -75,8 +76,10 @@ public:
         }
         StepRptProgress(count, paging_.page, kCaption);
         EndRptProgress();
+        const bool released = hold.Release();
         list_.SetOrder(1);
         if (listRec > 0) list_.Go(listRec);
+        if (!released) throw RptWriteFailure(xbase::Status::IoError, "");
     }
 
 private:

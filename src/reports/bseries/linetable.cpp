@@ -191,9 +191,12 @@ public:
                                     [](std::string_view kind) { return kind == "F"; });
         }
         // Held for the run: the records are read without a lock or a fresh
-        // look at the file each time.
-        TableHold hold({&list_, &detail_}, IfLocked::RowByRow); // let go however the run ends
+        // look at the file each time. Let go before the report goes on: a
+        // table that could not be written out (told by the release) stops
+        // it; an early end lets go however it ends.
+        TableHold hold({&list_, &detail_}, IfLocked::RowByRow);
         RunHeld();
+        if (!hold.Release()) throw RptWriteFailure(xbase::Status::IoError, "");
     }
 
 private:

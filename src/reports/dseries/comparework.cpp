@@ -188,6 +188,10 @@ StageHold::StageHold(CompareRun& run) {
     hold_.emplace(std::move(tables), IfLocked::RowByRow);
 }
 
+bool StageHold::Release() {
+    return !hold_ || hold_->Release();
+}
+
 bool UsesWideWorkTables(std::string_view code) {
     return code == "RPTD04" || code == "RPTD07" || code == "RPTD13" || code == "RPTD15";
 }
@@ -1610,7 +1614,7 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     SaveStagePositions(run, run.StageCount);
     // The stage tables are only read: held for the build, they are read from
     // their mapping.
-    const StageHold held(run);
+    StageHold held(run);
     StageRecords records;
     records.KeepLineNumbers(hooks.withLines);
     // A narrow walk reads only F_SOS of the work lines: from the stage lines.
@@ -1647,6 +1651,10 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     RestoreStagePositions(run, run.StageCount);
     f1.Close();
     f2.Close();
+    if (!held.Release()) {
+        EndRptProgress();
+        return false;
+    }
     if (!written) {
         EndRptProgress();
         ShowMessage(MsgKind::Warning, kEmptyResultText, "경고");

@@ -76,6 +76,9 @@ public:
     explicit StageHold(CompareRun& run);
     StageHold(const StageHold&) = delete;
     StageHold& operator=(const StageHold&) = delete;
+    // Lets go where the build ends, before it says done: false when a table
+    // could not be written out (told by the release); the build then fails.
+    [[nodiscard]] bool Release();
 
 private:
     // Read for the build; let go (a failure told) however it ends.

@@ -413,7 +413,7 @@ public:
         run_.LineTableIndex = run_.Opt1 == "NP" ? 0 : 2;
         if (!ResolveStages()) return false;
         SaveStagePositions(run_, run_.StageCount);
-        const StageHold held(run_); // let go once the positions are put back
+        StageHold held(run_); // let go once the positions are put back
         bool ok = Prepare();
         if (ok) {
             // Some 1.4 million rows for 20,000 items: written by a thread of
@@ -430,7 +430,7 @@ public:
         RestoreStagePositions(run_, run_.StageCount);
         f2_.Close();
         EndRptProgress();
-        if (!ok) return false;
+        if (!held.Release() || !ok) return false;
         if (run_.RowsWritten > 0) return true;
         ShowMessage(MsgKind::Warning, kEmptyScopeText, "경고");
         return false;

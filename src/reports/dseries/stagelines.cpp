@@ -125,6 +125,7 @@ public:
     // False with the empty-scope warning when nothing was written.
     bool Finish() {
         EndRptProgress();
+        if (held_ && !held_->Release()) return false; // told by the release
         if (run_.RowsWritten > 0) return true;
         ShowMessage(MsgKind::Warning, kEmptyScopeText, "경고");
         return false;

@@ -8,7 +8,6 @@
 #include "core/codescheme.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
-#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -99,25 +98,6 @@ RecordLines ReadRecordLines(CompareRun& run) {
     r.count = std::max(shown, 1);
     return r;
 }
-
-// Holds the stage projects' head and line tables for the build.
-class StageTablesHeld {
-public:
-    explicit StageTablesHeld(CompareRun& run) {
-        std::vector<TVynTable*> tables;
-        for (int i = 1; i <= kMaxStages; ++i)
-            if (TProjInfo* p = run.Stage(i))
-                for (int index : {run.HeadTableIndex, run.LineTableIndex})
-                    tables.push_back(&p->Table(index));
-        hold_.emplace(std::move(tables), IfLocked::RowByRow);
-    }
-    StageTablesHeld(const StageTablesHeld&) = delete;
-    StageTablesHeld& operator=(const StageTablesHeld&) = delete;
-
-private:
-    // Read for the build; let go (a failure told) however it ends.
-    std::optional<TableHold> hold_;
-};
 
 class YearlyBuild {
 public:
@@ -308,7 +288,7 @@ bool BuildRptD07(CompareRun& run) {
     MakeCompareFillFlags(run, false);
 
     SaveStagePositions(run, kMaxStages);
-    StageTablesHeld hold(run);
+    StageHold held(run);
     if (!PrepareRptTempTables(run)) {
         RestoreStagePositions(run, kMaxStages);
         return false;
@@ -335,6 +315,7 @@ bool BuildRptD07(CompareRun& run) {
     f1.Close();
     f2.Close();
     EndRptProgress();
+    if (!held.Release()) return false;
     if (run.RowsWritten == 0) {
         ShowMessage(MsgKind::Warning, kEmptyResultText, "경고");
         return false;

@@ -21,6 +21,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "reports/framework/rptregistry.h"
 #include "support/qtwarnings.h"
 #include "support/shots.h"
@@ -219,6 +220,30 @@ TEST_F(BudgetWindowTest, AFailedOpenNamesTheFileAndTheReason) {
                                             PathText(dir.path() / "RKSBY.DBF") + "\r" +
                                             xbase::StatusText(xbase::Status::Corrupt));
     EXPECT_FALSE(w.Usable());
+}
+
+// Information the file does not take (a folder stands at its name) is told
+// with the file and the reason, when it is saved and when the window closes
+// with its scope.
+TEST_F(BudgetWindowTest, InformationNotSavedNamesTheFileAndTheReason) {
+    const std::filesystem::path ini = dir.path() / "RKSBY.INI";
+    std::filesystem::create_directories(ini / "x");
+    const std::string told = "공사정보를 저장할 수 없습니다.\r" + PathText(ini) + "\r";
+    {
+        TFM_24EKMA w(nullptr, {});
+        ASSERT_TRUE(w.InitBudget(p, "RPTB09"));
+        w.ToggleInformation();
+        w.Field(0)->setText(U(u8"시험공사"));
+        const size_t before = msgs.shown().size();
+        w.ToggleInformation();
+        ASSERT_EQ(msgs.shown().size(), before + 1);
+        EXPECT_EQ(msgs.shown().back().text, told + FileWriteReason(ini));
+        EXPECT_EQ(msgs.shown().back().kind, MsgKind::Error);
+        w.close();
+        ASSERT_EQ(msgs.shown().size(), before + 2);
+        EXPECT_EQ(msgs.shown().back().text, told + FileWriteReason(ini));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(ini / "x"));
 }
 
 // Typed as a user types: Enter walks the information fields (the rate

@@ -24,7 +24,9 @@
 #include <fstream>
 
 #include "calc/vqmacro.h"
+#include "core/vyntable.h"
 #include "fakesubwin.h"
+#include "panellayer/chamjo.h"
 #include "panellayer/codeentry.h"
 #include "panellayer/gui/codeentrydlg.h"
 #include "panellayer/statusnotice.h"
@@ -96,6 +98,13 @@ protected:
         if (TFM_SResult* r = TFM_SResult::Open()) delete r;
         MacroEngine().ClearVariables();
     }
+    // A detail line's memo with an error calculated: the error pane shows.
+    void ShowErrors(Host& h) {
+        h.san->LoadMemo(TblHCode1, &s.p, ClassH, s.line30);
+        h.Enter();
+        h.Memo()->setPlainText(QStringLiteral("LA = 1\nMA = ("));
+        h.san->CalcMemo();
+    }
     santest::SanProject s;
     ScriptedMessages msgs;
 };
@@ -161,8 +170,10 @@ TEST_F(SanPanelTest, WritingAndLeaving) {
         {QString::fromUtf16(u"\n😀 = 2"), MsgButton::Yes, false, "MA = 5", false,
          "2번째 줄에 저장할 수 없는 문자가 있습니다."},
         {QStringLiteral("\nY = 3"), MsgButton::No, false, "MA = 5", true, "저장하시겠습니까?"},
+        // told with the table and why
         {QStringLiteral("   \n\n"), MsgButton::Yes, true, "MA = 5", false,
-         "산출근거를 저장할 수 없습니다."},
+         "산출근거를 저장할 수 없습니다.\r" +
+             TableFaultText(s.p.Table(TblHCode2), xbase::Status::NotOpen)},
         {QStringLiteral("\nLA = 2   "), MsgButton::Yes, false, "MA = 5\r\nLA = 2", true,
          "저장하시겠습니까?"},
     };
@@ -236,7 +247,7 @@ TEST_F(SanPanelTest, ResultRowMovesTheCaret) {
     Grab(r, "result_reference");
     r->SetCurrentRow(4); // memo line 3, below the description row
     // Its place and column widths are saved in one write.
-    EXPECT_EQ(vyntest::WritesOf(SRetSizePath(),
+    EXPECT_EQ(vyntest::WritesOf(RetSizePath(),
                                 [&] {
                                     r->close();
                                     QApplication::processEvents();
@@ -254,12 +265,38 @@ TEST_F(SanPanelTest, ResultRowMovesTheCaret) {
     EXPECT_EQ(h.Memo()->textCursor().blockNumber(), 1);
 }
 
+// A place the file does not take (a folder stands at its name) is told once,
+// with the file and the reason; the result window and the error pane still
+// close.
+TEST_F(SanPanelTest, APlaceTheFileDoesNotTakeIsToldOnce) {
+    std::filesystem::create_directories(RetSizePath() / "x");
+    const std::string told = "창 위치 화일을 저장할 수 없습니다.\r" + PathText(RetSizePath());
+    Host h;
+    ShowErrors(h);
+    ASSERT_TRUE(h.san->ErrorPaneShown());
+    h.san->ToggleErrorWindow();
+    ASSERT_TRUE(h.san->ErrorPaneSeparate());
+    h.san->ToggleErrorWindow();
+    EXPECT_FALSE(h.san->ErrorPaneSeparate());
+    ASSERT_EQ(msgs.texts().size(), 1u);
+    EXPECT_TRUE(msgs.texts()[0].starts_with(told)) << msgs.texts()[0];
+    EXPECT_EQ(msgs.shown()[0].kind, MsgKind::Error);
+    // The result window, closed twice: nothing more is said.
+    for (int i = 0; i < 2; ++i) {
+        h.Memo()->setPlainText(QStringLiteral("X = 1 =? MA+"));
+        h.san->CalcMemo();
+        TFM_SResult* r = TFM_SResult::Open();
+        ASSERT_NE(r, nullptr);
+        r->close();
+        QApplication::processEvents();
+        EXPECT_EQ(TFM_SResult::Open(), nullptr);
+    }
+    EXPECT_EQ(msgs.texts().size(), 1u);
+}
+
 TEST_F(SanPanelTest, ErrorPaneDockedSeparatedDocked) {
     Host h;
-    h.san->LoadMemo(TblHCode1, &s.p, ClassH, s.line30);
-    h.Enter();
-    h.Memo()->setPlainText(QStringLiteral("LA = 1\nMA = ("));
-    h.san->CalcMemo();
+    ShowErrors(h);
     ASSERT_TRUE(h.san->ErrorPaneShown());
     EXPECT_FALSE(h.san->ErrorPaneSeparate());
     ASSERT_GE(h.san->XC_Lst_Err()->count(), 1);
@@ -270,7 +307,7 @@ TEST_F(SanPanelTest, ErrorPaneDockedSeparatedDocked) {
     EXPECT_TRUE(h.san->ErrorPaneSeparate());
     Grab(h.san->ErrorWindow(), "errors_separate");
     // Docked again: the window's place is saved in one write.
-    EXPECT_EQ(vyntest::WritesOf(SRetSizePath(), [&] { h.san->ToggleErrorWindow(); }), 1);
+    EXPECT_EQ(vyntest::WritesOf(RetSizePath(), [&] { h.san->ToggleErrorWindow(); }), 1);
     EXPECT_FALSE(h.san->ErrorPaneSeparate());
     EXPECT_TRUE(h.san->ErrorPaneShown());
     // The separate window's close box closes the whole pane.

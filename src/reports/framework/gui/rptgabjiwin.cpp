@@ -19,6 +19,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "reports/framework/gui/rptcoverwin.h"
 #include "reports/framework/rptmemo.h"
 
@@ -237,8 +238,12 @@ void TFM_Gabji::SaveGabJiInfo() {
         info.contents[k] = S(Edits[k]->text());
     }
     info.text = S(Editor->toPlainText());
-    if (!rpt::SaveGabJiInfo(workDir_, info))
-        ShowMessage(MsgKind::Error, "갑지 내용(GabJiInfo.INI)을 저장할 수 없습니다.");
+    if (!rpt::SaveGabJiInfo(workDir_, info)) {
+        const std::filesystem::path file =
+            std::filesystem::path(workDir_) / rpt::kGabJiInfoName;
+        ShowMessage(MsgKind::Error, "갑지 내용(GabJiInfo.INI)을 저장할 수 없습니다.\r" +
+                                        PathText(file) + "\r" + FileWriteReason(file));
+    }
 }
 
 std::string TFM_Gabji::TitleText(int cell) const {
