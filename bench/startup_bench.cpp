@@ -67,7 +67,7 @@ void Remember(int projects) {
     ini.WriteInteger("SYSPROJ", "X_MAXPROJ", projects);
     for (int i = 0; i < 2; ++i)
         ini.WriteString("SYSPROJ", "X_CODE" + std::to_string(i + 1), i < projects ? kCodes[i] : "");
-    ini.EndUpdate();
+    if (!ini.EndUpdate()) std::abort(); // the bench cannot go on without its settings
 }
 
 double StartOnce(int projects) {
