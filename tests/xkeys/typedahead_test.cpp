@@ -686,8 +686,10 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheMaterialDbWindowCopyTheMarkedMaterials)
                                                             Trim(t.Data().GetString("F_SIZE"))};
         return found;
     };
-    std::map<std::string, std::pair<std::string, std::string>> expected;
     ForEachClassWalk([&](const std::string& k, const Walk& walk, const std::string& word) {
+        // What the table holds before, read back: a case that failed does
+        // not fail the ones after it.
+        std::map<std::string, std::pair<std::string, std::string>> expected = copied();
         const QtWarnings warnings;
         TFM_MaDb w(main.get());
         ASSERT_TRUE(w.InitMaterialDb(p, {}, false));
@@ -794,13 +796,15 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheLabourBookRegisterStoreEachBook) {
                     Trim(LdbUInfoTable.Data().GetString("F_DBDES"));
         return found;
     };
-    std::map<std::string, std::string> expected = books();
     int n = 0;
     for (const auto& [program, gap, click] : cases) {
         const std::string k = std::to_string(n++);
         SCOPED_TRACE(std::to_string(int(program)) + " (running, busy, stopped), " +
                      std::to_string(gap) + " ms" + (click ? ", clicked" : ", F6"));
         BillCursorOn("A0001");
+        // The books stored before, read back: a case that failed does not
+        // fail the ones after it.
+        std::map<std::string, std::string> expected = books();
         const QtWarnings warnings;
         TFM_LdbuserAdd w(main.get(), LdbUInfoTable, LdbUserTable, false);
         // Hangul is typed on a spare key code mapped just for its press, which
@@ -1001,6 +1005,34 @@ TEST_P(TypedAhead, KeysTypedBehindAClickTheWindowManagerTakesGoOnAtOnce) {
             }
         }))
         << "F4 opened no find window";
+    ASSERT_TRUE(KeyboardBack());
+}
+
+// A click on the list item entry's name with a name typed behind it, the
+// window manager stopped meanwhile for 1.5 s, as a loaded machine holds it
+// back while its grab has the click: the keys wait for the click however
+// long, and all go to the name, none to the code field that had the
+// keyboard before.
+TEST_P(TypedAhead, KeysWaitForTheClickAWindowManagerHoldsBack) {
+    BillCursorOn("");
+    EXPECT_TRUE(InItemEntry([&](TCodeEntryDialog& d) {
+        d.C_Edt_Code->clear();
+        d.C_Edt_Des->clear();
+        d.C_Edt_Code->setFocus();
+        std::vector<Input> input{ClickOn(d.C_Edt_Des)};
+        for (const Input& key : Inputs(Typed("XYZW")))
+            input.push_back(key);
+        if (wm) {
+            wm->Hold(true);
+            QTimer::singleShot(1500, [this] { wm->Hold(false); });
+        }
+        EXPECT_TRUE(PostUntil(input, 0, While::Running,
+                              [&] { return d.C_Edt_Des->text() == "XYZW"; }))
+            << "name [" << d.C_Edt_Des->text().toStdString() << "], code ["
+            << d.C_Edt_Code->text().toStdString() << "]";
+        EXPECT_EQ(d.C_Edt_Code->text().toStdString(), "");
+    }));
+    if (wm) wm->Hold(false);
     ASSERT_TRUE(KeyboardBack());
 }
 

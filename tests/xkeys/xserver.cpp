@@ -119,8 +119,13 @@ WindowManager::WindowManager() {
     }
 }
 
+void WindowManager::Hold(bool held) {
+    if (pid_ > 0) kill(pid_, held ? SIGSTOP : SIGCONT);
+}
+
 WindowManager::~WindowManager() {
     if (pid_ <= 0) return;
+    kill(pid_, SIGCONT);
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
 }

@@ -29,6 +29,9 @@ public:
     WindowManager& operator=(const WindowManager&) = delete;
     // It runs and has taken the screen.
     bool Running() const { return running_; }
+    // Stops it (SIGSTOP), as a loaded machine holds it back, or lets it go
+    // on (SIGCONT).
+    void Hold(bool held);
 
 private:
     int pid_ = -1;

@@ -44,8 +44,12 @@ constexpr uint16_t kXiButtonPress = 4, kXiButtonRelease = 5, kXiMotion = 6, kXiE
 constexpr uint8_t kXiUngrab = 2; // an Enter event's mode: a grab elsewhere ended
 constexpr uint32_t kXiPointerEmulated = 1u << 16;
 // How long the place of a button is kept for its master device's event
-// (a grab that took the button for good gives none).
+// before the X server is asked whether a grab still holds the button (a
+// grab that took the button for good gives none).
 constexpr int kPlaceKept = 1000;
+// A time this far (ms, about three days) after the newest event's is one
+// the X server has not reached.
+constexpr uint32_t kAhead = 1u << 28;
 #pragma pack(push, 1)
 struct XiDeviceEvent {
     uint8_t response_type, extension;
@@ -491,6 +495,12 @@ private:
         uint16_t type = 0;
         std::memcpy(&type, bytes + 8, 2);
         if (type != kXiEnter || bytes[18] != kXiUngrab) return;
+        AskForTakenPlaces();
+    }
+    // A round trip through the X server for the places kept so far: those
+    // still kept when its answer comes were taken by a grab (or never
+    // given), the master device gives its events in order.
+    void AskForTakenPlaces() {
         ++roundTrips_;
         for (Input& p : held_)
             if (p.place && !p.grabEnded) p.grabEnded = roundTrips_;
@@ -514,9 +524,35 @@ private:
             return p.place && p.grabEnded && int32_t(p.grabEnded - trip) <= 0;
         };
         places_ -= int(std::count_if(held_.begin(), held_.end(), taken));
+        placesGivenUp_ += int(std::count_if(held_.begin(), held_.end(), [&](const Input& p) {
+            return taken(p) && p.until.hasExpired();
+        }));
         std::erase_if(held_, taken);
         SendOn();
         return true;
+    }
+
+    // Another client holds the pointer grabbed (a window manager's grab
+    // activated by a button). Asked by a grab for a time ahead of the
+    // server's, which the server refuses either way without grabbing: as
+    // already grabbed when another client holds the pointer, else as a
+    // time not yet come.
+    bool PointerGrabbedElsewhere() {
+        if (lastTime_ == XCB_CURRENT_TIME) return false;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        xcb_grab_pointer_reply_t* r = xcb_grab_pointer_reply(
+            c_,
+            xcb_grab_pointer(c_, 0, root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                             XCB_NONE, lastTime_ + kAhead),
+            nullptr);
+        const bool grabbed = r && (r->status == XCB_GRAB_STATUS_ALREADY_GRABBED ||
+                                   r->status == XCB_GRAB_STATUS_FROZEN);
+        if (r && r->status == XCB_GRAB_STATUS_SUCCESS) { // the server took the time after all
+            xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
+            xcb_flush(c_);
+        }
+        free(r);
+        return grabbed;
     }
 
     // The newest time the X server stamped an event with.
@@ -841,14 +877,24 @@ private:
                 continue;
             }
             // A place kept for a button the master device has not given
-            // yet: it waits a while for it.
-            if (!held_.front().until.hasExpired()) {
-                placeWait_.start(std::max<qint64>(1, held_.front().until.remainingTime()));
+            // yet: it waits a while for it, then for as long as another
+            // client's grab holds the pointer (a window manager that has
+            // not yet handed the click on, however long a loaded machine
+            // keeps it); once none does, a round trip through the server
+            // tells whether the button came (RoundTripBack).
+            Input& place = held_.front();
+            if (!place.until.hasExpired()) {
+                placeWait_.start(std::max<qint64>(1, place.until.remainingTime()));
                 return;
             }
-            held_.pop_front();
-            --places_;
-            ++placesGivenUp_;
+            if (place.grabEnded) return; // its round trip is on its way
+            if (PointerGrabbedElsewhere()) {
+                place.until = QDeadlineTimer(kPlaceKept);
+                placeWait_.start(kPlaceKept);
+            } else {
+                AskForTakenPlaces();
+            }
+            return;
         }
         if (held_.empty()) return;
         Input& in = held_.front();

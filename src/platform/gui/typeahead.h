@@ -20,7 +20,7 @@
 // key typed before it, nor a key a click made before it, and every key
 // reaches the window that has the keyboard when it is handled. A menu or a
 // list opened inside a modal window takes its keys at once. A click keeps
-// its place in the order even when a window manager's grab holds it back at
+// its place in the order even when a window manager's grab holds it back (however long) at
 // the X server while the keys typed after it go on; a click the grab keeps
 // for itself gives its place up as the grab ends (a round trip through the
 // server tells which it was). A key keeps the
