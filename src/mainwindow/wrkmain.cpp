@@ -375,7 +375,11 @@ void TFM_WrkMain::BuildRegions() {
     for (int i = 0; i < 4; ++i) {
         status_[size_t(i)] = new QLabel(bar);
         status_[size_t(i)]->setObjectName(QStringLiteral("C_STB_STATUS%1").arg(i));
-        status_[size_t(i)]->setFixedWidth(widths[i]);
+        // The hints take the room the window has beyond their 400.
+        if (i == 2)
+            status_[size_t(i)]->setMinimumWidth(widths[i]);
+        else
+            status_[size_t(i)]->setFixedWidth(widths[i]);
         status_[size_t(i)]->setFrameShape(QFrame::StyledPanel);
         bar->addWidget(status_[size_t(i)], i == 2 ? 1 : 0);
     }

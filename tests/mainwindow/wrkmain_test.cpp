@@ -12,6 +12,8 @@
 #include <QStatusTipEvent>
 #include <QTreeWidget>
 
+#include "controls/linedraw.h"
+#include "platform/gui/qtext.h"
 #include "support/shots.h"
 
 namespace {
@@ -178,6 +180,21 @@ TEST_F(MainWindowTest, ANoticeGoesWhenTheKeysGoElsewhere) {
     QApplication::sendEvent(&w, &tip);
     owner->setFocus();
     EXPECT_EQ(vyn::StatusText(vyn::StatusPanelHint), "Exit the application");
+}
+
+// The hint panel takes the room of a wide window: the memo editor's long
+// drawing hint shows whole.
+TEST_F(MainWindowTest, TheHintPanelShowsALongHintWhole) {
+    PrepareTwoProjects();
+    vyn::TFM_WrkMain w;
+    w_ = &w;
+    w.resize(1280, 900);
+    Show(w);
+    auto* hint = w.findChild<QLabel*>(QStringLiteral("C_STB_STATUS2"));
+    ASSERT_NE(hint, nullptr);
+    vyn::SetStatusText(vyn::StatusPanelHint, vyn::Cp949FromQString(vyn::TLineDraw::KeyHelpText()));
+    QApplication::processEvents();
+    EXPECT_GE(hint->contentsRect().width(), hint->fontMetrics().horizontalAdvance(hint->text()));
 }
 
 TEST_F(MainWindowTest, ClosingEndsACellEditFirstThenAsks) {

@@ -973,7 +973,12 @@ void TJibPanel::GridEditModeChange(bool editing) {
         }
         editOldText_ = model_.PrepareEditText(c, row);
         if (kind != JibRowKind::Empty) SetCellText(col, row, editOldText_);
-        if (TInplaceEdit* ed = grid_->InplaceEditor()) ed->setText(QStringFromCp949(editOldText_));
+        if (TInplaceEdit* ed = grid_->InplaceEditor()) {
+            // Selected as the grid shows it: a key typed on the cell types
+            // over its text, as in the bill.
+            ed->setText(QStringFromCp949(editOldText_));
+            ed->selectAll();
+        }
         if (c == jcSeq || c == jcCode)
             SetInputMode(InputMode::English);
         else if (c == jcName)

@@ -230,6 +230,10 @@ bool TJLmePanel::CommitField(int gridCol, int row, const std::string& text) {
         const uint32_t rec = SeekExact(t, FitBytes(r.code, 12)) ? t.RecNo() : 0;
         grid_->SetRow(1);
         ReloadAt(rec);
+        // The cursor went with the new row to the first row: the move after
+        // the commit starts there, or the keys typed next would go back
+        // into its code.
+        MoveAfterCommit(gridCol, 1);
         return true;
     }
     case CommitAction::Refused:
@@ -259,6 +263,10 @@ bool TJLmePanel::CommitField(int gridCol, int row, const std::string& text) {
 void TJLmePanel::MoveAfterCommit(int gridCol, int row) {
     if (grid_->Col() != gridCol || grid_->Row() != row) return;
     MoveAfterEdit(gridCol, row);
+    // The "U" mark never opens: the cursor passes it, or the key typed
+    // next would open it and be lost.
+    if (LogicalCol(grid_->Col()) == int(JLmeCol::U) && grid_->Row() == row)
+        MoveAfterEdit(grid_->Col(), row);
     if (rows_[size_t(grid_->Row())].recNo != 0) ShowRowStatus();
 }
 

@@ -259,6 +259,21 @@ TEST_F(JibWindowTest, BadNumberIsCorrectedInPlace) {
     EXPECT_EQ(stored(), 125);
 }
 
+// A key typed on a line's cell in cell-edit mode types over the cell's text
+// (as in the bill), and a second cell the same after Enter moved there.
+TEST_F(JibWindowTest, KeyTypedOnACellTypesOverItsText) {
+    ColumnMoveAfterEdit = true;
+    Key(Qt::Key_F7); // cell-edit mode
+    Grid()->SetRow(RowOf(30));
+    Grid()->SetCol(Panel().GridColOf(jcName));
+    Type(QStringLiteral("X"));
+    Key(Qt::Key_Return);
+    Type(QStringLiteral("S1"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(LineField(30, "F_DES"), "X");
+    EXPECT_EQ(LineField(30, "F_SIZE"), "S1");
+}
+
 TEST_F(JibWindowTest, SosChoiceWritesTheMark) {
     Key(Qt::Key_F7); // cell-edit mode
     Grid()->SetRow(RowOf(20));

@@ -303,6 +303,29 @@ TEST_F(JLmeWinTest, AddedRowCommitsOnItsTab) {
     EXPECT_EQ(Code(p, 1), "M0005"); // shown from the new record on the first row
 }
 
+// A row added below another: once its code is committed (the row shows
+// first), the keys typed next go on across its facility code and name,
+// past the "U" mark, never back into its code.
+TEST_F(JLmeWinTest, KeysTypedAfterAnAddedCodeGoOnAcrossItsRow) {
+    auto w = Open("M0001");
+    TJLmePanel& p = *w->Panel();
+    TVynGrid& g = *p.XGrid();
+    QApplication::setActiveWindow(w.get());
+    p.AddRecord();
+    ASSERT_TRUE(g.EditorMode());
+    ASSERT_EQ(g.Row(), 2);
+    for (const char* typed : {"m0005", "F1", "NAME"}) {
+        for (const char* c = typed; *c; ++c) {
+            QTest::keyClick(QApplication::focusWidget(), *c);
+            QApplication::processEvents();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    auto row = Read(p1_->Table(TblJlme), "M0005");
+    EXPECT_EQ(row["F_SCODE"] + "|" + row["F_DES"], "F1|NAME");
+}
+
 TEST_F(JLmeWinTest, RefusedCodeReopensWithTheOldTextAndDeleteRestartsBelow) {
     auto w = Open("L0001");
     TJLmePanel& p = *w->Panel();

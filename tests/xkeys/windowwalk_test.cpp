@@ -1,0 +1,648 @@
+// The data-entry windows walked under a real X server: the whole program over
+// the demo program folder on the test's own virtual X server (xserver.h),
+// with and without a window manager, and into each window a burst of keys
+// and clicks interleaved (text typed, Enter, Tab, a click on another field
+// or button, more text), all at once and 12 ms apart, while the program runs
+// and while it is busy. Every text typed is read back from the table it is
+// stored in, and the window that had the keyboard before a window opened has
+// it back after it closed.
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWindow>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "boq/gui/naepanel.h"
+#include "calc/projectrows.h"
+#include "controls/bytelimitedit.h"
+#include "controls/workgrid.h"
+#include "core/codescheme.h"
+#include "core/gui/numedit.h"
+#include "core/memorefs.h"
+#include "core/projinfo.h"
+#include "core/startup.h"
+#include "core/utils.h"
+#include "core/vyntable.h"
+#include "costsummary/gui/jibgae.h"
+#include "costsummary/gui/jibpanel.h"
+#include "mainwindow/wrkmain.h"
+#include "panellayer/gui/vynpanel.h"
+#include "panellayer/mainglobals.h"
+#include "panellayer/workhooks.h"
+#include "panellayer/workpanel.h"
+#include "platform/cp949.h"
+#include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
+#include "projects/gui/projectaddwin.h"
+#include "projects/gui/sysprojwin.h"
+#include "quantity/gui/qcodepanel.h"
+#include "reports/framework/gui/rptmain.h"
+#include "resources/gui/jlmepanel.h"
+#include "resources/gui/jlmewin.h"
+#include "support/jiblines.h"
+#include "support/testutil.h"
+#include "support/wholeprogram.h"
+#include "waits.h"
+#include "xserver.h"
+
+using namespace vyn;
+using namespace vyntest;
+
+namespace {
+
+// How the program is while the burst is posted: running, its thread busy
+// (a save, a calculation) until the server has taken the last input, or
+// stopped meanwhile and continued after.
+enum class Program { Running, Busy, Stopped };
+
+struct Pace {
+    Program program;
+    int gap; // ms between two inputs
+};
+constexpr Pace kPaces[] = {
+    {Program::Running, 0}, {Program::Running, 12}, {Program::Busy, 0}, {Program::Busy, 12}};
+
+std::string PaceName(const Pace& p) {
+    static const char* const names[] = {"running", "busy", "stopped"};
+    return std::string(names[int(p.program)]) + ", " + std::to_string(p.gap) + " ms";
+}
+
+// Hangul typed on a spare key code (mapped just for its press) while the
+// program runs; plain letters where a stopped program cannot read the map
+// before the tool takes it back.
+std::string Text(const Pace& p, const char8_t* hangul, const std::string& plain) {
+    return p.program == Program::Stopped ? plain : reinterpret_cast<const char*>(hangul) + plain;
+}
+
+// `more` posted behind `in`.
+void Add(std::vector<Input>& in, const std::vector<Input>& more) {
+    in.insert(in.end(), more.begin(), more.end());
+}
+
+// A window's picture, once per kind, into the folder VYN_WALK_SHOTS names
+// (none: no picture), for an eye to look at.
+void Shot(QWidget* w, const std::string& name) {
+    static std::set<std::string> taken;
+    const char* folder = std::getenv("VYN_WALK_SHOTS");
+    if (!folder || !w || !taken.insert(name).second) return;
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    w->grab().save(QString::fromLocal8Bit(folder) + '/' + QString::fromStdString(name) + ".png");
+}
+
+// The main window over the demo program folder with its priced projects,
+// put together as main() does, shown on the test's X server.
+class WindowWalk : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) {
+            wm_.emplace();
+            ASSERT_TRUE(wm_->Running()) << "openbox did not take the screen";
+        }
+        StartWholeProgram(VYN_MKDEMO, main_);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(main_->EnvironmentOpen());
+        if (QGuiApplication::focusWindow() != main_->windowHandle()) main_->activateWindow();
+        ASSERT_TRUE(
+            Until([this] { return QGuiApplication::focusWindow() == main_->windowHandle(); }));
+    }
+    void TearDown() override {
+        CloseAbove(nullptr);
+        main_.reset();
+        QApplication::processEvents();
+    }
+
+    // Posts the input at the pace and waits until the server has taken it
+    // all, the program has handled every key and `done` holds.
+    bool Post(std::vector<Input> input, const Pace& pace, const std::function<bool()>& done) {
+        if (pace.program == Program::Stopped) {
+            keys_.PostStopped(input, pace.gap);
+        } else {
+            keys_.Post(std::move(input), pace.gap);
+            while (pace.program == Program::Busy && !keys_.Done())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return Until([&] { return done() && keys_.Done() && TypeAheadKeysPending() == 0; });
+    }
+    // A left click on the point `at` of `w` (its middle when none), where
+    // the X server shows it.
+    Input Click(QWidget* w, std::optional<QPoint> at = {}) {
+        const QPoint p = w->mapTo(w->window(), at.value_or(w->rect().center()));
+        int x = p.x(), y = p.y();
+        keys_.ToScreen(uint32_t(w->window()->winId()), x, y);
+        return ClickAt(x, y);
+    }
+    // The main window has the keyboard, in the program and at the X server,
+    // without the test giving it back.
+    void KeyboardBack() {
+        EXPECT_TRUE(Until([this] {
+            return QGuiApplication::focusWindow() == main_->windowHandle() &&
+                   keys_.KeyboardWindow() == uint32_t(main_->winId());
+        })) << "the main window has not got the keyboard back (X server: window "
+            << keys_.KeyboardWindow() << ", main " << main_->winId() << ")";
+    }
+
+    // Types `open` and waits until a modal window `T` has the keyboard;
+    // `then` runs inside it, and the windows opened since are closed after.
+    template <class T>
+    bool InWindow(const std::vector<Stroke>& open, const std::function<void(T&)>& then) {
+        keys_.Type(open, 0);
+        return Until(
+            [] {
+                return dynamic_cast<T*>(Modal()) &&
+                       QGuiApplication::focusWindow() == Modal()->windowHandle();
+            },
+            [&] { then(*dynamic_cast<T*>(Modal())); });
+    }
+    // The take-off panel shown, its cursor on the code Q901 (made when there
+    // is none); the code's record.
+    uint32_t OnTakeOffCode() {
+        main_->CurrentWindow->ShowJob(0, 6);
+        auto& takeOff = dynamic_cast<TQCodePanel&>(*main_->CurrentWindow->QcodePanel);
+        TVynTable& codes = ProjSlot(1)->Table(TblQCode);
+        if (!SeekExact(codes, FitBytes("Q901", 12)))
+            AddRow(*ProjSlot(1), TblQCode, {T("F_CODE", "Q901"), T("F_DES", "TAKE-OFF")});
+        takeOff.RefreshRows();
+        TVynGrid* grid = takeOff.XGrid();
+        grid->setFocus();
+        for (int row = 1; row < grid->RowCount(); ++row)
+            if (Trim(takeOff.RowCode(row)) == "Q901") {
+                grid->SetRow(row);
+                return takeOff.RowRecNo(row);
+            }
+        return 0;
+    }
+
+    // The keys pasting the clipboard into a text field, with nothing in it.
+    static std::vector<Input> EmptyPaste() {
+        return Inputs({{'v', false, true}, {XK_Insert, true}});
+    }
+
+    std::optional<WindowManager> wm_;
+    TempHome home_;
+    std::unique_ptr<TFM_WrkMain> main_;
+    KeyPoster keys_;
+};
+
+// ---- the bill, the unit-price analysis and the equipment-cost analysis ----
+
+// One sheet of the bill panel (job 0 the bill, 1 the unit-price analyses,
+// 2 the equipment-cost analyses) and the table its lines are stored in.
+struct Sheet {
+    const char* name;
+    int job;
+    int lines;
+};
+constexpr Sheet kSheets[] = {
+    {"bill", 0, TblNCode1}, {"analysis", 1, TblHCode1}, {"equipment", 2, TblECode1}};
+
+class SheetWalk : public WindowWalk {
+protected:
+    // The demo has no equipment-cost analysis: one of two lines.
+    void SetUp() override {
+        WindowWalk::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        TProjInfo& p = *ProjSlot(1);
+        AddRow(p, TblECode2, {T("F_CODE", "E901"), T("F_DES", "EQUIPMENT"), T("F_QUNIT", "HR")});
+        for (int seq : {10, 20})
+            AddRow(p, TblECode1,
+                   {T("F_CODE", "E901"), N("F_SEQ", seq), T("F_DES", "PART"), N("F_QQTY", 1)});
+    }
+    TNaePanel& Panel() { return *dynamic_cast<TNaePanel*>(main_->CurrentWindow->NaePanel); }
+    // The first item of the sheet with two lines or more, expanded, in
+    // cell-edit mode; the grid rows of its first two lines.
+    bool OpenItem(int& first, int& second) {
+        TNaePanel& p = Panel();
+        TVynGrid* grid = p.XGrid();
+        p.RefreshRows();
+        p.CollapseAll();
+        for (int row = 1; row <= p.TreeRows(); ++row) {
+            const AList& a = p.List()[size_t(row)];
+            if (a.Source != "FILE2" || a.ExpandMark != "+") continue;
+            grid->SetRow(row);
+            p.ExpandItem();
+            if (row + 2 <= p.TreeRows() && p.List()[size_t(row + 1)].Source == "FILE1" &&
+                p.List()[size_t(row + 2)].Source == "FILE1") {
+                first = row + 1;
+                second = row + 2;
+                if (p.RowSelect()) p.ToggleMode();
+                grid->setFocus();
+                return true;
+            }
+            p.CollapseItem();
+        }
+        return false;
+    }
+    // The stored line of grid row `row`: name, size and quantity.
+    std::string Stored(const Sheet& s, int row) {
+        const AList& a = Panel().List()[size_t(row)];
+        TVynTable& t = Panel().XA_Vyn()->Table(s.lines);
+        if (!t.Go(a.RecNo)) return "(no record " + std::to_string(a.RecNo) + ")";
+        return Trim(t.Data().GetString("F_DES")) + "|" + Trim(t.Data().GetString("F_SIZE")) + "|" +
+               QString::number(t.Data().GetDouble("F_QQTY"), 'g', 15).toStdString();
+    }
+    // The `i`th of the fields Stored answers.
+    static std::string Field(const std::string& stored, int i) {
+        size_t from = 0;
+        for (; i > 0; --i)
+            from = stored.find('|', from) + 1;
+        return stored.substr(from, stored.find('|', from) - from);
+    }
+    Input ClickCell(BillCol c, int row) {
+        TVynGrid* grid = Panel().XGrid();
+        return Click(grid->viewport(), grid->CellRect(Panel().GridColOf(c), row).center());
+    }
+};
+
+// Into two lines of an item, Enter moving to the next column: a click on
+// the first line's name, its name, Enter, its size, Enter, its quantity,
+// Enter; a click on the second line's name and the same. (Tab moves to the
+// next project there, and Enter on a cell not being edited opens it.) Enter moving to the next row:
+// a click on the first line's name, both names with Enter behind each, a click on the first line's
+// quantity, both quantities the same way. Each text is stored in its own field and line.
+TEST_P(SheetWalk, NamesSizesAndQuantitiesTypedIntoTwoLinesAreStored) {
+    int n = 0;
+    for (const Sheet& sheet : kSheets)
+        for (bool columns : {true, false})
+            for (const Pace& pace : kPaces) {
+                const std::string k = std::to_string(n++);
+                SCOPED_TRACE(std::string(sheet.name) + (columns ? ", columns, " : ", rows, ") +
+                             PaceName(pace));
+                ColumnMoveAfterEdit = columns;
+                main_->CurrentWindow->ShowJob(0, sheet.job);
+                int first = 0, second = 0;
+                ASSERT_TRUE(OpenItem(first, second)) << "no item with two lines";
+                Shot(main_.get(), std::string("sheet-") + sheet.name);
+                const std::string name1 = Text(pace, u8"철근", "N" + k),
+                                  name2 = Text(pace, u8"거푸집", "M" + k), size1 = "S" + k,
+                                  size2 = "T" + k, qty1 = "1" + k + ".5", qty2 = "2" + k;
+                std::vector<Input> in{ClickCell(bcName, first)};
+                if (columns) {
+                    Add(in, Inputs(Typed(name1 + "\r" + size1 + "\r" + qty1 + "\r")));
+                    in.push_back(ClickCell(bcName, second));
+                    Add(in, Inputs(Typed(name2 + "\r" + size2 + "\r" + qty2 + "\r")));
+                } else {
+                    Add(in, Inputs(Typed(name1 + "\r" + name2 + "\r")));
+                    in.push_back(ClickCell(bcQty, first));
+                    Add(in, Inputs(Typed(qty1 + "\r" + qty2 + "\r")));
+                }
+                const std::string before = Stored(sheet, first);
+                const std::string want1 = Cp949(reinterpret_cast<const char8_t*>(name1.c_str())) +
+                                          "|" + (columns ? size1 : Field(before, 1)) + "|" + qty1,
+                                  want2 = Cp949(reinterpret_cast<const char8_t*>(name2.c_str())) +
+                                          "|" +
+                                          (columns ? size2 : Field(Stored(sheet, second), 1)) +
+                                          "|" + qty2;
+                EXPECT_TRUE(Post(in, pace,
+                                 [&] {
+                                     return Stored(sheet, first) == want1 &&
+                                            Stored(sheet, second) == want2;
+                                 }))
+                    << "line 1: " << Stored(sheet, first) << "; line 2: " << Stored(sheet, second);
+                if (!Panel().RowSelect()) Panel().ToggleMode();
+                KeyboardBack();
+            }
+}
+
+// ---- the project dialogs ----
+
+// The project register's row of `code`: name, company and memo.
+std::string Registered(const std::string& code) {
+    TVynTable& t = SysProjTable;
+    for (t.GoTop(); !t.Eof(); t.Skip(1))
+        if (!t.Data().Deleted() && Trim(t.Data().GetString("F_CODE")) == code) {
+            std::string memo;
+            if (!ReadMemoQuiet(t.Data(), "F_MEMO", memo)) memo = "(unread)";
+            return Trim(t.Data().GetString("F_DES")) + "|" + Trim(t.Data().GetString("F_COMNAME")) +
+                   "|" + memo;
+        }
+    return "(none)";
+}
+
+// The project information (Ctrl+I) walked: a click on the name, a paste of
+// the empty clipboard, Ctrl+A and the name typed over, Enter (to the
+// company), Ctrl+A and the company, a click into the memo, Ctrl+End, a
+// paste, a new line typed, and 확인 clicked. The register holds each text
+// in its field, and the main window has the keyboard back.
+TEST_P(WindowWalk, ProjectInformationStoresWhatWasTyped) {
+    const std::string code = Trim(ProjSlot(1)->Code);
+    int n = 0;
+    for (const Pace& pace : kPaces) {
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(PaceName(pace));
+        const std::string des = Text(pace, u8"도로공사", "D" + k),
+                          company = Text(pace, u8"회사", "C" + k), line = "L" + k;
+        std::string memoBefore;
+        EXPECT_TRUE(InWindow<TFM_ProjectAdd>({{'i', false, true}}, [&](TFM_ProjectAdd& d) {
+            Shot(&d, "project-information");
+            memoBefore =
+                Cp949FromQString(d.C_Mem_ProjMemo->toPlainText().replace(u'\n', u"\r\n"_qs));
+            std::vector<Input> in{Click(d.C_Edt_ProjDes)};
+            Add(in, EmptyPaste());
+            Add(in, Inputs({{'a', false, true}}));
+            Add(in, Inputs(Typed(des + "\r")));
+            Add(in, Inputs({{'a', false, true}}));
+            Add(in, Inputs(Typed(company)));
+            in.push_back(Click(d.C_Mem_ProjMemo));
+            Add(in, Inputs({{XK_End, false, true}}));
+            Add(in, EmptyPaste());
+            Add(in, Inputs(Typed("\r" + line)));
+            in.push_back(Click(d.C_Bbt_Ok));
+            EXPECT_TRUE(Post(in, pace, [] { return !Modal(); }))
+                << "the window was left open: name " << d.C_Edt_ProjDes->text().toStdString()
+                << ", company " << d.C_Edt_ProjCompany->text().toStdString();
+        })) << "Ctrl+I opened no project information";
+        EXPECT_EQ(Registered(code), Cp949(reinterpret_cast<const char8_t*>(des.c_str())) + "|" +
+                                        Cp949(reinterpret_cast<const char8_t*>(company.c_str())) +
+                                        "|" + memoBefore + "\r\n" + line);
+        KeyboardBack();
+    }
+}
+
+// The project manager (Alt+P) walked: a click on the minor category, F6
+// (등록), the code typed, Enter (the folder follows the code), Enter, the
+// name, Enter, the company, Ctrl+PgDn (확인), and Esc closing the manager.
+// The register holds the new project with its name and company, and the
+// main window has the keyboard back.
+TEST_P(WindowWalk, ProjectRegisteredInTheManagerIsStored) {
+    int n = 0;
+    for (const Pace& pace : kPaces) {
+        const std::string k = std::to_string(n++), code = "NEW" + k;
+        SCOPED_TRACE(PaceName(pace));
+        const std::string des = Text(pace, u8"새공사", "P" + k),
+                          company = Text(pace, u8"회사", "C" + k);
+        EXPECT_TRUE(InWindow<TFm_SysProj>({{'p', false, false, true}}, [&](TFm_SysProj& m) {
+            Shot(&m, "project-manager");
+            const QList<QTreeWidgetItem*> minor =
+                m.C_Trv_Proj->findItems(u"소분류"_qs, Qt::MatchExactly | Qt::MatchRecursive);
+            ASSERT_FALSE(minor.empty()) << "no minor category";
+            std::vector<Input> in{Click(m.C_Trv_Proj->viewport(),
+                                        m.C_Trv_Proj->visualItemRect(minor.front()).center())};
+            Add(in, Inputs({{XK_F6}}));
+            Add(in, Inputs(Typed(code + "\r\r" + des + "\r" + company)));
+            Add(in, Inputs({{XK_Next, false, true}, {XK_Escape}}));
+            EXPECT_TRUE(Post(in, pace, [] { return !Modal(); }))
+                << "left open: " << Modal()->metaObject()->className();
+        })) << "Alt+P opened no project manager";
+        EXPECT_EQ(Registered(code), Cp949(reinterpret_cast<const char8_t*>(des.c_str())) + "|" +
+                                        Cp949(reinterpret_cast<const char8_t*>(company.c_str())) +
+                                        "|");
+        KeyboardBack();
+    }
+}
+
+// ---- the cost summary ----
+
+// The cost summary of an item A of six lines (Seq 10 to 60) walked: F7
+// (cell editing), and into two lines, Enter moving to the next column, a
+// click on the name, the name typed over it, Enter, the size, Enter, the
+// quantity, Enter. Each text is stored in its own field and line.
+TEST_P(WindowWalk, CostSummaryLinesStoreWhatWasTyped) {
+    TProjInfo& p = *ProjSlot(1);
+    AddRow(p, TblJCode2, {T("F_CODE", "A"), T("F_DES", "JOB")});
+    for (int seq : {10, 20, 30, 40, 50, 60})
+        AddRow(p, TblJCode1,
+               {T("F_CODE", "A"), N("F_SEQ", seq), T("F_DES", "LINE"), N("F_QMOD", 1),
+                N("F_QINC", 100)});
+    ColumnMoveAfterEdit = true;
+    auto stored = [&p](int seq) {
+        JibLine l = StoredJibLine(p, "A", seq);
+        return l["F_DES"] + "|" + l["F_SIZE"] + "|" + Trim(l["F_QQTY"]);
+    };
+    int n = 0;
+    for (const Pace& pace : kPaces) {
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(PaceName(pace));
+        const int seqs[] = {10, 20};
+        const std::string names[] = {Text(pace, u8"간접노무비", "N" + k),
+                                     Text(pace, u8"산재", "M" + k)};
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* sheet = dynamic_cast<TFM_JibGae*>(Modal());
+            ASSERT_NE(sheet, nullptr) << "the cost summary did not open";
+            EXPECT_TRUE(Until(
+                [&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); },
+                [&] {
+                    Shot(sheet, "cost-summary");
+                    TJibPanel& panel = *sheet->Panel();
+                    TVynGrid* grid = panel.XGrid();
+                    std::vector<Input> in = Inputs({{XK_F7}});
+                    for (int i = 0; i < 2; ++i) {
+                        int row = 0;
+                        for (int r = 1; r <= panel.Model().WindowRows(); ++r)
+                            if (panel.Model().KindOf(r) == JibRowKind::Line &&
+                                panel.Model().Row(r).Seq == std::to_string(seqs[i]))
+                                row = r;
+                        ASSERT_NE(row, 0) << "no line " << seqs[i];
+                        in.push_back(Click(grid->viewport(),
+                                           grid->CellRect(panel.GridColOf(jcName), row).center()));
+                        Add(in, Inputs(Typed(names[i] + "\rS" + k + "\r" + std::to_string(i + 1) +
+                                             k + "\r")));
+                    }
+                    EXPECT_TRUE(
+                        Post(in, pace,
+                             [&] { return stored(seqs[1]).find("|2" + k) != std::string::npos; }))
+                        << stored(seqs[0]) << "; " << stored(seqs[1]);
+                    ran = true;
+                }))
+                << "the cost summary never had the keyboard";
+            sheet->reject();
+        });
+        CurrentWorkHooks().costSummary(p, "A");
+        ASSERT_TRUE(ran);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(stored(seqs[i]), Cp949(reinterpret_cast<const char8_t*>(names[i].c_str())) +
+                                           "|S" + k + "|" + std::to_string(i + 1) + k + ".0000000");
+        KeyboardBack();
+    }
+}
+
+// ---- the equipment-cost base data ----
+
+// The equipment-cost analyses' 중기기초자료 clicked, and behind the click
+// (before its window is up): F6 (a new row), its code, Enter, its
+// facility code, Enter, its name, Enter, its size, Enter; Esc, Esc (back to row selection) and Esc
+// closing the window. The row is stored with the code, name and size typed,
+// and the main window has the keyboard back.
+TEST_P(WindowWalk, EquipmentBaseDataRowTypedBehindTheClickIsStored) {
+    TProjInfo& p = *ProjSlot(1);
+    main_->CurrentWindow->ShowJob(0, 2);
+    QApplication::processEvents();
+    auto* button = main_->findChild<QToolButton*>(u"SpeedButton8"_qs);
+    ASSERT_TRUE(button && button->isVisible()) << "no 중기기초자료 button";
+    ColumnMoveAfterEdit = true;
+    auto stored = [&p](const std::string& code) {
+        TVynTable& t = p.Table(TblJlme);
+        for (t.GoTop(); !t.Eof(); t.Skip(1))
+            if (!t.Data().Deleted() && Trim(t.Data().GetString("F_CODE")) == code)
+                return Trim(t.Data().GetString("F_SCODE")) + "|" +
+                       Trim(t.Data().GetString("F_DES")) + "|" + Trim(t.Data().GetString("F_SIZE"));
+        return std::string("(none)");
+    };
+    int n = 0;
+    for (const Pace& pace : kPaces) {
+        const std::string k = std::to_string(n++), code = "G090" + k;
+        SCOPED_TRACE(PaceName(pace));
+        const std::string name = Text(pace, u8"굴삭기", "X" + k), size = "0.7M3";
+        std::vector<Input> in{Click(button)};
+        Add(in, Inputs({{XK_F6}}));
+        Add(in, Inputs(Typed(code + "\rF0" + k + "\r" + name + "\r" + size + "\r")));
+        bool shown = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* w = dynamic_cast<TFM_JUNGLME*>(Modal())) {
+                shown = true;
+                Shot(w, "equipment-base-data");
+            }
+        });
+        poll.start(5);
+        EXPECT_TRUE(Post(in, pace,
+                         [&] { return stored(code) != "(none)" && stored(code).ends_with(size); }))
+            << "stored: " << stored(code) << "; window " << (shown ? "shown" : "never shown");
+        EXPECT_TRUE(Post(Inputs({{XK_Escape}, {XK_Escape}, {XK_Escape}}), pace, [] {
+            return !Modal();
+        })) << "the window was left open";
+        poll.stop();
+        EXPECT_EQ(stored(code), "F0" + k + "|" +
+                                    Cp949(reinterpret_cast<const char8_t*>(name.c_str())) + "|" +
+                                    size);
+        KeyboardBack();
+    }
+}
+
+// ---- the memo editors ----
+
+// The memo of the record the panel's cursor is on, from its table.
+std::string StoredMemo(TProjInfo& p, int table, uint32_t recNo) {
+    TVynTable& t = p.Table(table);
+    std::string memo;
+    if (!t.Go(recNo) || !ReadMemoQuiet(t.Data(), "F_MEMO", memo)) return "(unread)";
+    return memo;
+}
+
+// The calculation-basis memo under the bill (on the first line of the first
+// item) and the take-off memo (on a take-off code of the test's) walked: a click
+// into the memo, Ctrl+End, a paste of the empty clipboard (Ctrl+V and
+// Shift+Insert), a new line typed, Esc, and Enter answering "저장하시겠습니까?".
+// The memo stored holds the line typed behind what it held, and the main
+// window has the keyboard.
+TEST_P(WindowWalk, MemoTypedAndSavedIsStored) {
+    const struct {
+        const char* name;
+        int job, table;
+    } memos[] = {{"calculation basis", 0, TblNCode1}, {"take-off", 6, TblQCode}};
+    TProjInfo& p = *ProjSlot(1);
+    int n = 0;
+    for (const auto& [name, job, table] : memos)
+        for (const Pace& pace : kPaces) {
+            const std::string k = std::to_string(n++);
+            SCOPED_TRACE(std::string(name) + ", " + PaceName(pace));
+            TVynPanel& w = *main_->CurrentWindow;
+            w.ShowJob(0, job);
+            TWorkPanel& panel = job == 6 ? *w.QcodePanel : *w.NaePanel;
+            TVynGrid* grid = panel.XGrid();
+            grid->setFocus();
+            uint32_t recNo = 0;
+            if (job == 0) {
+                auto& bill = dynamic_cast<TNaePanel&>(panel);
+                bill.CollapseAll();
+                grid->SetRow(1);
+                bill.ExpandItem();
+                grid->SetRow(2);
+                recNo = bill.List()[2].RecNo;
+            } else {
+                recNo = OnTakeOffCode();
+            }
+            ASSERT_NE(recNo, 0u) << "no record under the cursor";
+            QApplication::processEvents();
+            const std::string before = StoredMemo(p, table, recNo);
+            TMemoEditor* editor = job == 6 ? panel.Xpnl_Surang() : panel.Xpnl_San();
+            ASSERT_NE(editor, nullptr);
+            QWidget* memo = editor->XC_Red_Memo();
+            Shot(main_.get(), std::string("memo-") + name);
+            const std::string line = Text(pace, u8"길이", "=" + k);
+            std::vector<Input> in{Click(memo)};
+            Add(in, Inputs({{XK_End, false, true}}));
+            Add(in, EmptyPaste());
+            Add(in, Inputs(Typed("\r" + line)));
+            Add(in, Inputs({{XK_Escape}, {XK_Return}}));
+            const std::string want =
+                before + "\r\n" + Cp949(reinterpret_cast<const char8_t*>(line.c_str()));
+            EXPECT_TRUE(
+                Post(in, pace, [&] { return !Modal() && StoredMemo(p, table, recNo) == want; }))
+                << "stored: " << StoredMemo(p, table, recNo) << "; box "
+                << (Modal() ? "open" : "closed");
+            KeyboardBack();
+        }
+}
+
+// ---- a report's options ----
+
+// The report window (Ctrl+P) and the options of its labour price list
+// walked: a click on the report's name, Ctrl+A, the name typed over, Enter
+// (on to the next field), a click on the top margin, Ctrl+A, a margin
+// typed, Enter. Each field holds what was typed into it; Esc closes the
+// options, and Esc and Enter (answering whether to close) the report window.
+TEST_P(WindowWalk, ReportOptionsHoldWhatWasTyped) {
+    int n = 0;
+    for (const Pace& pace : kPaces) {
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(PaceName(pace));
+        const std::string name = Text(pace, u8"노임", "R" + k), margin = "2" + k;
+        EXPECT_TRUE(InWindow<rpt::TFM_RptMain>({{'p', false, true}}, [&](rpt::TFM_RptMain&
+                                                                             reports) {
+            QTimer::singleShot(0, &reports, [&reports] { reports.RunOptionForm("RptA01"); });
+            EXPECT_TRUE(Until(
+                [] {
+                    return dynamic_cast<rpt::Tfm_RptOption*>(Modal()) &&
+                           QGuiApplication::focusWindow() == Modal()->windowHandle();
+                },
+                [&] {
+                    auto& o = *dynamic_cast<rpt::Tfm_RptOption*>(Modal());
+                    Shot(&o, "report-options");
+                    std::vector<Input> in{Click(o.c_Edt_FileName)};
+                    Add(in, EmptyPaste());
+                    Add(in, Inputs({{'a', false, true}}));
+                    Add(in, Inputs(Typed(name + "\r")));
+                    in.push_back(Click(o.c_Ned_TopSpace));
+                    Add(in, Inputs({{'a', false, true}}));
+                    Add(in, Inputs(Typed(margin + "\r")));
+                    EXPECT_TRUE(Post(in, pace,
+                                     [&] {
+                                         return o.c_Ned_TopSpace->text() ==
+                                                    QString::fromStdString(margin) &&
+                                                QApplication::focusWidget() != o.c_Ned_TopSpace;
+                                     }))
+                        << "margin " << o.c_Ned_TopSpace->text().toStdString();
+                    EXPECT_EQ(o.c_Edt_FileName->text().toStdString(), name);
+                    EXPECT_TRUE(Post(Inputs({{XK_Escape}}), pace, [] {
+                        return dynamic_cast<rpt::TFM_RptMain*>(Modal()) &&
+                               QGuiApplication::focusWindow() == Modal()->windowHandle();
+                    })) << "the options were left open";
+                }))
+                << "no report options";
+            EXPECT_TRUE(Post(Inputs({{XK_Escape}, {XK_Return}}), pace, [] { return !Modal(); }))
+                << "the report window was left open";
+        })) << "Ctrl+P opened no report window";
+        KeyboardBack();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Display, WindowWalk, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
+INSTANTIATE_TEST_SUITE_P(Display, SheetWalk, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
+
+} // namespace
