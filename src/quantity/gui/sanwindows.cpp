@@ -27,6 +27,7 @@
 #include "core/gui/uihelpers.h"
 #include "platform/gui/qtext.h"
 #include "platform/gui/screenplace.h"
+#include "platform/gui/typeahead.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
 
@@ -546,8 +547,9 @@ void TFM_SResult::ShowAtRow(int row) {
     if (!isVisible()) show();
     raise();
     // The keys come here (Esc closes this window, not the editor behind),
-    // also where no window manager hands them to a window shown or raised.
-    activateWindow();
+    // also where no window manager hands them to a window shown or raised,
+    // those typed behind the key that opened it included.
+    GiveKeyboardTo(*this);
     Visible()->setFocus();
 }
 
