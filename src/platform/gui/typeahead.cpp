@@ -757,12 +757,13 @@ private:
         return w && w->isVisible() && !Blocked(w) ? w : nullptr;
     }
 
-    // A window that asked for the keyboard has not got it yet: shown and
-    // not closed since, within the while it is waited for.
+    // A window that asked for the keyboard has not got it yet: shown, not
+    // closed nor blocked by a modal window since (which takes the keys
+    // then), within the while it is waited for.
     bool AwaitingKeyboard() {
         if (!awaited_) return false;
-        const QWindow* h = awaited_->windowHandle();
-        if (!awaited_->isVisible() || (h && h == QGuiApplication::focusWindow())) {
+        QWindow* h = awaited_->windowHandle();
+        if (!awaited_->isVisible() || (h && (h == QGuiApplication::focusWindow() || Blocked(h)))) {
             awaited_ = nullptr;
             return false;
         }
