@@ -1089,6 +1089,25 @@ TEST_P(TypedAhead, KeysIntoAMenuWaitForNothing) {
     ASSERT_TRUE(KeyboardBack());
 }
 
+// A window given the keyboard that never gets it (it takes no keyboard):
+// the Down typed behind waits a while for it, then goes on to the bill
+// that has the keyboard, and the wait is counted as given up.
+TEST_P(TypedAhead, KeysWaitingForAWindowThatNeverTakesTheKeyboardGoOn) {
+    BillCursorOn("A0001");
+    TVynGrid* grid = Bill().XGrid();
+    const int row = grid->Row(), givenUp = TypeAheadActivationsGivenUp();
+    QWidget beside(nullptr, Qt::Window | Qt::WindowDoesNotAcceptFocus);
+    beside.resize(200, 100);
+    beside.show();
+    QtWarnings quiet; // the toolkit warns of the activation it refuses
+    GiveKeyboardTo(beside);
+    EXPECT_TRUE(TypeUntil({{XK_Down}}, 0, [&] { return grid->Row() == row + 1; }))
+        << "the cursor stayed on row " << grid->Row();
+    EXPECT_EQ(TypeAheadActivationsGivenUp(), givenUp + 1);
+    beside.hide();
+    ASSERT_TRUE(KeyboardBack());
+}
+
 // F4's find window closed by the program itself, or by the window
 // manager's close request, and Down typed right behind: the main window has
 // the keyboard back and its cursor moves.

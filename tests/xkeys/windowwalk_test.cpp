@@ -49,6 +49,7 @@
 #include "projects/gui/projectaddwin.h"
 #include "projects/gui/sysprojwin.h"
 #include "quantity/gui/qcodepanel.h"
+#include "quantity/gui/sanwindows.h"
 #include "reports/framework/gui/rptmain.h"
 #include "resources/gui/jlmepanel.h"
 #include "resources/gui/jlmewin.h"
@@ -586,6 +587,52 @@ TEST_P(WindowWalk, MemoTypedAndSavedIsStored) {
                 << (Modal() ? "open" : "closed");
             KeyboardBack();
         }
+}
+
+// The take-off memo walked with its result window: a click into the memo,
+// Ctrl+End, a formula typed on a new line, F3 (the result window opens and
+// takes the keys), Down and Esc (into the result window, which closes), a
+// second formula on a new line, Esc and Enter answering "저장하시겠습니까?".
+// The memo stored holds both formulas, each whole; the result window is
+// closed and the main window has the keyboard.
+TEST_P(WindowWalk, KeysAroundTheTakeOffResultWindowGoWhereTheyAreTyped) {
+    TProjInfo& p = *ProjSlot(1);
+    int n = 0;
+    for (const Pace& pace : kPaces) {
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(PaceName(pace));
+        const uint32_t recNo = OnTakeOffCode();
+        ASSERT_NE(recNo, 0u) << "no take-off code";
+        QApplication::processEvents();
+        const std::string before = StoredMemo(p, TblQCode, recNo),
+                          first = "A" + k + "=9-2", second = "B" + k + "=8-1";
+        QWidget* memo = main_->CurrentWindow->QcodePanel->Xpnl_Surang()->XC_Red_Memo();
+        std::vector<Input> in{Click(memo)};
+        Add(in, Inputs({{XK_End, false, true}}));
+        Add(in, Inputs(Typed("\r" + first)));
+        Add(in, Inputs({{XK_F3}, {XK_Down}, {XK_Escape}}));
+        Add(in, Inputs(Typed("\r" + second)));
+        Add(in, Inputs({{XK_Escape}, {XK_Return}}));
+        const std::string want = before + "\r\n" + first + "\r\n" + second;
+        bool shown = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (TFM_SResult* r = TFM_SResult::Open(); r && r->isVisible()) {
+                shown = true;
+                Shot(r, "take-off-result");
+            }
+        });
+        poll.start(5);
+        const int givenUp = TypeAheadActivationsGivenUp();
+        EXPECT_TRUE(Post(in, pace, [&] {
+            return !Modal() && !TFM_SResult::Open() && StoredMemo(p, TblQCode, recNo) == want;
+        })) << "stored: " << StoredMemo(p, TblQCode, recNo) << "; result window "
+            << (TFM_SResult::Open() ? "open" : shown ? "closed" : "never shown");
+        poll.stop();
+        EXPECT_TRUE(shown) << "F3 showed no result";
+        EXPECT_EQ(TypeAheadActivationsGivenUp(), givenUp) << "the result window never had the keys";
+        KeyboardBack();
+    }
 }
 
 // ---- a report's options ----

@@ -31,6 +31,7 @@
 #include "panellayer/gui/seldisplaywin.h"
 #include "panellayer/seldisplay.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
 #include "platform/msgbox.h"
 #include "pricedb/gui/madbwin.h"
 #include "pricedb/gui/sicodewin.h"
@@ -277,7 +278,7 @@ bool TSubLmePanel::GridKeyDown(int key, Qt::KeyboardModifiers mods) {
             grid_->viewport()->update();
             if (win_) win_->UpdateStatus();
         }
-        window()->activateWindow();
+        GiveKeyboardTo(*this);
         grid_->setFocus();
         return true;
     case Qt::Key_Insert:

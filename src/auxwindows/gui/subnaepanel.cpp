@@ -34,6 +34,7 @@
 #include "panellayer/seldisplay.h"
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
 #include "platform/msgbox.h"
 #include "quantity/gui/sanwindows.h"
 
@@ -357,7 +358,7 @@ bool TSubNaePanel::GridKeyDown(int key, Qt::KeyboardModifiers mods) {
             grid_->viewport()->update();
         }
         // The keys come back here after the question.
-        window()->activateWindow();
+        GiveKeyboardTo(*this);
         grid_->setFocus();
         return true;
     case Qt::Key_Insert:

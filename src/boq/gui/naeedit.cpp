@@ -25,6 +25,7 @@
 #include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"
 
@@ -667,7 +668,7 @@ void TNaePanel::RefocusCellEditor() {
     if (!savedCellEditor_ || !savedCellEditor_->isVisible()) return;
     // The window beside may have been activated (shown, clicked): the keys
     // come back to this window's cell editor, where the code is typed.
-    if (!savedCellEditor_->isActiveWindow()) savedCellEditor_->activateWindow();
+    if (!savedCellEditor_->isActiveWindow()) GiveKeyboardTo(*savedCellEditor_);
     savedCellEditor_->setFocus();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/filereplace.h"
 #include "platform/gui/qtext.h"
 #include "platform/gui/screenplace.h"
+#include "platform/gui/typeahead.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/savetarget.h"
@@ -282,13 +283,13 @@ void QtErrorList::Open(const std::string& caption, const ErrorJump& jump) {
     CentreOnScreen(w);
     w->show();
     w->raise();
-    w->activateWindow();
+    GiveKeyboardTo(*w);
 }
 
 void QtErrorList::Raise() {
     if (TFm_CalErrList* w = Window()) {
         w->raise();
-        w->activateWindow();
+        GiveKeyboardTo(*w);
     }
 }
 

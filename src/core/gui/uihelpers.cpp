@@ -24,6 +24,7 @@
 
 #include "core/utils.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
 
 namespace vyn {
 
@@ -344,7 +345,7 @@ private:
                 QWidget* itsOwn = it == places_.end() ? nullptr : it->second.front().data();
                 if (!itsOwn || itsOwn == atHide) Keep(modal, chain);
             }
-            if (lost) modal->activateWindow();
+            if (lost) GiveKeyboardTo(*modal);
             return;
         }
         // Another window of the program took the keys meanwhile (the caller
@@ -371,7 +372,7 @@ private:
         // them back, and the toolkit may still count the window that went
         // as active until the display server says otherwise): the caller's
         // window takes them.
-        if (lost) window->activateWindow();
+        if (lost) GiveKeyboardTo(*window);
     }
 
     std::map<QObject*, Chain> places_;

@@ -41,6 +41,7 @@
 #include "panellayer/mainglobals.h"
 #include "panellayer/selection.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"
 
@@ -1120,7 +1121,7 @@ void TJibPanel::OpenSubWinBeside() {
             // beside was activated.
             TInplaceEdit* ed = grid_->InplaceEditor();
             if (!ed || !ed->isVisible()) return;
-            if (!ed->isActiveWindow()) ed->activateWindow();
+            if (!ed->isActiveWindow()) GiveKeyboardTo(*ed);
             ed->SetFocus();
         },
         [this, col, row](const std::string& key) {

@@ -31,6 +31,7 @@
 #include "platform/gui/pasteguard.h"
 #include "platform/gui/qtext.h"
 #include "platform/gui/screenplace.h"
+#include "platform/gui/typeahead.h"
 #include "platform/msgbox.h"
 
 namespace vyn {
@@ -277,7 +278,7 @@ void TFM_Macro::MacroRun() {
     CentreOnScreen(list); // as it opened: whole on the screen, title bar included
     list->show();
     list->raise();
-    list->activateWindow();
+    GiveKeyboardTo(*list);
     if (QWidget* first = list->focusWidget()) first->setFocus(Qt::ActiveWindowFocusReason);
 }
 

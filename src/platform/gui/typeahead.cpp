@@ -47,6 +47,9 @@ constexpr uint32_t kXiPointerEmulated = 1u << 16;
 // before the X server is asked whether a grab still holds the button (a
 // grab that took the button for good gives none).
 constexpr int kPlaceKept = 1000;
+// How long the keys typed behind the opening of a window that takes the
+// keyboard wait for it to have it (ms).
+constexpr int kKeyboardAwaited = 2000;
 // A time this far (ms, about three days) after the newest event's is one
 // the X server has not reached.
 constexpr uint32_t kAhead = 1u << 28;
@@ -305,6 +308,8 @@ public:
         connect(&app, &QGuiApplication::focusWindowChanged, this, [this] { SendOn(); });
         placeWait_.setSingleShot(true);
         connect(&placeWait_, &QTimer::timeout, this, [this] { SendOn(); });
+        awaitWait_.setSingleShot(true);
+        connect(&awaitWait_, &QTimer::timeout, this, [this] { SendOn(); });
         if (auto* loop = QAbstractEventDispatcher::instance())
             connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
                 // The event loop turns: the event let through has been
@@ -389,6 +394,19 @@ public:
     int Pending() const { return int(held_.size()) + (sent_ ? 1 : 0) + (onItsWay_ ? 1 : 0); }
     int ReaderWaits() { return typed_.Waits(); }
     int PlacesGivenUp() const { return placesGivenUp_; }
+    int ActivationsGivenUp() const { return activationsGivenUp_; }
+
+    // `w`'s window asks for the keyboard: the keys behind wait for it to
+    // have it (KeyWindow), a while at most.
+    void GiveKeyboardTo(QWidget& w) {
+        QWidget* window = w.window();
+        window->activateWindow();
+        if (window->windowHandle() && window->windowHandle() == QGuiApplication::focusWindow())
+            return;
+        awaited_ = window;
+        awaitUntil_ = QDeadlineTimer(kKeyboardAwaited);
+        awaitWait_.start(kKeyboardAwaited);
+    }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -729,6 +747,7 @@ private:
             !(showing_->windowHandle() && showing_->windowHandle()->isVisible()))
             return nullptr;
         showing_ = nullptr;
+        if (AwaitingKeyboard()) return nullptr;
         QWindow* w = QGuiApplication::focusWindow();
         if (QWidget* popup = QApplication::activePopupWidget()) // takes every key
             return w ? w : popup->windowHandle();
@@ -736,6 +755,24 @@ private:
             for (QWindow* each : QGuiApplication::allWindows())
                 if (each->handle() && xcb_window_t(each->winId()) == source) w = each;
         return w && w->isVisible() && !Blocked(w) ? w : nullptr;
+    }
+
+    // A window that asked for the keyboard has not got it yet: shown, not
+    // closed nor blocked by a modal window since (which takes the keys
+    // then), within the while it is waited for.
+    bool AwaitingKeyboard() {
+        if (!awaited_) return false;
+        QWindow* h = awaited_->windowHandle();
+        if (!awaited_->isVisible() || (h && (h == QGuiApplication::focusWindow() || Blocked(h)))) {
+            awaited_ = nullptr;
+            return false;
+        }
+        if (awaitUntil_.hasExpired()) {
+            ++activationsGivenUp_;
+            awaited_ = nullptr;
+            return false;
+        }
+        return true;
     }
 
     // The X server's time now: the time of a property change on `w`, read
@@ -940,6 +977,10 @@ private:
     std::vector<QPointer<QWindow>> blocked_;      // windows a modal window blocks
     QPointer<QWindow> handedTo_;                  // the window last given the keyboard back
     QPointer<QWidget> showing_;                   // a modal window being shown
+    QPointer<QWidget> awaited_;                   // a window that asked for the keyboard
+    QDeadlineTimer awaitUntil_;                   // waited for until then
+    QTimer awaitWait_;                            // for it
+    int activationsGivenUp_ = 0;                  // windows waited for in vain
     xcb_connection_t* own_ = nullptr;             // the filter's own, for the server's time
     xcb_atom_t timeAtom_ = XCB_ATOM_NONE;
 };
@@ -958,6 +999,17 @@ int TypeAheadReaderWaits() {
 
 int TypeAheadPlacesGivenUp() {
     return installed ? installed->PlacesGivenUp() : 0;
+}
+
+int TypeAheadActivationsGivenUp() {
+    return installed ? installed->ActivationsGivenUp() : 0;
+}
+
+void GiveKeyboardTo(QWidget& w) {
+    if (installed)
+        installed->GiveKeyboardTo(w);
+    else
+        w.activateWindow();
 }
 
 void InstallTypeAheadKeys(QApplication& app) {

@@ -32,10 +32,14 @@
 // toolkit's wheel event made of it waits there and goes on in its turn, to
 // the widget under the pointer (and those it lies in while they leave it),
 // to none a modal window blocks. A modal window that has the keyboard hands it back to its window
-// as it closes, whatever closed it. Under other window systems it does
-// nothing.
+// as it closes, whatever closed it. A window that is not modal and takes
+// the keyboard as it opens (GiveKeyboardTo) is waited for the same way:
+// the keys typed behind the key or click that opened it go to it once it
+// is shown and has the keyboard at the X server, not to the window they
+// were typed into meanwhile. Under other window systems it does nothing.
 
 class QApplication;
+class QWidget;
 
 namespace vyn {
 
@@ -47,6 +51,16 @@ int TypeAheadKeysPending();
 // Keys that waited a moment for the keyboard map they were typed on (read
 // on the filter's own thread, after the map changed), for the tests.
 int TypeAheadReaderWaits();
+// `w`'s window (shown, or being shown by the key or click being handled)
+// is given the keyboard (activateWindow). The keys typed behind wait
+// until it has it, then go to it; when it does not get it within a while
+// (a window manager that refuses, a window closed meanwhile), they go on
+// where they are addressed. Nothing waits when it has the keyboard
+// already or no filter is installed.
+void GiveKeyboardTo(QWidget& w);
+// Windows given the keyboard that had not got it when the keys waiting
+// for them went on, for the tests.
+int TypeAheadActivationsGivenUp();
 // Places kept in the order for a click that were given up after waiting
 // for the click, which never came, for the tests.
 int TypeAheadPlacesGivenUp();

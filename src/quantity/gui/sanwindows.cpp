@@ -28,6 +28,7 @@
 #include "panellayer/chamjo.h"
 #include "platform/gui/qtext.h"
 #include "platform/gui/screenplace.h"
+#include "platform/gui/typeahead.h"
 #include "platform/inifile.h"
 #include "platform/paths.h"
 #include "platform/savetarget.h"
@@ -544,8 +545,9 @@ void TFM_SResult::ShowAtRow(int row) {
     if (!isVisible()) show();
     raise();
     // The keys come here (Esc closes this window, not the editor behind),
-    // also where no window manager hands them to a window shown or raised.
-    activateWindow();
+    // also where no window manager hands them to a window shown or raised,
+    // those typed behind the key that opened it included.
+    GiveKeyboardTo(*this);
     Visible()->setFocus();
 }
 

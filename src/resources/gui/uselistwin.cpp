@@ -16,6 +16,7 @@
 #include "core/gui/errlistwin.h"
 #include "core/gui/printcopies.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
 #include "platform/msgbox.h"
 
 namespace vyn {
@@ -110,7 +111,7 @@ void TFM_UseList::C_Sgd_ListDblClick() {
     std::string key;
     if (!UseRowJump(rows_[static_cast<size_t>(r)], jobClass, key)) return;
     if (const ErrorJump& jump = ErrorJumpHandler()) jump(jobClass, key);
-    activateWindow();
+    GiveKeyboardTo(*this);
     C_Sgd_List->setFocus();
 }
 
