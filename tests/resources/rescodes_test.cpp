@@ -126,10 +126,9 @@ TEST_F(ResCommitTest, FailedAddLeavesNoRow) {
             EXPECT_EQ(CommitResField(*p1_, kind, col, 0, code).action, CommitAction::Refused);
         }
         // told with the table and why (the commit the index side refused)
-        EXPECT_EQ(ShownSince(before),
-                  "코드를 저장하지 못했습니다.\r" +
-                      TableFaultText(p1_->Table(ResKindOf(kind).tableIndex),
-                                     xbase::Status::LockFailed));
+        EXPECT_EQ(ShownSince(before), "코드를 저장하지 못했습니다.\r" +
+                                          TableFaultText(p1_->Table(ResKindOf(kind).tableIndex),
+                                                         xbase::Status::LockFailed));
         ASSERT_EQ(d.GoTop(), vyn::xbase::Status::Ok); // any pending change would be stored by now
         std::vector<std::string> live;
         for (uint32_t r = 1; r <= d.PhysicalCount(); ++r)

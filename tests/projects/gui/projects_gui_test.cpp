@@ -287,8 +287,8 @@ TEST_F(ProjectsGuiTest, FolderDialogChoosesAndMakesFolders) {
     const std::string told = msgs.texts().back();
     EXPECT_TRUE(told.starts_with("경로를 생성할 수 없습니다.\r")) << told;
     EXPECT_NE(told.find("B\r"), std::string::npos) << told;
-    EXPECT_TRUE(told.ends_with(
-        "\r" + vyn::FileWriteReason(home.path() / "DATA" / "B", EEXIST))) << told;
+    EXPECT_TRUE(told.ends_with("\r" + vyn::FileWriteReason(home.path() / "DATA" / "B", EEXIST)))
+        << told;
     EXPECT_FALSE(d.CreateNewDir(u"../X"_qs)); // not in the folder: the message alone
     EXPECT_EQ(msgs.texts().back(), "경로를 생성할 수 없습니다.");
     d.OpenFolder(home.path() / "DATA" / "AB");
