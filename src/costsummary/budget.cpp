@@ -370,7 +370,7 @@ void TBudget::Close() {
     lines.clear();
 }
 
-bool TBudget::CopySeedLines(TVynTable& work, bool emptyFirst) {
+bool TBudget::CopySeedLines(TVynTable& work, bool emptyFirst, bool aside) {
     TVynTable seed;
     const fs::path sp(seedPath_);
     if (seedPath_.empty() ||
@@ -384,7 +384,15 @@ bool TBudget::CopySeedLines(TVynTable& work, bool emptyFirst) {
     }
     xbase::Table& s = seed.Data();
     xbase::Table& w = work.Data();
-    if (!work.Hold()) {
+    // A table made aside is held through the engine alone: a box would name
+    // the private folder; failure_ names the file and the caller where it is
+    // to stand.
+    if (aside) {
+        if (const xbase::Status h = work.Engine().Hold(); !xbase::Done(h)) {
+            failure_ = TableFaultText(work, h);
+            return false;
+        }
+    } else if (!work.Hold()) {
         failure_.clear(); // said by the hold
         return false;
     }
@@ -408,8 +416,17 @@ bool TBudget::CopySeedLines(TVynTable& work, bool emptyFirst) {
     if (!xbase::Done(failed)) {
         failure_ = TableFaultText(work, failed);
         DropFailedRow(w, appended);
-        xbase::Ignore(work.Release()); // the run failed already (told by the caller)
+        // the run failed already (told by the caller)
+        if (aside)
+            xbase::Ignore(work.Engine().Release());
+        else
+            xbase::Ignore(work.Release());
         return false;
+    }
+    if (aside) {
+        const xbase::Status r = work.Engine().Release();
+        if (!xbase::Done(r)) failure_ = TableFaultText(work, r);
+        return xbase::Done(r);
     }
     if (!work.Release()) {
         failure_.clear(); // said by the release, naming the file
@@ -434,8 +451,7 @@ bool TBudget::MakeSeededTable(const std::string& dir) {
     } else if (indexed = t.Engine().IndexTag("", "SEQ", "Str(F_SEQ,6)", "", false, true, order);
                !xbase::Done(indexed)) {
         fault = IndexFaultText(t, indexed);
-    } else if (!CopySeedLines(t, false)) {
-        // Said by the hold or the release when empty.
+    } else if (!CopySeedLines(t, false, true)) {
         fault = failure_.empty() ? TableFaultText(t, xbase::Status::IoError) : failure_;
     } else if (const xbase::Status c = t.Engine().Close(); !xbase::Done(c)) {
         // The close writes out and syncs the rows and the index.
@@ -480,18 +496,18 @@ int TBudget::IndexOfSeq(int seq) const {
     return -1;
 }
 
-bool TBudget::WriteLine(const BudgetLine& l) {
-    if (!table_.Active() || !table_.Go(l.rec)) return false;
+xbase::Status TBudget::WriteLine(const BudgetLine& l) {
+    if (!table_.Active()) return xbase::Status::NotOpen;
+    if (const xbase::Status s = table_.Engine().Go(l.rec); !xbase::Done(s)) return s;
     xbase::Table& w = table_.Data();
-    const bool put = w.PutDouble("F_COST", l.cost) == xbase::Status::Ok &&
-                     xbase::Done(w.PutString("F_ITEM", l.item)) &&
-                     xbase::Done(w.PutString("F_CS", l.code)) &&
-                     xbase::Done(w.PutString("F_BIGO", l.bigo));
-    if (!put) {
-        w.Discard();
-        return false;
-    }
-    return xbase::Done(w.Commit());
+    xbase::Status s = w.PutDouble("F_COST", l.cost);
+    if (xbase::Done(s)) s = w.PutString("F_ITEM", l.item);
+    if (xbase::Done(s)) s = w.PutString("F_CS", l.code);
+    if (xbase::Done(s)) s = w.PutString("F_BIGO", l.bigo);
+    if (xbase::Done(s)) s = w.Commit();
+    // A refused change is dropped: the next move would store it after all.
+    if (!xbase::Done(s)) w.Discard();
+    return s;
 }
 
 std::vector<int> TBudget::SetAmount(int i, double value, const std::string& typed) {
@@ -521,22 +537,26 @@ std::vector<int> TBudget::SetAmount(int i, double value, const std::string& type
     }
     if (!table_.HoldWhole()) return {};
     size_t written = 0;
+    xbase::Status refused = xbase::Status::Ok;
     for (; written < next.size(); ++written) {
         BudgetLine line = lines[size_t(next[written].first)];
         line.cost = next[written].second;
-        if (!WriteLine(line)) break;
+        refused = WriteLine(line);
+        if (!xbase::Done(refused)) break;
     }
     // A write refused midway: the lines written go back to what they held.
     const bool whole = written == next.size();
     if (!whole)
         for (size_t k = 0; k < written; ++k)
-            if (!WriteLine(lines[size_t(next[k].first)])) break;
+            if (!xbase::Done(WriteLine(lines[size_t(next[k].first)]))) break;
     const bool released = table_.Release();
     std::vector<int> changed;
     for (const auto& [j, cost] : next)
         changed.push_back(j);
     if (!whole || !released) {
-        if (!whole) ShowMessage(MsgKind::Error, "금액을 저장하지 못했습니다.");
+        if (!whole)
+            ShowMessage(MsgKind::Error,
+                        "금액을 저장하지 못했습니다.\r" + TableFaultText(table_, refused));
         Load(); // the window shows what the table holds
         return changed;
     }
@@ -548,20 +568,20 @@ std::vector<int> TBudget::SetAmount(int i, double value, const std::string& type
 bool TBudget::SetItem(int i, const std::string& text) {
     if (i < 0 || size_t(i) >= lines.size()) return false;
     lines[size_t(i)].item = text;
-    return WriteLine(lines[size_t(i)]);
+    return xbase::Done(WriteLine(lines[size_t(i)]));
 }
 
 bool TBudget::SetBigo(int i, const std::string& text) {
     if (i < 0 || size_t(i) >= lines.size()) return false;
     lines[size_t(i)].bigo = text;
-    return WriteLine(lines[size_t(i)]);
+    return xbase::Done(WriteLine(lines[size_t(i)]));
 }
 
 bool TBudget::SetCode(int i, const std::string& code) {
     if (i < 0 || size_t(i) >= lines.size()) return false;
     if (Trim(code).size() > size_t(BudgetCodeWidth)) return false;
     lines[size_t(i)].code = Trim(code);
-    return WriteLine(lines[size_t(i)]);
+    return xbase::Done(WriteLine(lines[size_t(i)]));
 }
 
 // ---- the report table ----

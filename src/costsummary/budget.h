@@ -140,10 +140,13 @@ public:
     bool SetCode(int i, const std::string& code);
 
 private:
-    bool WriteLine(const BudgetLine& line);
+    // The failed step's status (a refused put or commit, or the row not read).
+    xbase::Status WriteLine(const BudgetLine& line);
     // Appends a work line for every seed line to `work` (held for the run),
-    // emptied first when `emptyFirst` and the seed could be opened.
-    bool CopySeedLines(TVynTable& work, bool emptyFirst);
+    // emptied first when `emptyFirst` and the seed could be opened. `aside`:
+    // the table is made in a private folder, its hold and release told in
+    // failure_ alone (no box naming that folder).
+    bool CopySeedLines(TVynTable& work, bool emptyFirst, bool aside = false);
     // Makes the seeded work table with its SEQ tag in `dir`; false with
     // failure_ set.
     bool MakeSeededTable(const std::string& dir);

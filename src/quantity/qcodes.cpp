@@ -95,8 +95,8 @@ CommitResult CommitQCodeField(TProjInfo& project, int col, uint32_t recNo,
         }
         if (!StartsWithQ(code)) return {CommitAction::Dropped, false, {}};
         if (recNo == 0) {
-            if (!AppendCodeRow(t, code)) {
-                ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.");
+            if (const xbase::Status s = AppendCodeRow(t, code); !xbase::Done(s)) {
+                ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.\r" + TableFaultText(t, s));
                 return Refuse(true);
             }
             return {CommitAction::Appended, false, code};
@@ -122,9 +122,9 @@ CommitResult CommitQCodeField(TProjInfo& project, int col, uint32_t recNo,
                 return Refuse(true); // said, naming the file
             return {CommitAction::Written, false, {}};
         }
-        if (!xbase::Done(putCode())) {
+        if (const xbase::Status s = putCode(); !xbase::Done(s)) {
             d.Discard();
-            ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.");
+            ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.\r" + TableFaultText(t, s));
             return Refuse(true);
         }
         return {CommitAction::Written, false, {}};
@@ -132,10 +132,11 @@ CommitResult CommitQCodeField(TProjInfo& project, int col, uint32_t recNo,
     const QColumn* c = QColumnAt(col);
     if (recNo == 0) return Refuse(true);
     if (!c || *c->field == '\0') return {CommitAction::Written, false, {}};
-    if (!xbase::Done(d.PutString(c->field, CutBytes(text, QColumnLimit(col)))) ||
-        !xbase::Done(d.Commit())) {
+    xbase::Status s = d.PutString(c->field, CutBytes(text, QColumnLimit(col)));
+    if (xbase::Done(s)) s = d.Commit();
+    if (!xbase::Done(s)) {
         d.Discard();
-        ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.");
+        ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.\r" + TableFaultText(t, s));
         return Refuse(false);
     }
     return {CommitAction::Written, false, {}};

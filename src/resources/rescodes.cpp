@@ -104,8 +104,8 @@ CommitResult CommitCode(TProjInfo& project, const ResKindInfo& k, TVynTable& t, 
         }
         if (code.empty() || code.substr(0, 1) != k.letter)
             return {CommitAction::Dropped, false, {}};
-        if (!AppendCodeRow(t, code)) {
-            ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.");
+        if (const xbase::Status s = AppendCodeRow(t, code); !xbase::Done(s)) {
+            ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.\r" + TableFaultText(t, s));
             return Refuse(true);
         }
         return {CommitAction::Appended, false, code};
@@ -147,9 +147,9 @@ CommitResult CommitCode(TProjInfo& project, const ResKindInfo& k, TVynTable& t, 
             return Refuse(true); // said, naming the file
         return {CommitAction::Written, false, {}};
     }
-    if (!xbase::Done(putCode())) {
+    if (const xbase::Status s = putCode(); !xbase::Done(s)) {
         d.Discard();
-        ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.");
+        ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.\r" + TableFaultText(t, s));
         return Refuse(true);
     }
     return {CommitAction::Written, false, {}};
@@ -305,12 +305,14 @@ bool CodeExists(TVynTable& t, const std::string& code) {
     return FindCode(t, code).value_or(true);
 }
 
-bool AppendCodeRow(TVynTable& t, const std::string& code) {
+xbase::Status AppendCodeRow(TVynTable& t, const std::string& code) {
     xbase::Table& d = t.Data();
-    if (!xbase::Done(d.Append())) return false;
-    if (xbase::Done(d.PutString("F_CODE", code)) && xbase::Done(d.Commit())) return true;
+    if (const xbase::Status s = d.Append(); !xbase::Done(s)) return s;
+    xbase::Status s = d.PutString("F_CODE", code);
+    if (xbase::Done(s)) s = d.Commit();
+    if (xbase::Done(s)) return s;
     DropFailedRow(d, true);
-    return false;
+    return s;
 }
 
 CommitResult CommitResField(TProjInfo& project, ResKind kind, int col, uint32_t recNo,
@@ -341,9 +343,10 @@ CommitResult CommitResField(TProjInfo& project, ResKind kind, int col, uint32_t 
     } else {
         s = d.PutString(c->field, CutBytes(text, ResColumnLimit(c->role)));
     }
-    if (!xbase::Done(s) || !xbase::Done(d.Commit())) {
+    if (xbase::Done(s)) s = d.Commit();
+    if (!xbase::Done(s)) {
         d.Discard();
-        ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.");
+        ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.\r" + TableFaultText(t, s));
         return Refuse(false);
     }
     return {CommitAction::Written, false, {}};

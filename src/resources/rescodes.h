@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/status.h"
+
 namespace vyn {
 
 class TProjInfo;
@@ -127,7 +129,8 @@ bool CodeExists(TVynTable& t, const std::string& code);
 std::optional<bool> FindCode(TVynTable& t, const std::string& code);
 // Adds a record holding `code`; a write that fails takes the record away
 // again (marked deleted when it cannot be blanked), so no blank row is left.
-bool AppendCodeRow(TVynTable& t, const std::string& code);
+// Answers the failed step's status.
+xbase::Status AppendCodeRow(TVynTable& t, const std::string& code);
 
 // ---- commands ----
 

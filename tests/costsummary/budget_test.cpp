@@ -242,6 +242,29 @@ TEST_F(BudgetTest, AmountsAndLevelSumsAtTheLimitOfTheField) {
     }
 }
 
+// An amount whose write the disk refuses (its record journal's) is told
+// with the file and the reason, and neither the table nor the lines keep it
+// (no later move stores the refused change).
+TEST_F(BudgetTest, AnAmountTheDiskRefusesIsToldWithTheFileAndReason) {
+    ScriptedMessages msgs;
+    ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+    const std::vector<double> before = Costs();
+    {
+        FailedWriteFor refuse("RKSBY.RJ$", 1);
+        b.SetAmount(2, 1000);
+        ASSERT_TRUE(refuse.Refused());
+    }
+    ASSERT_FALSE(msgs.shown().empty());
+    const std::string told = msgs.shown().back().text;
+    const std::string head = "금액을 저장하지 못했습니다.\r";
+    ASSERT_TRUE(told.starts_with(head)) << told;
+    EXPECT_NE(told.find(PathText(dir.path()) + "/RKSBY."), std::string::npos) << told;
+    EXPECT_TRUE(told.ends_with(xbase::StatusText(xbase::Status::IoError))) << told;
+    EXPECT_EQ(Costs(), before);
+    ASSERT_TRUE(b.Load()); // the table holds what the window shows
+    EXPECT_EQ(Costs(), before);
+}
+
 TEST_F(BudgetTest, MissingSeedCreatesNothing) {
     TempDir empty;
     EXPECT_EQ(b.Open(dir.path(), "RPTB09", empty.path()), TBudget::OpenResult::NoSeed);
@@ -385,8 +408,15 @@ TEST_F(BudgetTest, FirstOpenKilledOrCutLeavesNoStatementOrTheWholeOne) {
 
 // The first open makes the work table seeded, with each write of the table
 // and of its index refused in turn: the open fails and names the file the
-// refused write was for, with the reason.
+// refused write was for, with the reason; no box names the private folder
+// the table is made in.
 TEST_F(BudgetTest, AFirstOpenThatCannotWriteNamesTheFileThatFailed) {
+    ScriptedMessages msgs;
+    const auto noPrivateFolderTold = [&](size_t from, int n) {
+        for (size_t i = from; i < msgs.shown().size(); ++i)
+            EXPECT_EQ(msgs.shown()[i].text.find(".upgrade-"), std::string::npos)
+                << "write " << n << ": " << msgs.shown()[i].text;
+    };
     const auto removeTable = [&] {
         b.Close();
         for (const char* ext : {".DBF", ".CDX", ".FPT"})
@@ -410,11 +440,13 @@ TEST_F(BudgetTest, AFirstOpenThatCannotWriteNamesTheFileThatFailed) {
             removeTable();
             TBudget::OpenResult r;
             bool refused = false;
+            const size_t shown = msgs.shown().size();
             {
                 FailedWriteFor refuse(suffix, n);
                 r = b.Open(dir.path(), "RPTB09", seeds.path());
                 refused = refuse.Refused();
             }
+            noPrivateFolderTold(shown, n);
             if (!refused) continue;
             if (r == TBudget::OpenResult::Ok) {
                 // A step that took no byte (the new file cut to nothing):

@@ -157,7 +157,9 @@ TEST_F(QCodeCommitTest, FailedAddLeavesNoRow) {
         vyntest::FailingWrites failing(d, {2}); // the append goes through, the code does not
         EXPECT_EQ(CommitQCodeField(sp.p, 1, 0, "Q030").action, CommitAction::Refused);
     }
-    EXPECT_EQ(Shown(0), "코드를 저장하지 못했습니다.");
+    // told with the table and why (the commit the index side refused)
+    EXPECT_EQ(Shown(0), "코드를 저장하지 못했습니다.\r" +
+                            TableFaultText(sp.p.Table(TblQCode), xbase::Status::LockFailed));
     ASSERT_EQ(d.GoTop(), vyn::xbase::Status::Ok); // any pending change would be stored by now
     std::vector<std::string> live;
     for (uint32_t r = 1; r <= d.PhysicalCount(); ++r)

@@ -4,6 +4,7 @@
 
 #include "core/codescheme.h"
 #include "core/tablehold.h"
+#include "core/vyntable.h"
 #include "panellayer/statusnotice.h"
 #include "res_fixture.h"
 #include "resources/jlmecodes.h"
@@ -124,7 +125,10 @@ TEST_F(ResCommitTest, FailedAddLeavesNoRow) {
             vyntest::FailingWrites failing(d, {2});
             EXPECT_EQ(CommitResField(*p1_, kind, col, 0, code).action, CommitAction::Refused);
         }
-        EXPECT_EQ(ShownSince(before), "코드를 저장하지 못했습니다.");
+        // told with the table and why (the commit the index side refused)
+        EXPECT_EQ(ShownSince(before), "코드를 저장하지 못했습니다.\r" +
+                                          TableFaultText(p1_->Table(ResKindOf(kind).tableIndex),
+                                                         xbase::Status::LockFailed));
         ASSERT_EQ(d.GoTop(), vyn::xbase::Status::Ok); // any pending change would be stored by now
         std::vector<std::string> live;
         for (uint32_t r = 1; r <= d.PhysicalCount(); ++r)

@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <system_error>
 
 #include "core/userconfig.h"
@@ -20,6 +21,7 @@
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 
 namespace vyn {
 
@@ -167,10 +169,14 @@ void TFM_ProjDir::ShowNewDir() {
 bool TFM_ProjDir::CreateNewDir(const QString& name) {
     std::error_code ec;
     const fs::path made = current_ / PathFromQString(name.trimmed());
-    const bool ok = !name.trimmed().isEmpty() &&
-                    made.lexically_normal().parent_path() == current_.lexically_normal() &&
-                    fs::create_directory(made, ec);
-    if (!ok) ShowMessage(MsgKind::Error, "경로를 생성할 수 없습니다.");
+    const bool named = !name.trimmed().isEmpty() &&
+                       made.lexically_normal().parent_path() == current_.lexically_normal();
+    const bool ok = named && fs::create_directory(made, ec);
+    if (!ok && !named) ShowMessage(MsgKind::Error, "경로를 생성할 수 없습니다.");
+    // A folder the disk did not make, or one that stands already, with why.
+    if (!ok && named)
+        ShowMessage(MsgKind::Error, "경로를 생성할 수 없습니다.\r" + PathText(made) + "\r" +
+                                        FileWriteReason(made, ec ? ec.value() : EEXIST));
     C_Pnl_NewDir->hide();
     if (ok) OpenFolder(current_);
     C_Dlb_ProjDir->setFocus();

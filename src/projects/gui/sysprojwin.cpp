@@ -30,6 +30,7 @@
 #include "core/projservices.h"
 #include "core/startup.h"
 #include "core/utils.h"
+#include "core/vyntable.h"
 #include "panellayer/gui/smallfindwin.h"
 #include "panellayer/smallfind.h"
 #include "panellayer/statusnotice.h"
@@ -48,6 +49,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSlotMime = "application/x-vyn-slot";
+
+// Reopens a register table; one that does not open again is told with its
+// file and why (one that opened but not on its row is whole; a hold it lost
+// the reopen tells itself).
+void ReopenTelling(TVynTable& t) {
+    if (!t.Reopen() && !t.Active())
+        ShowMessage(MsgKind::Error, TableFaultText(t, t.OpenRefusal()), "오류");
+}
 
 QString Q(const std::string& s) {
     return QStringFromCp949(s);
@@ -554,7 +563,7 @@ void TFm_SysProj::Insertnode(int node, const std::string& name) {
 }
 
 void TFm_SysProj::RefreshSysTree() {
-    SysTreeTable.Reopen();
+    ReopenTelling(SysTreeTable);
 }
 
 void TFm_SysProj::Set_ProjBbt() {
@@ -1056,7 +1065,7 @@ void TFm_SysProj::closeEvent(QCloseEvent* e) {
         SaveNodeINI();
         WriteManagerGeometry({x(), y(), height(), width(), splitter_->sizes().value(1, 0)});
         DirViewOn = false;
-        SysProjTable.Reopen();
+        ReopenTelling(SysProjTable);
         RefreshSysTree();
         slots_.GiveBack();
     }

@@ -214,7 +214,9 @@ bool GetDeliveredRptMemo(const std::string& syscomDir, std::string_view code, st
 bool GetWorkingRptMemo(const std::string& syscomDir, const std::string& workDir,
                        std::string_view code, std::string& memo) {
     if (!Exists(InFolder(workDir, kRptUseName)) && !CreateRptUse(workDir)) {
-        ShowMessage(MsgKind::Error, workDir + "\\RptUse.DBF화일을 생성할 수 없습니다.");
+        const fs::path use = InFolder(workDir, kRptUseName);
+        ShowMessage(MsgKind::Error, workDir + "\\RptUse.DBF화일을 생성할 수 없습니다.\r" +
+                                        PathText(use) + "\r" + FileWriteReason(use));
         return false;
     }
     {
@@ -231,21 +233,26 @@ bool GetWorkingRptMemo(const std::string& syscomDir, const std::string& workDir,
     return WriteWorkingRptMemo(workDir, code, memo);
 }
 
-bool WriteWorkingRptMemo(const std::string& workDir, std::string_view code,
-                         const std::string& memo) {
+bool WriteWorkingRptMemo(const std::string& workDir, std::string_view code, const std::string& memo,
+                         std::string* fault) {
     TVynTable tu;
-    if (!tu.OpenTable(workDir, InFolder(workDir, kRptUseName).filename().string(), "CDX"))
+    if (!tu.OpenTable(workDir, InFolder(workDir, kRptUseName).filename().string(), "CDX")) {
+        if (fault) *fault = TableFaultText(tu, tu.OpenRefusal());
         return false;
+    }
     xbase::Table& d = tu.Data();
     const bool found = FindRptCode(tu, code);
-    return RptWritesTaken(d, [&] {
-        if (!found) {
-            RequireRptWrite(d, d.Append());
-            PutRptText(d, "F_CODE", code);
-        }
-        RequireRptWrite(d, d.WriteMemo("F_MEMO", memo));
-        RequireRptWrite(d, d.Commit());
-    });
+    return RptWritesTaken(
+        d,
+        [&] {
+            if (!found) {
+                RequireRptWrite(d, d.Append());
+                PutRptText(d, "F_CODE", code);
+            }
+            RequireRptWrite(d, d.WriteMemo("F_MEMO", memo));
+            RequireRptWrite(d, d.Commit());
+        },
+        fault);
 }
 
 void AddDeliveredRptLayout(std::string code, std::string memo) {

@@ -47,8 +47,10 @@ bool GetWorkingRptMemo(const std::string& syscomDir, const std::string& workDir,
 // The delivered memo of a code; false after the message.
 bool GetDeliveredRptMemo(const std::string& syscomDir, std::string_view code, std::string& memo);
 // Writes the memo into the code's record of RPTUSE.DBF (appended when missing).
-bool WriteWorkingRptMemo(const std::string& workDir, std::string_view code,
-                         const std::string& memo);
+// False when it was not written; `fault`, when given, then holds the file
+// that failed and why.
+bool WriteWorkingRptMemo(const std::string& workDir, std::string_view code, const std::string& memo,
+                         std::string* fault = nullptr);
 
 // ---- the delivered catalogue ----
 

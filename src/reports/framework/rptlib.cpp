@@ -324,12 +324,13 @@ bool GuardRptWrites(const std::function<bool()>& build, const std::function<void
     }
 }
 
-bool RptWritesTaken(xbase::Table& t, const std::function<void()>& write) {
+bool RptWritesTaken(xbase::Table& t, const std::function<void()>& write, std::string* fault) {
     try {
         write();
         return true;
-    } catch (const RptWriteFailure&) {
+    } catch (const RptWriteFailure& e) {
         t.Discard();
+        if (fault) *fault = e.what();
         return false;
     }
 }

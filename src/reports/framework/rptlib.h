@@ -152,8 +152,10 @@ void PutRptInteger(xbase::Table& out, int field, int64_t value, std::string_view
 bool GuardRptWrites(const std::function<bool()>& build, const std::function<void()>& undo = {});
 // Runs `write` (puts, appends and commits through the helpers above) and
 // answers whether all of it was taken: a refusal stops it (false), told by
-// the caller. The record being changed is given up.
-bool RptWritesTaken(xbase::Table& t, const std::function<void()>& write);
+// the caller. The record being changed is given up; `fault`, when given,
+// then holds the file that failed and why.
+bool RptWritesTaken(xbase::Table& t, const std::function<void()>& write,
+                    std::string* fault = nullptr);
 
 // ---- decimals ----
 

@@ -20,6 +20,7 @@
 #include "controls/bytelimitedit.h"
 #include "core/openproject.h"
 #include "platform/gui/qtext.h"
+#include "platform/savetarget.h"
 #include "projects/gui/projarchivewin.h"
 #include "projects/gui/projcopywin.h"
 #include "projects/gui/projdirwin.h"
@@ -28,6 +29,7 @@
 #include "projects/projects_fixture.h"
 #include "support/shots.h"
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 
@@ -281,7 +283,13 @@ TEST_F(ProjectsGuiTest, FolderDialogChoosesAndMakesFolders) {
     d.show();
     EXPECT_TRUE(d.CreateNewDir(u"B"_qs));
     EXPECT_TRUE(fs::is_directory(home.path() / "DATA" / "B"));
-    EXPECT_FALSE(d.CreateNewDir(u"B"_qs)); // exists already
+    EXPECT_FALSE(d.CreateNewDir(u"B"_qs)); // exists already: the folder and why
+    const std::string told = msgs.texts().back();
+    EXPECT_TRUE(told.starts_with("경로를 생성할 수 없습니다.\r")) << told;
+    EXPECT_NE(told.find("B\r"), std::string::npos) << told;
+    EXPECT_TRUE(told.ends_with("\r" + vyn::FileWriteReason(home.path() / "DATA" / "B", EEXIST)))
+        << told;
+    EXPECT_FALSE(d.CreateNewDir(u"../X"_qs)); // not in the folder: the message alone
     EXPECT_EQ(msgs.texts().back(), "경로를 생성할 수 없습니다.");
     d.OpenFolder(home.path() / "DATA" / "AB");
     d.c_bbt_ok->click();

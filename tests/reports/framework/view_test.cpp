@@ -9,6 +9,7 @@
 #include "core/projinfo.h"
 #include "core/vyntable.h"
 #include "panellayer/statusnotice.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/rptcatalog.h"
@@ -20,6 +21,7 @@
 #include "reports/framework/rptsample.h"
 #include "reports/framework/rptsearch.h"
 #include "support/filerecorder.h"
+#include "support/fulldisk.h"
 #include "support/testutil.h"
 
 namespace fs = std::filesystem;
@@ -146,6 +148,21 @@ TEST(RptCatalog, FirstUseCopiesTheDeliveredLayoutOnce) {
     std::string again;
     ASSERT_TRUE(GetWorkingRptMemo(sys, work, "RPTA01", again));
     EXPECT_EQ(GetRptInfoValue(again, kTitle), "changed");
+    // A layout not written says which file failed and why.
+    for (const char* suffix : {"RPTUSE.FPT", "RPTUSE.DBF"}) {
+        SCOPED_TRACE(suffix);
+        std::string why;
+        {
+            vyntest::FailedWriteFor refuse(suffix, 1);
+            ASSERT_FALSE(WriteWorkingRptMemo(work, "RPTA01", memo + "x", &why));
+        }
+        EXPECT_NE(UpperAscii(why).find(suffix), std::string::npos) << why;
+        EXPECT_TRUE(why.ends_with(std::string("\r") + xbase::StatusText(xbase::Status::IoError)))
+            << why;
+    }
+    std::string why;
+    EXPECT_FALSE(WriteWorkingRptMemo(dir.str() + "/none", "RPTA01", memo, &why));
+    EXPECT_NE(UpperAscii(why).find("RPTUSE"), std::string::npos) << why;
     EXPECT_FALSE(GetWorkingRptMemo(sys, work, "RPTA02", again));
     EXPECT_EQ(msgs.texts().back(), "보고서 초기화화일(RptInit.Dbf)이  손상되었습니다.");
     // Without a delivered catalogue nothing runs.

@@ -651,8 +651,9 @@ void TFm_RptSubjAdd::c_spb_SaveClick() {
         SetRptInfoValue(memo, kOrgProjectColor, colour);
     }
     option_.c_edt_FieldList->setText(Q(option_.State.FieldList()));
-    if (!WriteWorkingRptMemo(WorkDir().string(), option_.State.code, memo)) {
-        ShowMessage(MsgKind::Error, "보고서 사용자정보화일(RptUse.Dbf)에 저장할 수 없습니다.");
+    if (std::string why; !WriteWorkingRptMemo(WorkDir().string(), option_.State.code, memo, &why)) {
+        ShowMessage(MsgKind::Error,
+                    "보고서 사용자정보화일(RptUse.Dbf)에 저장할 수 없습니다.\r" + why);
         return;
     }
     changed_ = false;
@@ -668,8 +669,9 @@ void TFm_RptSubjAdd::c_spb_NewClick() {
     if (!project || !GetDeliveredRptMemo(SyscomDir().string(), code, delivered)) return;
     // The delivered memo replaces the working one; the option dialog's
     // preparation then refits it to the open projects as for a first use.
-    if (!WriteWorkingRptMemo(WorkDir().string(), code, delivered)) {
-        ShowMessage(MsgKind::Error, "보고서 사용자정보화일(RptUse.Dbf)에 저장할 수 없습니다.");
+    if (std::string why; !WriteWorkingRptMemo(WorkDir().string(), code, delivered, &why)) {
+        ShowMessage(MsgKind::Error,
+                    "보고서 사용자정보화일(RptUse.Dbf)에 저장할 수 없습니다.\r" + why);
         return;
     }
     current_ = -1;
