@@ -565,7 +565,8 @@ TEST_F(XbaseTable, AMemoTheDiskCannotTakeDropsTheWholeEdit) {
     }
     EXPECT_EQ(t.Commit(), Status::IoError);
     ASSERT_EQ(t.Close(), Status::Ok);
-    expectAsBefore(4);
+    // The new record the file never held goes with its edit: no row left.
+    expectAsBefore(3);
 }
 
 TEST_F(XbaseTable, DamagedMemosAreReportedNotRead) {
