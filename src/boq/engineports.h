@@ -96,9 +96,10 @@ std::string WriteFailureText(int written, const std::string& key, const std::str
 
 // The hold of an engine run over a project's tables: all or nothing
 // (WholeRun over every table of the project) when `whole` (a run that
-// renumbers lines, or deletes items with their lines), otherwise an ordinary
-// held run (TableHold). Not finished: let go (an all-or-nothing run taken
-// back).
+// renumbers lines, deletes items with their lines, or copies in rows that
+// name each other: items with their lines, lines with the codes they name),
+// otherwise an ordinary held run (TableHold). Not finished: let go (an
+// all-or-nothing run taken back).
 class ProjectRun {
 public:
     ProjectRun(TProjInfo& project, bool whole);

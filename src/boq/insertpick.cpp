@@ -11,7 +11,6 @@
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/startup.h"
-#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "panellayer/rowwindow.h"
@@ -182,9 +181,10 @@ bool InsertRowsAfter(TProjInfo& target, const std::string& targetKey, int codeCl
         ShowMessage(MsgKind::Error, SeqCeilingText);
         return false;
     }
-    // A run that renumbers lines is all or nothing: the lines keep their old
-    // numbers or take the new ones with the new lines among them.
-    ProjectRun hold(target, !changes.empty());
+    // A run that renumbers lines, or brings the codes the new lines name, is
+    // all or nothing: the lines keep their old numbers or take the new ones
+    // with the new lines and their codes among them.
+    ProjectRun hold(target, !changes.empty() || withRelated);
     if (!hold.Ok()) return false;
     TEngineRun run;
     if (!ApplySeqChanges(detail, changes, run)) return hold.Fail(run);
@@ -250,7 +250,9 @@ bool CopyCodesFromProject(TProjInfo& target, int codeClass, int& count,
     if (keys.empty()) return false;
     int detailIndex = 0, listIndex = 0;
     TablesOfClass(codeClass, detailIndex, listIndex);
-    TableHold hold(target);
+    // Lines come with their item's row and the codes they name: all or
+    // nothing, never a line without its item or naming a code not copied.
+    ProjectRun hold(target, true);
     if (!hold.Ok()) return false;
     TEngineRun run;
     ProgressScope progress;
@@ -295,12 +297,9 @@ bool CopyCodesFromProject(TProjInfo& target, int codeClass, int& count,
         if (run.Failed()) break;
     }
     progress.End();
-    if (run.Failed()) {
-        run.ReportFailure();
-        return false;
-    }
-    // Written out before the codes count as copied (a failure is told by it).
-    return hold.Release();
+    if (run.Failed()) return hold.Fail(run);
+    // Written out before the codes count as copied (a failure is told there).
+    return hold.Finish();
 }
 
 } // namespace vyn

@@ -11,7 +11,6 @@
 #include "core/memorefs.h"
 #include "core/progressguard.h"
 #include "core/projinfo.h"
-#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -165,11 +164,6 @@ void FinishCopy(TEngineRun& run) {
     EngineRefresh();
 }
 
-bool Fail(TEngineRun& run) {
-    run.ReportFailure();
-    return false;
-}
-
 } // namespace
 
 bool ApplySeqChanges(TVynTable& detail, std::vector<SeqChange> changes, TEngineRun& run) {
@@ -299,8 +293,9 @@ bool CopyAsDetailLines(int row, int& count) {
     std::vector<SeqChange> changes;
     if (!PlanDrop(dst, t, n, move ? found : std::set<std::string>{}, changes)) return false;
 
-    // A run that renumbers or moves lines is all or nothing.
-    ProjectRun hold(target, move || !changes.empty());
+    // A run that renumbers or moves lines, or brings the codes the lines
+    // name, is all or nothing.
+    ProjectRun hold(target, move || !changes.empty() || related);
     if (!hold.Ok()) return false;
     TEngineRun run;
     ProgressScope progress(n, kCopying);
@@ -383,8 +378,9 @@ bool InsertItemsAsLines(int row, int& count) {
     std::vector<SeqChange> changes;
     if (!srcList.Active() || !PlanDrop(dst, t, n, {}, changes)) return false;
 
-    // A run that renumbers lines is all or nothing.
-    ProjectRun hold(target, !changes.empty());
+    // A run that renumbers lines, or brings the codes the new lines name, is
+    // all or nothing.
+    ProjectRun hold(target, !changes.empty() || related);
     if (!hold.Ok()) return false;
     TEngineRun run;
     ProgressScope progress(n, kCopying);
@@ -446,7 +442,9 @@ bool CopyListItemsToProject(int& count, bool fromPanel) {
     TVynTable& tgtList = target.Table(li);
     if (!srcList.Active() || !tgtList.Active()) return false;
 
-    TableHold hold(target);
+    // The items come with their lines and the codes they name: all or
+    // nothing, never lines without their item's row.
+    ProjectRun hold(target, true);
     if (!hold.Ok()) return false;
     TEngineRun run;
     ProgressScope progress(int(keys.size()), kCopying);
@@ -454,11 +452,11 @@ bool CopyListItemsToProject(int& count, bool fromPanel) {
         progress.Step(Copying(key));
         if (!SeekExact(srcList, PadCode(key)) || SeekExact(tgtList, PadCode(key))) continue;
         if (!CopyRelatedCodes(key, source, target, count, related, &run))
-            return run.Failed() ? Fail(run) : false;
+            return run.Failed() ? hold.Fail(run) : false;
     }
     progress.End();
-    // Written out before the copy is said done (a failure is told by it).
-    if (!hold.Release()) return false;
+    // Written out before the copy is said done (a failure is told there).
+    if (!hold.Finish()) return false;
     FinishCopy(run);
     return true;
 }
@@ -502,8 +500,9 @@ bool CopyResourceCodes(int row, int resourceClass, int& count) {
                                                 : source.AcostEq;
     const std::string column = acost == 2 || acost == 3 ? std::to_string(acost) : "1";
 
-    // A run that renumbers lines is all or nothing.
-    ProjectRun hold(target, !changes.empty());
+    // A run that renumbers lines, or brings the codes the new lines name, is
+    // all or nothing.
+    ProjectRun hold(target, !changes.empty() || related);
     if (!hold.Ok()) return false;
     TEngineRun run;
     ProgressScope progress(n, kCopying);

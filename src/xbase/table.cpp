@@ -2525,6 +2525,20 @@ void Table::Discard() {
     d.memoLost = false;
     d.editRefused = Status::Ok;
     if (!d.editing && !d.dirty) return;
+    if (d.appendPending && d.recno == d.count && d.recno > d.diskCount) {
+        // A private table's new record the file never held (its commit
+        // refused, or not made): dropped whole, so that a refused append
+        // leaves no row behind. Its indexes never heard of it.
+        d.SettleMemos(d.Rec().data(), d.blank.data(), false);
+        d.appendBuf.resize(
+            std::min(d.appendBuf.size(), size_t(d.recno - d.diskCount - 1) * d.RecLen()));
+        d.count--;
+        d.SetRec(d.blank.data());
+        d.appendPending = d.dirty = d.editing = d.origInMap = false;
+        d.recno = d.count + 1;
+        d.eof = true;
+        return;
+    }
     if (d.appendPending) {
         // The record exists already; it stays, blank.
         d.SetRec(d.blank.data());

@@ -293,8 +293,8 @@ public:
     Status ReadMemoBlock(uint32_t block, std::string& out) const;
     // Stores the text: in its old blocks when it fits, else in new blocks at
     // the end. When the text cannot be written (a full disk) the record's
-    // whole edit is dropped, as by Discard (an appended record stays,
-    // blank), so that no commit stores its other fields beside the memo it
+    // whole edit is dropped, as by Discard (an appended record the file
+    // holds stays, blank), so that no commit stores its other fields beside the memo it
     // had: Put*, WriteMemo, Delete and Recall answer IoError, and the next
     // Commit, Append or Close answers IoError once, until that call, Discard,
     // a move or the table's work as a whole (Flush, Hold, Release, Pack)
@@ -336,7 +336,10 @@ public:
     // failed sync) drops the edit, as Discard; one refused for a lock not
     // had in time keeps it for a later try.
     Status Commit();
-    void Discard();  // forgets uncommitted changes
+    // Forgets uncommitted changes. An appended record the file holds stays,
+    // blank; a private table's new record not yet written goes whole (a
+    // refused append leaves no row).
+    void Discard();
 
     // Appends a blank record and makes it current (Dirty). In shared mode the
     // header is locked while the record count is re-read and the blank record

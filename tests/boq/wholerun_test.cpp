@@ -6,8 +6,12 @@
 // code typed over in its grid with the lines following (the code's row
 // renamed in the same run), and a bill item's code typed over in the bill
 // (its row and its lines, and with Yes every line and memo naming it), bill
-// items deleted with their lines, and lines inserted or moved among the lines
-// of an item, which renumbers the lines after them.
+// items deleted with their lines, lines inserted or moved among the lines
+// of an item, which renumbers the lines after them, and the copies from
+// another project that bring rows naming each other (bill items with their
+// lines and the codes they name, a picked line with its item's row, a line
+// inserted with the codes it names, an item dropped as a line with its own
+// lines and codes).
 // Killed at every step, cut by a power loss at every point and failed at
 // every sync, the next open finds every table record by record as before
 // the run or as after it, and a failure is said, naming the file.
@@ -48,13 +52,18 @@ enum class Kind {
     ItemKeys,
     ItemDelete,
     LinesInserted,
-    LineMoved
+    LineMoved,
+    ItemsCopied,
+    CodesCopied,
+    LinePicked,
+    ItemAsLine
 };
 
 class WholeRunStops : public EngineTest, public ::testing::WithParamInterface<Kind> {
 protected:
     TempFoldersInMemory inMemory;
     TProjInfo* p = nullptr;
+    TProjInfo* other = nullptr; // the project copies come from
     std::string folder;
     std::string old_, new_;
     Files before_;
@@ -90,6 +99,14 @@ protected:
         AddLine(*p, TblECode1, "E001", 10, "M01");
         AddRow(*p, TblMCode, {S("F_CODE", "M01"), S("F_DES", "STEEL")});
         AddRow(*p, TblMCode, {S("F_CODE", "M02"), S("F_DES", "CEMENT")});
+        // Another project: item B1 whose lines name a material and an
+        // analysis the first project lacks, the analysis naming the material.
+        other = &Project(2, Codes({"B1"}));
+        AddLine(*other, TblNCode1, "B1", 10, "M05");
+        AddLine(*other, TblNCode1, "B1", 20, "H5");
+        AddRow(*other, TblHCode2, {S("F_CODE", "H5"), S("F_DES", "ANALYSIS")});
+        AddLine(*other, TblHCode1, "H5", 10, "M05");
+        AddRow(*other, TblMCode, {S("F_CODE", "M05"), S("F_DES", "STONE")});
         TakeRunEnds(*this);
     }
     void TearDown() override {
@@ -167,6 +184,32 @@ protected:
             confirmAnswer = 2;
             return DropCopyRows(1, 1, true);
         }
+        case Kind::ItemsCopied: { // B1 dropped on the bill, its related codes with it
+            keys.items = {PadCode("B1")};
+            DragInfo = TDragInfo{other, &keys, "FILE2", nullptr, ClassN};
+            DropInfo = TDropInfo{p, nullptr, "FILE2", nullptr, ClassN};
+            msgs->QueueAnswer(MsgButton::Yes);
+            return DropCopyRows(1, 1, false);
+        }
+        case Kind::CodesCopied: { // B1's line 20 picked: B1's row, the line, H5, M05
+            int count = 0;
+            return CopyCodesFromProject(*p, ClassN, count, {"20" + DetailKey("B1", 20)}, true) &&
+                   count > 2;
+        }
+        case Kind::LinePicked: { // H5 picked in after A1's last line, with what it names
+            picks = {"21" + PadCode("H5")};
+            int count = 0;
+            return InsertRowsAfter(*p, DetailKey("A1", 27), ClassN, true, picks, count) &&
+                   count > 2;
+        }
+        case Kind::ItemAsLine: { // B1 dropped after A1's last line, its related codes with it
+            keys.items = {PadCode("B1")};
+            DragInfo = TDragInfo{other, &keys, "FILE2", nullptr, ClassN};
+            buffer = Buffer({LineRow("A1", 27)});
+            DropInfo = TDropInfo{p, &buffer, "FILE1", nullptr, ClassN};
+            msgs->QueueAnswer(MsgButton::Yes);
+            return DropCopyRows(1, 1, true);
+        }
         case Kind::SubReplace: {
             TSubReplaceState s;
             if (!SeekExact(p->Table(TblNCode1), DetailKey("A1", 5))) return false;
@@ -189,6 +232,10 @@ protected:
                : r == Kind::ItemDelete ? "bill items deleted with their lines"
                : r == Kind::LinesInserted ? "lines inserted"
                : r == Kind::LineMoved     ? "line moved"
+               : r == Kind::ItemsCopied   ? "bill items copied in"
+               : r == Kind::CodesCopied   ? "codes copied in"
+               : r == Kind::LinePicked    ? "line picked in with its codes"
+               : r == Kind::ItemAsLine    ? "item dropped as a line with its codes"
                                        : "sub-item replacement";
     }
 };
@@ -331,7 +378,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, WholeRunStops,
                          ::testing::Values(Kind::Renumber, Kind::CodeChange, Kind::SubReplace,
                                            Kind::TypedCode, Kind::ItemRename, Kind::ItemKeys,
                                            Kind::ItemDelete, Kind::LinesInserted,
-                                           Kind::LineMoved),
+                                           Kind::LineMoved, Kind::ItemsCopied,
+                                           Kind::CodesCopied, Kind::LinePicked,
+                                           Kind::ItemAsLine),
                          [](const ::testing::TestParamInfo<Kind>& i) {
                              return std::string(i.param == Kind::Renumber     ? "Renumber"
                                                 : i.param == Kind::CodeChange ? "CodeChange"
@@ -341,6 +390,10 @@ INSTANTIATE_TEST_SUITE_P(Runs, WholeRunStops,
                                                 : i.param == Kind::ItemDelete ? "ItemDelete"
                                                 : i.param == Kind::LinesInserted ? "LinesInserted"
                                                 : i.param == Kind::LineMoved     ? "LineMoved"
+                                                : i.param == Kind::ItemsCopied   ? "ItemsCopied"
+                                                : i.param == Kind::CodesCopied   ? "CodesCopied"
+                                                : i.param == Kind::LinePicked    ? "LinePicked"
+                                                : i.param == Kind::ItemAsLine    ? "ItemAsLine"
                                                                               : "SubReplace");
                          });
 

@@ -565,7 +565,8 @@ TEST_F(XbaseTable, AMemoTheDiskCannotTakeDropsTheWholeEdit) {
     }
     EXPECT_EQ(t.Commit(), Status::IoError);
     ASSERT_EQ(t.Close(), Status::Ok);
-    expectAsBefore(4);
+    // The new record the file never held goes with its edit: no row left.
+    expectAsBefore(3);
 }
 
 TEST_F(XbaseTable, DamagedMemosAreReportedNotRead) {
@@ -836,6 +837,36 @@ struct RecordingHook : IndexHook {
 };
 
 } // namespace
+
+// A private table's new record the file never held goes whole with its
+// edit, appended alone or after others waiting in the batch; one the file
+// holds stays, blank.
+TEST_F(XbaseTable, ADiscardedAppendLeavesNoRowUnlessTheFileHoldsIt) {
+    std::string p = Path("discard.dbf");
+    ASSERT_EQ(Table::Create(p, std::vector<FieldDef>{{"F_CODE", 'C', 3, 0}}), Status::Ok);
+    Table t;
+    ASSERT_EQ(t.Open(p, {.exclusive = true}), Status::Ok);
+    ASSERT_EQ(t.AppendRecord(" AAA"), Status::Ok);
+    ASSERT_EQ(t.Append(), Status::Ok);
+    ASSERT_EQ(t.PutString(0, "BBB"), Status::Ok);
+    t.Discard();
+    EXPECT_EQ(t.PhysicalCount(), 1u);
+    ASSERT_EQ(t.Append(), Status::Ok); // the next takes the freed number
+    EXPECT_EQ(t.RecNo(), 2u);
+    ASSERT_EQ(t.PutString(0, "CCC"), Status::Ok);
+    ASSERT_EQ(t.Commit(), Status::Ok);
+    ASSERT_EQ(t.Close(), Status::Ok);
+    ASSERT_EQ(t.Open(p), Status::Ok);
+    EXPECT_EQ(t.PhysicalCount(), 2u);
+    ASSERT_EQ(t.Go(2), Status::Ok);
+    EXPECT_EQ(t.GetString("F_CODE"), "CCC");
+    // Shared: the blank record is in the file at the append and stays.
+    ASSERT_EQ(t.Append(), Status::Ok);
+    ASSERT_EQ(t.PutString(0, "DDD"), Status::Ok);
+    t.Discard();
+    EXPECT_EQ(t.PhysicalCount(), 3u);
+    ASSERT_EQ(t.Close(), Status::Ok);
+}
 
 TEST_F(XbaseTable, IndexHookHearsOfEveryWrite) {
     std::string p = Path("hook.dbf");
