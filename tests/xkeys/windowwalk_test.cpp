@@ -8,6 +8,7 @@
 // it back after it closed.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -631,6 +632,58 @@ TEST_P(WindowWalk, KeysAroundTheTakeOffResultWindowGoWhereTheyAreTyped) {
         poll.stop();
         EXPECT_TRUE(shown) << "F3 showed no result";
         EXPECT_EQ(TypeAheadActivationsGivenUp(), givenUp) << "the result window never had the keys";
+        KeyboardBack();
+    }
+}
+
+// The take-off memo's find window (F4), open and visible; none when closed.
+QWidget* FindWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(w) && w->isVisible() &&
+            w->windowTitle() == QStringLiteral(u"찾기"))
+            return w;
+    return nullptr;
+}
+
+// The take-off memo's find window takes the keys typed behind the F4 that
+// opens it: a click into the memo, Ctrl+End, a word typed on a new line, F4,
+// the word typed again and Enter select the word in the memo. Esc closes the
+// find window, and Esc and Enter answer "저장하시겠습니까?"; the memo stored
+// holds the line and the main window has the keyboard.
+TEST_P(WindowWalk, WordTypedBehindF4IsFoundInTheTakeOffMemo) {
+    TProjInfo& p = *ProjSlot(1);
+    int n = 0;
+    for (const int gap : {0, 12}) {
+        const Pace pace{Program::Running, gap};
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(PaceName(pace));
+        const uint32_t recNo = OnTakeOffCode();
+        ASSERT_NE(recNo, 0u) << "no take-off code";
+        QApplication::processEvents();
+        const std::string before = StoredMemo(p, TblQCode, recNo), word = "FIND" + k;
+        auto* memo = qobject_cast<QPlainTextEdit*>(
+            main_->CurrentWindow->QcodePanel->Xpnl_Surang()->XC_Red_Memo());
+        ASSERT_NE(memo, nullptr);
+        std::vector<Input> in{Click(memo)};
+        Add(in, Inputs({{XK_End, false, true}}));
+        Add(in, Inputs(Typed("\r" + word + "=1")));
+        Add(in, Inputs({{XK_F4}}));
+        Add(in, Inputs(Typed(word + "\r")));
+        const int givenUp = TypeAheadActivationsGivenUp();
+        EXPECT_TRUE(Post(in, pace, [&] {
+            return !Modal() && FindWindow() &&
+                   memo->textCursor().selectedText() == QString::fromStdString(word);
+        })) << "selected in the memo: \"" << memo->textCursor().selectedText().toStdString()
+            << "\"; find window " << (FindWindow() ? "open" : "closed") << "; box "
+            << (Modal() ? "open" : "closed");
+        EXPECT_EQ(TypeAheadActivationsGivenUp(), givenUp) << "the find window never had the keys";
+        Shot(FindWindow(), "take-off-find");
+        EXPECT_TRUE(Post(Inputs({{XK_Escape}}), pace, [] { return !FindWindow(); }))
+            << "Esc left the find window open";
+        const std::string want = before + "\r\n" + word + "=1";
+        EXPECT_TRUE(Post(Inputs({{XK_Escape}, {XK_Return}}), pace, [&] {
+            return !Modal() && StoredMemo(p, TblQCode, recNo) == want;
+        })) << "stored: " << StoredMemo(p, TblQCode, recNo);
         KeyboardBack();
     }
 }

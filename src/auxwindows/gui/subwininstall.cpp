@@ -13,6 +13,7 @@
 #include "core/projservices.h"
 #include "core/startup.h"
 #include "panellayer/mainglobals.h"
+#include "platform/gui/typeahead.h"
 #include "quantity/sanmemo.h"
 
 namespace vyn {
@@ -55,6 +56,7 @@ bool Open(const std::string& project, const std::string& startKey, int codeClass
     }
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
+    GiveKeyboardTo(*w);
     return true;
 }
 

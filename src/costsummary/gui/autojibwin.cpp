@@ -30,6 +30,7 @@
 #include "costsummary/jibports.h"
 #include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/savetarget.h"
@@ -658,6 +659,7 @@ void TFm_AutoJib::Calculate() {
         errList_->SetMessages(jib_.messages);
         errList_->show();
         errList_->raise();
+        GiveKeyboardTo(*errList_);
     }
 }
 

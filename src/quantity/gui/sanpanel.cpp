@@ -37,6 +37,7 @@
 #include "platform/cp949.h"
 #include "platform/gui/pasteguard.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -626,6 +627,10 @@ void TSanPanel::FindText() {
     }
     find_->show();
     find_->raise();
+    // The text to find is typed over what was looked for last.
+    findEdit_->setFocus();
+    findEdit_->selectAll();
+    GiveKeyboardTo(*find_);
 }
 
 void TSanPanel::FindNext(const QString& text) {

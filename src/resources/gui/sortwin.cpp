@@ -17,6 +17,7 @@
 #include "core/utils.h"
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
 
 namespace vyn {
 
@@ -199,6 +200,7 @@ TFm_Sort* OpenSortView(TProjInfo& project, int codeClass, QWidget* parent) {
         return nullptr;
     }
     w->show();
+    GiveKeyboardTo(*w);
     return w;
 }
 

@@ -157,6 +157,7 @@ TFM_UseList* OpenUseList(TProjInfo& project, int codeClass, const std::string& c
         return nullptr;
     }
     w->setAttribute(Qt::WA_DeleteOnClose);
+    GiveKeyboardTo(*w);
     return w;
 }
 
