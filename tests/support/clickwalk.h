@@ -4,7 +4,10 @@
 // few pixels with the button down and lets go. The window system delivers
 // each event to whatever widget lies under the point (and, while the button
 // is down, to the one that took the press), as it does for a user.
-// With `rightClicks`, each control is right-clicked as well. Each tab of a
+// With `rightClicks`, each control is right-clicked as well, and with
+// `doubleClicks` double-clicked. With `cells`, the cells of its grids are
+// clicked one by one the same way (the first rows of a list's columns, every
+// section of a header, the rows and columns of a drawn grid). Each tab of a
 // tab bar, and each page button a test names (`pagesOf`),
 // opens its page, and the page's controls are clicked in turn. A menu a
 // click drops down has each of its items chosen once per kind of window.
@@ -16,13 +19,17 @@
 // test run; a walk that cannot go on fails the test.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -49,6 +56,12 @@ public:
     std::map<std::string, int> rightClicksOf;
     // Each control is also right-clicked after its click.
     bool rightClicks = false;
+    // Each control is also double-clicked after its click.
+    bool doubleClicks = false;
+    // The cells and header sections of the window's grids are clicked too.
+    bool cells = false;
+    // Double clicks given, by the type of the window that took them.
+    std::map<std::string, int> doubleClicksOf;
     // Page buttons of a kind of window (none by default).
     std::function<std::vector<QWidget*>(QWidget* window)> pagesOf;
     // Menu items and controls never chosen or clicked (those that end the
@@ -95,6 +108,7 @@ public:
                     Click(w, tabs->mapTo(w, tabs->tabRect(i).center()));
                     ClickControls(w, clicked);
                 }
+        if (cells) ClickCells(w);
         if (w && freesItself) w->setAttribute(Qt::WA_DeleteOnClose);
         stack_.pop_back();
         Leave();
@@ -190,9 +204,56 @@ private:
             const QPoint at = c->mapTo(w, c->rect().center());
             if (!w->rect().contains(at)) continue;
             clicked.insert(c);
-            Click(w, at);
-            if (rightClicks && w && c && c->isVisible())
-                RightClick(w, c->mapTo(w, c->rect().center()));
+            ClickEachWay(w, c, c->rect().center());
+        }
+    }
+
+    // A click at `at` in `c`, then the right and double clicks asked for.
+    void ClickEachWay(const QPointer<QWidget>& w, const QPointer<QWidget>& c, QPoint at) {
+        if (!w || !c || !c->isVisible()) return;
+        Click(w, c->mapTo(w, at));
+        if (rightClicks && w && c && c->isVisible()) RightClick(w, c->mapTo(w, at));
+        if (doubleClicks && w && c && c->isVisible()) DoubleClick(w, c->mapTo(w, at));
+    }
+
+    // Each cell of the window's grids as far as they show (a list's first
+    // rows), each section of their headers.
+    void ClickCells(const QPointer<QWidget>& w) {
+        constexpr int kRows = 6;
+        if (!w) return;
+        std::vector<std::pair<QPointer<QWidget>, QPoint>> points;
+        for (QAbstractScrollArea* area : w->findChildren<QAbstractScrollArea*>()) {
+            if (!area->isVisible() || area->window() != w || qobject_cast<QPlainTextEdit*>(area) ||
+                qobject_cast<QTextEdit*>(area))
+                continue;
+            QWidget* page = area->viewport();
+            const QRect shown = page->rect();
+            if (auto* header = qobject_cast<QHeaderView*>(area)) {
+                for (int i = 0; i < header->count(); ++i) {
+                    const int at = header->sectionViewportPosition(header->logicalIndex(i)) +
+                                   header->sectionSize(header->logicalIndex(i)) / 2;
+                    const QPoint p = header->orientation() == Qt::Horizontal
+                                         ? QPoint(at, shown.center().y())
+                                         : QPoint(shown.center().x(), at);
+                    if (shown.contains(p)) points.emplace_back(page, p);
+                }
+            } else if (auto* list = qobject_cast<QAbstractItemView*>(area)) {
+                QAbstractItemModel* m = list->model();
+                for (int r = 0; m && r < std::min(kRows, m->rowCount(list->rootIndex())); ++r)
+                    for (int col = 0; col < m->columnCount(list->rootIndex()); ++col) {
+                        const QPoint p =
+                            list->visualRect(m->index(r, col, list->rootIndex())).center();
+                        if (shown.contains(p)) points.emplace_back(page, p);
+                    }
+            } else { // a drawn grid: its rows and columns at the spacing of a cell
+                for (int y = 8; y < std::min(shown.height(), 8 + 18 * kRows); y += 18)
+                    for (int x = 10; x < shown.width(); x += 40)
+                        points.emplace_back(page, QPoint(x, y));
+            }
+        }
+        for (const auto& [page, p] : points) {
+            if (!Back(w)) break;
+            ClickEachWay(w, page, p);
         }
     }
 
@@ -234,6 +295,16 @@ private:
             QTest::mouseRelease(handle, Qt::RightButton, {}, at);
         else
             QTestPrivate::qtestMouseButtons = Qt::NoButton;
+        Settle();
+    }
+
+    void DoubleClick(const QPointer<QWidget>& w, QPoint at) {
+        QPointer<QWindow> handle = w->windowHandle();
+        if (!handle) return;
+        ++doubleClicksOf[TypeOf(w)];
+        QTest::mouseMove(handle, at);
+        if (handle) QTest::mouseDClick(handle, Qt::LeftButton, {}, at);
+        if (!handle) QTestPrivate::qtestMouseButtons = Qt::NoButton;
         Settle();
     }
 

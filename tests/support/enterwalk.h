@@ -2,12 +2,21 @@
 // Enter in a dialog's number fields as a user presses it: each key goes to
 // the focused control, and the focus must move on exactly once, to the
 // control after the field (not stay, not skip one), with the dialog open.
+// Enter in every field of a window, told field by field (WalkEnter).
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/gui/uihelpers.h"
 
@@ -36,6 +45,81 @@ inline int CheckNumberEditsMoveOnByEnter(QWidget* window) {
         ++pressed;
     }
     return pressed;
+}
+
+} // namespace vyntest
+
+namespace vyntest {
+
+// What Enter did in a field of a window.
+enum class EnterOutcome { MovesOn, Stays, Closes };
+
+inline const char* EnterOutcomeText(EnterOutcome o) {
+    return o == EnterOutcome::MovesOn ? "moves on" : o == EnterOutcome::Stays ? "stays" : "closes";
+}
+
+// What Enter did in one field.
+struct EnterStep {
+    QPointer<QWidget> field;
+    std::string name;
+    EnterOutcome outcome;
+};
+
+// Enter pressed once in every visible, enabled field of `window` (line and
+// number edits, combo boxes, spin boxes, check and radio boxes; not the
+// buttons, which Enter clicks, nor memos and grids, where Enter has work of
+// its own), each with the focus put there first: what it did, by the
+// field, with its name (its class and place where it has none). A window
+// Enter closed is shown again for the next field.
+inline std::vector<EnterStep> WalkEnter(QWidget* window) {
+    std::vector<EnterStep> outcome;
+    std::vector<QPointer<QWidget>> fields;
+    for (QWidget* c : window->findChildren<QWidget*>())
+        if (qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) ||
+            qobject_cast<QAbstractSpinBox*>(c) || qobject_cast<QCheckBox*>(c) ||
+            qobject_cast<QRadioButton*>(c))
+            fields.emplace_back(c);
+    QPointer<QWidget> w = window;
+    int place = 0;
+    for (const QPointer<QWidget>& f : fields) {
+        ++place;
+        if (!w) break;
+        if (!w->isVisible()) {
+            w->show();
+            QApplication::processEvents();
+        }
+        QApplication::setActiveWindow(w);
+        // A combo box's own line editor is its combo box's field.
+        if (!f || !f->isVisible() || !f->isEnabled() || f->window() != w ||
+            qobject_cast<QComboBox*>(f->parentWidget()) || f->focusPolicy() == Qt::NoFocus)
+            continue;
+        const std::string name =
+            f->objectName().isEmpty()
+                ? std::string(f->metaObject()->className()) + " #" + std::to_string(place)
+                : f->objectName().toStdString();
+        f->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        if (QApplication::focusWidget() != f) continue; // it takes no focus
+        QTest::keyClick(f, Qt::Key_Return);
+        QApplication::processEvents();
+        const EnterOutcome did = !w || !w->isVisible()                     ? EnterOutcome::Closes
+                                 : QApplication::focusWidget() == f.data() ? EnterOutcome::Stays
+                                                                           : EnterOutcome::MovesOn;
+        outcome.push_back({f, name, did});
+    }
+    return outcome;
+}
+
+// Enter moves on in every field of `window` (WalkEnter) but those of
+// `except`, where it does what the window's caption says; the steps walked.
+inline std::vector<EnterStep> ExpectEnterMovesOn(QWidget* window,
+                                                 const std::set<QWidget*>& except = {}) {
+    std::vector<EnterStep> steps = WalkEnter(window);
+    for (const EnterStep& s : steps)
+        if (!except.count(s.field.data()))
+            EXPECT_EQ(s.outcome, EnterOutcome::MovesOn)
+                << s.name << ": Enter " << EnterOutcomeText(s.outcome);
+    return steps;
 }
 
 } // namespace vyntest
