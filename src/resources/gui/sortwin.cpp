@@ -82,6 +82,9 @@ TFm_Sort::TFm_Sort(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowStays
     main->addWidget(C_Dbg_Sort);
     main->addWidget(C_Dbg_IlSort);
     resize(440, 420);
+    // Enter moves on: from 방법 to 대상, from 대상 to the list.
+    C_Cmb_Gubun->installEventFilter(this);
+    C_Cmb_Daesang->installEventFilter(this);
     connect(SpeedButton5, &QToolButton::clicked, this, &QDialog::close);
     connect(C_Cmb_Gubun, &QComboBox::currentIndexChanged, this, &TFm_Sort::C_Cmb_GubunChange);
     connect(C_Cmb_Daesang, &QComboBox::currentIndexChanged, this, &TFm_Sort::C_Cmb_DaesangChange);
@@ -172,6 +175,16 @@ void TFm_Sort::Jump() {
 }
 
 bool TFm_Sort::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == C_Cmb_Gubun || watched == C_Cmb_Daesang) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == C_Cmb_Gubun)
+                C_Cmb_Daesang->setFocus(Qt::TabFocusReason);
+            else
+                VisibleGrid()->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     if ((watched == C_Dbg_Sort || watched == C_Dbg_IlSort) && event->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
