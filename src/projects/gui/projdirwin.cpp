@@ -92,8 +92,8 @@ TFM_ProjDir::TFM_ProjDir(QWidget* parent, const std::string& start) : QDialog(pa
         menu.exec(C_Dlb_ProjDir->viewport()->mapToGlobal(at));
     });
     connect(C_DCB_Drive, &QComboBox::activated, this, &TFM_ProjDir::DriveChosen);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{C_Dlb_ProjDir, c_bbt_ok, C_Bbt_Cancel, C_Edt_Dir})
+    for (QWidget* w : std::initializer_list<QWidget*>{C_DCB_Drive, C_Dlb_ProjDir, c_bbt_ok,
+                                                      C_Bbt_Cancel, C_Edt_Dir})
         w->installEventFilter(this);
 
     // Where to start: the given folder, else DATADIR, else the program folder.
@@ -187,6 +187,12 @@ bool TFM_ProjDir::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
     auto* k = static_cast<QKeyEvent*>(event);
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    if (watched == C_DCB_Drive) {
+        // Enter moves on to the drive's folders; it chooses nothing yet.
+        if (!enter) return QDialog::eventFilter(watched, event);
+        C_Dlb_ProjDir->setFocus(Qt::TabFocusReason);
+        return true;
+    }
     if (watched == C_Edt_Dir) {
         if (enter) {
             CreateNewDir(C_Edt_Dir->text());

@@ -19,6 +19,7 @@
 
 #include "controls/bytelimitedit.h"
 #include "core/openproject.h"
+#include "platform/gui/pasteguard.h"
 #include "platform/gui/qtext.h"
 #include "platform/savetarget.h"
 #include "projects/gui/projarchivewin.h"
@@ -27,6 +28,9 @@
 #include "projects/gui/projectaddwin.h"
 #include "projects/gui/sysprojwin.h"
 #include "projects/projects_fixture.h"
+#include "support/clickwalk.h"
+#include "support/emptypaste.h"
+#include "support/enterwalk.h"
 #include "support/shots.h"
 
 #include <cerrno>
@@ -295,6 +299,41 @@ TEST_F(ProjectsGuiTest, FolderDialogChoosesAndMakesFolders) {
     d.c_bbt_ok->click();
     EXPECT_EQ(d.ChosenDir, ".\\DATA\\AB");
     SaveShot(d.grab(), u"projdir.png"_qs);
+}
+
+// The folder window walked as a user walks it (made on the stack, it never
+// frees itself): Enter moves on from the drive list; in the new folder's
+// name it makes the folder, hides the panel and gives the keys back to the
+// folder list; the paste keys with an empty clipboard change nothing; every
+// control, item and header clicked, right-clicked and double-clicked.
+TEST_F(ProjectsGuiTest, FolderDialogWalk) {
+    vyn::InstallPasteGuard(*qApp);
+    fs::create_directories(home.path() / "DATA" / "AB");
+    vyn::TFM_ProjDir d(nullptr, ".\\DATA");
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QApplication::processEvents();
+    EXPECT_FALSE(d.testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_EQ(ExpectEnterMovesOn(&d).size(), 1u); // the drive list
+
+    d.show();
+    d.OpenFolder(home.path() / "DATA");
+    d.ShowNewDir();
+    SaveShot(d.grab(), u"projdir_newdir.png"_qs);
+    EXPECT_EQ(CheckEmptyPasteChangesNothing(&d), 2); // the folder list and the name
+    d.C_Edt_Dir->setFocus();
+    d.C_Edt_Dir->insert(u"새폴더"_qs); // as the input method gives it
+    QTest::keyClick(d.C_Edt_Dir, Qt::Key_Return);
+    EXPECT_TRUE(fs::is_directory(home.path() / "DATA" / u8"새폴더"));
+    EXPECT_TRUE(d.C_Pnl_NewDir->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), d.C_Dlb_ProjDir);
+    EXPECT_TRUE(d.isVisible());
+
+    ClickWalk walk;
+    walk.rightClicks = walk.doubleClicks = walk.cells = true;
+    walk.Walk(&d);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 // Keys of the registration dialog: Enter after the folder goes on to the
