@@ -749,8 +749,15 @@ bool TVqCustomGrid::GridKeyDown(int key, Qt::KeyboardModifiers mods) {
 
 void TVqCustomGrid::keyPressEvent(QKeyEvent* e) {
     int key = e->key();
+    Qt::KeyboardModifiers mods = e->modifiers();
+    // Shift+Insert is the paste key Ctrl+V is, never the Insert that adds a
+    // row: with nothing to paste it does nothing.
+    if (key == Qt::Key_Insert && (mods & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        key = Qt::Key_V;
+        mods = Qt::ControlModifier;
+    }
     if (OnKeyDown) {
-        OnKeyDown(this, key, e->modifiers());
+        OnKeyDown(this, key, mods);
         if (key == 0) return;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(core_.Options & goAlwaysShowEditor)) {
@@ -760,9 +767,9 @@ void TVqCustomGrid::keyPressEvent(QKeyEvent* e) {
             ShowEditor();
         return;
     }
-    if (GridKeyDown(key, e->modifiers())) return;
+    if (GridKeyDown(key, mods)) return;
     const QString text = e->text();
-    if (!text.isEmpty() && !(e->modifiers() & Qt::ControlModifier) &&
+    if (!text.isEmpty() && !(mods & Qt::ControlModifier) &&
         (text.at(0) >= QChar(u' ') || text.at(0) == QChar(u'\b')) && (core_.Options & goEditing)) {
         ShowEditorChar(text, e);
         return;

@@ -259,6 +259,25 @@ TEST(GridBase, TypingSpaceAndLetters) {
     EXPECT_TRUE(g->hasFocus() || g->InplaceEditor()->hasFocus());
 }
 
+// The keys a grid's owner sees: Insert as typed (its "add a row"),
+// Shift+Insert as the paste key Ctrl+V, which it is.
+TEST(GridBase, ShiftInsertReachesTheOwnerAsThePasteKey) {
+    Shown s(goEditing);
+    TVQ_StringGrid* g = s.grid;
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> seen;
+    g->OnKeyDown = [&](TVqCustomGrid*, int& key, Qt::KeyboardModifiers mods) {
+        if (key != Qt::Key_Shift && key != Qt::Key_Control) seen.emplace_back(key, mods);
+    };
+    QTest::keyClick(g, Qt::Key_Insert);
+    QTest::keyClick(g, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
+    using K = std::pair<int, Qt::KeyboardModifiers>;
+    EXPECT_EQ(seen, (std::vector<K>{{Qt::Key_Insert, Qt::NoModifier},
+                                    {Qt::Key_V, Qt::ControlModifier},
+                                    {Qt::Key_V, Qt::ControlModifier}}));
+    EXPECT_FALSE(g->EditorMode());
+}
+
 TEST(GridBase, HomeEndF2AndRowSelectScroll) {
     Shown s(0, 12, 30);
     TVQ_StringGrid* g = s.grid;
