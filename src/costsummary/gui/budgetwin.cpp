@@ -647,6 +647,11 @@ bool TFM_24EKMA::eventFilter(QObject* o, QEvent* e) {
             fields_[size_t(n + 1)]->setFocus();
             return true;
         }
+        // Enter in the last field moves on to "저  장".
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && n == 6) {
+            Button("info")->setFocus(Qt::TabFocusReason);
+            return true;
+        }
         if (k->key() == Qt::Key_Escape) {
             CancelInformation();
             return true;

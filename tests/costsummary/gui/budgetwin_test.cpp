@@ -283,6 +283,8 @@ TEST_F(BudgetWindowTest, EnterWalksTheFieldsAndTheRows) {
             QTest::keyClick(w.Field(2), Qt::Key_Down);
         }
     }
+    // Enter in the last field goes on to "저  장".
+    EXPECT_EQ(QApplication::focusWidget(), w.Button("info"));
     w.ToggleInformation();
     BudgetInfo info = StoredInfo();
     EXPECT_EQ(info.title1, Cp(u8"시험공사"));
