@@ -33,10 +33,15 @@
 #include "core/utils.h"
 #include "panellayer/mainglobals.h"
 #include "panellayer/statusnotice.h"
+#include "platform/gui/pasteguard.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "quantity/sanmemo.h"
 #include "subwinshots.h"
+#include "support/clickwalk.h"
+#include "support/emptypaste.h"
+#include "support/enterwalk.h"
+#include "support/projectdump.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
@@ -411,4 +416,51 @@ TEST(SubWin, InsertAfterGivesTheKeysBackToTheBillGrid) {
     const int row = grid->Row();
     QTest::keyClick(grid, Qt::Key_Down);
     EXPECT_EQ(grid->Row(), row + 1);
+}
+
+// The modeless pick window walked as a user walks it: it frees itself on
+// close (made with new); Enter moves on in its fields; the paste keys with
+// an empty clipboard change no record; every control, page button, cell and
+// header clicked, right-clicked and double-clicked, without a crash or a
+// modal loop left running.
+TEST(SubWin, PickWindowWalk) {
+    TwoProjects f;
+    InstallPasteGuard(*qApp);
+    ASSERT_TRUE(InitSubWin("P1", "A10", ClassN, SubModeChildPick, ""));
+    SubWin().setCaller([] {}, [](const std::string&) {});
+    QPointer<TFM_SubWin> w = CurrentSubWin();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->testAttribute(Qt::WA_DeleteOnClose));
+    QApplication::setActiveWindow(w);
+    QApplication::processEvents();
+    vyntest::ExpectEnterMovesOn(w);
+    ASSERT_TRUE(w);
+    if (!w->isVisible()) w->show();
+    const auto records = [] {
+        std::string all;
+        for (int slot : {1, 2})
+            all += vyntest::RecordsInPlace(*ProjSlot(slot), {TblNCode1, TblNCode2});
+        return all;
+    };
+    EXPECT_GT(vyntest::CheckEmptyPasteChangesNothing(w, records), 0);
+    ASSERT_TRUE(w);
+
+    vyntest::ClickWalk walk;
+    walk.rightClicks = walk.doubleClicks = walk.cells = true;
+    walk.pagesOf = [](QWidget* window) {
+        std::vector<QWidget*> pages;
+        if (auto* sub = dynamic_cast<TFM_SubWin*>(window))
+            for (QToolButton* b : sub->JobButtons)
+                if (b) pages.push_back(b);
+        return pages;
+    };
+    if (!w->isVisible()) w->show();
+    walk.Walk(w);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    if (w) w->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w) << "the pick window stays after its close";
+    EXPECT_FALSE(SubWinOpen());
 }

@@ -30,12 +30,16 @@
 #include "panellayer/codeentry.h"
 #include "panellayer/gui/codeentrydlg.h"
 #include "panellayer/statusnotice.h"
+#include "platform/gui/pasteguard.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "quantity/gui/sanpanel.h"
 #include "quantity/gui/sanwindows.h"
 #include "sanfixture.h"
+#include "support/clickwalk.h"
+#include "support/emptypaste.h"
+#include "support/enterwalk.h"
 
 namespace {
 
@@ -540,6 +544,60 @@ TEST_F(SanPanelTest, SmallWindowsAndPrints) {
         in.read(head.data(), 4);
         EXPECT_EQ(head, "%PDF");
     }
+}
+
+// The find window (F4) walked as a user walks it: Enter in its field finds
+// the next place (its default button, "다음 찾기") and the window stays;
+// every control clicked, right-clicked and double-clicked; the paste keys
+// with an empty clipboard change neither the text to find nor the memo;
+// closed, it goes, and F4 makes a new one.
+TEST_F(SanPanelTest, FindWindowWalk) {
+    InstallPasteGuard(*qApp);
+    Host h;
+    h.san->LoadMemo(TblHCode1, &s.p, ClassH, s.line30);
+    h.Enter();
+    h.Memo()->setPlainText(QStringLiteral("LA = 7\nMA = LA"));
+    h.san->FindText();
+    QApplication::processEvents();
+    QPointer<QDialog> find;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(top); d && d->isVisible() && d->parent() == h.san)
+            find = d;
+    ASSERT_TRUE(find);
+    Grab(find, "find");
+    auto* field = find->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    field->setText(QStringLiteral("LA"));
+
+    const auto did = vyntest::WalkEnter(find);
+    ASSERT_EQ(did.size(), 1u);
+    EXPECT_EQ(did[0].outcome, vyntest::EnterOutcome::Stays);
+    EXPECT_EQ(h.Memo()->textCursor().selectedText(), QStringLiteral("LA")); // found
+    EXPECT_TRUE(find && find->isVisible());
+
+    const QString memo = h.Text();
+    EXPECT_EQ(vyntest::CheckEmptyPasteChangesNothing(find, [&] { return h.Text().toStdString(); }),
+              1);
+    EXPECT_EQ(field->text(), QStringLiteral("LA"));
+
+    vyntest::ClickWalk walk;
+    walk.rightClicks = walk.doubleClicks = walk.cells = true;
+    walk.Walk(find);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(h.Text(), memo);
+    ASSERT_TRUE(find);
+    find->show(); // the walk's last click may have closed it, which it then held
+    EXPECT_TRUE(find->close());
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(find) << "the find window stays after its close";
+    h.san->FindText(); // a new one, typed over
+    QApplication::processEvents();
+    QLineEdit* again = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->text().isEmpty() || again->selectedText() == again->text());
+    again->window()->close();
 }
 
 } // namespace
