@@ -745,4 +745,57 @@ INSTANTIATE_TEST_SUITE_P(Display, WindowWalk, ::testing::Values(false, true),
 INSTANTIATE_TEST_SUITE_P(Display, SheetWalk, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 
+// The take-off memo's find window closed, or freed, by the program the
+// moment it shows, while the keys typed behind the F4 that opened it wait
+// for it to have the keyboard: none goes to the window that went; they go on
+// to the memo in the order typed, at once (no wait given up). Esc and Enter
+// then store the memo with them.
+TEST_P(WindowWalk, KeysAwaitingAFindWindowThatGoesReachTheMemo) {
+    TProjInfo& p = *ProjSlot(1);
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "freed" : "closed");
+        const uint32_t recNo = OnTakeOffCode();
+        ASSERT_NE(recNo, 0u) << "no take-off code";
+        QApplication::processEvents();
+        const std::string before = StoredMemo(p, TblQCode, recNo),
+                          typed = std::string(freed ? "F" : "C") + "1=1";
+        auto* memo = qobject_cast<QPlainTextEdit*>(
+            main_->CurrentWindow->QcodePanel->Xpnl_Surang()->XC_Red_Memo());
+        ASSERT_NE(memo, nullptr);
+        // The program lets the find window go as it shows.
+        int gone = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* find = FindWindow()) {
+                ++gone;
+                if (freed)
+                    delete find;
+                else
+                    find->close();
+            }
+        });
+        poll.start(0);
+        std::vector<Input> in{Click(memo)};
+        Add(in, Inputs({{XK_End, false, true}}));
+        Add(in, Inputs(Typed("\r" + typed.substr(0, 2))));
+        Add(in, Inputs({{XK_F4}}));
+        Add(in, Inputs(Typed(typed.substr(2))));
+        const int givenUp = TypeAheadActivationsGivenUp();
+        EXPECT_TRUE(Post(in, {Program::Running, 0},
+                         [&] {
+                             return gone > 0 &&
+                                    memo->toPlainText().endsWith(QString::fromStdString(typed));
+                         }))
+            << "memo ends: \"" << memo->toPlainText().right(12).toStdString() << "\"";
+        poll.stop();
+        EXPECT_EQ(gone, 1) << "F4 showed no find window";
+        EXPECT_EQ(TypeAheadActivationsGivenUp(), givenUp) << "the keys waited for a window gone";
+        EXPECT_TRUE(Post(
+            Inputs({{XK_Escape}, {XK_Return}}), {Program::Running, 0},
+            [&] { return !Modal() && StoredMemo(p, TblQCode, recNo) == before + "\r\n" + typed; }))
+            << "stored: " << StoredMemo(p, TblQCode, recNo);
+        KeyboardBack();
+    }
+}
+
 } // namespace
