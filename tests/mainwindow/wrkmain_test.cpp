@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTreeWidget>
 
@@ -195,6 +196,17 @@ TEST_F(MainWindowTest, TheHintPanelShowsALongHintWhole) {
     vyn::SetStatusText(vyn::StatusPanelHint, vyn::Cp949FromQString(vyn::TLineDraw::KeyHelpText()));
     QApplication::processEvents();
     EXPECT_GE(hint->contentsRect().width(), hint->fontMetrics().horizontalAdvance(hint->text()));
+    vyntest::SaveShot(w.statusBar()->grab(), QStringLiteral("statusbar_hint.png"));
+    // Narrower, the panels still lie side by side, none over another.
+    w.resize(1024, 768);
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        auto* left = w.findChild<QLabel*>(QStringLiteral("C_STB_STATUS%1").arg(i));
+        auto* right = w.findChild<QLabel*>(QStringLiteral("C_STB_STATUS%1").arg(i + 1));
+        ASSERT_TRUE(left && right);
+        EXPECT_LT(left->geometry().right(), right->geometry().left()) << i;
+    }
+    vyntest::SaveShot(w.statusBar()->grab(), QStringLiteral("statusbar_hint_1024.png"));
 }
 
 TEST_F(MainWindowTest, ClosingEndsACellEditFirstThenAsks) {
