@@ -355,4 +355,19 @@ private:
     std::vector<std::unique_ptr<QTimer>> polls_;
 };
 
+// Every control, cell and header of `window` (shown again when hidden)
+// clicked, right-clicked and double-clicked, the windows they open walked;
+// no modal loop nor menu is left open after. `setUp` gives the walk what a
+// kind of window needs (its page buttons).
+inline void WalkEveryWay(QWidget* window, const std::function<void(ClickWalk&)>& setUp = {}) {
+    ClickWalk walk;
+    walk.rightClicks = walk.doubleClicks = walk.cells = true;
+    if (setUp) setUp(walk);
+    if (!window->isVisible()) window->show();
+    walk.Walk(window);
+    EXPECT_FALSE(walk.clicksOf.empty() || walk.doubleClicksOf.empty()) << "nothing was clicked";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a modal loop was left running";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu was left open";
+}
+
 } // namespace vyntest

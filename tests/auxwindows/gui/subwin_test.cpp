@@ -445,19 +445,15 @@ TEST(SubWin, PickWindowWalk) {
     EXPECT_GT(vyntest::CheckEmptyPasteChangesNothing(w, records), 0);
     ASSERT_TRUE(w);
 
-    vyntest::ClickWalk walk;
-    walk.rightClicks = walk.doubleClicks = walk.cells = true;
-    walk.pagesOf = [](QWidget* window) {
-        std::vector<QWidget*> pages;
-        if (auto* sub = dynamic_cast<TFM_SubWin*>(window))
-            for (QToolButton* b : sub->JobButtons)
-                if (b) pages.push_back(b);
-        return pages;
-    };
-    if (!w->isVisible()) w->show();
-    walk.Walk(w);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    vyntest::WalkEveryWay(w, [](vyntest::ClickWalk& walk) {
+        walk.pagesOf = [](QWidget* window) {
+            std::vector<QWidget*> pages;
+            if (auto* sub = dynamic_cast<TFM_SubWin*>(window))
+                for (QToolButton* b : sub->JobButtons)
+                    if (b) pages.push_back(b);
+            return pages;
+        };
+    });
     if (w) w->close();
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -109,13 +109,7 @@ TEST_P(CostWindowWalk, EnterClicksAndEmptyPaste) {
     EXPECT_GT(CheckEmptyPasteChangesNothing(w, records), 0);
     ASSERT_TRUE(w);
 
-    ClickWalk walk;
-    walk.rightClicks = walk.doubleClicks = walk.cells = true;
-    if (!w->isVisible()) w->show();
-    walk.Walk(w);
-    EXPECT_FALSE(walk.clicksOf.empty() || walk.doubleClicksOf.empty());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a modal loop was left running";
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu was left open";
+    WalkEveryWay(w);
     ASSERT_TRUE(w) << "a window made on the stack was freed by a click";
     w->close();
     QApplication::processEvents();

@@ -329,11 +329,7 @@ TEST_F(ProjectsGuiTest, FolderDialogWalk) {
     EXPECT_EQ(QApplication::focusWidget(), d.C_Dlb_ProjDir);
     EXPECT_TRUE(d.isVisible());
 
-    ClickWalk walk;
-    walk.rightClicks = walk.doubleClicks = walk.cells = true;
-    walk.Walk(&d);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    WalkEveryWay(&d);
 }
 
 // Keys of the registration dialog: Enter after the folder goes on to the

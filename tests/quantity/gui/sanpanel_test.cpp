@@ -581,10 +581,7 @@ TEST_F(SanPanelTest, FindWindowWalk) {
               1);
     EXPECT_EQ(field->text(), QStringLiteral("LA"));
 
-    vyntest::ClickWalk walk;
-    walk.rightClicks = walk.doubleClicks = walk.cells = true;
-    walk.Walk(find);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    vyntest::WalkEveryWay(find);
     EXPECT_EQ(h.Text(), memo);
     ASSERT_TRUE(find);
     find->show(); // the walk's last click may have closed it, which it then held

@@ -86,13 +86,7 @@ TEST_P(ResWindowWalk, EnterClicksAndEmptyPaste) {
     EXPECT_GT(vyntest::CheckEmptyPasteChangesNothing(w, records), 0);
     ASSERT_TRUE(w);
 
-    vyntest::ClickWalk walk;
-    walk.rightClicks = walk.doubleClicks = walk.cells = true;
-    if (!w->isVisible()) w->show();
-    walk.Walk(w);
-    EXPECT_FALSE(walk.clicksOf.empty() || walk.doubleClicksOf.empty());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a modal loop was left running";
-    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu was left open";
+    vyntest::WalkEveryWay(w);
     if (w) w->close();
     QApplication::processEvents();
 }
