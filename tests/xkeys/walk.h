@@ -98,8 +98,10 @@ protected:
     }
 
     // Posts the input at the pace and waits until the server has taken it
-    // all, the program has handled every key and `done` holds.
-    bool Post(std::vector<Input> input, const Pace& pace, const std::function<bool()>& done) {
+    // all, the program has handled every key and `done` holds; `then` runs
+    // there, inside the windows open at that moment (Until).
+    bool Post(std::vector<Input> input, const Pace& pace, const std::function<bool()>& done,
+              const std::function<void()>& then = {}) {
         if (pace.program == Program::Stopped) {
             keys_.PostStopped(input, pace.gap);
         } else {
@@ -107,7 +109,7 @@ protected:
             while (pace.program == Program::Busy && !keys_.Done())
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return Until([&] { return done() && keys_.Done() && TypeAheadKeysPending() == 0; });
+        return Until([&] { return done() && keys_.Done() && TypeAheadKeysPending() == 0; }, then);
     }
     // A left click on the point `at` of `w` (its middle when none), where
     // the X server shows it.

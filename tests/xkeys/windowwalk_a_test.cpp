@@ -7,6 +7,8 @@
 // keyboard before a window opened has it back after it closed.
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -14,9 +16,12 @@
 
 #include "boq/gui/naepanel.h"
 #include "boq/gui/seqsortdlg.h"
+#include "controls/bytelimitedit.h"
 #include "core/codescheme.h"
 #include "core/gui/numedit.h"
+#include "panellayer/workhooks.h"
 #include "platform/cp949.h"
+#include "quantity/gui/sanvarwin.h"
 #include "resources/gui/rescodepanel.h"
 #include "resources/rescodes.h"
 #include "walk.h"
@@ -196,6 +201,84 @@ TEST_P(WindowWalkA, SeqRenumberingTypedRunsAsTyped) {
                 << d.C_Ned_Seq2->text().toStdString();
         })) << "Ctrl+N opened no Seq 재배열";
         EXPECT_EQ(LineSeqs(code), want);
+        KeyboardBack();
+    }
+}
+
+// ---- the take-off helpers ----
+
+// The global variable `name` of the open list: its value and description.
+std::string StoredVariable(TFM_SanVar& list, const std::string& name) {
+    TVynTable& t = list.List().Table();
+    for (t.GoTop(); !t.Eof(); t.Skip(1))
+        if (!t.Data().Deleted() && Trim(t.Data().GetString("F_VAR")) == name)
+            return QString::number(t.Data().GetDouble("F_FVALUE"), 'g', 15).toStdString() + "|" +
+                   Trim(t.Data().GetString("F_VARSTA"));
+    return "(none)";
+}
+
+// "프로젝트 전역변수" walked: 추가 clicked, and behind the click (before
+// its window is up) the name typed, Enter (on to the value) and the value;
+// then a click on 변수설명, a paste of the empty clipboard, the description
+// typed and 저 장 clicked; Esc closes the list. The variable is stored with
+// what was typed, and the main window has the keyboard back.
+TEST_P(WindowWalkA, GlobalVariableTypedBehindTheClickOnAddIsStored) {
+    int n = 0;
+    for (const Pace& pace : kPaces) {
+        const std::string k = std::to_string(n++);
+        SCOPED_TRACE(PaceName(pace));
+        const std::string name = "V" + k, value = "1" + k + ".25",
+                          description = Text(pace, u8"길이", "D" + k);
+        std::string stored;
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* list = dynamic_cast<TFM_SanVar*>(Modal());
+            ASSERT_NE(list, nullptr) << "the global variables did not open";
+            EXPECT_TRUE(Until(
+                [&] { return QGuiApplication::focusWindow() == list->windowHandle(); },
+                [&] {
+                    Shot(list, "global-variables");
+                    std::vector<Input> in{Click(list->C_Sbt_Add)};
+                    Add(in, Inputs(Typed(name + "\r" + value)));
+                    const auto entry = [] { return dynamic_cast<TFM_VarInput*>(Modal()); };
+                    EXPECT_TRUE(Post(
+                        in, pace,
+                        [&] {
+                            return entry() &&
+                                   QApplication::focusWidget() == entry()->C_Nbe_FValue &&
+                                   entry()->C_Nbe_FValue->text().remove(u',') ==
+                                       QString::fromStdString(value);
+                        },
+                        [&] {
+                            TFM_VarInput& d = *entry();
+                            Shot(&d, "global-variable-entry");
+                            EXPECT_EQ(d.C_Edt_VarName->text().toStdString(), name);
+                            std::vector<Input> more{Click(d.C_Edt_VarSta)};
+                            Add(more, EmptyPaste());
+                            Add(more, Inputs(Typed(description)));
+                            more.push_back(Click(d.C_Bbt_Save));
+                            EXPECT_TRUE(Post(more, pace, [&] { return !entry(); }))
+                                << "the entry was left open: description "
+                                << d.C_Edt_VarSta->text().toStdString();
+                        }))
+                        << "the entry: "
+                        << (entry() ? "name " + entry()->C_Edt_VarName->text().toStdString() +
+                                          ", value " +
+                                          entry()->C_Nbe_FValue->text().toStdString()
+                                    : std::string("not open"));
+                    EXPECT_TRUE(
+                        Until([&] { return StoredVariable(*list, name) != "(none)"; }))
+                        << "nothing stored";
+                    stored = StoredVariable(*list, name);
+                    ran = true;
+                }))
+                << "the global variables never had the keyboard";
+            EXPECT_TRUE(Post(Inputs({{XK_Escape}}), pace, [] { return !Modal(); }))
+                << "Esc left the list open";
+        });
+        CurrentWorkHooks().globalVariables(*ProjSlot(1));
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(stored, value + "|" + Cp949(reinterpret_cast<const char8_t*>(description.c_str())));
         KeyboardBack();
     }
 }
