@@ -779,7 +779,11 @@ void TVqCustomGrid::keyPressEvent(QKeyEvent* e) {
 
 void TVqCustomGrid::ShowEditorChar(const QString& text, QKeyEvent* e) {
     if (text == QStringLiteral(" ") && !editorMode_) return;
+    const int row = Row(), col = Col();
     ShowEditor();
+    // A cell that never opens moves the cursor on along its row: the key
+    // typed belongs to the cell it moved to.
+    if (!(editor_ && editor_->isVisible()) && Row() == row && Col() != col) ShowEditor();
     if (editor_ && editor_->isVisible()) {
         QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text());
         QCoreApplication::sendEvent(editor_, &copy);
