@@ -5,7 +5,6 @@
 // the option chosen in a window of options reaches its run, and the main
 // window has the keyboard after it closed.
 #include <QApplication>
-#include <QCheckBox>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,8 +12,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
 #include <X11/keysym.h>
@@ -31,11 +30,8 @@
 #include "core/vyntable.h"
 #include "mainwindow/usersettings.h"
 #include "mainwindow/vynabout.h"
-#include "platform/gui/qtext.h"
 #include "platform/paths.h"
 #include "projects/gui/projarchivewin.h"
-#include "projects/gui/projcopywin.h"
-#include "projects/gui/projectaddwin.h"
 #include "projects/gui/sysprojwin.h"
 #include "projects/projarchive.h"
 #include "walk_b.h"
@@ -87,7 +83,8 @@ long RowsOf(const fs::path& folder, const char* file) {
     return rows;
 }
 
-// The whole program with the project manager (Alt+P) to walk into.
+// The whole program, with projects of the test's for the project manager
+// (Alt+P) and clicks on its tree.
 class SideWindowWalk : public WindowWalk {
 protected:
     // A registered project `code` with empty tables in .\DATA\<code>, filed
