@@ -1,6 +1,7 @@
 #include "mainwindow/usersettings.h"
 
 #include "controls/numedit.h"
+#include "core/gui/uihelpers.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -214,6 +215,9 @@ TFM_UserConfig::TFM_UserConfig(QWidget* parent, std::filesystem::path iniFile)
     top->addLayout(body);
     top->addLayout(bottom);
     top->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Enter in a text field moves on to the next control, as everywhere.
+    InstallMoveKeys(this, {C_Edt_Company, C_Edt_Name, C_Edt_Dir});
 
     // Esc cancels from everywhere but these.
     for (QWidget* w : std::initializer_list<QWidget*>{

@@ -245,28 +245,8 @@ protected:
         keys_.Type(std::move(keys), gap);
         return WaitUntil(done, then);
     }
-    // The same for keys and clicks, posted while the program runs, while
-    // its thread is busy (with a save, a calculation), or with the program
-    // stopped meanwhile.
-    enum class While { Running, Busy, Stopped };
-    bool PostUntil(std::vector<Input> inputs, int gap, While program,
-                   const std::function<bool()>& done, const std::function<void()>& then = {}) {
-        if (program == While::Stopped) {
-            keys_.PostStopped(inputs, gap);
-        } else {
-            keys_.Post(std::move(inputs), gap);
-            while (program == While::Busy && !keys_.Done())
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return WaitUntil(done, then);
-    }
     bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& then = {}) {
-        return Until(
-            [&] {
-                const bool held = done(); // every turn: it may watch a window come and go
-                return held && keys_.Done() && TypeAheadKeysPending() == 0;
-            },
-            then);
+        return HandledUntil(keys_, done, then);
     }
 
     // Runs `walk` inside the dialog `w`, which it shows, once that has the
@@ -440,12 +420,12 @@ TEST_P(TypedAhead, NameTypedThenOkClickedIsStored) {
     const char8_t* hangul = u8"가a나다b라마바사아";
     const struct {
         const char8_t* name;
-        While program;
+        Program program;
         int gap;
-    } cases[] = {{u8"XYZW", While::Running, 0}, {u8"XYZW", While::Running, 12},
-                 {u8"XYZW", While::Stopped, 0}, {u8"XYZW", While::Stopped, 12},
-                 {hangul, While::Running, 0},   {hangul, While::Running, 50},
-                 {hangul, While::Busy, 0},      {hangul, While::Busy, 12}};
+    } cases[] = {{u8"XYZW", Program::Running, 0}, {u8"XYZW", Program::Running, 12},
+                 {u8"XYZW", Program::Stopped, 0}, {u8"XYZW", Program::Stopped, 12},
+                 {hangul, Program::Running, 0},   {hangul, Program::Running, 50},
+                 {hangul, Program::Busy, 0},      {hangul, Program::Busy, 12}};
     int n = 0;
     for (const auto& [name, program, gap] : cases) {
         const std::string code = "A4" + std::to_string(10 + n++);
@@ -459,7 +439,8 @@ TEST_P(TypedAhead, NameTypedThenOkClickedIsStored) {
             d.C_Edt_Des->selectAll();
             std::vector<Input> input = Inputs(Typed(reinterpret_cast<const char*>(name)));
             input.push_back(ClickOn(d.C_Bbt_Ok));
-            EXPECT_TRUE(PostUntil(input, gap, program, [&] { return !Modal() && BillHas(code); }))
+            EXPECT_TRUE(PostUntil(keys_, input, gap, program,
+                                  [&] { return !Modal() && BillHas(code); }))
                 << "entry " << (Modal() ? "open" : "closed") << ", name field holds "
                 << d.C_Edt_Des->text().toStdString();
         }));
@@ -526,15 +507,15 @@ protected:
     // A walk's case: the program running, busy or stopped while the input
     // is posted, and the ms between two inputs.
     struct Walk {
-        While program;
+        Program program;
         int gap;
     };
     // At once, 12 and 50 ms apart, the program running, busy or stopped.
-    static constexpr Walk kWalks[] = {{While::Running, 0},
-                                      {While::Running, 12},
-                                      {While::Running, 50},
-                                      {While::Busy, 0},
-                                      {While::Stopped, 12}};
+    static constexpr Walk kWalks[] = {{Program::Running, 0},
+                                      {Program::Running, 12},
+                                      {Program::Running, 50},
+                                      {Program::Busy, 0},
+                                      {Program::Stopped, 12}};
     static std::string Told(const Walk& walk) {
         return std::to_string(int(walk.program)) + " (running, busy, stopped), " +
                std::to_string(walk.gap) + " ms";
@@ -557,7 +538,7 @@ protected:
             SCOPED_TRACE(Told(each));
             BillCursorOn("A0001");
             walk(k, each,
-                 each.program == While::Stopped ? "K" + k
+                 each.program == Program::Stopped ? "K" + k
                                                 : reinterpret_cast<const char*>(u8"철근K") + k);
             ASSERT_FALSE(HasFatalFailure());
             ASSERT_TRUE(KeyboardBack());
@@ -626,7 +607,7 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
         // Hangul is typed on a spare key code mapped just for its press, which
         // a stopped program cannot read before the tool takes it back.
         const std::string title =
-            program == While::Stopped ? "T" : reinterpret_cast<const char*>(u8"공사");
+            program == Program::Stopped ? "T" : reinterpret_cast<const char*>(u8"공사");
         const std::string typed[] = {title + k, "B" + k, "8" + k + ".5",
                                      "2026121" + k, "W" + k, "R" + k, "S" + k};
         ASSERT_TRUE(InWindow(w, "the budget window", [&] {
@@ -642,7 +623,7 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheBudgetWindowStayInTheirFields) {
                 ClickOn(grid->viewport(), grid->visualItemRect(grid->item(3, 1)).center()));
             Add(in, Inputs(Typed("1234" + k + "\r56" + k + "\r")));
             Add(in, Inputs({{XK_Escape}}));
-            if (!PostUntil(in, gap, program, [&] { return !w.isVisible(); })) {
+            if (!PostUntil(keys_, in, gap, program, [&] { return !w.isVisible(); })) {
                 std::string fields;
                 for (int i = 0; i < 7; ++i)
                     fields += " [" + w.Field(i)->text().toStdString() + "]";
@@ -702,7 +683,7 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheMaterialDbWindowCopyTheMarkedMaterials)
             Add(in, Inputs({{XK_space}, {XK_space}}));
             in.push_back(ClickOn(w.C_Sbt_Copy));
             Add(in, Inputs({{XK_Next, false, true}}));
-            if (!PostUntil(in, walk.gap, walk.program, [&] { return !w.isVisible(); })) {
+            if (!PostUntil(keys_, in, walk.gap, walk.program, [&] { return !w.isVisible(); })) {
                 QWidget* at = QApplication::focusWidget();
                 ADD_FAILURE() << "the window was left open on " << w.C_Pnl_Path->text().toStdString()
                               << ", " << w.s.Selected().size() << " marked, keyboard on "
@@ -742,7 +723,7 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheUserMaterialBookStoreItsPrice) {
                 word, ClickOn(list->viewport(), list->visualItemRect(list->item(0)).center()));
             Add(in, Inputs({{XK_Down}, {XK_Insert}}));
             QTableWidget* user = w.C_Sgd_User;
-            if (!PostUntil(in, walk.gap, walk.program, [&] {
+            if (!PostUntil(keys_, in, walk.gap, walk.program, [&] {
                     return user->isVisible() && QApplication::focusWidget() == user;
                 })) {
                 ADD_FAILURE() << "no user price on " << w.C_Pnl_Path->text().toStdString();
@@ -753,7 +734,7 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheUserMaterialBookStoreItsPrice) {
             in.push_back(ClickOn(user->viewport(), user->visualItemRect(user->item(0, 2)).center()));
             Add(in, Inputs(Typed("KG" + k + "\r")));
             Add(in, Inputs({{'x', false, false, true}}));
-            if (!PostUntil(in, walk.gap, walk.program, [&] { return !w.isVisible(); })) {
+            if (!PostUntil(keys_, in, walk.gap, walk.program, [&] { return !w.isVisible(); })) {
                 QWidget* at = QApplication::focusWidget();
                 ADD_FAILURE() << "the editor was left open, keyboard on "
                               << (at ? at->metaObject()->className() : "none");
@@ -777,14 +758,14 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheUserMaterialBookStoreItsPrice) {
 // and description typed, and the main window has the keyboard back.
 TEST_P(TypedAheadWalk, KeysAndClicksInTheLabourBookRegisterStoreEachBook) {
     const struct {
-        While program;
+        Program program;
         int gap;
         bool click; // 추가 clicked, else F6
-    } cases[] = {{While::Running, 0, true},
-                 {While::Running, 12, false},
-                 {While::Running, 50, true},
-                 {While::Busy, 0, false},
-                 {While::Stopped, 12, true}};
+    } cases[] = {{Program::Running, 0, true},
+                 {Program::Running, 12, false},
+                 {Program::Running, 50, true},
+                 {Program::Busy, 0, false},
+                 {Program::Stopped, 12, true}};
     ASSERT_TRUE(EnsureTableOpen(LdbUInfoTable));
     ASSERT_TRUE(EnsureTableOpen(LdbUserTable));
     auto books = [] {
@@ -810,9 +791,10 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheLabourBookRegisterStoreEachBook) {
         // Hangul is typed on a spare key code mapped just for its press, which
         // a stopped program cannot read before the tool takes it back.
         const std::string name =
-            program == While::Stopped ? "BOOK" + k : reinterpret_cast<const char*>(u8"노임") + k;
+            program == Program::Stopped ? "BOOK" + k
+                                        : reinterpret_cast<const char*>(u8"노임") + k;
         const std::string des = "D" + k + reinterpret_cast<const char*>(
-                                              program == While::Stopped ? u8" X" : u8" 설명");
+                                              program == Program::Stopped ? u8" X" : u8" 설명");
         std::optional<std::string> firstName;
         ASSERT_TRUE(InWindow(w, "the register", [&] {
             // The first book's description clicked and typed over.
@@ -833,7 +815,7 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheLabourBookRegisterStoreEachBook) {
             in.push_back({{XK_Tab}});
             Add(in, Inputs(Typed(des + "\r")));
             in.push_back({{XK_Escape}});
-            if (!PostUntil(in, gap, program, [&] { return !w.isVisible(); })) {
+            if (!PostUntil(keys_, in, gap, program, [&] { return !w.isVisible(); })) {
                 QWidget* at = QApplication::focusWidget();
                 ADD_FAILURE() << "the register was left open, keyboard on "
                               << (at ? at->metaObject()->className() : "none");
@@ -856,14 +838,15 @@ TEST_P(TypedAheadWalk, KeysAndClicksInTheLabourBookRegisterStoreEachBook) {
 TEST_P(TypedAhead, CodeTypedIntoTheFindFieldThenOkClickedFindsIt) {
     const struct {
         const char* code;
-        While program;
+        Program program;
         int gap;
-    } cases[] = {{"A301", While::Running, 0},
-                 {"A305", While::Running, 12},
-                 {"A310", While::Stopped, 0},
-                 {"A320", While::Stopped, 12}};
+    } cases[] = {{"A301", Program::Running, 0},
+                 {"A305", Program::Running, 12},
+                 {"A310", Program::Stopped, 0},
+                 {"A320", Program::Stopped, 12}};
     for (const auto& [code, program, gap] : cases) {
-        SCOPED_TRACE(std::string(code) + ", " + (program == While::Stopped ? "stopped" : "running") +
+        SCOPED_TRACE(std::string(code) + ", " +
+                     (program == Program::Stopped ? "stopped" : "running") +
                      ", " + std::to_string(gap) + " ms");
         BillCursorOn(""); // the bill shows the items from the one found before
         const int before = shows_.count;
@@ -900,7 +883,7 @@ TEST_P(TypedAhead, CodeTypedIntoTheFindFieldThenOkClickedFindsIt) {
                 input.push_back(ClickOn(find.C_Bbt_Ok));
                 input.push_back({{XK_Return}});
                 KeysTaken taken;
-                EXPECT_TRUE(PostUntil(input, gap, program, [&] { return !Modal(); }))
+                EXPECT_TRUE(PostUntil(keys_, input, gap, program, [&] { return !Modal(); }))
                     << "find " << (Modal() == &find ? "open" : "closed")
                     << ", its field holds " << find.C_Edt_Pg1->text().toStdString() << ", OK ran "
                     << find.OkRuns() << " times; keys taken: " << taken.Told();
@@ -923,11 +906,14 @@ TEST_P(TypedAhead, CodeTypedIntoTheFindFieldThenOkClickedFindsIt) {
 // overtaken by the Down typed behind it there.
 TEST_P(TypedAhead, ClicksAndKeysAroundTheSeqBoxKeepTheirOrder) {
     const struct {
-        While program;
+        Program program;
         int gap;
-    } cases[] = {{While::Running, 0}, {While::Running, 12}, {While::Stopped, 0}, {While::Stopped, 12}};
+    } cases[] = {{Program::Running, 0},
+                 {Program::Running, 12},
+                 {Program::Stopped, 0},
+                 {Program::Stopped, 12}};
     for (const auto& [program, gap] : cases) {
-        SCOPED_TRACE(std::string(program == While::Stopped ? "stopped" : "running") + ", " +
+        SCOPED_TRACE(std::string(program == Program::Stopped ? "stopped" : "running") + ", " +
                      std::to_string(gap) + " ms");
         // The last case clicked the same item: its click and this one's are
         // no double click.
@@ -954,7 +940,7 @@ TEST_P(TypedAhead, ClicksAndKeysAroundTheSeqBoxKeepTheirOrder) {
         });
         KeysTaken taken;
         const int before = shows_.count;
-        EXPECT_TRUE(PostUntil(input, gap, program, [&] {
+        EXPECT_TRUE(PostUntil(keys_, input, gap, program, [&] {
             return shows_.count > before && !Modal() && Bill().XGrid()->Row() == last;
         })) << "the box was "
             << (shows_.count > before ? (Modal() ? "left open" : "closed") : "never shown")
@@ -998,7 +984,7 @@ TEST_P(TypedAhead, KeysTypedBehindAClickTheWindowManagerTakesGoOnAtOnce) {
                 for (const Input& key : Inputs(Typed("A310")))
                     input.push_back(key);
                 const int givenUp = TypeAheadPlacesGivenUp();
-                EXPECT_TRUE(PostUntil(input, gap, While::Running,
+                EXPECT_TRUE(PostUntil(keys_, input, gap, Program::Running,
                                       [&] { return find.C_Edt_Pg1->text() == "A310"; }))
                     << "the field holds " << find.C_Edt_Pg1->text().toStdString();
                 EXPECT_EQ(TypeAheadPlacesGivenUp(), givenUp) << "the keys waited for the click";
@@ -1026,7 +1012,7 @@ TEST_P(TypedAhead, KeysWaitForTheClickAWindowManagerHoldsBack) {
             wm->Hold(true);
             QTimer::singleShot(1500, [this] { wm->Hold(false); });
         }
-        EXPECT_TRUE(PostUntil(input, 0, While::Running,
+        EXPECT_TRUE(PostUntil(keys_, input, 0, Program::Running,
                               [&] { return d.C_Edt_Des->text() == "XYZW"; }))
             << "name [" << d.C_Edt_Des->text().toStdString() << "], code ["
             << d.C_Edt_Code->text().toStdString() << "]";
@@ -1054,8 +1040,9 @@ TEST_P(TypedAhead, CharacterBeyondSixteenBitsKeepsItsKey) {
             find.C_Edt_Pg1->clear();
             find.C_Edt_Pg1->setFocus();
             KeysTaken taken;
-            EXPECT_TRUE(PostUntil(Inputs(Typed(reinterpret_cast<const char*>(u8"\U00010428a"))), 0,
-                                  While::Busy,
+            EXPECT_TRUE(PostUntil(keys_,
+                                  Inputs(Typed(reinterpret_cast<const char*>(u8"\U00010428a"))), 0,
+                                  Program::Busy,
                                   [&] { return find.C_Edt_Pg1->text() == small + "a"; }))
                 << "the field holds " << find.C_Edt_Pg1->text().toStdString();
             ASSERT_EQ(taken.keys.size(), 2u);
@@ -1175,11 +1162,11 @@ struct FindAndList {
 TEST_P(TypedAhead, WheelTurnsKeepTheirPlaceAmongTheKeys) {
     const struct {
         const char* typed;
-        While program;
+        Program program;
         int gap;
-    } cases[] = {{"ab-cd-e+f", While::Running, 0}, {"ab-cd-e+f", While::Running, 12},
-                 {"ab-cd-e+f", While::Busy, 0},    {"ab-cd-e+f", While::Stopped, 12},
-                 {"-ab", While::Running, 0},       {"a-+-", While::Stopped, 0}};
+    } cases[] = {{"ab-cd-e+f", Program::Running, 0}, {"ab-cd-e+f", Program::Running, 12},
+                 {"ab-cd-e+f", Program::Busy, 0},    {"ab-cd-e+f", Program::Stopped, 12},
+                 {"-ab", Program::Running, 0},       {"a-+-", Program::Stopped, 0}};
     for (const auto& [typed, program, gap] : cases) {
         SCOPED_TRACE(std::string(typed) + ", " + std::to_string(int(program)) +
                      " (running, busy, stopped), " + std::to_string(gap) + " ms");
@@ -1190,7 +1177,7 @@ TEST_P(TypedAhead, WheelTurnsKeepTheirPlaceAmongTheKeys) {
                 in.push_back(*c == '-' || *c == '+' ? TurnOn(f.list->viewport(), *c == '-')
                                                     : Input{{uint32_t(*c)}});
             EXPECT_TRUE(
-                PostUntil(in, gap, program, [&] { return f.taken.size() >= strlen(typed); }))
+                PostUntil(keys_, in, gap, program, [&] { return f.taken.size() >= strlen(typed); }))
                 << "taken: " << f.taken;
         }));
         EXPECT_EQ(f.taken, typed);
@@ -1204,7 +1191,7 @@ TEST_P(TypedAhead, WheelTurnsKeepTheirPlaceAmongTheKeys) {
 // the program running, busy or stopped: the turn scrolls nothing behind
 // the modal window, and the key reaches that window.
 TEST_P(TypedAhead, WheelTurnedBehindTheKeyThatOpensAModalWindowScrollsNothingBehindIt) {
-    for (While program : {While::Running, While::Busy, While::Stopped}) {
+    for (Program program : {Program::Running, Program::Busy, Program::Stopped}) {
         SCOPED_TRACE(std::to_string(int(program)) + " (running, busy, stopped)");
         FindAndList f(main.get());
         std::optional<std::string> above; // the field of the modal window, once closed
@@ -1220,7 +1207,7 @@ TEST_P(TypedAhead, WheelTurnedBehindTheKeyThatOpensAModalWindowScrollsNothingBeh
                                         TurnOn(f.list->viewport(), true),
                                         {{'x'}},
                                         {{XK_Escape}}};
-            EXPECT_TRUE(PostUntil(in, 0, program, [&] { return above.has_value(); }))
+            EXPECT_TRUE(PostUntil(keys_, in, 0, program, [&] { return above.has_value(); }))
                 << "taken: " << f.taken;
         }));
         EXPECT_EQ(f.taken, "a");

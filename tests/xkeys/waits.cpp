@@ -7,6 +7,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+
+#include "platform/gui/typeahead.h"
+
 namespace vyntest {
 
 QWidget* Modal() {
@@ -49,6 +54,28 @@ bool Until(const std::function<bool()>& done, const std::function<void()>& then)
     poll.start(5);
     loop.exec();
     return held;
+}
+
+bool HandledUntil(const KeyPoster& keys, const std::function<bool()>& done,
+                  const std::function<void()>& then) {
+    return Until(
+        [&] {
+            const bool held = done(); // every turn: it may watch a window come and go
+            return held && keys.Done() && vyn::TypeAheadKeysPending() == 0;
+        },
+        then);
+}
+
+bool PostUntil(KeyPoster& keys, std::vector<Input> inputs, int gapMs, Program program,
+               const std::function<bool()>& done, const std::function<void()>& then) {
+    if (program == Program::Stopped) {
+        keys.PostStopped(inputs, gapMs);
+    } else {
+        keys.Post(std::move(inputs), gapMs);
+        while (program == Program::Busy && !keys.Done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return HandledUntil(keys, done, then);
 }
 
 } // namespace vyntest

@@ -3,6 +3,9 @@
 // opened, for the tests that type into its real windows.
 
 #include <functional>
+#include <vector>
+
+#include "xserver.h"
 
 class QWidget;
 
@@ -21,5 +24,20 @@ void CloseAbove(QWidget* base);
 // then the menus and modal windows opened since the call are closed, so
 // that the call returns.
 bool Until(const std::function<bool()>& done, const std::function<void()>& then = {});
+
+// How the program is while input is posted: running, its thread busy (a
+// save, a calculation) until the server has taken the last input, or
+// stopped meanwhile (SIGSTOP) and continued (SIGCONT) after.
+enum class Program { Running, Busy, Stopped };
+
+// Until the server has taken all that `keys` posted, the program has
+// handled every key and `done` holds (Until, with `then`).
+bool HandledUntil(const KeyPoster& keys, const std::function<bool()>& done,
+                  const std::function<void()>& then = {});
+
+// Posts the keys and clicks through `keys`, `gapMs` between two, with the
+// program as `program` says, then HandledUntil.
+bool PostUntil(KeyPoster& keys, std::vector<Input> inputs, int gapMs, Program program,
+               const std::function<bool()>& done, const std::function<void()>& then = {});
 
 } // namespace vyntest

@@ -1,30 +1,31 @@
 #pragma once
-// The walk of the program's windows under the test's X server: the whole
-// program over the demo program folder, shown on the virtual X server
-// (xserver.h), with and without a window manager, the paces a burst of keys
-// and clicks is posted at, and the helpers the walks share.
+// The pieces the window walks share: the paces a burst is posted at, the
+// whole program on the test's X server as a fixture (WindowWalk) with its
+// clicks, waits and checks, and the readers of what the windows stored.
+
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
-#include <QWidget>
 #include <QWindow>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "calc/projectrows.h"
 #include "controls/workgrid.h"
-#include "core/projinfo.h"
+#include "core/memorefs.h"
+#include "core/startup.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "mainwindow/wrkmain.h"
 #include "panellayer/gui/vynpanel.h"
+#include "platform/cp949.h"
 #include "platform/gui/typeahead.h"
 #include "quantity/gui/qcodepanel.h"
 #include "support/testutil.h"
@@ -34,13 +35,8 @@
 
 namespace vyntest {
 
-using namespace vyn;
-
-// How the program is while the burst is posted: running, its thread busy
-// (a save, a calculation) until the server has taken the last input, or
-// stopped meanwhile and continued after.
-enum class Program { Running, Busy, Stopped };
-
+// How the program is while a burst is posted (Program, waits.h), and the
+// gap between two inputs.
 struct Pace {
     Program program;
     int gap; // ms between two inputs
@@ -102,14 +98,7 @@ protected:
     // there, inside the windows open at that moment (Until).
     bool Post(std::vector<Input> input, const Pace& pace, const std::function<bool()>& done,
               const std::function<void()>& then = {}) {
-        if (pace.program == Program::Stopped) {
-            keys_.PostStopped(input, pace.gap);
-        } else {
-            keys_.Post(std::move(input), pace.gap);
-            while (pace.program == Program::Busy && !keys_.Done())
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return Until([&] { return done() && keys_.Done() && TypeAheadKeysPending() == 0; }, then);
+        return PostUntil(keys_, std::move(input), pace.gap, pace.program, done, then);
     }
     // A left click on the point `at` of `w` (its middle when none), where
     // the X server shows it.
@@ -145,15 +134,15 @@ protected:
     // is none); the code's record.
     uint32_t OnTakeOffCode() {
         main_->CurrentWindow->ShowJob(0, 6);
-        auto& takeOff = dynamic_cast<TQCodePanel&>(*main_->CurrentWindow->QcodePanel);
-        TVynTable& codes = ProjSlot(1)->Table(TblQCode);
-        if (!SeekExact(codes, FitBytes("Q901", 12)))
-            AddRow(*ProjSlot(1), TblQCode, {T("F_CODE", "Q901"), T("F_DES", "TAKE-OFF")});
+        auto& takeOff = dynamic_cast<vyn::TQCodePanel&>(*main_->CurrentWindow->QcodePanel);
+        vyn::TVynTable& codes = vyn::ProjSlot(1)->Table(vyn::TblQCode);
+        if (!vyn::SeekExact(codes, vyn::FitBytes("Q901", 12)))
+            AddRow(*vyn::ProjSlot(1), vyn::TblQCode, {T("F_CODE", "Q901"), T("F_DES", "TAKE-OFF")});
         takeOff.RefreshRows();
-        TVynGrid* grid = takeOff.XGrid();
+        vyn::TVynGrid* grid = takeOff.XGrid();
         grid->setFocus();
         for (int row = 1; row < grid->RowCount(); ++row)
-            if (Trim(takeOff.RowCode(row)) == "Q901") {
+            if (vyn::Trim(takeOff.RowCode(row)) == "Q901") {
                 grid->SetRow(row);
                 return takeOff.RowRecNo(row);
             }
@@ -167,8 +156,21 @@ protected:
 
     std::optional<WindowManager> wm_;
     TempHome home_;
-    std::unique_ptr<TFM_WrkMain> main_;
+    std::unique_ptr<vyn::TFM_WrkMain> main_;
     KeyPoster keys_;
 };
+
+// The project register's row of `code`: name, company and memo.
+inline std::string Registered(const std::string& code) {
+    vyn::TVynTable& t = vyn::SysProjTable;
+    for (t.GoTop(); !t.Eof(); t.Skip(1))
+        if (!t.Data().Deleted() && vyn::Trim(t.Data().GetString("F_CODE")) == code) {
+            std::string memo;
+            if (!vyn::ReadMemoQuiet(t.Data(), "F_MEMO", memo)) memo = "(unread)";
+            return vyn::Trim(t.Data().GetString("F_DES")) + "|" +
+                   vyn::Trim(t.Data().GetString("F_COMNAME")) + "|" + memo;
+        }
+    return "(none)";
+}
 
 } // namespace vyntest

@@ -188,19 +188,6 @@ TEST_P(SheetWalk, NamesSizesAndQuantitiesTypedIntoTwoLinesAreStored) {
 
 // ---- the project dialogs ----
 
-// The project register's row of `code`: name, company and memo.
-std::string Registered(const std::string& code) {
-    TVynTable& t = SysProjTable;
-    for (t.GoTop(); !t.Eof(); t.Skip(1))
-        if (!t.Data().Deleted() && Trim(t.Data().GetString("F_CODE")) == code) {
-            std::string memo;
-            if (!ReadMemoQuiet(t.Data(), "F_MEMO", memo)) memo = "(unread)";
-            return Trim(t.Data().GetString("F_DES")) + "|" + Trim(t.Data().GetString("F_COMNAME")) +
-                   "|" + memo;
-        }
-    return "(none)";
-}
-
 // The project information (Ctrl+I) walked: a click on the name, a paste of
 // the empty clipboard, Ctrl+A and the name typed over, Enter (to the
 // company), Ctrl+A and the company, a click into the memo, Ctrl+End, a

@@ -208,10 +208,13 @@ uint8_t KeyPoster::SpareKeycode() const {
     return 0;
 }
 
-uint8_t KeyPoster::Keycode(uint32_t keysym) const {
+uint8_t KeyPoster::Keycode(uint32_t keysym, bool* shifted) const {
     for (int column = 0; column < perCode_; ++column)
         for (size_t i = size_t(column); i < keysyms_.size(); i += size_t(perCode_))
-            if (keysyms_[i] == keysym) return uint8_t(minKeycode_ + i / size_t(perCode_));
+            if (keysyms_[i] == keysym) {
+                if (shifted) *shifted = column % 2 == 1; // a group's second level
+                return uint8_t(minKeycode_ + i / size_t(perCode_));
+            }
     return 0;
 }
 
@@ -220,12 +223,15 @@ void KeyPoster::Fake(uint8_t type, uint8_t detail) {
 }
 
 void KeyPoster::Send(const Stroke& s) {
-    const uint32_t mods[] = {s.shift ? uint32_t(XK_Shift_L) : 0,
+    // A symbol on a key's shift level ('(' over '9') is typed with Shift.
+    bool shifted = false;
+    const uint8_t code = s.keysym ? Keycode(s.keysym, &shifted) : 0;
+    const uint32_t mods[] = {s.shift || shifted ? uint32_t(XK_Shift_L) : 0,
                              s.ctrl ? uint32_t(XK_Control_L) : 0, s.alt ? uint32_t(XK_Alt_L) : 0};
     for (uint32_t m : mods)
         if (m) Fake(XCB_KEY_PRESS, Keycode(m));
     if (!s.keysym) { // the modifiers alone
-    } else if (const uint8_t code = Keycode(s.keysym)) {
+    } else if (code) {
         Fake(XCB_KEY_PRESS, code);
         Fake(XCB_KEY_RELEASE, code);
     } else {

@@ -45,7 +45,8 @@ struct Stroke {
     bool shift = false, ctrl = false, alt = false;
 };
 
-// Strokes typing the UTF-8 `text` ('\r' is Enter; capitals with Shift). A
+// Strokes typing the UTF-8 `text` ('\r' is Enter; capitals with Shift, and
+// a symbol on a key's shift level is typed with Shift when sent). A
 // character the keyboard map lacks is typed on a spare key code mapped to
 // it just for the press, as xdotool and remote desktops type it.
 std::vector<Stroke> Typed(const std::string& text);
@@ -99,8 +100,10 @@ private:
     void Send(const Stroke& s);
     void Send(const Input& in);
     void Fake(uint8_t type, uint8_t detail);
-    uint8_t Keycode(uint32_t keysym) const; // 0: not on the keyboard map
-    uint8_t SpareKeycode() const;           // one the keyboard map gives no symbol
+    // The key code typing `keysym`, 0 when the keyboard map lacks it;
+    // `shifted` tells whether it is on the key's shift level.
+    uint8_t Keycode(uint32_t keysym, bool* shifted = nullptr) const;
+    uint8_t SpareKeycode() const; // one the keyboard map gives no symbol
 
     xcb_connection_t* c_ = nullptr;
     uint32_t root_ = 0;

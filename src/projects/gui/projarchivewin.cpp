@@ -22,6 +22,7 @@
 #include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/qtmessages.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/savetarget.h"
@@ -286,7 +287,8 @@ void InstallProjectArchiveRuns() {
     ManagerCommandPort port = CurrentManagerCommandPort();
     port.deleteProject = [](const ManagerTarget& t) {
         ManagerOutcome o;
-        TFM_ProjDel dlg(nullptr, t.code, t.folder);
+        // Owned by the manager, which has the keyboard back when it closes.
+        TFM_ProjDel dlg(DialogParent(), t.code, t.folder);
         dlg.exec();
         if (dlg.ProjDelDone && (dlg.ProjDelKind == 'A' || dlg.ProjDelKind == 'I')) {
             o.release = true;
