@@ -4,6 +4,7 @@
 
 #include "core/utils.h"
 #include "panellayer/statusnotice.h"
+#include "platform/gui/qtmessages.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projects/gui/projdirwin.h"
@@ -66,7 +67,7 @@ ManagerOutcome ImportExternalData(const ManagerTarget& t, ProjAddMode mode) {
     }
     const std::string category = t.code.empty() ? std::string() : t.category;
     const std::string selCode = Trim(t.code);
-    TFM_ProjectAdd dlg(nullptr);
+    TFM_ProjectAdd dlg(DialogParent());
     if (SetModeOf(dlg.Logic(), mode, category, *chosen, selCode)) {
         dlg.Prepare();
         dlg.exec();
@@ -100,7 +101,7 @@ void InstallProjectImports() {
                     const fs::path& folder) {
         ImportHooks hooks;
         hooks.chooseBoq = [](const fs::path& dir) -> std::optional<std::vector<std::string>> {
-            TFM_BOQSELECT dlg(nullptr, dir);
+            TFM_BOQSELECT dlg(DialogParent(), dir);
             dlg.exec();
             if (!dlg.Done) return std::nullopt;
             return dlg.Chosen;

@@ -255,7 +255,7 @@ ManagerOutcome ExtractFileToVyn(const ManagerTarget& t, int kind, const std::str
         archive = TrashEntryPath(trashCode);
         selCode = trashCode;
     }
-    TFM_ProjectAdd dlg(nullptr);
+    TFM_ProjectAdd dlg(DialogParent());
     if (dlg.Logic().SetExtractMode(category, archive.string(), selCode)) {
         dlg.Prepare();
         dlg.exec();
@@ -325,7 +325,7 @@ void InstallProjectArchiveRuns() {
     };
     port.trash = [](const ManagerTarget& t) {
         std::string code;
-        if (!ReadDelInfo(nullptr, code)) return ManagerOutcome{};
+        if (!ReadDelInfo(DialogParent(), code)) return ManagerOutcome{};
         return ExtractFileToVyn(t, 2, code);
     };
     SetManagerCommandPort(std::move(port));
@@ -335,7 +335,7 @@ void InstallProjectArchiveRuns() {
         return ExtractIntoProject(archive, folder);
     };
     run.copy = [](const std::string&, const fs::path& sourceDir, const std::string&,
-                  const fs::path& folder) { return RunProjCopy(nullptr, sourceDir, folder); };
+                  const fs::path& folder) { return RunProjCopy(DialogParent(), sourceDir, folder); };
     SetProjectRunPort(std::move(run));
 }
 

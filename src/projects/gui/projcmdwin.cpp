@@ -11,6 +11,7 @@
 #include "core/startup.h"
 #include "core/sysupgrade.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/qtmessages.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projects/checkrepair.h"
@@ -93,7 +94,7 @@ void TFm_NotRelation::C_Bbt_OkClick() {
 }
 
 bool AskPurgeKindsDialog(PurgeKinds& kinds) {
-    TFm_NotRelation dlg(nullptr);
+    TFm_NotRelation dlg(DialogParent());
     dlg.exec();
     if (!dlg.NotRelationDone) return false;
     kinds = dlg.Kinds;
