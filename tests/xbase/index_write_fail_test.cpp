@@ -396,6 +396,16 @@ TEST_F(XbaseIndexWriteFail, AnIndexWhoseCopyCannotBeReadIsBuiltAnewForReading) {
         uint32_t rows;
         bool descending;
     };
+    // The files made anew have no name in the temporary folder (a kill
+    // there leaves nothing): a folder of the test's own, watched.
+    const fs::path aside = dir_.path() / "aside";
+    fs::create_directories(aside);
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string wasTmp = tmp ? tmp : "";
+    ::setenv("TMPDIR", aside.c_str(), 1);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, aside.c_str(), IN_CREATE | IN_MOVED_TO), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = Fresh();
@@ -444,7 +454,15 @@ TEST_F(XbaseIndexWriteFail, AnIndexWhoseCopyCannotBeReadIsBuiltAnewForReading) {
         }
         EXPECT_EQ(vyntest::ReadBytes(file), bytes) << "the session wrote the file it reads aside";
         Ignore(a.Close()); // the failed sync answers
+        alignas(inotify_event) char events[4096];
+        EXPECT_LE(::read(watch, events, sizeof events), 0) << "the file made anew had a name";
+        EXPECT_TRUE(fs::is_empty(aside));
     }
+    ::close(watch);
+    if (tmp)
+        ::setenv("TMPDIR", wasTmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 TEST_F(XbaseIndexWriteFail, AFailedSyncFailsTheRunNamingItsFile) {
