@@ -303,6 +303,9 @@ Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool p
     Status s = table_.Open(path, mode);
     if (s != Status::Ok) return s;
     table_.SetIndexHook(this);
+    // What killed index builds left beside the table's files goes (a live
+    // build holds its own).
+    RemoveLeftAsides(fs::path(table_.Path()).parent_path().string());
     if (production && kind == IndexKind::Cdx) {
         // The spelling looked for first (see WithExtension) is opened at
         // once; only when it is not there is the folder searched.
