@@ -171,6 +171,47 @@ TEST_F(PurgeTest, NothingToDeleteWritesNoFile) {
     EXPECT_EQ(TableRows(dir, "HCODE2.DBF"), "H01");
 }
 
+// The marks' work table a stopped run left torn (cut in its header, in its
+// records, or its index cut) is made again by the next run, which reads
+// none of it.
+TEST_F(PurgeTest, AMarksTableAStoppedRunLeftTornIsMadeAgain) {
+    Build();
+    vyn::TProjInfo p;
+    p.SetProjPath(dir.string());
+    ASSERT_TRUE(p.Open(true));
+    const std::string work = vyn::WorkDir().string() + "\\";
+    const auto marks = [&] {
+        vyn::TVynTable t;
+        EXPECT_TRUE(t.OpenTable(vyn::WorkDir().string(), "T_SUB.DBF", "CDX"));
+        t.SetOrder(1);
+        std::string got;
+        for (t.GoTop(); !t.Eof(); t.Skip(1))
+            got += (got.empty() ? "" : " ") + vyn::Trim(t.Data().GetString("F_CODE")) +
+                   vyn::Trim(t.Data().GetString("F_ETC"));
+        return got;
+    };
+    const struct {
+        const char* what;
+        const char* file;
+        int keep; // bytes kept; negative: that many cut from the end
+    } cases[] = {
+        {"the table cut in its header", "T_SUB.DBF", 40},
+        {"the table cut in its records", "T_SUB.DBF", -5},
+        {"the table left empty", "T_SUB.DBF", 0},
+        {"the index cut", "T_SUB.CDX", 700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(vyn::CollectSubCodes(work, "T_SUB", p, "A01", "IA"));
+        const fs::path file = vyn::WorkDir() / c.file;
+        ASSERT_TRUE(fs::exists(file));
+        const auto size = std::intmax_t(fs::file_size(file));
+        fs::resize_file(file, std::uintmax_t(c.keep >= 0 ? c.keep : size + c.keep));
+        EXPECT_TRUE(vyn::CollectSubCodes(work, "T_SUB", p, "H01", "LI"));
+        EXPECT_EQ(marks(), "H02 H03 L01");
+    }
+}
+
 TEST_F(PurgeTest, CollectSubCodesListsItemsBelowTheRootAndEndsOnCycles) {
     Build();
     vyn::TProjInfo p;
