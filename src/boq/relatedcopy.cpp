@@ -18,8 +18,6 @@
 #include "panellayer/rowwindow.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
-#include "xbase/dbfformat.h"
-#include "xbase/fileio.h"
 
 namespace vyn {
 
@@ -185,18 +183,7 @@ std::vector<TProjInfo*> OtherOpenProjects(const TProjInfo& target) {
 
 bool WorkCodes::Open(const std::string& name, const std::string& file) {
     const std::string folder = WorkDir().string();
-    if (const std::string path = FindFileNoCase(folder, file); !path.empty()) {
-        // Another run holds it: its own message, and the file stays. One a
-        // stopped run left, whole or torn, is made again.
-        xbase::File probe;
-        if (probe.Open(path, true) == 0 &&
-            !probe.TryLock(xbase::dbf::kOpenLockOffset, 1, xbase::File::LockKind::Write)) {
-            probe.Close();
-            if (!table_.OpenExclusive(folder, file, "CDX")) return false;
-            table_.Close();
-        }
-    }
-    DeleteFiles(TablePath(folder, name + ".*"));
+    if (!TakeAwayWorkTable(table_, folder, name, file)) return false;
     if (!CreateCodeListTable(folder, name, &fault_)) return false;
     if (!table_.OpenExclusive(folder, file, "CDX")) return false;
     xbase::Status why = xbase::Status::Ok;

@@ -90,6 +90,24 @@ bool PutBack(const fs::path& folder, const fs::path& aside) {
 
 } // namespace
 
+fs::path ConvertBuildFolderOf(const fs::path& target) {
+    return target.parent_path() / ("." + target.filename().string() + kConvertBuildFolder);
+}
+
+void RemoveLeftConversionBuilds(const fs::path& root) {
+    const std::string suffix = kConvertBuildFolder;
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(root, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > suffix.size() + 1 && name[0] == '.' &&
+            UpperAscii(name).ends_with(suffix) && fs::is_directory(e.symlink_status(ec)))
+            found.push_back(e.path());
+    }
+    for (const fs::path& dir : found)
+        RemoveUnheldDir(dir);
+}
+
 bool PutBackSetAside(const fs::path& folder, const fs::path& aside) {
     if (!RemoveDone(aside)) return false;
     std::error_code ec;

@@ -23,6 +23,12 @@ inline constexpr const char* kMovedAsideDone = ".PREV$~";
 // for its life (platform/lockeddir.h): one a killed run left is never needed
 // again (the put-back needs only the old set) and goes at the next look.
 inline constexpr const char* kConvertBuildFolder = ".CONV$";
+// A conversion into a new folder builds it beside its place, in
+// ".<name>" + kConvertBuildFolder, locked by its run for its life.
+std::filesystem::path ConvertBuildFolderOf(const std::filesystem::path& target);
+// Removes the build folders of conversions into new folders of `root`
+// that killed runs left (none a live run holds).
+void RemoveLeftConversionBuilds(const std::filesystem::path& root);
 // The equipment merge's private copy of the project's tables, locked by its
 // run for its life, and inside it the aside folder of its placing.
 inline constexpr const char* kMergeFolder = ".merge";

@@ -14,6 +14,7 @@
 #include "core/progress.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
+#include "core/setaside.h"
 #include "core/syscom.h"
 #include "core/systables.h"
 #include "core/sysupgrade.h"
@@ -275,6 +276,7 @@ bool OpenSystemEnvironment() {
     RecoverInterruptedRebuilds(ProgramFolder());
     if (SyscomExists()) RecoverInterruptedRebuilds(SyscomFolder());
     RemoveArchiveLeftovers(TrashDir()); // a deletion into the trash cut short
+    RemoveLeftConversionBuilds(NormalizePath(DefaultDataDir)); // conversions killed
     if (SyscomExists() && !ConvertSystemCodeTables(SyscomFolder())) return false;
     // Data an older version did not ship; a folder that cannot take it
     // leaves the builder and the rate wizard to say what they miss.

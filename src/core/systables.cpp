@@ -4,6 +4,8 @@
 #include "core/catalogcreate.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "xbase/dbfformat.h"
+#include "xbase/fileio.h"
 #include "xbase/table.h"
 
 namespace vyn {
@@ -52,6 +54,22 @@ bool CreateSpecialCodeTable(const std::string& folder, int driver) {
 bool CreateCodeListTable(const std::string& folder, const std::string& name, std::string* why) {
     return CreateTableFromDef(folder, name, FoxDriver, TableDefinition(TableId::CodeList), true,
                               why);
+}
+
+bool TakeAwayWorkTable(TVynTable& probe, const std::string& folder, const std::string& name,
+                       const std::string& file) {
+    if (const std::string path = FindFileNoCase(folder, file); !path.empty()) {
+        // Only a holder's lock keeps it (a torn table opens for nobody).
+        xbase::File held;
+        if (held.Open(path, true) == 0 &&
+            !held.TryLock(xbase::dbf::kOpenLockOffset, 1, xbase::File::LockKind::Write)) {
+            held.Close();
+            if (!probe.OpenExclusive(folder, file, "CDX")) return false;
+            probe.Close();
+        }
+    }
+    DeleteFiles(TablePath(folder, name + ".*"));
+    return true;
 }
 
 bool SeedSysTree(TVynTable& tree) {

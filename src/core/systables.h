@@ -40,6 +40,12 @@ bool CreateSpecialCodeTable(const std::string& folder, int driver);
 // names the file and the reason.
 [[nodiscard]] bool CreateCodeListTable(const std::string& folder, const std::string& name,
                                        std::string* why = nullptr);
+// Takes away the files folder/name.* (any letter case) of a work table
+// `file` (folder/name.DBF) before a run makes it anew: one a stopped run
+// left, whole or torn, goes; one another run holds stays, and `probe`'s
+// open refused says so (false).
+[[nodiscard]] bool TakeAwayWorkTable(TVynTable& probe, const std::string& folder,
+                                     const std::string& name, const std::string& file);
 
 // Writes the four rows of an empty project category tree into an open
 // SYSTREE table; a tree that has any record is left alone.

@@ -350,10 +350,13 @@ zip_int64_t ReadPackSource(void* state, void* data, zip_uint64_t len, zip_source
 }
 const char* const kUnpackSpace = "Disk의 용량이 부족합니다. 압축을 풀 수 없습니다.";
 const char* const kSameNameInArchive = "압축화일에 같은 이름으로 풀리는 화일이 둘 있습니다.";
-// The pack's own temporary is ".<archive name>.part"; libzip's beside it
-// adds ".XXXXXX".
+// The pack's own folder is ".<archive name>.part", locked by its run for
+// its life (LockedDir); it writes the archive there as kPartFile, and
+// libzip's temporary beside that adds ".XXXXXX". (An earlier version wrote
+// ".<archive name>.part" as a file, libzip's beside it.)
 constexpr std::string_view kPartSuffix = ".part";
-static_assert(1 + kPartSuffix.size() + 7 == kArchiveNameReserve);
+constexpr const char* kPartFile = "PACK.ZIP";
+static_assert(1 + kPartSuffix.size() == kArchiveNameReserve);
 
 bool Exists(const fs::path& p) {
     std::error_code ec;
@@ -367,14 +370,22 @@ bool IsPartOf(const std::string& name, const std::string& part) {
     return name.size() == part.size() + 7 && name.starts_with(part) && name[part.size()] == '.';
 }
 
+// Removes what killed packs left: part folders no live pack holds, and the
+// part files of an earlier version.
 void RemovePartFiles(const fs::path& folder, const std::function<bool(const std::string&)>& match) {
     std::error_code ec;
-    std::vector<fs::path> found;
-    for (const auto& e : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec))
-        if (match(e.path().filename().string()) && e.is_regular_file(ec) && !e.is_symlink(ec))
-            found.push_back(e.path());
-    for (const fs::path& p : found)
+    std::vector<fs::path> files, dirs;
+    for (const auto& e : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
+        if (!match(e.path().filename().string()) || e.is_symlink(ec)) continue;
+        if (e.is_regular_file(ec))
+            files.push_back(e.path());
+        else if (e.is_directory(ec))
+            dirs.push_back(e.path());
+    }
+    for (const fs::path& p : files)
         fs::remove(p, ec);
+    for (const fs::path& p : dirs)
+        RemoveUnheldDir(p);
 }
 
 // ---- the moving step of an extraction ----
@@ -662,9 +673,25 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
     }
     const fs::path folder = archive.parent_path();
     const std::string partName = "." + archive.filename().string() + std::string(kPartSuffix);
-    const fs::path part = folder / partName;
-    // What a run cut short left: the part file and the writer's own temporary.
+    // What a run cut short left: its part folder, or an earlier version's
+    // part file and the writer's temporary. A live pack to the same name (of
+    // another process) keeps its folder, and this one fails.
     RemovePartFiles(folder, [&](const std::string& name) { return IsPartOf(name, partName); });
+    errno = 0;
+    const LockedDir held = LockedDir::MakeNamed(folder / partName);
+    if (held.Path().empty())
+        return ArchiveWriteFailure(archive, errno == 0 || errno == EEXIST ? EBUSY : errno);
+    const fs::path part = held.Path() / kPartFile;
+    std::error_code ec;
+    // The part folder goes with whatever ends the pack (the archive moved
+    // out of it first when it is done).
+    struct RemoveAtEnd {
+        const fs::path& dir;
+        ~RemoveAtEnd() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } removeAtEnd{held.Path()};
     int err = 0;
     zip_t* za = zip_open(part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!za) {
@@ -732,7 +759,6 @@ ArchiveResult WriteZipArchive(const fs::path& archive, const std::vector<Archive
             }
         return discard(ArchiveWriteFailure(archive, sys, zip_strerror(za)));
     }
-    std::error_code ec;
     const auto failAfterClose = [&](int error) {
         fs::remove(part, ec);
         return ArchiveWriteFailure(archive, error);

@@ -74,10 +74,10 @@ struct ArchiveResult {
     }
 };
 
-// How many bytes longer than the archive's name the writer's temporary
-// names are (".<name>.part" and libzip's ".<name>.part.XXXXXX"): what the
-// save check of an archive reserves (FileWriteProblem).
-inline constexpr size_t kArchiveNameReserve = 13;
+// How many bytes longer than the archive's name the writer's own folder's
+// name is (".<name>.part"; what it writes there has names of its own): what
+// the save check of an archive reserves (FileWriteProblem).
+inline constexpr size_t kArchiveNameReserve = 6;
 
 // One file to pack: its path and its name in the archive (as on the disk,
 // UTF-8; "/" as the folder separator).
@@ -129,8 +129,10 @@ ArchiveResult ExtractArchiveTo(const std::filesystem::path& archive,
 // begin with "."; see FolderListing::HasHidden.)
 void RecoverInterruptedExtraction(const std::filesystem::path& target,
                                   const std::string& owner = {});
-// Removes what killed archive writes left in the folder (".<name>.ZIP.part"
-// and the writer's ".<name>.ZIP.part.XXXXXX"; only names beginning with ".").
+// Removes what killed archive writes left in the folder: their part folders
+// (".<name>.ZIP.part") that no live write holds, and an earlier version's
+// part files (".<name>.ZIP.part", ".<name>.ZIP.part.XXXXXX"); only names
+// beginning with ".".
 void RemoveArchiveLeftovers(const std::filesystem::path& folder);
 // fsync of a file or folder.
 bool SyncToDisk(const std::filesystem::path& path);

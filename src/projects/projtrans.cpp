@@ -247,7 +247,9 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
             Fail("프로젝트 변환에 실패 하였습니다.", "오류");
             return false;
         }
-        build = target.parent_path() / ("." + target.filename().string() + ".CONV$");
+        build = ConvertBuildFolderOf(target);
+        // What killed conversions into the same folder left goes.
+        RemoveLeftConversionBuilds(target.parent_path());
     }
     // What a killed conversion left goes; a live one's stays (and this one
     // fails). The build folder is this run's for its life.

@@ -127,14 +127,7 @@ bool CodeMarks::Open(const std::string& folderIn, const std::string& name, const
     while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
         folder.pop_back();
     const std::string file = name + ".DBF";
-    if (!FindFileNoCase(folder, file).empty()) {
-        // Another run holds it: its own message, and the file stays.
-        if (!table_.OpenExclusive(folder, FindFileNoCase(folder, file).substr(folder.size() + 1),
-                                  "CDX"))
-            return false;
-        table_.Close();
-    }
-    DeleteFiles(TablePath(folder, name + ".*"));
+    if (!TakeAwayWorkTable(table_, folder, name, file)) return false;
     failed_ = true;
     if (!CreateCodeListTable(folder, name, &fault_)) return false;
     if (!table_.OpenExclusive(folder, file, "CDX")) return false; // said why

@@ -221,19 +221,6 @@ int UnnamedAside() {
     return to;
 }
 
-// A fresh NTX aside (its maker needs a name): made by `make` under the file
-// name of `path` in a folder of its own, both gone once it is open.
-Status NamedAside(const std::string& path, const std::function<Status(const std::string&)>& make) {
-    std::string dir = TempFolder() + "/vyn-index-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) return Status::IoError;
-    // The same file name: a single-order file names its order after it.
-    const std::string name = dir + "/" + fs::path(path).filename().string();
-    const Status s = make(name);
-    ::unlink(name.c_str());
-    ::rmdir(dir.c_str());
-    return s;
-}
-
 // A copy of the index file (CDX, IDX or NTX) at `path` for this handle
 // alone (writable): where a reader that cannot write, or a handle that
 // writes no more (Area::ReadAside), builds the orders of a file a failed or
@@ -275,7 +262,8 @@ bool SameOrders(const IndexFile& a, const IndexFile& b) {
 
 // Where a copy of an index file cannot be read (a failed write damaged its
 // header or its tag directory): a file of the same kind made anew aside,
-// for this handle alone as a copy is, holding the orders `tags` (as the
+// with no name (a kill leaves nothing), for this handle alone as a copy
+// is, holding the orders `tags` (as the
 // area read them when it opened the file) with no key, to be built there
 // from the table.
 Status OpenFreshAside(const IndexFile& was, std::unique_ptr<IndexFile>& out) {
@@ -292,11 +280,11 @@ Status OpenFreshAside(const IndexFile& was, std::unique_ptr<IndexFile>& out) {
         return s;
     }
     if (kind != "NTX" || tags.size() != 1) return Status::Corrupt;
-    return NamedAside(was.Path(), [&](const std::string& name) {
-        Status s = CreateNtx(name, tags[0], KeyType::Char, KeyBatch(tags[0].keyLen), out);
-        if (s == Status::Ok) out->SetDurable(false); // this handle's alone
-        return s;
-    });
+    const int to = UnnamedAside();
+    if (to < 0) return Status::IoError;
+    const Status s = CreateNtxCopy(to, was.Path(), tags[0], out);
+    if (s == Status::Ok) out->SetDurable(false); // this handle's alone
+    return s;
 }
 } // namespace
 
@@ -315,6 +303,9 @@ Status Area::Open(const std::string& path, OpenMode mode, IndexKind kind, bool p
     Status s = table_.Open(path, mode);
     if (s != Status::Ok) return s;
     table_.SetIndexHook(this);
+    // What killed index builds left beside the table's files goes (a live
+    // build holds its own).
+    RemoveLeftAsides(fs::path(table_.Path()).parent_path().string());
     if (production && kind == IndexKind::Cdx) {
         // The spelling looked for first (see WithExtension) is opened at
         // once; only when it is not there is the folder searched.

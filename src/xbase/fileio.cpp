@@ -21,6 +21,7 @@
 #include <pthread.h>
 #include <set>
 #include <string_view>
+#include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -163,6 +164,59 @@ AsideBuild::AsideBuild(std::string path, bool durable)
 
 AsideBuild::~AsideBuild() {
     if (!aside_.empty()) ::unlink(aside_.c_str());
+    if (held_ >= 0) ::close(held_);
+}
+
+namespace {
+// The byte of an aside file its build holds (for this description,
+// F_OFD_SETLK), at once or not at all: far beyond every lock byte of the
+// index files, which keep it once placed.
+constexpr off_t kAsideByte = off_t(1) << 40;
+bool HoldAside(int fd) {
+    struct flock byte {};
+    byte.l_type = F_WRLCK;
+    byte.l_whence = SEEK_SET;
+    byte.l_start = kAsideByte;
+    byte.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &byte) == 0;
+}
+
+// The aside file's form: ".<name>.XXXXXX".
+bool IsAsideName(std::string_view n, std::string_view prefix) {
+    return n.size() == prefix.size() + 6 && n.starts_with(prefix);
+}
+
+// Removes the aside file `name` of the folder `dir` when no build holds it:
+// taken locked first, so that its maker, which looks after it locks it
+// whether the name is still its file's, makes another.
+void RemoveUnheldAside(int dir, const char* name) {
+    const int fd = ::openat(dir, name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat held {}, there {};
+    if (HoldAside(fd) && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        ::fstatat(dir, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_ino == held.st_ino &&
+        there.st_dev == held.st_dev) {
+        WriteStep(-1, StepKind::Path);
+        ::unlinkat(dir, name, 0);
+    }
+    ::close(fd);
+}
+} // namespace
+
+void RemoveLeftAsides(const std::string& folder) {
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return;
+    std::vector<std::string> found;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view n = e->d_name;
+        if (n.size() < 12 || n[0] != '.' || n[n.size() - 7] != '.') continue;
+        const char* ext = n.data() + n.size() - 11;
+        for (const char* kind : {".CDX", ".IDX", ".NTX", ".NSX"})
+            if (::strncasecmp(ext, kind, 4) == 0) found.emplace_back(n);
+    }
+    for (const std::string& n : found)
+        RemoveUnheldAside(::dirfd(d), n.c_str());
+    ::closedir(d);
 }
 
 int AsideBuild::Make(const std::string& modeOf, bool sweep) {
@@ -182,29 +236,43 @@ int AsideBuild::Make(const std::string& modeOf, bool sweep) {
     const std::string prefix = "." + name + ".";
     if (sweep) {
         if (DIR* d = ::opendir(folder.c_str())) {
-            while (const dirent* e = ::readdir(d)) {
-                const std::string_view n = e->d_name;
-                if (n.size() != prefix.size() + 6 || !n.starts_with(prefix)) continue;
-                WriteStep(-1, StepKind::Path);
-                ::unlinkat(::dirfd(d), e->d_name, 0);
-            }
+            std::vector<std::string> found;
+            while (const dirent* e = ::readdir(d))
+                if (IsAsideName(e->d_name, prefix)) found.emplace_back(e->d_name);
+            for (const std::string& n : found)
+                RemoveUnheldAside(::dirfd(d), n.c_str());
             ::closedir(d);
         }
     }
-    name = folder + (folder.back() == '/' ? "" : "/") + prefix + "XXXXXX";
-    WriteStep(-1, StepKind::Path);
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
+    const std::string templ = folder + (folder.back() == '/' ? "" : "/") + prefix + "XXXXXX";
+    // A sweep by another open may take a fresh file before its maker locks
+    // it: that one is left to the sweep and another made.
+    int fd = -1;
+    for (int tries = 0; tries < 3 && fd < 0; ++tries) {
+        name = templ;
+        WriteStep(-1, StepKind::Path);
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) return errno;
+        struct stat held {}, there {};
+        if (HoldAside(fd) && ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &there) == 0 &&
+            there.st_ino == held.st_ino && there.st_dev == held.st_dev)
+            break;
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) return EAGAIN;
     // As readable as the table it serves (mkostemp makes it the owner's alone).
     struct stat st {};
     const mode_t mode =
         !modeOf.empty() && ::stat(modeOf.c_str(), &st) == 0 ? (st.st_mode & 0666) : 0644;
-    const int e = ::fchmod(fd, mode) == 0 ? 0 : errno;
-    ::close(fd);
-    if (e != 0) {
+    if (::fchmod(fd, mode) != 0) {
+        const int e = errno;
         ::unlink(name.c_str());
+        ::close(fd);
         return e;
     }
+    if (held_ >= 0) ::close(held_);
+    held_ = fd;
     aside_ = std::move(name);
     return 0;
 }

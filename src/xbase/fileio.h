@@ -66,6 +66,9 @@ void SetBootForTests(std::string id);
 // written under a name of its own in the same folder (".<name>.XXXXXX",
 // which no xBase program opens), then Place() syncs it, renames it into
 // place and syncs the folder. An aside file not placed goes with the object.
+// The object holds its aside file locked for its life (a lock of an open
+// file description): one a killed build left is removed by the next open of
+// a table in its folder (RemoveLeftAsides), never one a live build holds.
 class AsideBuild {
 public:
     // `durable` false: nothing synced (the index of a scratch table).
@@ -87,7 +90,13 @@ public:
 private:
     std::string path_, aside_;
     bool durable_;
+    int held_ = -1; // the aside file, locked
 };
+
+// Removes the aside files of index files (".<name>.XXXXXX" where <name>
+// ends in .CDX, .IDX, .NTX or .NSX, any letter case) in `folder` that no
+// live build holds: what killed builds left.
+void RemoveLeftAsides(const std::string& folder);
 
 // Whole positioned transfers on a descriptor; false on a short transfer or an
 // error (interrupted calls are retried).

@@ -60,11 +60,13 @@ public:
         return Status::Ok;
     }
 
-    static Status Write(const std::string& path, const OrderInfo& info, KeyType type,
+    // Writes the file on `fd` (taken over, closed when written), which
+    // answers the name `path`.
+    static Status Write(int fd, const std::string& path, const OrderInfo& info, KeyType type,
                         const KeyBatch& keys) {
         std::unique_ptr<NtxFile> f(new NtxFile());
         f->path_ = path;
-        f->fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        f->fd_ = fd;
         if (f->fd_ < 0) return Status::IoError;
         f->info_ = info;
         f->keyDec_ = type == KeyType::Number ? kNumDec : 0;
@@ -774,10 +776,32 @@ Status CreateNtx(const std::string& path, const OrderInfo& info, KeyType type, c
                  std::unique_ptr<IndexFile>& out) {
     if (info.keyLen == 0 || info.keyLen > 256 || keys.KeyLen() != info.keyLen)
         return Status::BadArgument;
-    Status s = NtxFile::Write(path, info, type, keys);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    Status s = NtxFile::Write(fd, path, info, type, keys);
     if (s != Status::Ok) return s;
     s = OpenNtx(path, false, false, out);
     if (s == Status::Ok) s = out->SetKeyType(0, type);
+    return s;
+}
+
+Status CreateNtxCopy(int fd, const std::string& path, const OrderInfo& info,
+                     std::unique_ptr<IndexFile>& out) {
+    if (info.keyLen == 0 || info.keyLen > 256) {
+        ::close(fd);
+        return Status::BadArgument;
+    }
+    const int written = ::dup(fd);
+    if (written < 0) {
+        ::close(fd);
+        return Status::IoError;
+    }
+    Status s = NtxFile::Write(written, path, info, KeyType::Char, KeyBatch(info.keyLen));
+    if (s != Status::Ok) {
+        ::close(fd);
+        return s;
+    }
+    s = NtxFile::OpenCopy(fd, path, out);
+    if (s == Status::Ok) s = out->SetKeyType(0, KeyType::Char);
     return s;
 }
 

@@ -11,7 +11,9 @@
 // another project that bring rows naming each other (bill items with their
 // lines and the codes they name, a picked line with its item's row, a line
 // inserted with the codes it names, an item dropped as a line with its own
-// lines and codes).
+// lines and codes), and plain lines copied within the bill (nothing
+// renumbered, no code brought: an ordinary held run, its journal keeping
+// each record as found).
 // Killed at every step, cut by a power loss at every point and failed at
 // every sync, the next open finds every table record by record as before
 // the run or as after it, and a failure is said, naming the file.
@@ -56,7 +58,8 @@ enum class Kind {
     ItemsCopied,
     CodesCopied,
     LinePicked,
-    ItemAsLine
+    ItemAsLine,
+    LinesCopied
 };
 
 class WholeRunStops : public EngineTest, public ::testing::WithParamInterface<Kind> {
@@ -210,6 +213,14 @@ protected:
             msgs->QueueAnswer(MsgButton::Yes);
             return DropCopyRows(1, 1, true);
         }
+        case Kind::LinesCopied: { // A2's line copied after A1's last: nothing renumbered
+            keys.items = {DetailKey("A2", 10)};
+            DragInfo = TDragInfo{p, &keys, "FILE1", nullptr, ClassN};
+            buffer = Buffer({LineRow("A1", 27)});
+            DropInfo = TDropInfo{p, &buffer, "FILE1", nullptr, ClassN};
+            confirmAnswer = 1;
+            return DropCopyRows(1, 1, true);
+        }
         case Kind::SubReplace: {
             TSubReplaceState s;
             if (!SeekExact(p->Table(TblNCode1), DetailKey("A1", 5))) return false;
@@ -236,6 +247,7 @@ protected:
                : r == Kind::CodesCopied   ? "codes copied in"
                : r == Kind::LinePicked    ? "line picked in with its codes"
                : r == Kind::ItemAsLine    ? "item dropped as a line with its codes"
+               : r == Kind::LinesCopied   ? "lines copied within the bill"
                                        : "sub-item replacement";
     }
 };
@@ -256,7 +268,8 @@ TEST_P(WholeRunStops, CutAtAnyPointTheNextOpenFindsTheOldStateOrTheNew) {
 // Every sync of the run failed in turn: never synced again into a
 // success, the failure is said, naming the file, and the project stands as
 // it was, in the program and at the next open (as it was left only when an
-// index file failed after the tables were written, which it names).
+// index file failed after the tables were written, which it names, or, for
+// an ordinary held run, when its tables were written).
 TEST_P(WholeRunStops, AFailedSyncIsSaidAndTheOldStateStands) {
     const int syncs = SyncsOf([&] { return Go(); });
     std::printf("[ %s ] %d syncs\n", Name(GetParam()), syncs);
@@ -292,7 +305,10 @@ TEST_P(WholeRunStops, AFailedSyncIsSaidAndTheOldStateStands) {
         // An index file named: its mark, refused before anything changed
         // (the old state), or its pages after the tables were written (the
         // new one); either way the next open finds what the program showed.
-        const bool stands = index ? (here == "new" || here == "old") : here == "old";
+        // So too for an ordinary held run, which keeps what it wrote.
+        const bool ordinary = GetParam() == Kind::LinesCopied;
+        const bool stands =
+            index || ordinary ? (here == "new" || here == "old") : here == "old";
         if (!stands || next != here) {
             if (neither++ == 0)
                 first =
@@ -326,9 +342,10 @@ TEST_P(WholeRunStops, ARunBackFileIsTakenBackInACopyAndSparesARestoredTable) {
                 return e.first.ends_with(".RJ$") && !e.second.empty();
             }))
             stopped = f;
-    // Lines inserted or moved store into the bill's lines alone: their
-    // journal takes them back, and no run-back file is ever written.
-    const bool oneTable = GetParam() == Kind::LinesInserted || GetParam() == Kind::LineMoved;
+    // Lines inserted, moved or copied store into the bill's lines alone:
+    // their journal takes them back, and no run-back file is ever written.
+    const bool oneTable = GetParam() == Kind::LinesInserted || GetParam() == Kind::LineMoved ||
+                          GetParam() == Kind::LinesCopied;
     EXPECT_EQ(std::none_of(rec.before.begin(), rec.before.end(),
                            [](const Files& f) { return f.count(kRunBackName) > 0; }),
               oneTable);
@@ -380,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, WholeRunStops,
                                            Kind::ItemDelete, Kind::LinesInserted,
                                            Kind::LineMoved, Kind::ItemsCopied,
                                            Kind::CodesCopied, Kind::LinePicked,
-                                           Kind::ItemAsLine),
+                                           Kind::ItemAsLine, Kind::LinesCopied),
                          [](const ::testing::TestParamInfo<Kind>& i) {
                              return std::string(i.param == Kind::Renumber     ? "Renumber"
                                                 : i.param == Kind::CodeChange ? "CodeChange"
@@ -394,6 +411,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, WholeRunStops,
                                                 : i.param == Kind::CodesCopied   ? "CodesCopied"
                                                 : i.param == Kind::LinePicked    ? "LinePicked"
                                                 : i.param == Kind::ItemAsLine    ? "ItemAsLine"
+                                                : i.param == Kind::LinesCopied   ? "LinesCopied"
                                                                               : "SubReplace");
                          });
 

@@ -7,12 +7,14 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/cp949.h"
@@ -310,7 +312,7 @@ TEST(Archive, TheSaveCheckOfAnArchiveAgreesWithThePack) {
     for (size_t length = 236; length <= 255; ++length) {
         const fs::path zip = dir.path() / (std::string(length - 4, 'z') + ".ZIP");
         const std::string problem = vyn::FileWriteProblem(zip, vyn::kArchiveNameReserve);
-        EXPECT_EQ(problem.empty(), length <= 242) << length;
+        EXPECT_EQ(problem.empty(), length <= 249) << length;
         const vyn::ArchiveResult r = vyn::WriteZipArchive(zip, {{dir.path() / "A.DBF", "A.DBF"}});
         EXPECT_EQ(bool(r), problem.empty()) << length << " " << r.message;
     }
@@ -616,6 +618,66 @@ TEST(Archive, AMoveThatFailsPartWayPutsBackWhatItReplaced) {
     options.accept = [](const fs::path& staged) { return !fs::exists(staged / "C.DBF"); };
     EXPECT_EQ(vyn::ExtractArchiveTo(zip, target, options).error, vyn::ArchiveError::Refused);
     EXPECT_EQ(Snapshot(target), now);
+}
+
+// A pack in progress holds its part folder: the leftover sweep of a project
+// open and a second pack to the same name in another process leave it alone
+// (the second fails, "in use"), and the first finishes whole. Once it is
+// killed, the sweep removes its folder.
+TEST(Archive, ALivePacksPartIsNeverTakenFromIt) {
+    TempDir dir;
+    std::string big;
+    for (uint32_t x = 1; big.size() < (4u << 20); x = x * 1103515245u + 12345u)
+        big += char(x >> 24);
+    Put(dir.path() / "src" / "BIG.DBF", big);
+    Put(dir.path() / "src" / "A.DBF", "a");
+    const fs::path trash = dir.path() / "DUMMY";
+    fs::create_directories(trash);
+    const fs::path zip = trash / "P.ZIP";
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "a live pack" : "a killed pack");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool stopped = false;
+            const vyn::ArchiveResult r = vyn::WriteZipArchive(
+                zip, {{dir.path() / "src" / "BIG.DBF", "BIG.DBF"}},
+                [&](uint64_t done, uint64_t) {
+                    if (!stopped && done > 0) {
+                        stopped = true;
+                        ::raise(SIGSTOP);
+                    }
+                    return true;
+                });
+            _exit(r ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        if (!live) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        vyn::RemoveArchiveLeftovers(trash);
+        if (!live) {
+            EXPECT_TRUE(fs::is_empty(trash)) << "the killed pack's part is left";
+            continue;
+        }
+        EXPECT_FALSE(fs::is_empty(trash)) << "the live pack's part was removed";
+        const vyn::ArchiveResult second =
+            vyn::WriteZipArchive(zip, {{dir.path() / "src" / "A.DBF", "A.DBF"}});
+        EXPECT_EQ(second.error, vyn::ArchiveError::Write);
+        EXPECT_EQ(second.reason, "다른 프로그램이 그 화일을 쓰고 있습니다.");
+        ::kill(child, SIGCONT);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the live pack failed";
+        const vyn::ArchiveResult check = vyn::CheckArchive(zip);
+        EXPECT_TRUE(check);
+        EXPECT_EQ(check.files, std::vector<std::string>{"BIG.DBF"});
+        EXPECT_EQ(Names(trash), std::vector<std::string>{"P.ZIP"});
+        fs::remove(zip);
+    }
 }
 
 // What killed runs leave: the writer's part files beside the archive, and

@@ -109,11 +109,11 @@ TEST_F(ProjArchiveTest, PackCopyRefusalsLeaveEverything) {
          {vyn::MsgButton::No},
          "화일이 존재합니다. 덮어씌우겠습니까? :" + home.path().string() + "/" +
              Cp949(u8"공사 자료") + "/OLD.ZIP"},
-        // 243 bytes: the pack's temporary names beside it would pass 255.
-        {"a name too long for the pack's temporaries",
-         home.path() / (std::string(239, 'L') + ".ZIP"),
+        // 250 bytes: the pack's folder beside it would pass 255.
+        {"a name too long for the pack's folder",
+         home.path() / (std::string(246, 'L') + ".ZIP"),
          {},
-         "압축 화일을 저장할 수 없습니다.\r" + home.path().string() + "/" + std::string(239, 'L') +
+         "압축 화일을 저장할 수 없습니다.\r" + home.path().string() + "/" + std::string(246, 'L') +
              ".ZIP\r화일 이름이나 경로가 너무 깁니다.\r다른 곳을 선택해 주십시요."},
     };
     const Files before = Snapshot(home.path(), true);

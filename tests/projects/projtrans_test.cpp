@@ -5,6 +5,7 @@
 #include "core/codescheme.h"
 #include "core/projinifile.h"
 #include "core/startup.h"
+#include "platform/lockeddir.h"
 #include "support/filerecorder.h"
 #include "projects/projtrans.h"
 #include "projects_fixture.h"
@@ -201,6 +202,32 @@ TEST_F(Old41Test, ConvertsIntoANewFolderAndRepointsTheRegister) {
     // No private folder is left behind.
     for (const std::string& e : DataEntries())
         EXPECT_EQ(e.find("CONV$"), std::string::npos) << e;
+}
+
+// The build folder of a conversion into a new folder that a kill left, under
+// any project's name, goes at the next conversion into the same folder; one
+// a live conversion holds stays.
+TEST_F(Old41Test, BuildFoldersOfKilledConversionsGoAtTheNextConversion) {
+    MakeOld41("ROAD");
+    Register("ROAD", ".\\DATA\\ROAD");
+    const fs::path root = fs::path(NormalizePath("C:\\Vyn4.3Data\\ROAD")).parent_path();
+    fs::create_directories(root / ".BRIDGE.CONV$" / "LOOKUP$");
+    WriteBytes(root / ".BRIDGE.CONV$" / "NCODE1.DBF", "half built");
+    const LockedDir live = LockedDir::MakeNamed(root / ".TUNNEL.CONV$");
+    ASSERT_FALSE(live.Path().empty());
+    fs::path folder = home.path() / "DATA" / "ROAD";
+    ConvertInPlace = false;
+    ASSERT_TRUE(ConvertProject(folder));
+    EXPECT_FALSE(fs::exists(root / ".BRIDGE.CONV$")) << "the killed conversion's folder is left";
+    EXPECT_TRUE(fs::exists(root / ".TUNNEL.CONV$")) << "the live conversion's folder was removed";
+    // With no conversion after it, the next start-up removes it.
+    fs::create_directories(root / ".CANAL.CONV$" / "LOOKUP$");
+    CloseSystemTables();
+    StartingUp = true;
+    EXPECT_TRUE(OpenSystemEnvironment());
+    StartingUp = false;
+    EXPECT_FALSE(fs::exists(root / ".CANAL.CONV$")) << "left through a start-up";
+    EXPECT_TRUE(fs::exists(root / ".TUNNEL.CONV$")) << "the live conversion's folder was removed";
 }
 
 // The new folder's name must be on the disk before the register points at

@@ -60,6 +60,19 @@ public:
             PutRow(dir, "JLME.DBF", std::string("F_CODE=") + j + "|F_DES=중기 " + j);
     }
     fs::path ErrFile() { return vyn::ErrorFilePath(vyn::ErrorKind::Gita); }
+    // The marks CollectSubCodes left in the work folder's T_SUB, in the
+    // order of its tag T_SUB: code and kind, blank-separated.
+    std::string SubMarks() {
+        vyn::TVynTable t;
+        EXPECT_TRUE(t.OpenTable(vyn::WorkDir().string(), "T_SUB.DBF", "CDX"));
+        EXPECT_EQ(t.Engine().TagArea("T_SUB"), 1);
+        t.SetOrder(1);
+        std::string got;
+        for (t.GoTop(); !t.Eof(); t.Skip(1))
+            got += (got.empty() ? "" : " ") + vyn::Trim(t.Data().GetString("F_CODE")) +
+                   vyn::Trim(t.Data().GetString("F_ETC"));
+        return got;
+    }
     std::string Everything() {
         std::string s;
         for (const char* f : {"NCODE1.DBF", "HCODE2.DBF", "HCODE1.DBF", "ECODE2.DBF", "ECODE1.DBF",
@@ -171,6 +184,37 @@ TEST_F(PurgeTest, NothingToDeleteWritesNoFile) {
     EXPECT_EQ(TableRows(dir, "HCODE2.DBF"), "H01");
 }
 
+// The marks' work table a stopped run left torn (cut in its header, in its
+// records, or its index cut) is made again by the next run, which reads
+// none of it.
+TEST_F(PurgeTest, AMarksTableAStoppedRunLeftTornIsMadeAgain) {
+    Build();
+    vyn::TProjInfo p;
+    p.SetProjPath(dir.string());
+    ASSERT_TRUE(p.Open(true));
+    const std::string work = vyn::WorkDir().string() + "\\";
+    const struct {
+        const char* what;
+        const char* file;
+        int keep; // bytes kept; negative: that many cut from the end
+    } cases[] = {
+        {"the table cut in its header", "T_SUB.DBF", 40},
+        {"the table cut in its records", "T_SUB.DBF", -5},
+        {"the table left empty", "T_SUB.DBF", 0},
+        {"the index cut", "T_SUB.CDX", 700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(vyn::CollectSubCodes(work, "T_SUB", p, "A01", "IA"));
+        const fs::path file = vyn::WorkDir() / c.file;
+        ASSERT_TRUE(fs::exists(file));
+        const auto size = std::intmax_t(fs::file_size(file));
+        fs::resize_file(file, std::uintmax_t(c.keep >= 0 ? c.keep : size + c.keep));
+        EXPECT_TRUE(vyn::CollectSubCodes(work, "T_SUB", p, "H01", "LI"));
+        EXPECT_EQ(SubMarks(), "H02 H03 L01");
+    }
+}
+
 TEST_F(PurgeTest, CollectSubCodesListsItemsBelowTheRootAndEndsOnCycles) {
     Build();
     vyn::TProjInfo p;
@@ -192,15 +236,7 @@ TEST_F(PurgeTest, CollectSubCodesListsItemsBelowTheRootAndEndsOnCycles) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(vyn::CollectSubCodes(work, "T_SUB", p, c.root, c.options)) << c.root;
-        vyn::TVynTable t;
-        ASSERT_TRUE(t.OpenTable(vyn::WorkDir().string(), "T_SUB.DBF", "CDX"));
-        ASSERT_EQ(t.Engine().TagArea("T_SUB"), 1);
-        t.SetOrder(1);
-        std::string got;
-        for (t.GoTop(); !t.Eof(); t.Skip(1))
-            got += (got.empty() ? "" : " ") + vyn::Trim(t.Data().GetString("F_CODE")) +
-                   vyn::Trim(t.Data().GetString("F_ETC"));
-        EXPECT_EQ(got, c.marks) << c.root << " " << c.options;
+        EXPECT_EQ(SubMarks(), c.marks) << c.root << " " << c.options;
     }
 }
 

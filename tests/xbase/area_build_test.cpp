@@ -171,6 +171,68 @@ TEST_F(AreaBuild, NewIndexFilesAreMadeAsideAndPlaced) {
     EXPECT_EQ(std::distance(fs::directory_iterator(longer), fs::directory_iterator()), 2);
 }
 
+// A shared build of an index file killed while it wrote the file aside: the
+// next open of the table (by anyone) removes what it left, and never the
+// aside file of a build still alive (stopped there, then let go on).
+TEST_F(AreaBuild, AnAsideFileAKilledBuildLeftGoesAtTheNextOpen) {
+    ASSERT_EQ(a_.Close(), Status::Ok);
+    const auto asides = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(tmp_.path()))
+            n += e.path().filename().string().starts_with(".CODE.NTX.");
+        return n;
+    };
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "a live build" : "a killed build");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Stopped at its first write of the file aside.
+            SetWriteStepHook([](int fd) {
+                char link[512];
+                const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link,
+                                           sizeof link - 1);
+                static bool stopped = false;
+                if (!stopped && n > 0 &&
+                    std::string_view(link, size_t(n)).find("/.CODE.NTX.") != std::string_view::npos) {
+                    stopped = true;
+                    raise(SIGSTOP);
+                }
+            });
+            Area a;
+            int order = 0;
+            _exit(a.Open(path_, OpenMode{false, false}) == Status::Ok &&
+                          a.Index("CODE.NTX", "F_CODE", "", false, false, IndexKind::Ntx, order) ==
+                              Status::Ok &&
+                          a.Close() == Status::Ok
+                      ? 0
+                      : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        ASSERT_EQ(asides(), 1);
+        if (!live) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        Area other;
+        ASSERT_EQ(other.Open(path_, OpenMode{false, false}), Status::Ok);
+        ASSERT_EQ(other.Close(), Status::Ok);
+        if (!live) {
+            EXPECT_EQ(asides(), 0) << "left by the killed build";
+            continue;
+        }
+        EXPECT_EQ(asides(), 1) << "taken from the live build";
+        kill(child, SIGCONT);
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(asides(), 0);
+        EXPECT_TRUE(fs::exists(tmp_.path() / "CODE.NTX"));
+    }
+}
+
 // Another user puts the index in place while this one builds it aside:
 // theirs stays, and the tag goes into it.
 TEST_F(AreaBuild, AnIndexAnotherUserPlacedFirstIsKept) {

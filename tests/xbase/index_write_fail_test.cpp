@@ -37,6 +37,44 @@ std::string NameOf(int i, int round) {
     return buf;
 }
 
+// For its life the temporary folder (TMPDIR) is `dir`, watched: Named()
+// says whether anything got a name there since the last look.
+class WatchedTempFolder {
+public:
+    explicit WatchedTempFolder(const fs::path& dir) {
+        fs::create_directories(dir);
+        if (const char* tmp = std::getenv("TMPDIR")) {
+            had_ = true;
+            was_ = tmp;
+        }
+        ::setenv("TMPDIR", dir.c_str(), 1);
+        watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch_ >= 0 && ::inotify_add_watch(watch_, dir.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+            ::close(watch_);
+            watch_ = -1;
+        }
+    }
+    ~WatchedTempFolder() {
+        if (watch_ >= 0) ::close(watch_);
+        if (had_)
+            ::setenv("TMPDIR", was_.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+    WatchedTempFolder(const WatchedTempFolder&) = delete;
+    WatchedTempFolder& operator=(const WatchedTempFolder&) = delete;
+    bool Watching() const { return watch_ >= 0; }
+    bool Named() {
+        alignas(inotify_event) char events[4096];
+        return ::read(watch_, events, sizeof events) > 0;
+    }
+
+private:
+    std::string was_;
+    bool had_ = false;
+    int watch_ = -1;
+};
+
 class XbaseIndexWriteFail : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -184,13 +222,8 @@ TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteNeverReadsAMarkedIndex) {
     ASSERT_GT(steps, 20);
     // The reader's copies go to a temporary folder of the test's own.
     const fs::path aside = dir_.path() / "aside";
-    fs::create_directories(aside);
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string wasTmp = tmp ? tmp : "";
-    ::setenv("TMPDIR", aside.c_str(), 1);
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, aside.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    WatchedTempFolder watched(aside);
+    ASSERT_TRUE(watched.Watching());
     int marked = 0, wrong = 0;
     for (int nth = 1; nth <= steps; ++nth) {
         WithFailedWrite(nth, run);
@@ -206,15 +239,8 @@ TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteNeverReadsAMarkedIndex) {
         EXPECT_TRUE(right) << "write " << nth << " of " << steps << ": " << seen << " rows";
         EXPECT_EQ(vyntest::ReadBytes(cdx), was) << "write " << nth << ": the reader wrote";
         EXPECT_TRUE(fs::is_empty(aside)) << "write " << nth << ": the reader's copy left";
-        alignas(inotify_event) char events[4096];
-        EXPECT_LE(::read(watch, events, sizeof events), 0)
-            << "write " << nth << ": the reader's copy had a name";
+        EXPECT_FALSE(watched.Named()) << "write " << nth << ": the reader's copy had a name";
     }
-    ::close(watch);
-    if (tmp)
-        ::setenv("TMPDIR", wasTmp.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
     std::printf("[ reader ] %d failed writes, %d left the index marked, %d read wrong\n", steps,
                 marked, wrong);
     EXPECT_GT(marked, 0);
@@ -256,15 +282,11 @@ TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteBuildsAMarkedNtxForItself) {
     }
     const std::string was = vyntest::ReadBytes(folder / "OLDNAME.NTX");
     const fs::path aside = dir_.path() / "aside";
-    fs::create_directories(aside);
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string wasTmp = tmp ? tmp : "";
-    ::setenv("TMPDIR", aside.c_str(), 1);
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, aside.c_str(), IN_CREATE | IN_MOVED_TO), 0);
     std::vector<std::string> names;
+    bool named = false;
     {
+        WatchedTempFolder watched(aside);
+        ASSERT_TRUE(watched.Watching());
         Area r;
         ASSERT_EQ(r.Open(path, OpenMode{.readOnly = true}, IndexKind::Ntx), Status::Ok);
         int order = 0;
@@ -273,17 +295,12 @@ TEST_F(XbaseIndexWriteFail, AReaderThatCannotWriteBuildsAMarkedNtxForItself) {
         for (Status s = r.GoTop(); s == Status::Ok && !r.Eof(); s = r.Skip(1))
             names.push_back(r.table().GetTrimmed(0));
         ASSERT_EQ(r.Close(), Status::Ok);
+        named = watched.Named();
     }
-    if (tmp)
-        ::setenv("TMPDIR", wasTmp.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
     EXPECT_EQ(names, (std::vector<std::string>{"0", "A", "B", "C", "D"}));
     EXPECT_EQ(vyntest::ReadBytes(folder / "OLDNAME.NTX"), was) << "the reader wrote";
     EXPECT_TRUE(fs::is_empty(aside)) << "the reader's copy left";
-    alignas(inotify_event) char events[4096];
-    EXPECT_LE(::read(watch, events, sizeof events), 0) << "the reader's copy had a name";
-    ::close(watch);
+    EXPECT_FALSE(named) << "the reader's copy had a name";
 }
 
 // Shared appends one by one (each its own commit), with one write of the
@@ -396,6 +413,11 @@ TEST_F(XbaseIndexWriteFail, AnIndexWhoseCopyCannotBeReadIsBuiltAnewForReading) {
         uint32_t rows;
         bool descending;
     };
+    // The files made anew have no name in the temporary folder (a kill
+    // there leaves nothing): a folder of the test's own, watched.
+    const fs::path aside = dir_.path() / "aside";
+    WatchedTempFolder watched(aside);
+    ASSERT_TRUE(watched.Watching());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = Fresh();
@@ -444,6 +466,8 @@ TEST_F(XbaseIndexWriteFail, AnIndexWhoseCopyCannotBeReadIsBuiltAnewForReading) {
         }
         EXPECT_EQ(vyntest::ReadBytes(file), bytes) << "the session wrote the file it reads aside";
         Ignore(a.Close()); // the failed sync answers
+        EXPECT_FALSE(watched.Named()) << "the file made anew had a name";
+        EXPECT_TRUE(fs::is_empty(aside));
     }
 }
 
