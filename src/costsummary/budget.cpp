@@ -325,8 +325,7 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
         if (FindFileNoCase(dir, file).empty()) {
             TableSetReplacement set(folder, work_);
             if (set.Staging().empty()) {
-                failure_ = PathText(set.FailedPath()) + "\r" +
-                           FileWriteReason(set.FailedPath(), set.Error());
+                failure_ = FileAndWriteReason(set.FailedPath(), set.Error());
                 return OpenResult::Failed;
             }
             if (!MakeSeededTable(set.Staging().string())) {
@@ -335,8 +334,7 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
                 return OpenResult::Failed;
             }
             if (!set.Place()) {
-                failure_ = PathText(set.FailedPath()) + "\r" +
-                           FileWriteReason(set.FailedPath(), set.Error());
+                failure_ = FileAndWriteReason(set.FailedPath(), set.Error());
                 return OpenResult::Failed;
             }
         }
