@@ -8,6 +8,7 @@
 #include "core/memorefs.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
+#include "core/rowwrite.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "core/wholerun.h"
@@ -257,11 +258,7 @@ CommitOutcome RenameListItem(const CommitJob& job, TVynTable& list, uint32_t rec
     const bool references = Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?",
                                 MsgButtons::YesNo) == MsgButton::Yes;
     TProjInfo& p = *job.project;
-    const auto renameRow = [&] {
-        xbase::Status s = list.Engine().Go(recNo);
-        if (xbase::Done(s)) s = list.Data().PutString("F_CODE", code);
-        return xbase::Done(s) ? list.Data().Commit() : s;
-    };
+    const auto renameRow = [&] { return PutCodeAt(list, recNo, code); };
     bool renamed = false;
     if (references) {
         renamed = ChangeCodeWhole(p, old, code, "NAE", true, true, true, {}, {&list, renameRow}).ok;
@@ -270,8 +267,7 @@ CommitOutcome RenameListItem(const CommitJob& job, TVynTable& list, uint32_t rec
         WholeRun whole({&list, &detail});
         if (!whole.Ok()) return Refused(oldText); // said
         if (const xbase::Status s = renameRow(); !xbase::Done(s)) {
-            list.Data().Discard(); // a refused commit is not stored by the next move
-            whole.Fail(&list, s);  // said, naming the file
+            whole.Fail(&list, s); // said, naming the file
         } else if (!RenameDetailKeys(p, job.detailIndex, code, old)) {
             whole.Fail(&detail); // said, naming the file
         } else {

@@ -142,8 +142,8 @@ bool WriteLumpSumFile(const TLumpSumList& lines) {
     const PathResult file = JoinPath(WorkDir(), "CalcBorList.Txt");
     if (file && ReplaceFileContents(file.path, lines.Text())) return true;
     const fs::path failed = file ? file.path : WorkDir() / "CalcBorList.Txt";
-    ShowMessage(MsgKind::Error, "CalcBorList.Txt를 저장할 수 없습니다.\r" + PathText(failed) + "\r" +
-                                    FileWriteReason(failed));
+    ShowMessage(MsgKind::Error,
+                "CalcBorList.Txt를 저장할 수 없습니다.\r" + FileAndWriteReason(failed));
     return false;
 }
 

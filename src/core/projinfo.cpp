@@ -379,8 +379,8 @@ bool WriteSysProjCodes(const std::array<std::string, ProjSlotCount>& codes) {
     }
     if (!ok) {
         const fs::path file(SysProjIniPath());
-        ShowMessage(MsgKind::Error, "SYSPROJ.INI에 WRITE할 수 없습니다.\r" + PathText(file) + "\r" +
-                                        FileWriteReason(file));
+        ShowMessage(MsgKind::Error,
+                    "SYSPROJ.INI에 WRITE할 수 없습니다.\r" + FileAndWriteReason(file));
     }
     return ok;
 }

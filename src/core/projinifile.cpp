@@ -157,8 +157,7 @@ std::string WriteProjInfoIni(const std::string& code) {
         // Written aside and renamed over the old file; one of another letter
         // case goes only once the new one stands.
         int error = 0;
-        if (!ReplaceFileContents(target, bytes, &error))
-            return PathText(target) + "\r" + FileWriteReason(target, error);
+        if (!ReplaceFileContents(target, bytes, &error)) return FileAndWriteReason(target, error);
         if (!old.empty() && fs::path(old) != target) fs::remove(old, ec);
     } catch (...) {
     }

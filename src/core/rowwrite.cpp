@@ -26,4 +26,16 @@ std::string DeleteRowOf(TVynTable& t) {
     return xbase::Done(s) ? std::string() : DropRow(t, s);
 }
 
+xbase::Status PutCodeAt(TVynTable& t, uint32_t recNo, const std::string& code) {
+    xbase::Table& d = t.Data();
+    xbase::Status s = t.Engine().Go(recNo);
+    if (xbase::Done(s)) {
+        RowPuts puts;
+        puts(d.PutString("F_CODE", code));
+        s = puts.Commit(d);
+    }
+    if (!xbase::Done(s)) d.Discard();
+    return s;
+}
+
 } // namespace vyn

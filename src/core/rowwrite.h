@@ -5,6 +5,7 @@
 // deleted: it is in the file already), so no blank row is left behind; the
 // user is told the file that failed and the reason.
 
+#include <cstdint>
 #include <string>
 
 #include "xbase/table.h"
@@ -47,5 +48,10 @@ void DropFailedRow(xbase::Table& t, bool appended);
 [[nodiscard]] std::string DeleteRowOf(TVynTable& t);
 // The same for a change of t already refused with `s`.
 [[nodiscard]] std::string DropRow(TVynTable& t, xbase::Status s);
+
+// Record `recNo` of t given the code `code` (F_CODE) and committed: the
+// step that failed answers (the record not read, the put or the commit
+// refused), and the table's edit is dropped so that no later move stores it.
+[[nodiscard]] xbase::Status PutCodeAt(TVynTable& t, uint32_t recNo, const std::string& code);
 
 } // namespace vyn

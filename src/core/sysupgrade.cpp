@@ -605,11 +605,7 @@ TableSetReplacement::~TableSetReplacement() {
 
 std::string TableSetReplacement::AsPlaced(std::string text) const {
     if (staging_.empty()) return text;
-    const std::string made = PathText(staging_), placed = PathText(folder_);
-    for (size_t at = text.find(made); at != std::string::npos;
-         at = text.find(made, at + placed.size()))
-        text.replace(at, made.size(), placed);
-    return text;
+    return ReplaceAll(text, PathText(staging_), PathText(folder_));
 }
 
 bool TableSetReplacement::Fail(int error, const fs::path& file) {

@@ -325,8 +325,7 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
         if (FindFileNoCase(dir, file).empty()) {
             TableSetReplacement set(folder, work_);
             if (set.Staging().empty()) {
-                failure_ = PathText(set.FailedPath()) + "\r" +
-                           FileWriteReason(set.FailedPath(), set.Error());
+                failure_ = FileAndWriteReason(set.FailedPath(), set.Error());
                 return OpenResult::Failed;
             }
             if (!MakeSeededTable(set.Staging().string())) {
@@ -335,8 +334,7 @@ TBudget::OpenResult TBudget::Open(const fs::path& folder, const std::string& rep
                 return OpenResult::Failed;
             }
             if (!set.Place()) {
-                failure_ = PathText(set.FailedPath()) + "\r" +
-                           FileWriteReason(set.FailedPath(), set.Error());
+                failure_ = FileAndWriteReason(set.FailedPath(), set.Error());
                 return OpenResult::Failed;
             }
         }
@@ -370,7 +368,8 @@ void TBudget::Close() {
     lines.clear();
 }
 
-bool TBudget::CopySeedLines(TVynTable& work, bool emptyFirst, bool aside) {
+bool TBudget::CopySeedLines(TVynTable& work, SeedInto into) {
+    const bool aside = into == SeedInto::MadeAside;
     TVynTable seed;
     const fs::path sp(seedPath_);
     if (seedPath_.empty() ||
@@ -378,7 +377,7 @@ bool TBudget::CopySeedLines(TVynTable& work, bool emptyFirst, bool aside) {
         failure_ = PathText(sp) + "\r" + xbase::StatusText(xbase::Status::NotFound);
         return false;
     }
-    if (emptyFirst && !work.Zap()) {
+    if (!aside && !work.Zap()) {
         failure_ = TableFaultText(work, xbase::Status::IoError);
         return false;
     }
@@ -451,7 +450,7 @@ bool TBudget::MakeSeededTable(const std::string& dir) {
     } else if (indexed = t.Engine().IndexTag("", "SEQ", "Str(F_SEQ,6)", "", false, true, order);
                !xbase::Done(indexed)) {
         fault = IndexFaultText(t, indexed);
-    } else if (!CopySeedLines(t, false, true)) {
+    } else if (!CopySeedLines(t, SeedInto::MadeAside)) {
         fault = failure_.empty() ? TableFaultText(t, xbase::Status::IoError) : failure_;
     } else if (const xbase::Status c = t.Engine().Close(); !xbase::Done(c)) {
         // The close writes out and syncs the rows and the index.
@@ -466,7 +465,7 @@ bool TBudget::MakeSeededTable(const std::string& dir) {
 bool TBudget::Seed() {
     if (!table_.Active()) return false;
     failure_.clear();
-    const bool ok = CopySeedLines(table_, true);
+    const bool ok = CopySeedLines(table_, SeedInto::OpenTable);
     return Load() && ok;
 }
 

@@ -142,11 +142,13 @@ public:
 private:
     // The failed step's status (a refused put or commit, or the row not read).
     xbase::Status WriteLine(const BudgetLine& line);
-    // Appends a work line for every seed line to `work` (held for the run),
-    // emptied first when `emptyFirst` and the seed could be opened. `aside`:
-    // the table is made in a private folder, its hold and release told in
-    // failure_ alone (no box naming that folder).
-    bool CopySeedLines(TVynTable& work, bool emptyFirst, bool aside = false);
+    // The work table CopySeedLines fills: the open one, emptied first once
+    // the seed could be opened (its hold and release say their failures),
+    // or a new one made in a private folder (its hold and release told in
+    // failure_ alone: no box names that folder).
+    enum class SeedInto { OpenTable, MadeAside };
+    // Appends a work line for every seed line to `work` (held for the run).
+    bool CopySeedLines(TVynTable& work, SeedInto into);
     // Makes the seeded work table with its SEQ tag in `dir`; false with
     // failure_ set.
     bool MakeSeededTable(const std::string& dir);

@@ -124,9 +124,7 @@ namespace {
 
 // A set of rate tables that could not be put in place: the file and why.
 bool SetNotPlaced(const TableSetReplacement& set) {
-    ShowMessage(MsgKind::Error,
-                PathText(set.FailedPath()) + "\r" + FileWriteReason(set.FailedPath(), set.Error()),
-                "오류");
+    ShowMessage(MsgKind::Error, FileAndWriteReason(set.FailedPath(), set.Error()), "오류");
     return false;
 }
 

@@ -61,6 +61,11 @@ LockedDir LockedDir::MakeNamed(const fs::path& dir) {
     return made;
 }
 
+LockedDir LockedDir::MakeNamedAnew(const fs::path& dir) {
+    RemoveUnheldDir(dir);
+    return MakeNamed(dir);
+}
+
 LockedDir LockedDir::TakeLeft(const fs::path& dir) {
     LockedDir taken;
     taken.fd_ = Hold(dir);

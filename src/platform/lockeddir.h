@@ -24,6 +24,10 @@ public:
     // A folder of a fixed name made and locked; Path() is empty when it
     // could not be made (one of that name is there already, say).
     static LockedDir MakeNamed(const std::filesystem::path& dir);
+    // The same for a run's private folder of a fixed name: one a killed run
+    // left there goes first (RemoveUnheldDir); Path() is empty when a live
+    // run holds one there (or it could not be made).
+    static LockedDir MakeNamedAnew(const std::filesystem::path& dir);
     LockedDir(const LockedDir&) = delete;
     LockedDir& operator=(const LockedDir&) = delete;
     LockedDir(LockedDir&& other) noexcept;

@@ -129,6 +129,14 @@ std::string FileWriteReason(const std::filesystem::path& file, int error) {
     return "화일을 쓰는 중에 오류가 났습니다.";
 }
 
+std::string FileAndWriteReason(const std::filesystem::path& file) {
+    return PathText(file) + "\r" + FileWriteReason(file);
+}
+
+std::string FileAndWriteReason(const std::filesystem::path& file, int error) {
+    return PathText(file) + "\r" + FileWriteReason(file, error);
+}
+
 std::string FileReadReason(int error) {
     switch (error) {
     case ENOENT:
@@ -156,8 +164,7 @@ std::string FileWriteFailure(const std::string& kind, const std::filesystem::pat
 
 std::string FileWriteFailure(const std::string& kind, const std::filesystem::path& file,
                              int error) {
-    return kind + " 화일을 저장할 수 없습니다.\r" + PathText(file) + "\r" +
-           FileWriteReason(file, error);
+    return kind + " 화일을 저장할 수 없습니다.\r" + FileAndWriteReason(file, error);
 }
 
 namespace {

@@ -35,6 +35,10 @@ std::string FileWriteProblem(const std::filesystem::path& file,
 // writing failed (the disk's free space only when the disk is full).
 std::string FileWriteReason(const std::filesystem::path& file);
 std::string FileWriteReason(const std::filesystem::path& file, int error);
+// The file's path as messages show it (PathText), a line break and
+// FileWriteReason.
+std::string FileAndWriteReason(const std::filesystem::path& file);
+std::string FileAndWriteReason(const std::filesystem::path& file, int error);
 // Why a file could not be read, for the user: the reason of the errno `error`.
 std::string FileReadReason(int error);
 // "<kind> 화일을 저장할 수 없습니다.", the path and FileWriteReason.

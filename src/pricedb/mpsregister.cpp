@@ -281,8 +281,7 @@ void Fail(const std::string& text) {
 
 // `text`, then the file of the set that could not be placed and why.
 void FailPlacing(const std::string& text, const TFileSet& set) {
-    Fail(text + "\r" + PathText(set.FailedPath()) + "\r" +
-         FileWriteReason(set.FailedPath(), set.Error()));
+    Fail(text + "\r" + FileAndWriteReason(set.FailedPath(), set.Error()));
 }
 
 // Closes the shared tables a commit replaces; false (put back as they were,

@@ -391,8 +391,7 @@ bool MergeOldEquipmentProject(const std::string& version, const std::string& cod
     }
     // What a killed merge left goes; a live one's stays (and this one fails).
     // The staging folder is this run's for its life.
-    RemoveUnheldDir(staging);
-    const LockedDir held = LockedDir::MakeNamed(staging);
+    const LockedDir held = LockedDir::MakeNamedAnew(staging);
     bool ok = !held.Path().empty() && CopyProjectFiles(folder, staging);
     std::string why; // the file and the reason of a refused read or write
     if (ok) {

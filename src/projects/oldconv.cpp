@@ -493,11 +493,10 @@ bool ConvertOldProject(const std::string& version, const std::string& code,
         equip =
             IsBillCode(Trim(file2.t.GetString("F_CODE"))) && Trim(file2.t.GetString("F_TF")) == "A";
 
+    std::string why; // the first failure: its file and reason
     // What a killed conversion left goes; a live one's stays (and this one
     // fails).
-    RemoveUnheldDir(build);
-    std::string why; // the first failure: its file and reason
-    held = LockedDir::MakeNamed(build);
+    held = LockedDir::MakeNamedAnew(build);
     if (held.Path().empty())
         return failed(PathText(build) + "\r" + std::generic_category().message(errno));
     if (!CreateProjectTables(build.string(), FoxDriver, &why)) return failed(why);

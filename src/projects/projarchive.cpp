@@ -444,8 +444,8 @@ bool DeleteTrashEntry(const std::string& code) {
     const fs::path entry = TrashEntryPath(code);
     if (!fs::remove(entry, ec)) {
         ShowMessage(MsgKind::Error,
-                    "화일을 삭제할 수 없습니다.\r" + PathText(entry) + "\r" +
-                        FileWriteReason(entry, ec ? ec.value() : ENOENT),
+                    "화일을 삭제할 수 없습니다.\r" +
+                        FileAndWriteReason(entry, ec ? ec.value() : ENOENT),
                     "삭제오류");
         return false;
     }

@@ -253,10 +253,9 @@ bool ConvertProject(fs::path& folder, const ConvertProjectOptions& options) {
     }
     // What a killed conversion left goes; a live one's stays (and this one
     // fails). The build folder is this run's for its life.
-    RemoveUnheldDir(build);
     std::vector<fs::path> created; // folders made for the target, removed on failure
     LockedDir held;
-    if (MakeDirPathTracked(build.parent_path(), created)) held = LockedDir::MakeNamed(build);
+    if (MakeDirPathTracked(build.parent_path(), created)) held = LockedDir::MakeNamedAnew(build);
     if (held.Path().empty()) {
         RemoveEmptyCreated(created);
         Fail("프로젝트 변환에 실패 하였습니다.", "오류");

@@ -104,12 +104,7 @@ CommitResult CommitQCodeField(TProjInfo& project, int col, uint32_t recNo,
         const std::string oldCode = Trim(d.GetString("F_CODE"));
         // The row the grid edits, given the new code (the question below may
         // have let the grid move the table).
-        const auto putCode = [&] {
-            if (const xbase::Status s = t.Engine().Go(recNo); !xbase::Done(s)) return s;
-            RowPuts puts;
-            puts(d.PutString("F_CODE", code));
-            return puts.Commit(d);
-        };
+        const auto putCode = [&] { return PutCodeAt(t, recNo, code); };
         if (Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?", MsgButtons::YesNo,
                 MsgButton::Yes, "확인") == MsgButton::Yes) {
             // The code's row, the lines and memos naming the code and the
@@ -123,7 +118,6 @@ CommitResult CommitQCodeField(TProjInfo& project, int col, uint32_t recNo,
             return {CommitAction::Written, false, {}};
         }
         if (const xbase::Status s = putCode(); !xbase::Done(s)) {
-            d.Discard();
             ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.\r" + TableFaultText(t, s));
             return Refuse(true);
         }

@@ -125,12 +125,7 @@ CommitResult CommitCode(TProjInfo& project, const JLmeKindInfo& k, TVynTable& t,
     // one run, all or nothing (asked first: nothing is held while it waits).
     if (Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?", MsgButtons::YesNo) ==
         MsgButton::Yes) {
-        const auto putCode = [&] {
-            if (const xbase::Status s = t.Engine().Go(recNo); !xbase::Done(s)) return s;
-            RowPuts puts;
-            puts(d.PutString("F_CODE", code));
-            return puts.Commit(d);
-        };
+        const auto putCode = [&] { return PutCodeAt(t, recNo, code); };
         if (!ChangeCodeWhole(project, oldCode, code, "JLME", false, true, true, {}, {&t, putCode})
                  .ok)
             return Refuse(true); // said, naming the file

@@ -131,12 +131,7 @@ CommitResult CommitCode(TProjInfo& project, const ResKindInfo& k, TVynTable& t, 
     const std::string oldCode = Trim(d.GetString(d.FieldIndex("F_CODE")));
     // The row the grid edits, given the new code (the question below may
     // have let the grid move the table).
-    const auto putCode = [&] {
-        if (const xbase::Status s = t.Engine().Go(recNo); !xbase::Done(s)) return s;
-        RowPuts puts;
-        puts(d.PutString("F_CODE", code));
-        return puts.Commit(d);
-    };
+    const auto putCode = [&] { return PutCodeAt(t, recNo, code); };
     // With Yes the code's row and every line and memo naming it change in
     // one run, all or nothing (asked first: nothing is held while it waits).
     if (Ask(MsgKind::Question, "내역에 물려있는 코드도 변경하시겠습니까?", MsgButtons::YesNo) ==
@@ -148,7 +143,6 @@ CommitResult CommitCode(TProjInfo& project, const ResKindInfo& k, TVynTable& t, 
         return {CommitAction::Written, false, {}};
     }
     if (const xbase::Status s = putCode(); !xbase::Done(s)) {
-        d.Discard();
         ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.\r" + TableFaultText(t, s));
         return Refuse(true);
     }

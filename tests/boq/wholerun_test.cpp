@@ -33,6 +33,7 @@
 #include "boq/subreplace.h"
 #include "core/codescheme.h"
 #include "core/memorefs.h"
+#include "core/rowwrite.h"
 #include "core/wholerun.h"
 #include "enginefixture.h"
 #include "support/projectdump.h"
@@ -150,11 +151,7 @@ protected:
             TVynTable& m = p->Table(TblMCode);
             if (!SeekExact(m, PadCode("M01"))) return false;
             const uint32_t rec = m.RecNo();
-            const auto rename = [&m, rec] {
-                xbase::Status s = m.Engine().Go(rec);
-                if (xbase::Done(s)) s = m.Data().PutString("F_CODE", "M09");
-                return xbase::Done(s) ? m.Data().Commit() : s;
-            };
+            const auto rename = [&m, rec] { return PutCodeAt(m, rec, "M09"); };
             return ChangeCodeWhole(*p, "M01", "M09", "MCODE", false, false, true, {}, {&m, rename})
                 .ok;
         }

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <map>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "core/openproject.h"
 #include "support/testutil.h"
@@ -65,12 +62,11 @@ TEST(SetAsideTest, APutBackRemovesTheNewFilesAKilledRunPlaced) {
 TEST(SetAsideTest, ALiveRunsSetIsNotPutBack) {
     KilledPlacing k;
     const auto placed = Files(k.folder);
-    const int fd = ::open(k.aside.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    vyntest::DirHeldElsewhere other(k.aside);
+    ASSERT_TRUE(other.Held());
     EXPECT_FALSE(vyn::PutBackSetAside(k.folder, k.aside));
     EXPECT_EQ(Files(k.folder), placed);
-    ::close(fd);
+    other.LetGo();
     ASSERT_TRUE(vyn::PutBackSetAside(k.folder, k.aside));
     fs::remove_all(k.build);
     EXPECT_EQ(Files(k.folder), k.before);
@@ -88,12 +84,11 @@ TEST(SetAsideTest, TheNextLookAtTheFolderSettlesAKilledConversion) {
 
     fs::create_directories(k.build);
     WriteBytes(k.build / "NCODE1.DBF", "being built");
-    const int fd = ::open(k.build.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    vyntest::DirHeldElsewhere other(k.build);
+    ASSERT_TRUE(other.Held());
     vyn::ResolveFolderLeftovers(k.folder.string(), "P");
     EXPECT_EQ(ReadBytes(k.build / "NCODE1.DBF"), "being built");
-    ::close(fd);
+    other.LetGo();
 
     // An equipment merge killed while it placed its tables.
     const fs::path merge = k.folder / vyn::kMergeFolder, aside = merge / vyn::kMergeAsideFolder;

@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "core/catalogcreate.h"
 #include "core/syscom.h"
@@ -220,13 +217,12 @@ TEST(SyscomTest, APrivateFolderAKilledStartLeftGoesAtTheNextStart) {
         fs::create_directory(d);
         std::ofstream(d / "Jib.Dbf") << "x";
     }
-    const int fd = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    vyntest::DirHeldElsewhere other(held);
+    ASSERT_TRUE(other.Held());
     EXPECT_EQ(EnsureSyscomFolder(home.path()), SyscomSetup::Present);
     EXPECT_FALSE(fs::exists(left));
     EXPECT_TRUE(fs::exists(held / "Jib.Dbf"));
-    ::close(fd);
+    other.LetGo();
     EXPECT_EQ(EnsureSyscomFolder(home.path()), SyscomSetup::Present);
     EXPECT_FALSE(fs::exists(held));
     EXPECT_TRUE(fs::is_directory(home.path() / "SYSCOM"));

@@ -161,20 +161,8 @@ TEST(SysUpgradeTest, AFailedSyncOfThePlacedTableIsAFailure) {
         const vyntest::FileRecord clean =
             vyntest::RecordFileOps(dir.path(), [&] { return run(dir) == UpgradeDone; });
         ASSERT_EQ(clean.exitCode, 0);
-        std::map<int, std::string> opened;
-        int syncs = 0;
-        bool renamedIn = false;
-        for (const FileCall& c : clean.calls) {
-            if (c.kind == FileCall::Open) opened[c.handle] = c.path;
-            if (c.kind == FileCall::Rename && fs::path(c.to).parent_path() == folder)
-                renamedIn = true;
-            if (c.kind != FileCall::Sync) continue;
-            ++syncs;
-            if (renamedIn && opened[c.handle] == folder.string()) {
-                nth = syncs;
-                break;
-            }
-        }
+        nth = vyntest::FolderSyncAfterRename(
+            clean, [&](const fs::path& to) { return to.parent_path() == folder; }, folder);
         ASSERT_GT(nth, 0);
     }
     vyntest::TempDir dir;

@@ -11,8 +11,6 @@
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -722,13 +720,12 @@ TEST(Archive, ARecoveryLeavesALiveExtractionAlone) {
     const fs::path held = target / ".vyn-unpack-Live01", left = target / ".vyn-unpack-Dead02";
     for (const fs::path& d : {held, left})
         Put(d / "new" / "A.DBF", "half");
-    const int fd = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    vyntest::DirHeldElsewhere other(held);
+    ASSERT_TRUE(other.Held());
     vyn::RecoverInterruptedExtraction(target);
     EXPECT_EQ(Get(held / "new" / "A.DBF"), "half");
     EXPECT_FALSE(fs::exists(left));
-    ::close(fd);
+    other.LetGo();
     vyn::RecoverInterruptedExtraction(target);
     EXPECT_FALSE(fs::exists(held));
 

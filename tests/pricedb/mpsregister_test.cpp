@@ -14,11 +14,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <map>
-#include <sys/file.h>
-#include <unistd.h>
 
 using namespace vyn;
 namespace fs = std::filesystem;
@@ -466,14 +463,13 @@ TEST_F(LabourRegisterTest, APrivateFolderAKilledRegistrationLeftGoesAtTheNextOne
         fs::create_directory(d);
         std::ofstream(d / "9905COST.DBF") << "x";
     }
-    const int fd = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    vyntest::DirHeldElsewhere other(held);
+    ASSERT_TRUE(other.Held());
     ASSERT_TRUE(RegisterLabourDb(pair / "9905COST.DBF", port))
         << ::testing::PrintToString(msgs_.texts());
     EXPECT_FALSE(fs::exists(left));
     EXPECT_TRUE(fs::exists(held / "9905COST.DBF"));
-    ::close(fd);
+    other.LetGo();
     ASSERT_TRUE(RegisterLabourDb(pair / "9905COST.DBF", port));
     for (auto& [name, bytes] : Snapshot(syscom))
         EXPECT_EQ(name.find(".vyn"), std::string::npos) << name;

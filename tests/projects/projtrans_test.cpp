@@ -247,20 +247,9 @@ TEST_F(Old41Test, AFailedSyncOfTheNewFolderNameIsAFailure) {
         Register("ROAD", ".\\DATA\\ROAD");
         const FileRecord clean = RecordFileOps(home.path(), convert);
         ASSERT_EQ(clean.exitCode, 0);
-        std::map<int, std::string> opened;
-        int syncs = 0;
-        bool named = false;
-        for (const FileCall& c : clean.calls) {
-            if (c.kind == FileCall::Open) opened[c.handle] = c.path;
-            if (c.kind == FileCall::Rename && fs::path(c.to) == fs::weakly_canonical(target))
-                named = true;
-            if (c.kind != FileCall::Sync) continue;
-            ++syncs;
-            if (named && fs::path(opened[c.handle]) == fs::weakly_canonical(target.parent_path())) {
-                nth = syncs;
-                break;
-            }
-        }
+        nth = FolderSyncAfterRename(
+            clean, [&](const fs::path& to) { return to == fs::weakly_canonical(target); },
+            fs::weakly_canonical(target.parent_path()));
         ASSERT_GT(nth, 0) << "the folder holding the new project was never synced";
     }
     Reset();

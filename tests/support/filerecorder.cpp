@@ -748,6 +748,22 @@ int CrashStates(const fs::path& rootIn, const RootSnapshot& before, const FileRe
     return visited;
 }
 
+int FolderSyncAfterRename(const FileRecord& record,
+                          const std::function<bool(const fs::path&)>& renamedTo,
+                          const fs::path& folder) {
+    std::map<int, std::string> opened;
+    int syncs = 0;
+    bool renamed = false;
+    for (const FileCall& c : record.calls) {
+        if (c.kind == FileCall::Open) opened[c.handle] = c.path;
+        if (c.kind == FileCall::Rename && renamedTo(c.to)) renamed = true;
+        if (c.kind != FileCall::Sync) continue;
+        ++syncs;
+        if (renamed && fs::path(opened[c.handle]) == folder) return syncs;
+    }
+    return 0;
+}
+
 void ExpectOldOrNewAfterACut(const fs::path& root, const std::string& name,
                              const std::set<std::string>& whole,
                              const std::function<bool()>& write) {

@@ -57,6 +57,13 @@ struct FileRecord {
 FileRecord RecordFileOps(const std::filesystem::path& root, const std::function<bool()>& code,
                          const std::vector<InjectedFault>& faults = {});
 
+// The number (from 1, as InjectedFault counts them) of the first sync of
+// the folder `folder` after a rename onto a path `renamedTo` accepts; 0
+// when there is none.
+int FolderSyncAfterRename(const FileRecord& record,
+                          const std::function<bool(const std::filesystem::path&)>& renamedTo,
+                          const std::filesystem::path& folder);
+
 // One state: the files (relative to the root, with their bytes) and the
 // folders (relative) that survive.
 struct CrashState {

@@ -1,10 +1,12 @@
 #include "support/testutil.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iconv.h>
 #include <iterator>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -52,6 +54,20 @@ std::string ReadBytes(const fs::path& file) {
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
+}
+
+DirHeldElsewhere::DirHeldElsewhere(const fs::path& dir)
+    : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) LetGo();
+}
+
+DirHeldElsewhere::~DirHeldElsewhere() {
+    LetGo();
+}
+
+void DirHeldElsewhere::LetGo() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 size_t CutMarkedIndex(const fs::path& cdx, const std::string& key) {

@@ -57,6 +57,22 @@ std::string ReadBytes(const std::filesystem::path& file);
 // Writes the bytes as the whole file.
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 
+// Holds the folder `dir` locked as a live run of another process holds its
+// private folder (platform/lockeddir.h), while the object lives or until
+// LetGo.
+class DirHeldElsewhere {
+public:
+    explicit DirHeldElsewhere(const std::filesystem::path& dir);
+    ~DirHeldElsewhere();
+    DirHeldElsewhere(const DirHeldElsewhere&) = delete;
+    DirHeldElsewhere& operator=(const DirHeldElsewhere&) = delete;
+    bool Held() const { return fd_ >= 0; }
+    void LetGo();
+
+private:
+    int fd_ = -1;
+};
+
 // How many times `run` wrote `file`: renames onto it and writes closed in
 // place (a rename followed by the close of the renamed file counts once), as
 // the change notices of its folder (which must exist) tell them.

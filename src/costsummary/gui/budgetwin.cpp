@@ -523,8 +523,7 @@ void TFM_24EKMA::RefreshCodes() {
 
 void TFM_24EKMA::TellInfoNotSaved() const {
     const std::filesystem::path file = BudgetInfoPath(folder_, BudgetWorkName(code_));
-    ShowMessage(MsgKind::Error, "공사정보를 저장할 수 없습니다.\r" + PathText(file) + "\r" +
-                                    FileWriteReason(file));
+    ShowMessage(MsgKind::Error, "공사정보를 저장할 수 없습니다.\r" + FileAndWriteReason(file));
 }
 
 void TFM_24EKMA::ToggleInformation() {

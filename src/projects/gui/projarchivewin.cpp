@@ -263,8 +263,8 @@ ManagerOutcome ExtractFileToVyn(const ManagerTarget& t, int kind, const std::str
     if (dlg.Logic().ProjAddDone) {
         std::error_code ec;
         if (kind == 2 && !fs::remove(archive, ec))
-            ShowMessage(MsgKind::Error, "화일을 삭제할 수 없습니다.\r" + PathText(archive) + "\r" +
-                                            FileWriteReason(archive, ec ? ec.value() : ENOENT));
+            ShowMessage(MsgKind::Error, "화일을 삭제할 수 없습니다.\r" +
+                                            FileAndWriteReason(archive, ec ? ec.value() : ENOENT));
         if (dlg.Logic().ProjAddResult == "ADD") o.enterCode = dlg.Logic().ProjAddNewCode;
         o.changed = true;
         if (ProjectDirState(NativeProjectFolder(dlg.Logic().ChosenDir).string()) == DirUnusable)

@@ -175,8 +175,8 @@ bool TFM_ProjDir::CreateNewDir(const QString& name) {
     if (!ok && !named) ShowMessage(MsgKind::Error, "경로를 생성할 수 없습니다.");
     // A folder the disk did not make, or one that stands already, with why.
     if (!ok && named)
-        ShowMessage(MsgKind::Error, "경로를 생성할 수 없습니다.\r" + PathText(made) + "\r" +
-                                        FileWriteReason(made, ec ? ec.value() : EEXIST));
+        ShowMessage(MsgKind::Error, "경로를 생성할 수 없습니다.\r" +
+                                        FileAndWriteReason(made, ec ? ec.value() : EEXIST));
     C_Pnl_NewDir->hide();
     if (ok) OpenFolder(current_);
     C_Dlb_ProjDir->setFocus();

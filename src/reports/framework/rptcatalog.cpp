@@ -215,8 +215,8 @@ bool GetWorkingRptMemo(const std::string& syscomDir, const std::string& workDir,
                        std::string_view code, std::string& memo) {
     if (!Exists(InFolder(workDir, kRptUseName)) && !CreateRptUse(workDir)) {
         const fs::path use = InFolder(workDir, kRptUseName);
-        ShowMessage(MsgKind::Error, workDir + "\\RptUse.DBF화일을 생성할 수 없습니다.\r" +
-                                        PathText(use) + "\r" + FileWriteReason(use));
+        ShowMessage(MsgKind::Error,
+                    workDir + "\\RptUse.DBF화일을 생성할 수 없습니다.\r" + FileAndWriteReason(use));
         return false;
     }
     {
@@ -327,7 +327,7 @@ bool InstallTable(const std::string& folder, const std::string& name,
     TableSetReplacement set(folder, file.stem().string());
     if (!set.Staging().empty() && write(set.Staging().string()) && set.Place()) return true;
     const fs::path failed = set.FailedPath().empty() ? file : set.FailedPath();
-    if (problem) *problem = PathText(failed) + "\r" + FileWriteReason(failed, set.Error());
+    if (problem) *problem = FileAndWriteReason(failed, set.Error());
     return false;
 }
 

@@ -175,9 +175,9 @@ bool DeleteListedRptFile(const std::string& reportFolder, const std::string& nam
     if (!FindFileNoCase(reportFolder, base + ".dbf").empty()) {
         fs::remove(listed, ec);
         if (ec || Exists(listed)) {
-            ShowMessage(MsgKind::Error,
-                        base + ".dbf화일을 삭제할 수 없습니다.\r" + PathText(listed) + "\r" +
-                            (ec ? FileWriteReason(listed, ec.value()) : FileWriteReason(listed)));
+            ShowMessage(MsgKind::Error, base + ".dbf화일을 삭제할 수 없습니다.\r" +
+                                            (ec ? FileAndWriteReason(listed, ec.value())
+                                                : FileAndWriteReason(listed)));
             return false;
         }
         for (const char* ext : {".fpt", ".cdx"})

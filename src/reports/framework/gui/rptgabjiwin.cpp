@@ -241,8 +241,8 @@ void TFM_Gabji::SaveGabJiInfo() {
     if (!rpt::SaveGabJiInfo(workDir_, info)) {
         const std::filesystem::path file =
             std::filesystem::path(workDir_) / rpt::kGabJiInfoName;
-        ShowMessage(MsgKind::Error, "갑지 내용(GabJiInfo.INI)을 저장할 수 없습니다.\r" +
-                                        PathText(file) + "\r" + FileWriteReason(file));
+        ShowMessage(MsgKind::Error,
+                    "갑지 내용(GabJiInfo.INI)을 저장할 수 없습니다.\r" + FileAndWriteReason(file));
     }
 }
 
