@@ -68,10 +68,14 @@ CommitResult Refuse(bool reopen) {
 }
 
 // Posts the record, or discards it with the error message.
-bool Post(xbase::Table& d, xbase::Status s, const char* failure) {
-    if (xbase::Done(s) && xbase::Done(d.Commit())) return true;
+// A step's answer `s` (the edit committed when it is done); a refusal is
+// told with the table and why, its edit dropped.
+bool Post(TVynTable& t, xbase::Status s, const char* failure) {
+    xbase::Table& d = t.Data();
+    if (xbase::Done(s)) s = d.Commit();
+    if (xbase::Done(s)) return true;
     d.Discard();
-    ShowMessage(MsgKind::Error, failure);
+    ShowMessage(MsgKind::Error, std::string(failure) + "\r" + TableFaultText(t, s));
     return false;
 }
 
@@ -104,9 +108,10 @@ CommitResult CommitCode(TProjInfo& project, const JLmeKindInfo& k, TVynTable& t,
         }
         if (code.empty() || code.substr(0, 1) != k.letter)
             return {CommitAction::Dropped, false, {}};
-        if (!xbase::Done(d.Append()) ||
-            !Post(d, d.PutString("F_CODE", code), "코드를 저장하지 못했습니다."))
+        if (const xbase::Status s = AppendCodeRow(t, code); !xbase::Done(s)) {
+            ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.\r" + TableFaultText(t, s));
             return Refuse(true);
+        }
         return {CommitAction::Appended, false, code};
     }
     if (code.empty()) {
@@ -131,9 +136,10 @@ CommitResult CommitCode(TProjInfo& project, const JLmeKindInfo& k, TVynTable& t,
             return Refuse(true); // said, naming the file
         return {CommitAction::Written, false, {}};
     }
-    if (!xbase::Done(t.Engine().Go(recNo)) ||
-        !Post(d, d.PutString("F_CODE", code), "코드를 저장하지 못했습니다."))
+    if (const xbase::Status s = PutCodeAt(t, recNo, code); !xbase::Done(s)) {
+        ShowMessage(MsgKind::Error, "코드를 저장하지 못했습니다.\r" + TableFaultText(t, s));
         return Refuse(true);
+    }
     return {CommitAction::Written, false, {}};
 }
 
@@ -236,7 +242,7 @@ CommitResult CommitJLmeField(TProjInfo& project, JLmeKind kind, int col, uint32_
     } else {
         s = d.PutString(fi, CutBytes(text, ResColumnLimit(role)));
     }
-    if (!Post(d, s, "자료를 저장하지 못했습니다.")) return Refuse(false);
+    if (!Post(t, s, "자료를 저장하지 못했습니다.")) return Refuse(false);
     return {CommitAction::Written, false, {}};
 }
 

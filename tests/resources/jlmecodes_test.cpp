@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/vyntable.h"
 #include "res_fixture.h"
 #include "resources/jlmecodes.h"
+#include "support/failingwrites.h"
 
 using namespace vyn;
 
@@ -94,6 +96,46 @@ TEST_F(JLmeCommitTest, CommitRules) {
             const Row row = Read(p1_->Table(TblJlme), c.code);
             EXPECT_EQ(row.count(c.field) ? row.at(c.field) : "", c.value);
         }
+    }
+}
+
+// A write the table refuses (an added code, a code changed alone with No, a
+// field): told with the table and why, and nothing of it stored.
+TEST_F(JLmeCommitTest, ARefusedWriteIsToldWithTheTableAndWhy) {
+    using C = JLmeCol;
+    const auto M = JLmeKind::Material;
+    struct Case {
+        const char* row; // "" for an added row
+        C col;
+        const char* typed;
+        MsgButton answer;
+        const char* message;
+        const char* code; // read afterwards
+        const char* field;
+        const char* value; // "" for an absent code
+    } cases[] = {
+        {"", C::Code, "m0020", MsgButton::None, "코드를 저장하지 못했습니다.", "M0020", "F_CODE", ""},
+        {"M0003", C::Code, "m0021", MsgButton::No, "코드를 저장하지 못했습니다.", "M0003", "F_CODE",
+         "M0003"},
+        {"M0001", C::Bigo, "비고", MsgButton::None, "자료를 저장하지 못했습니다.", "M0001", "F_BIGO",
+         ""},
+    };
+    TVynTable& t = p1_->Table(TblJlme);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + " " + c.typed);
+        const size_t before = msgs_.shown().size();
+        if (c.answer != MsgButton::None) msgs_.QueueAnswer(c.answer);
+        const uint32_t rec = *c.row ? RecOf(c.row) : 0;
+        {
+            vyntest::FailingWrites failing(t.Data(), {1, 2});
+            EXPECT_EQ(CommitJLmeField(*p1_, M, int(c.col), rec, c.typed).action,
+                      CommitAction::Refused);
+        }
+        EXPECT_EQ(ShownSince(before),
+                  std::string(c.message) + "\r" + TableFaultText(t, xbase::Status::LockFailed));
+        ASSERT_EQ(t.Data().GoTop(), xbase::Status::Ok); // a pending edit would be stored now
+        const Row row = Read(t, c.code);
+        EXPECT_EQ(row.count(c.field) ? row.at(c.field) : "", c.value);
     }
 }
 
