@@ -191,26 +191,20 @@ xbase::Status StoreDetailRecord(const TFile1& r, TVynTable& table, bool append) 
 xbase::Status StoreListRecord(const TFile2& r, TVynTable& table, bool append) {
     return WriteRecord(r, table, append);
 }
-bool WriteDetailRecord(const TFile1& r, TVynTable& table, bool append) {
-    return xbase::Done(StoreDetailRecord(r, table, append));
+xbase::Status StoreMaterialRecord(const TMCODE& r, TVynTable& table, bool append) {
+    return PrefixOk(r.F_CODE, "M") ? WriteRecord(r, table, append) : xbase::Status::BadArgument;
 }
-bool WriteListRecord(const TFile2& r, TVynTable& table, bool append) {
-    return xbase::Done(StoreListRecord(r, table, append));
+xbase::Status StoreLabourRecord(const TLCODE& r, TVynTable& table, bool append) {
+    return PrefixOk(r.F_CODE, "L") ? WriteRecord(r, table, append) : xbase::Status::BadArgument;
 }
-bool WriteMaterialRecord(const TMCODE& r, TVynTable& table, bool append) {
-    return PrefixOk(r.F_CODE, "M") && xbase::Done(WriteRecord(r, table, append));
+xbase::Status StoreExpenseRecord(const TGCODE& r, TVynTable& table, bool append) {
+    return PrefixOk(r.F_CODE, "G") ? WriteRecord(r, table, append) : xbase::Status::BadArgument;
 }
-bool WriteLabourRecord(const TLCODE& r, TVynTable& table, bool append) {
-    return PrefixOk(r.F_CODE, "L") && xbase::Done(WriteRecord(r, table, append));
+xbase::Status StoreJlmeRecord(const TJLME& r, TVynTable& table, bool append) {
+    return WriteRecord(r, table, append);
 }
-bool WriteExpenseRecord(const TGCODE& r, TVynTable& table, bool append) {
-    return PrefixOk(r.F_CODE, "G") && xbase::Done(WriteRecord(r, table, append));
-}
-bool WriteJlmeRecord(const TJLME& r, TVynTable& table, bool append) {
-    return xbase::Done(WriteRecord(r, table, append));
-}
-bool WriteQuantityRecord(const TQCODE& r, TVynTable& table, bool append) {
-    return PrefixOk(r.F_CODE, "Q") && xbase::Done(WriteRecord(r, table, append));
+xbase::Status StoreQuantityRecord(const TQCODE& r, TVynTable& table, bool append) {
+    return PrefixOk(r.F_CODE, "Q") ? WriteRecord(r, table, append) : xbase::Status::BadArgument;
 }
 
 } // namespace vyn

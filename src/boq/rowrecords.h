@@ -114,19 +114,17 @@ void ReadExpenseRecord(TGCODE& r, TVynTable& table);
 void ReadJlmeRecord(TJLME& r, TVynTable& table);
 void ReadQuantityRecord(TQCODE& r, TVynTable& table);
 
-// Writers: true when the row was posted; a refused row is dropped (an
-// appended one taken away again), so no blank or half row stays. The
-// Store forms answer the engine's status (the first refusal). The material, labour, expense and
-// take-off writers refuse (false, table untouched) a code whose upper-cased
+// Writers: Ok when the row was posted, else the engine's status (the first
+// refusal); a refused row is dropped (an appended one taken away again), so
+// no blank or half row stays. The material, labour, expense and take-off
+// writers refuse (BadArgument, table untouched) a code whose upper-cased
 // first letter is not M, L, G or Q.
 xbase::Status StoreDetailRecord(const TFile1& r, TVynTable& table, bool append);
 xbase::Status StoreListRecord(const TFile2& r, TVynTable& table, bool append);
-bool WriteDetailRecord(const TFile1& r, TVynTable& table, bool append);
-bool WriteListRecord(const TFile2& r, TVynTable& table, bool append);
-bool WriteMaterialRecord(const TMCODE& r, TVynTable& table, bool append);
-bool WriteLabourRecord(const TLCODE& r, TVynTable& table, bool append);
-bool WriteExpenseRecord(const TGCODE& r, TVynTable& table, bool append);
-bool WriteJlmeRecord(const TJLME& r, TVynTable& table, bool append);
-bool WriteQuantityRecord(const TQCODE& r, TVynTable& table, bool append);
+xbase::Status StoreMaterialRecord(const TMCODE& r, TVynTable& table, bool append);
+xbase::Status StoreLabourRecord(const TLCODE& r, TVynTable& table, bool append);
+xbase::Status StoreExpenseRecord(const TGCODE& r, TVynTable& table, bool append);
+xbase::Status StoreJlmeRecord(const TJLME& r, TVynTable& table, bool append);
+xbase::Status StoreQuantityRecord(const TQCODE& r, TVynTable& table, bool append);
 
 } // namespace vyn

@@ -41,14 +41,15 @@ const char* PrefixKind(int table) {
     }
 }
 
-// Reads the source row, renames it and appends it to the target table.
-template <class Rec, class Read, class Write>
-bool CopyRow(TVynTable& source, TVynTable& target, const std::string& code, Read read,
-             Write write) {
+// Reads the source row, renames it and appends it to the target table: the
+// engine's answer.
+template <class Rec, class Read, class Store>
+xbase::Status CopyRow(TVynTable& source, TVynTable& target, const std::string& code, Read read,
+                      Store store) {
     Rec r;
     read(r, source);
     r.F_CODE = code;
-    return write(r, target, true);
+    return store(r, target, true);
 }
 
 } // namespace
@@ -150,22 +151,23 @@ bool RunSelfCopy(TSelfCopyState& s, const std::string& projectCode, const std::s
     }
     source.Go(sourceRec);
 
-    bool ok = false;
+    xbase::Status stored = xbase::Status::Ok;
+    TVynTable* refused = &into; // the table a refusal is told with
     switch (s.tableIndex) {
     case TblMCode:
-        ok = CopyRow<TMCODE>(source, into, code, ReadMaterialRecord, WriteMaterialRecord);
+        stored = CopyRow<TMCODE>(source, into, code, ReadMaterialRecord, StoreMaterialRecord);
         break;
     case TblLCode:
-        ok = CopyRow<TLCODE>(source, into, code, ReadLabourRecord, WriteLabourRecord);
+        stored = CopyRow<TLCODE>(source, into, code, ReadLabourRecord, StoreLabourRecord);
         break;
     case TblGCode:
-        ok = CopyRow<TGCODE>(source, into, code, ReadExpenseRecord, WriteExpenseRecord);
+        stored = CopyRow<TGCODE>(source, into, code, ReadExpenseRecord, StoreExpenseRecord);
         break;
     case TblQCode:
-        ok = CopyRow<TQCODE>(source, into, code, ReadQuantityRecord, WriteQuantityRecord);
+        stored = CopyRow<TQCODE>(source, into, code, ReadQuantityRecord, StoreQuantityRecord);
         break;
     case TblJlme:
-        ok = CopyRow<TJLME>(source, into, code, ReadJlmeRecord, WriteJlmeRecord);
+        stored = CopyRow<TJLME>(source, into, code, ReadJlmeRecord, StoreJlmeRecord);
         break;
     default:
         if (s.detail) {
@@ -173,25 +175,29 @@ bool RunSelfCopy(TSelfCopyState& s, const std::string& projectCode, const std::s
             ReadDetailRecord(r, source);
             r.F_CODE = code;
             r.F_SEQ = seq;
-            ok = WriteDetailRecord(r, into, true);
+            stored = StoreDetailRecord(r, into, true);
         } else {
-            ok = CopyRow<TFile2>(source, into, code, ReadListRecord, WriteListRecord);
+            stored = CopyRow<TFile2>(source, into, code, ReadListRecord, StoreListRecord);
             // The item's lines, each read from the remembered source record.
             TVynTable& lines = s.project->Table(detailIndex);
             TVynTable& newLines = target->Table(detailIndex);
             const std::string itemKey = s.sourceKey;
             SeekSoft(lines, itemKey);
-            while (ok && !lines.Eof() && lines.Data().GetString("F_CODE") == itemKey) {
+            while (xbase::Done(stored) && !lines.Eof() &&
+                   lines.Data().GetString("F_CODE") == itemKey) {
                 const uint32_t rec = lines.RecNo();
-                ok = CopyRow<TFile1>(lines, newLines, code, ReadDetailRecord, WriteDetailRecord);
+                stored =
+                    CopyRow<TFile1>(lines, newLines, code, ReadDetailRecord, StoreDetailRecord);
+                if (!xbase::Done(stored)) refused = &newLines;
                 lines.Go(rec);
                 lines.Skip(1);
             }
         }
     }
     source.Go(sourceRec);
-    if (!ok) {
-        ShowMessage(MsgKind::Error, Trim(code) + " 코드를 저장하지 못했습니다.");
+    if (!xbase::Done(stored)) {
+        ShowMessage(MsgKind::Error, Trim(code) + " 코드를 저장하지 못했습니다.\r" +
+                                        TableFaultText(*refused, stored));
         return false;
     }
     s.done = 1;

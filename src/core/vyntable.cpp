@@ -9,6 +9,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "xbase/area.h"
 #include "xbase/cdx.h"
 #include "xbase/expr.h"
@@ -528,8 +529,18 @@ bool TVynTable::CreateTableFile(const std::string& path, int driver,
 
 bool TVynTable::CreateTableFile(const std::string& folder, const std::string& fileName, int driver,
                                 std::span<const FieldDef> fields) {
+    return CreateTableFileTold(folder, fileName, driver, fields).empty();
+}
+
+std::string TVynTable::CreateTableFileTold(const std::string& folder, const std::string& fileName,
+                                           int driver, std::span<const FieldDef> fields) {
     const PathResult native = JoinPath(fs::path(FolderOf(folder)), fileName);
-    return native && CreateTableFile(native.path.string(), driver, fields);
+    if (!native) return native.error;
+    Status s = Status::Ok;
+    if (CreateTableFile(native.path.string(), driver, fields, &s)) return {};
+    // The engine says only that the disk refused: the errno of the place says why.
+    return PathText(native.path) + "\r" +
+           (s == Status::IoError ? FileWriteReason(native.path) : xbase::StatusText(s));
 }
 
 std::vector<xbase::FieldDef> XbaseFieldDefs(std::span<const FieldDef> fields) {

@@ -145,6 +145,11 @@ public:
     // native folder, put on disk under the name OpenTable looks for.
     static bool CreateTableFile(const std::string& folder, const std::string& fileName, int driver,
                                 std::span<const FieldDef> fields);
+    // The same, told: empty when the file was made, else the file, a line
+    // break and why it was not (an existing file, a full disk, a refused
+    // folder...).
+    static std::string CreateTableFileTold(const std::string& folder, const std::string& fileName,
+                                           int driver, std::span<const FieldDef> fields);
 
 private:
     bool Open(const std::string& folder, const std::string& fileName, const std::string& indexKind,

@@ -548,14 +548,16 @@ std::vector<int> TBudget::SetAmount(int i, double value, const std::string& type
     if (!whole)
         for (size_t k = 0; k < written; ++k)
             if (!xbase::Done(WriteLine(lines[size_t(next[k].first)]))) break;
+    // Named before the release, whose taking back of the run opens the
+    // table again and forgets which file failed.
+    const std::string fault = whole ? std::string() : TableFaultText(table_, refused);
     const bool released = table_.Release();
     std::vector<int> changed;
     for (const auto& [j, cost] : next)
         changed.push_back(j);
     if (!whole || !released) {
         if (!whole)
-            ShowMessage(MsgKind::Error,
-                        "금액을 저장하지 못했습니다.\r" + TableFaultText(table_, refused));
+            ShowMessage(MsgKind::Error, "금액을 저장하지 못했습니다.\r" + fault);
         Load(); // the window shows what the table holds
         return changed;
     }

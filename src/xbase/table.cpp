@@ -711,7 +711,7 @@ struct Table::Impl : JournalTable {
             if (Status s = journal.BeginRecord(r, image, old, append,
                                                reinterpret_cast<const char*>(count));
                 s != Status::Ok)
-                return s;
+                return JournalRefused(s);
         static constexpr char kEof = static_cast<char>(dbf::kEofMark);
         bool ok = dbf.WriteAt(RecordPos(r), image, RecLen()) &&
                   (!append || dbf.WriteAt(RecordPos(r + 1), &kEof, 1)) &&
@@ -735,7 +735,7 @@ struct Table::Impl : JournalTable {
     // A journal a writer that died left is put in place (see Journal::Recover).
     Status RecoverJournal(bool* tried = nullptr) {
         if (mode.readOnly) return Status::Ok;
-        return journal.Recover(tried);
+        return JournalRefused(journal.Recover(tried));
     }
 
     // ---- the run journal of an exclusive session or a held run (see table.h)
@@ -759,6 +759,13 @@ struct Table::Impl : JournalTable {
     [[gnu::cold]] bool JournalFailed() {
         failedFile = journal.Path();
         return false;
+    }
+    // A journal step's answer: a write, sync or cut that failed (of the
+    // journal, or of the table while a journal was put in place) names the
+    // journal, the file the step was for.
+    Status JournalRefused(Status s) {
+        if (s == Status::IoError) failedFile = journal.Path();
+        return s;
     }
 
     // JournalTable
@@ -3195,7 +3202,7 @@ Status Table::AllOrNothing() {
         (d.FlushAll() != Status::Ok || !d.SyncFiles()))
         return Status::IoError;
     d.failedFile.clear();
-    return d.journal.SetWhole(d.diskCount) ? Status::Ok : Status::IoError;
+    return d.journal.SetWhole(d.diskCount) ? Status::Ok : d.JournalRefused(Status::IoError);
 }
 
 bool Table::WritesNoMemo() {

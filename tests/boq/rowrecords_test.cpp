@@ -60,10 +60,10 @@ template <class R> void ExpectSame(const R& a, const R& b) {
 }
 
 template <class R>
-void RoundTrip(TVynTable& t, const std::string& code, bool (*write)(const R&, TVynTable&, bool),
+void RoundTrip(TVynTable& t, const std::string& code, vyn::xbase::Status (*write)(const R&, TVynTable&, bool),
                void (*read)(R&, TVynTable&)) {
     const R in = Filled<R>(t, code);
-    ASSERT_TRUE(write(in, t, true));
+    ASSERT_EQ(write(in, t, true), vyn::xbase::Status::Ok);
     R out;
     read(out, t);
     ExpectSame(in, out);
@@ -71,7 +71,7 @@ void RoundTrip(TVynTable& t, const std::string& code, bool (*write)(const R&, TV
     R changed = in;
     for (const RecordField<R>& f : FieldsOf(static_cast<const R*>(nullptr)))
         if (auto* d = std::get_if<double R::*>(&f.member)) changed.** d += 1;
-    ASSERT_TRUE(write(changed, t, false));
+    ASSERT_EQ(write(changed, t, false), vyn::xbase::Status::Ok);
     R again;
     read(again, t);
     ExpectSame(changed, again);
@@ -83,18 +83,18 @@ TEST(RowRecords, EveryRecordRoundTripsFieldForField) {
     Project p;
     {
         SCOPED_TRACE("TFile1");
-        RoundTrip<TFile1>(p.T(TblNCode1), "A100", WriteDetailRecord, ReadDetailRecord);
-        RoundTrip<TFile1>(p.T(TblJCode1), "J100", WriteDetailRecord, ReadDetailRecord);
+        RoundTrip<TFile1>(p.T(TblNCode1), "A100", StoreDetailRecord, ReadDetailRecord);
+        RoundTrip<TFile1>(p.T(TblJCode1), "J100", StoreDetailRecord, ReadDetailRecord);
     }
     {
         SCOPED_TRACE("TFile2 (F_INT2 to F_INT4 too)");
-        RoundTrip<TFile2>(p.T(TblHCode2), "H100", WriteListRecord, ReadListRecord);
+        RoundTrip<TFile2>(p.T(TblHCode2), "H100", StoreListRecord, ReadListRecord);
     }
-    RoundTrip<TMCODE>(p.T(TblMCode), "M100", WriteMaterialRecord, ReadMaterialRecord);
-    RoundTrip<TLCODE>(p.T(TblLCode), "L100", WriteLabourRecord, ReadLabourRecord);
-    RoundTrip<TGCODE>(p.T(TblGCode), "G100", WriteExpenseRecord, ReadExpenseRecord);
-    RoundTrip<TJLME>(p.T(TblJlme), "J200", WriteJlmeRecord, ReadJlmeRecord);
-    RoundTrip<TQCODE>(p.T(TblQCode), "Q100", WriteQuantityRecord, ReadQuantityRecord);
+    RoundTrip<TMCODE>(p.T(TblMCode), "M100", StoreMaterialRecord, ReadMaterialRecord);
+    RoundTrip<TLCODE>(p.T(TblLCode), "L100", StoreLabourRecord, ReadLabourRecord);
+    RoundTrip<TGCODE>(p.T(TblGCode), "G100", StoreExpenseRecord, ReadExpenseRecord);
+    RoundTrip<TJLME>(p.T(TblJlme), "J200", StoreJlmeRecord, ReadJlmeRecord);
+    RoundTrip<TQCODE>(p.T(TblQCode), "Q100", StoreQuantityRecord, ReadQuantityRecord);
 }
 
 TEST(RowRecords, FieldsNoRecordCarries) {
@@ -103,24 +103,24 @@ TEST(RowRecords, FieldsNoRecordCarries) {
     TVynTable& q = p.T(TblQCode);
     TQCODE qr;
     qr.F_CODE = "Q1";
-    ASSERT_TRUE(WriteQuantityRecord(qr, q, true));
+    ASSERT_EQ(StoreQuantityRecord(qr, q, true), vyn::xbase::Status::Ok);
     ASSERT_EQ(q.Data().PutString("F_QUNIT", "M3"), vyn::xbase::Status::Ok);
     ASSERT_EQ(q.Data().Commit(), vyn::xbase::Status::Ok);
     qr.F_DES = "NEW";
-    ASSERT_TRUE(WriteQuantityRecord(qr, q, false));
+    ASSERT_EQ(StoreQuantityRecord(qr, q, false), vyn::xbase::Status::Ok);
     EXPECT_EQ(q.Data().GetTrimmed(q.Data().FieldIndex("F_QUNIT")), "M3");
-    ASSERT_TRUE(WriteQuantityRecord(qr, q, true));
+    ASSERT_EQ(StoreQuantityRecord(qr, q, true), vyn::xbase::Status::Ok);
     EXPECT_EQ(q.Data().GetTrimmed(q.Data().FieldIndex("F_QUNIT")), "");
     // Same for F_SCODE1 of a material row.
     TVynTable& m = p.T(TblMCode);
     TMCODE mr;
     mr.F_CODE = "M1";
-    ASSERT_TRUE(WriteMaterialRecord(mr, m, true));
+    ASSERT_EQ(StoreMaterialRecord(mr, m, true), vyn::xbase::Status::Ok);
     ASSERT_EQ(m.Data().PutString("F_SCODE1", "S1"), vyn::xbase::Status::Ok);
     ASSERT_EQ(m.Data().Commit(), vyn::xbase::Status::Ok);
-    ASSERT_TRUE(WriteMaterialRecord(mr, m, false));
+    ASSERT_EQ(StoreMaterialRecord(mr, m, false), vyn::xbase::Status::Ok);
     EXPECT_EQ(m.Data().GetTrimmed(m.Data().FieldIndex("F_SCODE1")), "S1");
-    ASSERT_TRUE(WriteMaterialRecord(mr, m, true));
+    ASSERT_EQ(StoreMaterialRecord(mr, m, true), vyn::xbase::Status::Ok);
     EXPECT_EQ(m.Data().GetTrimmed(m.Data().FieldIndex("F_SCODE1")), "");
 }
 
@@ -136,19 +136,19 @@ TEST(RowRecords, WritersRefuseAWrongFirstLetter) {
         SCOPED_TRACE(c.code);
         TMCODE r;
         r.F_CODE = c.code;
-        EXPECT_EQ(WriteMaterialRecord(r, m, true), c.written);
+        EXPECT_EQ(vyn::xbase::Done(StoreMaterialRecord(r, m, true)), c.written);
         rows += c.written;
         EXPECT_EQ(m.Data().PhysicalCount(), rows);
     }
     TLCODE l;
     l.F_CODE = "M1";
-    EXPECT_FALSE(WriteLabourRecord(l, p.T(TblLCode), true));
+    EXPECT_EQ(StoreLabourRecord(l, p.T(TblLCode), true), vyn::xbase::Status::BadArgument);
     TGCODE g;
     g.F_CODE = "L1";
-    EXPECT_FALSE(WriteExpenseRecord(g, p.T(TblGCode), true));
+    EXPECT_EQ(StoreExpenseRecord(g, p.T(TblGCode), true), vyn::xbase::Status::BadArgument);
     TQCODE q;
     q.F_CODE = "A1";
-    EXPECT_FALSE(WriteQuantityRecord(q, p.T(TblQCode), true));
+    EXPECT_EQ(StoreQuantityRecord(q, p.T(TblQCode), true), vyn::xbase::Status::BadArgument);
     EXPECT_EQ(p.T(TblQCode).Data().PhysicalCount(), 0u);
 }
 
@@ -160,11 +160,11 @@ TEST(RowRecords, CopyingAListRowKeepsItsMemoAndIntFields) {
     a.F_INT2 = "X";
     a.F_INT4 = "Z";
     a.F_MEMO = "1+2";
-    ASSERT_TRUE(WriteListRecord(a, from, true));
+    ASSERT_EQ(StoreListRecord(a, from, true), vyn::xbase::Status::Ok);
     TFile2 copy;
     ReadListRecord(copy, from);
     copy.F_CODE = "H1";
-    ASSERT_TRUE(WriteListRecord(copy, p.T(TblHCode2), true));
+    ASSERT_EQ(StoreListRecord(copy, p.T(TblHCode2), true), vyn::xbase::Status::Ok);
     TFile2 back;
     ReadListRecord(back, p.T(TblHCode2));
     EXPECT_EQ(back.F_INT2, "X ");
@@ -174,7 +174,7 @@ TEST(RowRecords, CopyingAListRowKeepsItsMemoAndIntFields) {
     TFile1 line;
     line.F_CODE = "A1";
     line.F_SEQ = 10;
-    ASSERT_TRUE(WriteDetailRecord(line, p.T(TblNCode1), true));
+    ASSERT_EQ(StoreDetailRecord(line, p.T(TblNCode1), true), vyn::xbase::Status::Ok);
     TFile1 lb;
     lb.F_MEMO = "old";
     ReadDetailRecord(lb, p.T(TblNCode1));

@@ -4,6 +4,9 @@
 
 #include "core/codescheme.h"
 #include "enginefixture.h"
+#include "platform/cp949.h"
+#include "support/fulldisk.h"
+#include "xbase/settings.h"
 
 namespace vyn {
 namespace {
@@ -103,6 +106,40 @@ TEST_F(SelfCopy, ItemWithLinesLineWithSeqAndBaseData) {
     ASSERT_TRUE(RunSelfCopy(s, "P2", "X7", 0));
     EXPECT_TRUE(Has(*p2, TblJlme, PadCode("X7")));
     EXPECT_TRUE(Texts().empty());
+}
+
+// A row the disk refuses: the message names the file that failed and why.
+TEST_F(SelfCopy, ARefusedWriteNamesTheFileAndWhy) {
+    struct Case {
+        int codeClass;
+        const char* table;
+        std::string key;
+        const char* code;
+        const char* file; // the file whose first write fails
+    };
+    const Case cases[] = {
+        {ClassN, "FILE2", PadCode("A0001"), "A0005", "NCODE2.DBF"},
+        {ClassN, "FILE2", PadCode("A0001"), "A0005", "NCODE1.DBF"}, // the item's first line
+        {ClassN, "FILE2", PadCode("A0001"), "A0005", "NCODE1.FPT"}, // that line's memo
+        {ClassN, "FILE1", Line("A0001", 20), "A0002", "NCODE1.DBF"},
+        {ClassJlme, "", PadCode("M1"), "X7", "JLME.DBF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Fresh();
+        Show(c.codeClass, c.table, c.key);
+        {
+            vyntest::FailedWriteFor fail(c.file, 1);
+            EXPECT_FALSE(RunSelfCopy(s, "P1", c.code, 30));
+            EXPECT_TRUE(fail.Refused());
+        }
+        EXPECT_EQ(s.done, 0);
+        ASSERT_EQ(Texts().size(), 1u);
+        const std::string text = Texts()[0];
+        EXPECT_EQ(text.rfind(std::string(c.code) + " 코드를 저장하지 못했습니다.\r", 0), 0u) << text;
+        EXPECT_NE(UpperAscii(text).find(c.file), std::string::npos) << text;
+        EXPECT_TRUE(text.ends_with(xbase::StatusText(xbase::Status::IoError))) << text;
+    }
 }
 
 } // namespace

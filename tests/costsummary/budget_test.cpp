@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "calc/projectrows.h"
 #include "core/budgetseeds.h"
@@ -258,11 +259,66 @@ TEST_F(BudgetTest, AnAmountTheDiskRefusesIsToldWithTheFileAndReason) {
     const std::string told = msgs.shown().back().text;
     const std::string head = "금액을 저장하지 못했습니다.\r";
     ASSERT_TRUE(told.starts_with(head)) << told;
-    EXPECT_NE(told.find(PathText(dir.path()) + "/RKSBY."), std::string::npos) << told;
+    EXPECT_NE(told.find(PathText(dir.path()) + "/RKSBY.RJ$\r"), std::string::npos) << told;
     EXPECT_TRUE(told.ends_with(xbase::StatusText(xbase::Status::IoError))) << told;
     EXPECT_EQ(Costs(), before);
     ASSERT_TRUE(b.Load()); // the table holds what the window shows
     EXPECT_EQ(Costs(), before);
+}
+
+// Every write and every sync of the work table's files (RKSBY.*) failed in
+// turn while an amount is set: what the user reads matches what the table
+// holds at the next open. Told: the file and the reason, the amount not
+// kept; not told: the amount kept (a store into the table's mapped pages is
+// a step no full disk refuses: its pages fail at their sync).
+TEST_F(BudgetTest, EveryRefusedStepOfAnAmountIsToldOrNothingFailed) {
+    ScriptedMessages msgs;
+    const auto setOnce = [&](const auto& failing) {
+        ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+        const std::vector<double> before = Costs();
+        const size_t shown = msgs.shown().size();
+        {
+            auto fail = failing();
+            b.SetAmount(2, 1000 + double(shown));
+        }
+        const bool told = msgs.shown().size() > shown;
+        b.Close();
+        ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+        if (told) {
+            const std::string text = msgs.shown().back().text;
+            EXPECT_NE(text.find(PathText(dir.path()) + "/RKSBY."), std::string::npos) << text;
+            EXPECT_TRUE(text.ends_with(xbase::StatusText(xbase::Status::IoError))) << text;
+            EXPECT_EQ(Costs(), before) << text;
+        } else {
+            EXPECT_EQ(b.lines[2].cost, 1000 + double(shown));
+        }
+        b.Close();
+    };
+    int writes = 0, syncs = 0;
+    {
+        ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+        FailedWriteFor countWrites("RKSBY.DBF", 0);
+        b.SetAmount(2, 1);
+        writes = countWrites.Steps();
+        b.Close();
+    }
+    {
+        ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+        FailedSyncFor countSyncs("RKSBY.DBF", 0);
+        b.SetAmount(2, 2);
+        syncs = countSyncs.Syncs();
+        b.Close();
+    }
+    ASSERT_GT(writes, 0);
+    ASSERT_GT(syncs, 0);
+    for (int n = 1; n <= writes; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n));
+        setOnce([n] { return std::make_unique<FailedWriteFor>("RKSBY.DBF", n); });
+    }
+    for (int n = 1; n <= syncs; ++n) {
+        SCOPED_TRACE("sync " + std::to_string(n));
+        setOnce([n] { return std::make_unique<FailedSyncFor>("RKSBY.DBF", n); });
+    }
 }
 
 TEST_F(BudgetTest, MissingSeedCreatesNothing) {

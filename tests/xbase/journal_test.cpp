@@ -4,6 +4,7 @@
 // fit the table (another copy's, a record or a start past the table, a
 // link) are refused with the table and the journal left as they are.
 
+#include "support/fulldisk.h"
 #include "support/testutil.h"
 #include "xbase/fileio.h"
 #include "xbase/settings.h"
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -461,6 +463,76 @@ TEST_F(XbaseJournal, AFailedSyncAtTheReleaseKeepsTheRunHeld) {
         ASSERT_EQ(other.Go(1), Status::Ok);
         EXPECT_EQ(other.PutString(0, "OTHER"), Status::Ok);
         EXPECT_EQ(other.Commit(), Status::Ok);
+    }
+}
+
+// A journal step the disk refuses (a shared commit's or append's entry, the
+// emptying of an entry an open puts in place, a held run's journal) fails
+// with the journal named as the file that failed.
+TEST_F(XbaseJournal, AJournalStepTheDiskRefusesNamesTheJournal) {
+    const uint32_t across = Straddling(sound_);
+    const fs::path mine = dir_.path() / "mine";
+    fs::copy(sound_, mine);
+    const std::string entry = EntryOf(mine, across);
+    ASSERT_FALSE(entry.empty());
+    const fs::path check = dir_.path() / "check";
+    const std::string journal = (check / "T.RJ$").string();
+    struct Case {
+        const char* what;
+        bool sync; // the journal's first sync fails, else its first write
+        std::function<Status(Table&)> step;
+        bool opened = true; // the step runs on the table opened first
+    } cases[] = {
+        {"a shared commit's entry", false,
+         [&](Table& t) {
+             EXPECT_EQ(t.Go(across), Status::Ok);
+             EXPECT_EQ(t.PutString(0, "CHANGED"), Status::Ok);
+             return t.Commit();
+         }},
+        {"a shared commit's entry synced", true,
+         [&](Table& t) {
+             EXPECT_EQ(t.Go(across), Status::Ok);
+             EXPECT_EQ(t.PutString(0, "CHANGED"), Status::Ok);
+             return t.Commit();
+         }},
+        {"a shared append's entry", false, [](Table& t) { return t.Append(); }},
+        {"a held run's journal", false,
+         [&](Table& t) {
+             EXPECT_EQ(t.Hold(), Status::Ok);
+             EXPECT_EQ(t.Go(across), Status::Ok);
+             EXPECT_EQ(t.PutString(0, "RUN"), Status::Ok);
+             Status s = t.Commit();
+             const Status released = t.Release();
+             return s == Status::Ok ? released : s;
+         }},
+        {"an entry put in place by the open", true,
+         [&](Table& t) {
+             vyntest::WriteBytes(check / "T.RJ$", entry);
+             return t.Open((check / "T.DBF").string());
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(check);
+        fs::copy(sound_, check);
+        Table t;
+        if (c.opened) ASSERT_EQ(t.Open((check / "T.DBF").string()), Status::Ok);
+        Status s = Status::Ok;
+        bool met = false;
+        if (c.sync) {
+            vyntest::FailedSyncFor fail("T.RJ$", 1);
+            s = c.step(t);
+            met = fail.Syncs() >= 1;
+        } else {
+            vyntest::FailedWriteFor fail("T.RJ$", 1);
+            s = c.step(t);
+            met = fail.Refused();
+        }
+        EXPECT_TRUE(met);
+        EXPECT_EQ(s, Status::IoError);
+        EXPECT_EQ(t.FailedFile(), journal);
+        Ignore(t.Close()); // the failure is what is looked at
     }
 }
 

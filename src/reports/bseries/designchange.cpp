@@ -209,9 +209,10 @@ bool IsBillCodeText(std::string_view text) {
     return (c >= 'A' && c <= 'D') || (c >= '0' && c <= '9');
 }
 
-bool BuildRptD11Project(LineTableRun& run, TProjInfo& project, const std::string& sortLetter,
-                        const std::string& bigoLetter, const std::string& opt2Letter,
-                        const std::string& workFile, const std::string& caption) {
+std::string BuildRptD11Project(LineTableRun& run, TProjInfo& project,
+                               const std::string& sortLetter, const std::string& bigoLetter,
+                               const std::string& opt2Letter, const std::string& workFile,
+                               const std::string& caption) {
     const int sortChoice = sortLetter == "C" ? 1 : sortLetter == "N" ? 2 : 0;
     const int remarkChoice = bigoLetter == "N" ? 1 : bigoLetter == "C" ? 2 : 0;
     const int opt2Choice = opt2Letter == "B" ? 1 : opt2Letter == "NB" ? 2 : 0;
@@ -316,13 +317,18 @@ bool PrepareRptD11(LineTableRun& run) {
     const std::string opt2 = ChosenLetter(m, kOpt2);
 
     // Work tables of an earlier build are never merged.
-    bool made = DeleteRptFiles(run.workDir, "RPT2") && DeleteRptFiles(run.workDir, "RPT1");
-    made = made && BuildRptD11Project(run, *initial, sortLetter, bigo, opt2, kInitialFile,
-                                      "원설계 프로젝트를 계산중입니다.");
+    std::string fault;
+    for (const char* stem : {"RPT2", "RPT1"})
+        if (fault.empty() && !DeleteRptFiles(run.workDir, stem))
+            fault = OldFilesFault(run.workDir, stem);
+    if (fault.empty())
+        fault = BuildRptD11Project(run, *initial, sortLetter, bigo, opt2, kInitialFile,
+                                   "원설계 프로젝트를 계산중입니다.");
     // Each build starts its own fault list: the first one's are kept aside.
     std::vector<TVynError> faults = ProjectFaults(run, *initial);
-    made = made && BuildRptD11Project(run, *changedProject, sortLetter, bigo, opt2, kChangedFile,
-                                      "등락가 프로젝트를 계산중입니다.");
+    if (fault.empty())
+        fault = BuildRptD11Project(run, *changedProject, sortLetter, bigo, opt2, kChangedFile,
+                                   "등락가 프로젝트를 계산중입니다.");
     std::vector<TVynError> changedFaults = ProjectFaults(run, *changedProject);
     faults.insert(faults.end(), changedFaults.begin(), changedFaults.end());
     // A report on a memo that did not evaluate says so: its faults are listed.
@@ -334,8 +340,8 @@ bool PrepareRptD11(LineTableRun& run) {
             ListLineTableFaults(run);
         }
     } listFaults{run, faults};
-    if (!made) {
-        ShowMessage(MsgKind::Error, run.workDir + "에 임시화일을 생성할 수 없습니다.", "오류");
+    if (!fault.empty()) {
+        ShowWorkTableFault(run.workDir, fault);
         return false;
     }
     bool merged = false;

@@ -24,10 +24,12 @@ bool IsBillCodeText(std::string_view text);
 // One project's work table `workFile` from the layout's letters (SORT "C"
 // code order, "N" number order; BIGO "N" numbers, "C" codes; OPT2 "B" every
 // line memo, "NB" without kind-A items and "*" lines, other the item memo
-// only). False only when the table cannot be created.
-bool BuildRptD11Project(LineTableRun& run, TProjInfo& project, const std::string& sortLetter,
-                        const std::string& bigoLetter, const std::string& opt2Letter,
-                        const std::string& workFile, const std::string& caption);
+// only). Empty when built; when the table cannot be made or opened, the
+// file and why (for ShowWorkTableFault).
+std::string BuildRptD11Project(LineTableRun& run, TProjInfo& project,
+                               const std::string& sortLetter, const std::string& bigoLetter,
+                               const std::string& opt2Letter, const std::string& workFile,
+                               const std::string& caption);
 
 // The report table run.fileName in the project's Report folder from the two
 // work tables, paged at R - 2 (OPT1 "P": every item after the first on a

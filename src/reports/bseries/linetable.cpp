@@ -664,22 +664,25 @@ int ReadLinePrintScope(LineTableRun& run) {
     return sortChoice;
 }
 
-bool BuildDesignChangeTable(LineTableRun& run, TProjInfo& project, int sortChoice, int remarkChoice,
-                            int opt2Choice, const std::string& workFile,
-                            const std::string& caption) {
+std::string BuildDesignChangeTable(LineTableRun& run, TProjInfo& project, int sortChoice,
+                                   int remarkChoice, int opt2Choice, const std::string& workFile,
+                                   const std::string& caption) {
     // The caller tells a work table that cannot be made.
-    if (!TVynTable::CreateTableFile(run.workDir, workFile, FoxDriver, DesignWorkFields()))
-        return false;
+    if (std::string fault =
+            TVynTable::CreateTableFileTold(run.workDir, workFile, FoxDriver, DesignWorkFields());
+        !fault.empty())
+        return fault;
     TVynTable work;
     work.SetExclusive(true); // held alone for the run of writes
     work.SetScratch(true);   // made afresh by every build: never synced
-    if (!work.OpenTable(run.workDir, workFile, "CDX")) return false;
+    if (!work.OpenTable(run.workDir, workFile, "CDX"))
+        return TableFaultText(work, work.OpenRefusal());
     LineTableRun projectRun = run;
     projectRun.project = &project;
     B04Builder(projectRun, work, sortChoice, remarkChoice, opt2Choice, 1, false, caption).Run();
     RequireRptWrite(work.Data(), work.Engine().Flush()); // rows buffered until now
     work.Close();
-    return true;
+    return {};
 }
 
 bool BuildRptB04(LineTableRun& run, int sortChoice, int remarkChoice, int opt2Choice,

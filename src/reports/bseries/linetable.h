@@ -116,10 +116,11 @@ std::string ItemNumberRemark(TProjInfo& project, const std::string& code);
 // its own, the walk from the first item of the order, no fault rows, the
 // shared progress window with `caption`; remarks of resources keep their
 // part suffix and F_REF keeps the code form beside a facility-code remark.
-// False only when the table cannot be created.
-bool BuildDesignChangeTable(LineTableRun& run, TProjInfo& project, int sortChoice, int remarkChoice,
-                            int opt2Choice, const std::string& workFile,
-                            const std::string& caption);
+// Empty when built; when the table cannot be made or opened, the file and
+// why.
+std::string BuildDesignChangeTable(LineTableRun& run, TProjInfo& project, int sortChoice,
+                                   int remarkChoice, int opt2Choice, const std::string& workFile,
+                                   const std::string& caption);
 
 // Reads RPTB04's options (SORT, PRINTSCOPE, F6, BIGO, OPT1, OPT2) from the
 // run's layout memo, builds the table and finishes it: no row gives the

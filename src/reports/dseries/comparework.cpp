@@ -103,24 +103,14 @@ bool DropsCalculationItems(std::string_view code) {
 
 // The work table `file` made anew with `fields`, every file of the folder
 // whose name without extension is `stem` (any letter case) taken away first
-// (by `sweep` when given, else at once); false after its message.
-bool MakeTable(const std::string& workDir, const char* stem, const char* file,
-               const std::vector<FieldDef>& fields, FileSweep* sweep) {
+// (by `sweep` when given, else at once): empty when made, else the file that
+// stood in the way and why.
+std::string MakeTable(const std::string& workDir, const char* stem, const char* file,
+                      const std::vector<FieldDef>& fields, FileSweep* sweep) {
     FileSweep now;
-    if (!FindFileNoCase(workDir, file).empty() && !(sweep ? *sweep : now).Take(workDir, stem)) {
-        ShowMessage(MsgKind::Error,
-                    "기존의 " + PathText(std::filesystem::path(workDir) / stem) +
-                        ".*를 삭제할 수 없습니다.",
-                    "오류");
-        return false;
-    }
-    if (!TVynTable::CreateTableFile(workDir, file, FoxDriver, fields)) {
-        ShowMessage(MsgKind::Error,
-                    PathText(std::filesystem::path(workDir) / file) + "를 생성할 수 없습니다.",
-                    "오류");
-        return false;
-    }
-    return true;
+    if (!FindFileNoCase(workDir, file).empty() && !(sweep ? *sweep : now).Take(workDir, stem))
+        return OldFilesFault(workDir, stem);
+    return TVynTable::CreateTableFileTold(workDir, file, FoxDriver, fields);
 }
 
 // The visiting order of the stages: those with a project, reversed for
@@ -144,8 +134,8 @@ std::string RptLineKey(std::string_view code, double seq) {
     return PadCode(code) + SeqKey(seq);
 }
 
-bool MakeRptWorkTable(const std::string& workDir, const char* stem, const char* file,
-                      const std::vector<FieldDef>& fields, FileSweep* sweep) {
+std::string MakeRptWorkTable(const std::string& workDir, const char* stem, const char* file,
+                             const std::vector<FieldDef>& fields, FileSweep* sweep) {
     return MakeTable(workDir, stem, file, fields, sweep);
 }
 
@@ -196,7 +186,7 @@ bool UsesWideWorkTables(std::string_view code) {
     return code == "RPTD04" || code == "RPTD07" || code == "RPTD13" || code == "RPTD15";
 }
 
-bool CreateRptTempTables(const CompareRun& run) {
+std::string CreateRptTempTables(const CompareRun& run) {
     const bool wide = UsesWideWorkTables(run.ReportCode);
     std::vector<FieldDef> f1 = {{"F_CODE", 'C', CodeWidth, 0}};
     if (wide) f1.push_back({"F_CODE1", 'C', CodeWidth, 0});
@@ -216,8 +206,9 @@ bool CreateRptTempTables(const CompareRun& run) {
         f2.push_back({"F_TFNO", 'C', 4, 0});
         f2.push_back({"F_TFNOS", 'C', 4, 0});
     }
-    return MakeTable(run.WorkDir, "RptF1", kF1, f1, run.Sweep) &&
-           MakeTable(run.WorkDir, "RptF2", kF2, f2, run.Sweep);
+    std::string fault = MakeTable(run.WorkDir, "RptF1", kF1, f1, run.Sweep);
+    if (fault.empty()) fault = MakeTable(run.WorkDir, "RptF2", kF2, f2, run.Sweep);
+    return fault;
 }
 
 void StageRecords::Add(int stage, bool head, std::string_view key, uint32_t recno, uint32_t work) {
@@ -1194,8 +1185,8 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
 }
 
 bool PrepareRptTempTables(const CompareRun& run, StageRecords* records) {
-    if (!CreateRptTempTables(run)) {
-        ShowMessage(MsgKind::Error, run.WorkDir + "에 임시화일을 생성할 수 없습니다.", "오류");
+    if (const std::string fault = CreateRptTempTables(run); !fault.empty()) {
+        ShowWorkTableFault(run.WorkDir, fault);
         return false;
     }
     return FillRptTempTables(run, records);

@@ -42,10 +42,10 @@ std::string RptLineKey(std::string_view code, double seq);
 void RptLineKeyInto(std::string& key, std::string_view code, double seq);
 
 // A work table `file` in the work folder made anew with `fields` (every
-// file of its stem deleted first, by `sweep` when given); false after its
-// message.
-bool MakeRptWorkTable(const std::string& workDir, const char* stem, const char* file,
-                      const std::vector<FieldDef>& fields, FileSweep* sweep = nullptr);
+// file of its stem deleted first, by `sweep` when given): empty when made,
+// else the file that stood in the way and why (for ShowWorkTableFault).
+std::string MakeRptWorkTable(const std::string& workDir, const char* stem, const char* file,
+                             const std::vector<FieldDef>& fields, FileSweep* sweep = nullptr);
 // Opens the work table `file` of the work folder alone, with its CDX. A
 // build makes its work tables afresh and reads them only itself: their
 // files are never synced.
@@ -411,13 +411,14 @@ private:
     std::vector<std::thread> pool_;
 };
 
-bool CreateRptTempTables(const CompareRun& run);
+// Empty when both are made, else what stood in the way (MakeRptWorkTable).
+std::string CreateRptTempTables(const CompareRun& run);
 // The union of the stages' lines, then of their heads within PRINTSCOPE;
 // false when cancelled. `records`, when given, learns where every stage
 // holds each head and line and gives the work tables' order: the tables are
 // then left without their tags.
 bool FillRptTempTables(const CompareRun& run, StageRecords* records = nullptr);
-// Both; "<work folder>에 임시화일을 생성할 수 없습니다." when they cannot be made.
+// Both; ShowWorkTableFault when they cannot be made.
 bool PrepareRptTempTables(const CompareRun& run, StageRecords* records = nullptr);
 
 // 2 when OPT1 is "IP" and the chosen SORT letter is "N", else 1.

@@ -458,8 +458,8 @@ private:
     }
 
     bool Prepare() {
-        if (!CreateEscalationTempTables(run_)) {
-            ShowMessage(MsgKind::Error, run_.WorkDir + "에 임시화일을 생성할 수 없습니다.", "오류");
+        if (const std::string fault = CreateEscalationTempTables(run_); !fault.empty()) {
+            ShowWorkTableFault(run_.WorkDir, fault);
             return false;
         }
         if (!FillEscalationTempTables(run_, &records_)) return false;
@@ -958,15 +958,16 @@ void BuildRptD08Total(bool showRate, const xbase::Table& source, RecordRows& row
     SectionRow(kTotal, showRate, SourceTexts(source), rows, NamesOfSections(rows, run), v, itemRow);
 }
 
-bool CreateEscalationTempTables(const CompareRun& run) {
+std::string CreateEscalationTempTables(const CompareRun& run) {
     const std::vector<FieldDef>& lines = LineWorkFields();
     const std::vector<FieldDef> heads = {{"F_CODE", 'C', CodeWidth, 0},
                                          {"F_DES", 'C', DesWidth, 0},
                                          {"F_SIZE", 'C', kSizeWidth, 0},
                                          {"F_QQTY", 'N', 19, 7},
                                          {"F_QUNIT", 'C', 6, 0}};
-    return MakeRptWorkTable(run.WorkDir, "RptF1", kF1, lines, run.Sweep) &&
-           MakeRptWorkTable(run.WorkDir, "RptF2", kF2, heads, run.Sweep);
+    std::string fault = MakeRptWorkTable(run.WorkDir, "RptF1", kF1, lines, run.Sweep);
+    if (fault.empty()) fault = MakeRptWorkTable(run.WorkDir, "RptF2", kF2, heads, run.Sweep);
+    return fault;
 }
 
 namespace {

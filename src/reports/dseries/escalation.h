@@ -22,7 +22,8 @@ namespace vyn::rpt {
 class RecordRows;
 class StageRecords;
 
-bool CreateEscalationTempTables(const CompareRun& run);
+// Empty when both are made, else what stood in the way (MakeRptWorkTable).
+std::string CreateEscalationTempTables(const CompareRun& run);
 // The lines of every stage, then the heads within PRINTSCOPE; false when
 // cancelled. With `records` the tables get no tags: the records give their
 // order (see FillRptTempTables), and the lines' table stays empty: each

@@ -71,6 +71,16 @@ bool DeleteRptFiles(const std::string& folder, std::string_view fileName, FileSw
     return ok;
 }
 
+void ShowWorkTableFault(const std::string& workDir, const std::string& fault) {
+    ShowMessage(MsgKind::Error,
+                workDir + "에 임시화일을 생성할 수 없습니다." + (fault.empty() ? "" : "\r" + fault),
+                "오류");
+}
+
+std::string OldFilesFault(const std::string& folder, std::string_view stem) {
+    return "기존의 " + PathText(fs::path(folder) / fs::path(stem)) + ".*를 삭제할 수 없습니다.";
+}
+
 bool CopyRptTableSet(const fs::path& dbf, const fs::path& folder, const std::string& stem,
                      bool lowerSides, TableCopyFailure* failure) {
     TableSetReplacement set(folder, stem);

@@ -68,6 +68,13 @@ class FileSweep;
 // when one of them stays. Given a sweep, it takes them.
 bool DeleteRptFiles(const std::string& folder, std::string_view fileName,
                     FileSweep* sweep = nullptr);
+// A build's work tables could not be made: "<work folder>에 임시화일을
+// 생성할 수 없습니다.", a line break and `fault` (the file that stood in the
+// way and why), as one error (caption "오류").
+void ShowWorkTableFault(const std::string& workDir, const std::string& fault);
+// The fault of old files of `stem` in the folder that could not be deleted:
+// "기존의 <folder/stem>.*를 삭제할 수 없습니다.".
+std::string OldFilesFault(const std::string& folder, std::string_view stem);
 
 // Deletes files away from the calling thread: freeing the pages of a large
 // file takes its unlink tens of milliseconds. Each file is renamed at once

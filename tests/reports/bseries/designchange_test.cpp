@@ -282,16 +282,27 @@ TEST_F(DesignChange, ProjectsThatDoNotCorrespondBuildNothing) {
     }
 }
 
-// A work table of an earlier build that cannot be replaced stops the run
-// before the merge; nothing stale is merged.
+// A work table that cannot be made (a folder stands at its name) stops the
+// run before the merge with one message naming it and why; nothing stale is
+// merged.
 TEST_F(DesignChange, AWorkTableThatCannotBeMadeStopsBeforeTheMerge) {
-    std::filesystem::create_directories(now.p.WorkDir() + "/RPT1.DBF/kept");
-    CaseRows rows;
-    EXPECT_FALSE(Build(rows));
-    ASSERT_EQ(msgs_.shown().size(), 1u);
-    EXPECT_EQ(msgs_.shown()[0].text, now.p.WorkDir() + "에 임시화일을 생성할 수 없습니다.");
-    EXPECT_EQ(msgs_.shown()[0].caption, "오류");
-    EXPECT_FALSE(std::filesystem::exists(now.p.ReportDir() + "/P_RPTD11_T1.DBF"));
+    for (const char* file : {"RPT1.DBF", "RPT2.DBF"}) {
+        SCOPED_TRACE(file);
+        std::filesystem::remove_all(now.p.WorkDir() + "/" + file); // a last build's table
+        std::filesystem::create_directories(now.p.WorkDir() + "/" + file + "/kept");
+        const size_t before = msgs_.shown().size();
+        CaseRows rows;
+        EXPECT_FALSE(Build(rows));
+        std::filesystem::remove_all(now.p.WorkDir() + "/" + file);
+        ASSERT_EQ(msgs_.shown().size(), before + 1);
+        const std::string head = now.p.WorkDir() + "에 임시화일을 생성할 수 없습니다.\r" +
+                                 now.p.WorkDir() + "/" + file + "\r";
+        const std::string text = msgs_.shown()[before].text;
+        EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+        EXPECT_GT(text.size(), head.size()) << "no reason: " << text;
+        EXPECT_EQ(msgs_.shown()[before].caption, "오류");
+        EXPECT_FALSE(std::filesystem::exists(now.p.ReportDir() + "/P_RPTD11_T1.DBF"));
+    }
 }
 
 // A full disk under the report table: once it stands (its header written),

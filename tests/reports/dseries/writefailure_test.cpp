@@ -74,6 +74,38 @@ TEST(ReportWriteFailure, StopsTheBuildWithTheMessage) {
     }
 }
 
+// A work table that cannot be made (a folder stands at its name) stops the
+// build with one message: the work folder, the file and why.
+TEST(ReportWorkTableFailure, NamesTheFileOnce) {
+    Stages s(4);
+    s.TwoItemsEachStage();
+    const vyntest::CompareCase cases[] = {
+        {"RPTD01", BuildRptD01, "ST1|ST2|", 2},         // the comparison's work tables
+        {"RPTD08", BuildRptD08, "ST1|ST2|ST3|ST4|", 4}, // the escalation's
+    };
+    ScriptedMessages msgs;
+    const std::string work = s.Report().WorkDir();
+    for (const vyntest::CompareCase& c : cases) {
+        for (const char* file : {"RptF1.DBF", "RptF2.DBF"}) {
+            SCOPED_TRACE(std::string(c.code) + " " + file);
+            s.Catalogue(c.code, s.Memo(c.code, c.stages, c.list));
+            std::filesystem::remove_all(work + "/" + file); // a last build's table
+            std::filesystem::create_directories(work + "/" + file + "/kept");
+            const size_t before = msgs.shown().size();
+            EXPECT_FALSE(RunCompareReport(s.Report().project, work, "W", 1, s.Options(), c.code,
+                                          c.build));
+            std::filesystem::remove_all(work + "/" + file);
+            ASSERT_EQ(msgs.shown().size(), before + 1);
+            const std::string text = msgs.shown()[before].text;
+            const std::string head =
+                work + "에 임시화일을 생성할 수 없습니다.\r" + work + "/" + file + "\r";
+            EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+            EXPECT_GT(text.size(), head.size()) << "no reason: " << text;
+            EXPECT_EQ(msgs.shown()[before].caption, "오류");
+        }
+    }
+}
+
 } // namespace
 
 namespace {
