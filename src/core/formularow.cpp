@@ -5,6 +5,7 @@
 #include "core/rowwrite.h"
 #include "core/startup.h"
 #include "core/utils.h"
+#include "core/vyntable.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 
@@ -34,19 +35,20 @@ bool WriteFormulaRow(const FormulaRow& row, bool append) {
         ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.");
         return false;
     }
-    const bool appended = append && xbase::Done(t.Append());
-    bool ok = (!append || appended) &&
-              xbase::Done(t.PutString("F_CODE", FitBytes(Trim(row.code), CodeWidth))) &&
-              xbase::Done(t.PutString("F_DES", row.des)) &&
-              xbase::Done(t.PutString("F_SIZE", row.size)) &&
-              xbase::Done(t.PutString("F_QUNIT", row.unit)) &&
-              xbase::Done(t.WriteMemo("F_MEMO", row.memo)) && xbase::Done(t.Commit());
+    xbase::Status s = append ? t.Append() : xbase::Status::Ok;
+    const bool appended = append && xbase::Done(s);
+    if (xbase::Done(s)) s = t.PutString("F_CODE", FitBytes(Trim(row.code), CodeWidth));
+    if (xbase::Done(s)) s = t.PutString("F_DES", row.des);
+    if (xbase::Done(s)) s = t.PutString("F_SIZE", row.size);
+    if (xbase::Done(s)) s = t.PutString("F_QUNIT", row.unit);
+    if (xbase::Done(s)) s = t.WriteMemo("F_MEMO", row.memo);
+    if (xbase::Done(s)) s = t.Commit();
     ForgetReadMemos();
-    if (!ok) {
-        DropFailedRow(t, appended);
-        ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.");
-    }
-    return ok;
+    if (xbase::Done(s)) return true;
+    DropFailedRow(t, appended);
+    // The file that failed (the memo file for a memo) and why.
+    ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.\r" + TableFaultText(FormulaTable, s));
+    return false;
 }
 
 } // namespace vyn

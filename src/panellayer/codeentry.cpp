@@ -38,17 +38,17 @@ std::string NumberText(double v) {
 // NumberOverflows() before the puts) did not fit its field. A put the row
 // refused is answered here: the engine stores nothing of it and the Commit
 // answers the refusal (see xbase::Table::PutString).
-bool Posted(xbase::Table& t, uint64_t wide) {
-    return t.NumberOverflows() == wide && xbase::Done(t.Commit());
+xbase::Status Posted(xbase::Table& t, uint64_t wide) {
+    return t.NumberOverflows() == wide ? t.Commit() : xbase::Status::Overflow;
 }
 
-// The message of a row that could not be stored, with the reason when a
-// number did not fit its field.
-void NotStored(const xbase::Table& t, uint64_t wide) {
-    std::string text = "자료를 저장하지 못했습니다.";
-    if (t.NumberOverflows() != wide)
-        text.append("\r").append(xbase::StatusText(xbase::Status::Overflow));
-    ShowMessage(MsgKind::Error, text);
+// The message of a row that could not be stored (`s`, Posted's answer):
+// a number that did not fit its field says so, a refused write names the
+// file and why.
+void NotStored(const xbase::Table& t, xbase::Status s) {
+    ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.\r" +
+                                    (s == xbase::Status::Overflow ? xbase::StatusText(s)
+                                                                  : EngineFaultText(t, s)));
 }
 
 // ---- list items ----
@@ -249,8 +249,8 @@ EntryOk CodeInputOk(const CodeEntryForm& f) {
     xbase::Ignore(t.PutDouble("F_MA", f.ma));
     xbase::Ignore(t.PutDouble("F_LA", f.la));
     xbase::Ignore(t.PutDouble("F_EQ", f.eq));
-    if (!Posted(t, wide)) {
-        NotStored(t, wide);
+    if (const xbase::Status s = Posted(t, wide); !xbase::Done(s)) {
+        NotStored(t, s);
         DropFailedRow(t, appended);
         return refuse(codeFocus);
     }
@@ -391,8 +391,8 @@ EntryOk PriceInputOk(const CodeEntryForm& f) {
         for (int k = 0; k < 3; ++k)
             if (on[size_t(k)])
                 xbase::Ignore(t.PutDouble(kPriceFields[c][k], f.price[size_t(c)][size_t(k)]));
-    if (!Posted(t, wide)) {
-        NotStored(t, wide);
+    if (const xbase::Status s = Posted(t, wide); !xbase::Done(s)) {
+        NotStored(t, s);
         DropFailedRow(t, appended);
         return {false, codeFocus};
     }

@@ -48,7 +48,10 @@ TEST_F(EntryWriteTest, WritersRefuseAndReportAlike) {
         return done;
     };
     const std::string tooLong(MemoMaxLength + 1, 'x');
-    const std::string failed = "자료를 저장하지 못했습니다.";
+    // told with the table and why (the commit the index side refused)
+    const auto failed = [](TVynTable& t) {
+        return "자료를 저장하지 못했습니다.\r" + TableFaultText(t, xbase::Status::LockFailed);
+    };
     struct Case {
         const char* what;
         std::function<bool(const std::string&, const std::string&)> write;
@@ -65,13 +68,13 @@ TEST_F(EntryWriteTest, WritersRefuseAndReportAlike) {
          tooLong,
          false,
          {"공식 내용이 너무 깁니다. (최대 65,518바이트)"}},
-        {"macro failing", saveMacro, FormulaTable, "A3", "LA = 1", true, {failed}},
+        {"macro failing", saveMacro, FormulaTable, "A3", "LA = 1", true, {failed(FormulaTable)}},
         {"formula", enterFormula, FormulaTable, "F7", "", false, {}},
-        {"formula failing", enterFormula, FormulaTable, "F8", "", true, {failed}},
+        {"formula failing", enterFormula, FormulaTable, "F8", "", true, {failed(FormulaTable)}},
         {"item", enterItem, p.Table(TblHCode2), "H7", "", false, {}},
-        {"item failing", enterItem, p.Table(TblHCode2), "H8", "", true, {failed}},
+        {"item failing", enterItem, p.Table(TblHCode2), "H8", "", true, {failed(p.Table(TblHCode2))}},
         {"price", enterPrice, p.Table(TblMCode), "M7", "", false, {}},
-        {"price failing", enterPrice, p.Table(TblMCode), "M8", "", true, {failed}},
+        {"price failing", enterPrice, p.Table(TblMCode), "M8", "", true, {failed(p.Table(TblMCode))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
