@@ -155,6 +155,12 @@ bool OpenRptWorkTable(TVynTable& t, const std::string& workDir, const char* file
     return t.OpenTable(workDir, file, "CDX");
 }
 
+void IndexRptWorkTable(TVynTable& t, const char* key) {
+    if (t.CreateIndex("", "F_CODE", key, 0, false, "", "CDX")) return;
+    // A refusal to have the table alone has been told already (empty text).
+    throw RptWriteFailure(xbase::Status::IoError, t.WorkFault());
+}
+
 PercentSteps::PercentSteps(long long total, std::string caption)
     : total_(std::max(total, 1LL)), next_((total_ + 99) / 100), caption_(std::move(caption)) {
     StartRptProgress(100, caption_);
@@ -1130,8 +1136,10 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             linesJob.emplace(adoptLines);
         else
             adoptLines();
-        if (indexed && !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
-            return false;
+        // The lines reach the file here, before the walk reads them back: a
+        // refused write stops the build (told with the file and the reason).
+        if (!beside) RequireRptWrite(f1.Data(), f1.Engine().Flush());
+        if (indexed) IndexRptWorkTable(f1, "F_CODE+str(F_SEQ,5)");
     }
 
     // Heads: within the print scope.
@@ -1190,7 +1198,9 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     EndRptProgress();
     if (linesJob) linesJob->Wait();
     if (!reads->Finish(nullptr)) return false;
-    return !indexed || f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
+    RequireRptWrite(out, f2.Engine().Flush()); // the heads, as the lines above
+    if (indexed) IndexRptWorkTable(f2, "F_CODE");
+    return true;
 }
 
 bool PrepareRptTempTables(const CompareRun& run, StageRecords* records) {

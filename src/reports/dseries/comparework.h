@@ -50,6 +50,10 @@ bool MakeRptWorkTable(const std::string& workDir, const char* stem, const char* 
 // build makes its work tables afresh and reads them only itself: their
 // files are never synced.
 bool OpenRptWorkTable(TVynTable& t, const std::string& workDir, const char* file);
+// Builds the work table's tag F_CODE on `key` and selects it. An index the
+// disk did not take stops the build (RptWriteFailure, naming the file and
+// the reason).
+void IndexRptWorkTable(TVynTable& t, const char* key);
 
 // Progress in whole percent of the records read; false on a cancel.
 class PercentSteps {
