@@ -114,10 +114,11 @@ bool MakeTable(const std::string& workDir, const char* stem, const char* file,
                     "오류");
         return false;
     }
-    if (!TVynTable::CreateTableFile(workDir, file, FoxDriver, fields)) {
+    const std::filesystem::path path = std::filesystem::path(workDir) / file;
+    if (xbase::Status why = xbase::Status::Ok;
+        !TVynTable::CreateTableFile(path.string(), FoxDriver, fields, &why)) {
         ShowMessage(MsgKind::Error,
-                    PathText(std::filesystem::path(workDir) / file) + "를 생성할 수 없습니다.",
-                    "오류");
+                    PathText(path) + "를 생성할 수 없습니다.\r" + xbase::StatusText(why), "오류");
         return false;
     }
     return true;

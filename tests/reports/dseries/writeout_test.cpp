@@ -86,4 +86,30 @@ TEST(ReportWriteOut, EveryFailedSyncOrWriteOfAComparisonStopsItAndIsTold) {
     }
 }
 
+// A work table whose file the disk does not take when it is made: its
+// message names the file and says why.
+TEST(ReportWriteOut, AWorkTableThatCannotBeMadeIsToldWithTheReason) {
+    vyntest::TempFoldersInMemory inMemory;
+    Stages s(2);
+    s.TwoItemsEachStage();
+    s.Catalogue("RPTD01", s.Memo("RPTD01", 2, "ST1|ST2|"));
+    for (const std::string file : {"RptF1.DBF", "RptF2.DBF"}) {
+        SCOPED_TRACE(file);
+        const std::string made = file + "를 생성할 수 없습니다.";
+        std::string told;
+        for (int n = 1; n <= 4 && told.empty(); ++n) {
+            ScriptedMessages msgs;
+            vyntest::FailedWriteFor refuse(file, n);
+            CompareRunOptions o = s.Options();
+            o.preview = [](TRptRun&) { return true; };
+            xbase::Ignore(RunRptD01(s.Report().project, s.Report().WorkDir(), "W", 1, o));
+            for (const auto& m : msgs.shown())
+                if (m.text.find(made) != std::string::npos) told = m.text;
+        }
+        ASSERT_FALSE(told.empty());
+        const std::string reason = told.substr(told.find(made) + made.size());
+        EXPECT_TRUE(reason.size() > 1 && reason[0] == '\r') << told;
+    }
+}
+
 } // namespace
