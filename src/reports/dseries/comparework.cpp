@@ -37,7 +37,6 @@ namespace {
 constexpr const char* kF1 = "RptF1.DBF";
 constexpr const char* kF2 = "RptF2.DBF";
 constexpr const char* kOpenScopeEnd = "ZZZZZZZZZZZ";
-constexpr const char* kEmptyResultText = kEmptyScopeText;
 
 std::string PadCode(std::string_view code) {
     std::string s(code);
@@ -156,10 +155,17 @@ bool OpenRptWorkTable(TVynTable& t, const std::string& workDir, const char* file
     return t.OpenTable(workDir, file, "CDX");
 }
 
-void IndexRptWorkTable(TVynTable& t, const char* key) {
-    if (t.CreateIndex("", "F_CODE", key, 0, false, "", "CDX")) return;
+namespace {
+// A work table's index that could not be built stops the build.
+void RequireRptIndex(TVynTable& t, bool built) {
+    if (built) return;
     // A refusal to have the table alone has been told already (empty text).
     throw RptWriteFailure(xbase::Status::IoError, t.WorkFault());
+}
+} // namespace
+
+void IndexRptWorkTable(TVynTable& t, const char* key) {
+    RequireRptIndex(t, t.CreateIndex("", "F_CODE", key, 0, false, "", "CDX"));
 }
 
 PercentSteps::PercentSteps(long long total, std::string caption)
@@ -1227,11 +1233,12 @@ void IndexRptF2ByWorkUnit(const CompareRun& run, int mode, int kind, TVynTable& 
     SetWorkUnitOrder(table, kind == 1 ? "F" : "T", "");
 }
 
-bool SetWorkUnitOrder(TVynTable& table, std::string_view letter, const std::string& indexFile) {
+void SetWorkUnitOrder(TVynTable& table, std::string_view letter, const std::string& indexFile) {
     const std::string field = letter == "F" ? "F_TFNOS" : "F_TFNO";
     table.SetOrder(0);
-    if (!ZeroPadField(table, field, 4)) return false;
-    return table.CreateIndex(indexFile, field.substr(2), field + "+F_CODE", 0, false, "", "CDX");
+    ZeroPadField(table, field, 4);
+    RequireRptIndex(table, table.CreateIndex(indexFile, field.substr(2), field + "+F_CODE", 0,
+                                             false, "", "CDX"));
 }
 
 bool IsItemOfKind(int kind, TVynTable& table) {
@@ -1668,7 +1675,7 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     }
     if (!written) {
         EndRptProgress();
-        ShowMessage(MsgKind::Warning, kEmptyResultText, "경고");
+        ShowMessage(MsgKind::Warning, kEmptyScopeText, "경고");
         return false;
     }
     EndRptProgress();
