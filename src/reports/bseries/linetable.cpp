@@ -37,8 +37,6 @@ namespace {
 
 constexpr int kCodeWidth = 12;
 constexpr const char* kOpenCodeEnd = "ZZZZZZZZZZZ"; // eleven letters
-constexpr const char* kEmptyResultText =
-    "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
 constexpr const char* kFaultText =
     "산출근거 보고서 작성 중 오류가 발생했습니다. 더이상 진행하지 않습니다.\r\r* "
     "전체금액계산을 수행하여 계산오류가 있으면 보고서를 작성할 수 없습니다";
@@ -719,7 +717,7 @@ bool FinishLineTable(LineTableRun& run) {
     if (report.Eof()) {
         report.Close();
         EndRptProgress();
-        ShowMessage(MsgKind::Warning, kEmptyResultText);
+        ShowMessage(MsgKind::Warning, kEmptyScopeText);
         return false;
     }
     StoreRptLayout(report, run.memo);

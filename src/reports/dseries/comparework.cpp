@@ -37,7 +37,6 @@ namespace {
 constexpr const char* kF1 = "RptF1.DBF";
 constexpr const char* kF2 = "RptF2.DBF";
 constexpr const char* kOpenScopeEnd = "ZZZZZZZZZZZ";
-constexpr const char* kEmptyResultText = kEmptyScopeText;
 
 std::string PadCode(std::string_view code) {
     std::string s(code);
@@ -143,6 +142,19 @@ bool OpenRptWorkTable(TVynTable& t, const std::string& workDir, const char* file
     t.SetExclusive(true);
     t.SetScratch(true);
     return t.OpenTable(workDir, file, "CDX");
+}
+
+namespace {
+// A work table's index that could not be built stops the build.
+void RequireRptIndex(TVynTable& t, bool built) {
+    if (built) return;
+    // A refusal to have the table alone has been told already (empty text).
+    throw RptWriteFailure(xbase::Status::IoError, t.WorkFault());
+}
+} // namespace
+
+void IndexRptWorkTable(TVynTable& t, const char* key) {
+    RequireRptIndex(t, t.CreateIndex("", "F_CODE", key, 0, false, "", "CDX"));
 }
 
 PercentSteps::PercentSteps(long long total, std::string caption)
@@ -1121,8 +1133,10 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
             linesJob.emplace(adoptLines);
         else
             adoptLines();
-        if (indexed && !f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX"))
-            return false;
+        // The lines reach the file here, before the walk reads them back: a
+        // refused write stops the build (told with the file and the reason).
+        if (!beside) RequireRptWrite(f1.Data(), f1.Engine().Flush());
+        if (indexed) IndexRptWorkTable(f1, "F_CODE+str(F_SEQ,5)");
     }
 
     // Heads: within the print scope.
@@ -1181,7 +1195,9 @@ bool FillRptTempTables(const CompareRun& run, StageRecords* records) {
     EndRptProgress();
     if (linesJob) linesJob->Wait();
     if (!reads->Finish(nullptr)) return false;
-    return !indexed || f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX");
+    RequireRptWrite(out, f2.Engine().Flush()); // the heads, as the lines above
+    if (indexed) IndexRptWorkTable(f2, "F_CODE");
+    return true;
 }
 
 bool PrepareRptTempTables(const CompareRun& run, StageRecords* records) {
@@ -1207,11 +1223,12 @@ void IndexRptF2ByWorkUnit(const CompareRun& run, int mode, int kind, TVynTable& 
     SetWorkUnitOrder(table, kind == 1 ? "F" : "T", "");
 }
 
-bool SetWorkUnitOrder(TVynTable& table, std::string_view letter, const std::string& indexFile) {
+void SetWorkUnitOrder(TVynTable& table, std::string_view letter, const std::string& indexFile) {
     const std::string field = letter == "F" ? "F_TFNOS" : "F_TFNO";
     table.SetOrder(0);
-    if (!ZeroPadField(table, field, 4)) return false;
-    return table.CreateIndex(indexFile, field.substr(2), field + "+F_CODE", 0, false, "", "CDX");
+    ZeroPadField(table, field, 4);
+    RequireRptIndex(table, table.CreateIndex(indexFile, field.substr(2), field + "+F_CODE", 0,
+                                             false, "", "CDX"));
 }
 
 bool IsItemOfKind(int kind, TVynTable& table) {
@@ -1648,7 +1665,7 @@ bool RunCompareWalk(CompareRun& run, const CompareWalkHooks& hooks) {
     }
     if (!written) {
         EndRptProgress();
-        ShowMessage(MsgKind::Warning, kEmptyResultText, "경고");
+        ShowMessage(MsgKind::Warning, kEmptyScopeText, "경고");
         return false;
     }
     EndRptProgress();

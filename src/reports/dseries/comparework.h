@@ -31,9 +31,6 @@ class Table;
 
 namespace vyn::rpt {
 
-inline constexpr const char* kEmptyScopeText =
-    "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
-
 // A code padded to the code width (the key of the head tables), and a
 // line's key: the padded code and its Seq right-aligned in five.
 std::string RptCodeKey(std::string_view code);
@@ -50,6 +47,10 @@ std::string MakeRptWorkTable(const std::string& workDir, const char* stem, const
 // build makes its work tables afresh and reads them only itself: their
 // files are never synced.
 bool OpenRptWorkTable(TVynTable& t, const std::string& workDir, const char* file);
+// Builds the work table's tag F_CODE on `key` and selects it. An index the
+// disk did not take stops the build (RptWriteFailure, naming the file and
+// the reason).
+void IndexRptWorkTable(TVynTable& t, const char* key);
 
 // Progress in whole percent of the records read; false on a cancel.
 class PercentSteps {
@@ -426,8 +427,9 @@ int GetWorkUnitSortMode(const CompareRun& run);
 // Mode 2: the table in work-unit order (kind 1 by F_TFNOS, else F_TFNO).
 void IndexRptF2ByWorkUnit(const CompareRun& run, int mode, int kind, TVynTable& table);
 // Letter "F": F_TFNOS, else F_TFNO: every value zero-padded to four, a tag
-// on the field + F_CODE in `indexFile`, selected.
-bool SetWorkUnitOrder(TVynTable& table, std::string_view letter, const std::string& indexFile);
+// on the field + F_CODE in `indexFile`, selected; a refused write or index
+// build throws RptWriteFailure.
+void SetWorkUnitOrder(TVynTable& table, std::string_view letter, const std::string& indexFile);
 // Kind 1: a "T" item by its report kind letter; kind 2: an "F" item.
 bool IsItemOfKind(int kind, TVynTable& table);
 // "No." + tfno for kind letters "T" and "A", else "#." + tfnos.

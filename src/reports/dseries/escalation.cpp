@@ -1229,7 +1229,7 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
             if (!read) return false;
         }
         AdoptStageLines(run, stages, stageKeys, *records, f1);
-        if (!f1.CreateIndex("", "F_CODE", "F_CODE+str(F_SEQ,5)", 0, false, "", "CDX")) return false;
+        IndexRptWorkTable(f1, "F_CODE+str(F_SEQ,5)");
         // The work tables are read back by the walk: one not written whole
         // stops the build (the release tells the file).
         if (!f1.Release()) return false;
@@ -1237,7 +1237,8 @@ bool FillEscalationTempTables(const CompareRun& run, StageRecords* records) {
         if (!OpenRptWorkTable(f2, run.WorkDir, kF2) || !f2.Hold() ||
             !FillStageHeads(run, stages, *records, f2))
             return false;
-        return f2.CreateIndex("", "F_CODE", "F_CODE", 0, false, "", "CDX") && f2.Release();
+        IndexRptWorkTable(f2, "F_CODE");
+        return f2.Release();
     }
     // Given the records, the lines are not copied: the walk reads each from
     // the stage it would have been copied from, as the copy would hold it,

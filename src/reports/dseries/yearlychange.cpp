@@ -24,19 +24,6 @@ namespace {
 constexpr int kGroups = 2;
 constexpr int kStageColumns = 3;
 constexpr const char* kCaption = "연차설변 보고서를 작성중입니다.";
-constexpr const char* kEmptyResultText =
-    "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
-
-std::string PadCode(std::string_view code) {
-    std::string s(code);
-    if (s.size() < static_cast<size_t>(CodeWidth)) s.append(CodeWidth - s.size(), ' ');
-    return s;
-}
-
-std::string SeqKey(double seq) {
-    std::string s = std::to_string(static_cast<long long>(seq));
-    return s.size() < 5 ? std::string(5 - s.size(), ' ') + s : s;
-}
 
 // A number field of the row as written; 0 for an absent or blank field.
 double Held(const xbase::Table& t, const std::string& field) {
@@ -123,7 +110,7 @@ public:
                 TProjInfo* p = StageOf(a, n);
                 if (!p) continue;
                 TVynTable& heads = p->Table(run_.HeadTableIndex);
-                if (!heads.Engine().SeekExact(PadCode(code))) continue;
+                if (!heads.Engine().SeekExact(RptCodeKey(code))) continue;
                 const xbase::Table& h = heads.Data();
                 const std::string k = std::to_string(n);
                 row_.Number("F_QQTY" + k, h.GetDouble("F_QQTY"));
@@ -214,10 +201,10 @@ private:
 
     bool ItemLines(const std::string& code) {
         xbase::Table& l = f1_.Data();
-        const std::string padded = PadCode(code);
+        const std::string padded = RptCodeKey(code);
         f1_.Engine().SeekSoft(padded);
         for (; !f1_.Eof() && l.GetString("F_CODE") == padded; f1_.Skip()) {
-            const std::string key = padded + SeqKey(l.GetDouble("F_SEQ"));
+            const std::string key = RptLineKey(code, l.GetDouble("F_SEQ"));
             const bool pageBreak = Trim(l.GetString("F_SOS")) == "S";
             const bool firstOnPage = RowInPageAfter(lines_.count) / lines_.count <= 1;
             // A blank page-break line that would open its page leaves no
@@ -317,7 +304,7 @@ bool BuildRptD07(CompareRun& run) {
     EndRptProgress();
     if (!held.Release()) return false;
     if (run.RowsWritten == 0) {
-        ShowMessage(MsgKind::Warning, kEmptyResultText, "경고");
+        ShowMessage(MsgKind::Warning, kEmptyScopeText, "경고");
         return false;
     }
     return true;

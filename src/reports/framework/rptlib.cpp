@@ -539,15 +539,13 @@ int GetPageBeforeFirstTfT(TVynTable& reportTable) {
     return 0;
 }
 
-bool ZeroPadField(TVynTable& table, std::string_view field, int length) {
-    bool ok = true;
+void ZeroPadField(TVynTable& table, std::string_view field, int length) {
     for (table.GoTop(); !table.Eof(); table.Skip()) {
-        const std::string v = Trim(table.Data().GetString(field));
-        ok = table.Data().PutString(field, PadBytesLeft(v, static_cast<size_t>(length), '0')) ==
-                 xbase::Status::Ok &&
-             table.Data().Commit() == xbase::Status::Ok && ok;
+        xbase::Table& t = table.Data();
+        const std::string v = Trim(t.GetString(field));
+        RequireRptWrite(t, t.PutString(field, PadBytesLeft(v, static_cast<size_t>(length), '0')));
+        RequireRptWrite(t, t.Commit());
     }
-    return ok;
 }
 
 } // namespace vyn::rpt

@@ -114,6 +114,9 @@ bool CreateRptDataFile(std::string_view memo, int specCount, int printedCount,
 
 // How a report file the disk did not take is told: this text, then the
 // file and the reason, one a line.
+// Nothing in the range a report was asked for.
+inline constexpr const char* kEmptyScopeText =
+    "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
 inline constexpr const char* kRptWriteFailureText = "보고서화일 작성 중에 오류가 발생했습니다.";
 
 // A record of a report's tables (the report table or a work table) that
@@ -233,7 +236,8 @@ private:
 int GetMaxTfNo(TVynTable& listTable);
 // F_PAGE - 1 of the first record whose F_TF is "T"; 0 when none.
 int GetPageBeforeFirstTfT(TVynTable& reportTable);
-// Every record's field padded on the left with "0" to `length`.
-bool ZeroPadField(TVynTable& table, std::string_view field, int length);
+// Every record's field padded on the left with "0" to `length`; a refused
+// write throws RptWriteFailure (see RequireRptWrite).
+void ZeroPadField(TVynTable& table, std::string_view field, int length);
 
 } // namespace vyn::rpt

@@ -24,8 +24,6 @@ namespace vyn::rpt {
 
 namespace {
 
-constexpr const char* kNoData = "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
-
 // The text cut to n bytes on a character boundary and blank-padded to n.
 std::string PadBytes(std::string_view text, int n) {
     std::string s = TruncateDbcs(text, n);
@@ -230,7 +228,7 @@ bool BuildRptA05(RptPageState& s) {
     if (recNo > 0) source.Go(recNo);
     if (total == 0) {
         EndRptProgress();
-        ShowMessage(MsgKind::Warning, kNoData);
+        ShowMessage(MsgKind::Warning, kEmptyScopeText);
         return false;
     }
     EndRptProgress();
@@ -427,7 +425,7 @@ bool BuildRptA06(RptPageState& s) {
     if (detailRec > 0) detail.Go(detailRec);
     if (total == 0) {
         EndRptProgress();
-        ShowMessage(MsgKind::Warning, kNoData);
+        ShowMessage(MsgKind::Warning, kEmptyScopeText);
         return false;
     }
     EndRptProgress();

@@ -204,7 +204,7 @@ bool BuildRptE01(RptPageState& s) {
     }
     if (w.Written() == 0) {
         EndRptProgress();
-        ShowMessage(MsgKind::Error, kEquipNoDataText);
+        ShowMessage(MsgKind::Error, kEmptyScopeText);
         return false;
     }
     s.pageCount = lastPage;

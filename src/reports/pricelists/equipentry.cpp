@@ -107,7 +107,7 @@ void EquipRecordWriter::Copy(std::string_view field, const xbase::Table& source)
 bool FinishEquipBuild(RptPageState& s, const EquipRecordWriter& w) {
     if (w.Written() == 0) {
         EndRptProgress();
-        ShowMessage(MsgKind::Warning, kEquipNoDataText);
+        ShowMessage(MsgKind::Warning, kEmptyScopeText);
         return false;
     }
     EndRptProgress();

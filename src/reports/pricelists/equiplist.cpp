@@ -64,7 +64,7 @@ std::vector<uint32_t> ListOrder(TVynTable& list, const std::string& sort) {
 bool NoLines(const EquipRecordWriter& w) {
     if (w.Written() > 0) return false;
     EndRptProgress();
-    ShowMessage(MsgKind::Warning, kEquipNoDataText);
+    ShowMessage(MsgKind::Warning, kEmptyScopeText);
     return true;
 }
 

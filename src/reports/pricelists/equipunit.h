@@ -114,7 +114,4 @@ std::string EquipCellText(const RptPageColumn& col, const xbase::Table& t, std::
 void PrintRptBodyE04(const EquipPageContext& page);
 void PrintRptBodyE06(const EquipPageContext& page);
 
-inline constexpr const char* kEquipNoDataText =
-    "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
-
 } // namespace vyn::rpt

@@ -4,6 +4,7 @@
 #include "core/startup.h"
 #include "platform/msgbox.h"
 #include "reports/framework/rptengine.h"
+#include "reports/framework/rptlib.h"
 #include "reports/framework/rptprogress.h"
 #include "reports/pricelists/listreports.h"
 #include "reports/pricelists/listwriter.h"
@@ -11,9 +12,6 @@
 namespace vyn::rpt {
 
 namespace {
-
-constexpr const char* kNoDataText =
-    "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
 
 // The library as the builder found it; put back when the build ends, however
 // it ends. The walk never closes the library, so its filter stays.
@@ -94,7 +92,7 @@ bool BuildFormulaList(RptPageState& s, const char* caption, PerFormula perFormul
     }
     if (out.Written() == 0) {
         EndRptProgress();
-        ShowMessage(MsgKind::Warning, kNoDataText);
+        ShowMessage(MsgKind::Warning, kEmptyScopeText);
         return false;
     }
     EndRptProgress();

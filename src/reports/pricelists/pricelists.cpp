@@ -21,9 +21,6 @@ namespace vyn::rpt {
 
 namespace {
 
-constexpr const char* kNoDataText =
-    "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요";
-
 using Builder = bool (*)(RptPageState&);
 
 struct PriceList {
@@ -170,7 +167,7 @@ public:
         if (recNo_ > 0) source_.Go(recNo_);
         if (written_ == 0) {
             EndRptProgress();
-            ShowMessage(MsgKind::Warning, kNoDataText);
+            ShowMessage(MsgKind::Warning, kEmptyScopeText);
             return false;
         }
         return true;

@@ -6,6 +6,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/rptengine.h"
+#include "reports/framework/rptlib.h"
 #include "reports/framework/rptprogress.h"
 #include "reports/framework/rptregistry.h"
 #include "reports/pricelists/listreports.h"
@@ -84,8 +85,7 @@ bool BuildRptQ99(RptPageState& s) {
     qty.Close();
     if (out.Written() == 0) {
         EndRptProgress();
-        ShowMessage(MsgKind::Warning,
-                    "인쇄범위내에 Data가 없습니다.\r인쇄범위 및 Data를 확인해 주십시요");
+        ShowMessage(MsgKind::Warning, kEmptyScopeText);
         return false;
     }
     EndRptProgress();

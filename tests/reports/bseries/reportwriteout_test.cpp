@@ -15,9 +15,11 @@
 #include "core/utils.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
+#include "reports/bseries/appendixreport.h"
 #include "reports/bseries/billmemo.h"
 #include "reports/bseries/billreports.h"
 #include "reports/bseries/bseriesentries.h"
+#include "reports/bseries/linetable.h"
 #include "reports/bseries/takeoffreport.h"
 #include "reports/writeout.h"
 #include "support/rptproject.h"
@@ -167,6 +169,74 @@ TEST(ReportWriteOut, EveryFailedSyncOrWriteOfTheTakeoffReportStopsItAndIsTold) {
         }
         EXPECT_GE(synced, 1) << "the report table was never synced";
         EXPECT_EQ(vyntest::ReportRunFault(f, {}, true, true), "");
+    }
+    MacroEngine().ClearVariables();
+    CalcErrorList.clear();
+}
+
+// The calculation basis, its one-work-type form and the appendix tables walk
+// the project's analyses held for the run and write their own line table:
+// each failure stops the build, told with the file and the reason, and no
+// half report is shown or left; the analyses are let go however it ends.
+TEST(ReportWriteOut, EveryFailedSyncOrWriteOfALineTableReportStopsItAndIsTold) {
+    vyntest::TempFoldersInMemory inMemory;
+    CreateMacroEngine();
+    CalcErrorList.clear();
+    vyntest::RptProject p;
+    const auto memo = [&](int table, const char* text) {
+        TVynTable& t = p.Table(table);
+        t.SetOrder(0);
+        t.GoBottom();
+        ASSERT_EQ(t.Data().WriteMemo("F_MEMO", text), xbase::Status::Ok);
+        ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
+    };
+    const std::vector<std::string> items = {"F_CODE", "F_TF",    "F_TFNOS", "F_DES",
+                                            "F_QUNIT", "F_MA",   "F_LA"};
+    AddRows(p.Table(TblHCode2), items, {{"H0001", "F", "   1", "콘크리트 타설", "M3", "1200", "50"}});
+    memo(TblHCode2, "레미콘 = 3 * 400 =? MA+\r\n인부 = 50 =? LA+");
+    AddRows(p.Table(TblHCode1), {"F_CODE", "F_SEQ", "F_DES"}, {{"H0001", "1", "재료비"}});
+    memo(TblHCode1, "철근 = 2 * 100 =? MA+");
+    AddRows(p.Table(TblHCode2), items, {{"H0002", "A", "   2", "거푸집 손료", "M2", "0", "0"}});
+    memo(TblHCode2, "손료 = 3 * 400 =? MA+");
+    AddRows(p.Table(TblNCode2), {"F_CODE"}, {{"A01"}});
+    AddRows(p.Table(TblNCode1), {"F_CODE", "F_SEQ", "F_CODE1", "F_QQTY"}, {{"A01", "1", "H0001", "2"}});
+    using Entry = bool (*)(TProjInfo&, const std::string&, const std::string&, int,
+                           const LineTableOptions&);
+    struct Case {
+        const char* code;
+        Entry entry;
+        std::string layout;
+    } cases[] = {{"RPTB04", RunRptB04, LineTableB04Layout()},
+                 {"RPTB16", RunRptB16, LineTableB16Layout()},
+                 {"RPTB07", RunRptB07, LineTableB07Layout()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        p.WriteCatalogue({{c.code, c.layout}});
+        const std::string file = std::string("P_") + c.code + "_W";
+        const auto run = [&](ScriptedMessages& msgs) {
+            vyntest::ReportRun f;
+            LineTableOptions o;
+            o.workType = "A01";
+            o.preview = [&](TRptRun&) { return f.previewed = true; };
+            f.built = c.entry(p.project, p.WorkDir(), "W", 1, o);
+            f.left = p.ReportExists(file);
+            if (f.left) f.rows = p.ReadReport(file, {"F_MEMO", "F_PAGE"});
+            for (const auto& m : msgs.shown())
+                f.shown.push_back(m.text);
+            MacroEngine().ClearVariables();
+            CalcErrorList.clear();
+            return f;
+        };
+        const auto held = [&]() -> std::string {
+            for (int table : {TblHCode1, TblHCode2, TblNCode1, TblNCode2})
+                if (p.Table(table).Held()) return "project table held";
+            return {};
+        };
+        int runs = 0, wrong = 0;
+        vyntest::FailEachReportStep(
+            {file, run, {file + ".DBF", file + ".FPT"}, [] {}, held, true, true}, runs, wrong);
+        EXPECT_GT(runs, 0);
+        EXPECT_EQ(wrong, 0);
     }
     MacroEngine().ClearVariables();
     CalcErrorList.clear();

@@ -580,7 +580,7 @@ TEST(WorkUnits, NumbersPaddedAndNamed) {
                 {"H02", "", "", "", "", "", "", "", "T", "12"},
                 {"H03", "", "", "", "", "", "", "", "T", ""}});
     TVynTable& t = s[1].Table(TblNCode2);
-    ASSERT_TRUE(SetWorkUnitOrder(t, "T", ""));
+    SetWorkUnitOrder(t, "T", "");
     std::vector<std::string> numbers;
     for (t.GoTop(); !t.Eof(); t.Skip())
         numbers.push_back(t.Data().GetString("F_TFNO"));

@@ -62,6 +62,11 @@ TEST(ReportWriteOut, EveryFailedSyncOrWriteOfAComparisonStopsItAndIsTold) {
         };
         vyntest::FailEachReportStep(
             {file, run, {file + ".DBF", file + ".FPT"}, [] {}, held, true, true}, runs, wrong);
+        // The work tables the rows are walked from: one the disk did not
+        // take whole stops the build too, naming it (the creation and the
+        // release tell it in their own words).
+        vyntest::FailEachReportStep(
+            {file, run, {"RptF1.DBF", "RptF2.DBF"}, [] {}, held, false, true}, runs, wrong);
         EXPECT_GT(runs, 0);
         EXPECT_EQ(wrong, 0);
         // The report table itself reaches the disk before a page is shown:
