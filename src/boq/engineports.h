@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/tablehold.h"
 #include "core/wholerun.h"
@@ -78,11 +79,12 @@ public:
     const std::string& StopKey() const { return stopKey_; }
     // A copy needed take-off codes while the take-off copy is not installed.
     bool takeOffSkipped = false;
-    // After a failure: the message naming the count and the key, the restart
-    // point re-set and the window refreshed.
+    // After a failure: the message naming the count and the key (said once),
+    // the restart point re-set and the window refreshed.
     void ReportFailure();
 
 private:
+    friend class ProjectRun; // says an all-or-nothing run's failure its own way
     int written_ = 0;
     bool failed_ = false;
     std::string stopKey_;
@@ -103,6 +105,8 @@ std::string WriteFailureText(int written, const std::string& key, const std::str
 class ProjectRun {
 public:
     ProjectRun(TProjInfo& project, bool whole);
+    // Over `tables` alone (a run that writes these and no other).
+    ProjectRun(std::vector<TVynTable*> tables, bool whole);
     ProjectRun(const ProjectRun&) = delete;
     ProjectRun& operator=(const ProjectRun&) = delete;
     // False when a table could not be held (said already): write nothing.

@@ -211,7 +211,9 @@ bool CopyQCodesBetween(TProjInfo* source, const KeyList& offered, TProjInfo* tar
     const std::vector<std::string> keys = offered.items;
     int count = 0;
     bool ok = true;
-    TableHold hold({&target->Table(TblQCode)});
+    // With their related codes the codes come with the codes their memos
+    // name: all or nothing, never a code naming one not copied.
+    ProjectRun hold({&target->Table(TblQCode)}, related);
     if (!hold.Ok()) return false;
     {
         RunScope scope;
@@ -223,10 +225,10 @@ bool CopyQCodesBetween(TProjInfo* source, const KeyList& offered, TProjInfo* tar
             if (!Holds(*source, key) || Holds(*target, key)) continue;
             if (!CopyQCodesIn(key, *target, *source, false, related, count, r)) break;
         }
-        ok = !r.engine.Failed();
+        if (r.engine.Failed()) ok = hold.Fail(r.engine); // said there, not again by the scope
     }
-    // Written out before the copy is said done (a failure is told by it).
-    if (!ok || !hold.Release()) return false;
+    // Written out before the copy is said done (a failure is told there).
+    if (!ok || !hold.Finish()) return false;
     ShowMessage(MsgKind::Information, "총 " + std::to_string(count) + "개 복사되었습니다.");
     return true;
 }

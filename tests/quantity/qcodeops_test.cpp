@@ -174,10 +174,22 @@ TEST_F(TakeOffCodeOps, CopiesFollowTheSourceMemos) {
          {"관련코드도  복사하시겠습니까?",
           "다음 코드는 산출근거를 읽을 수 없어 복사하지 않았습니다.\rQ2",
           "총 1개 복사되었습니다."}},
-        {"a failed write stops the copy naming the code and the count",
+        {"a failed write takes back a copy with its references, naming the code",
          [](TakeOffCodeOps& t) { t.FailWriteAt(2); },
          drop(MsgButton::Yes),
-         {"Q1 SRC Q1"},
+         {},
+         {"관련코드도  복사하시겠습니까?", "[" + PadCode("Q2") + "]를 기록하지 못해 작업을 멈췄습니다."},
+         false},
+        {"a failed write stops a copy without references, naming the code and the count",
+         [](TakeOffCodeOps& t) {
+             t.Drag(*t.p1, *t.p2, {"Q3", "Q2"});
+             t.FailWriteAt(2);
+         },
+         [](TakeOffCodeOps& t, int&) {
+             t.msgs->QueueAnswer(MsgButton::No);
+             return CopySelectedQCodesInto();
+         },
+         {"Q3 SRC Q3"},
          {"관련코드도  복사하시겠습니까?", WriteFailureText(1, PadCode("Q2"))},
          false},
         {"the item engine's copy of a bill item brings its take-off codes",
@@ -279,6 +291,40 @@ TEST_F(TakeOffCodeOps, AFailedSyncFailsTheCopyAndNamesTheFile) {
             EXPECT_TRUE(named) << "no file named: " << text;
         }
     }
+}
+
+// A copy with its references killed at every step: the target holds none
+// of the codes or all of them, never a code whose memo names one the copy
+// had still to bring.
+TEST_F(TakeOffCodeOps, KilledAtAnyStepACopyWithItsReferencesBringsNoneOrAll) {
+    using namespace vyntest;
+    Projects();
+    const std::string dir = p2->ProjPath;
+    ASSERT_TRUE(p2->Open(false));
+    const Files before = ReadFolder(dir);
+    ASSERT_TRUE(p2->Open(true));
+    const std::vector<std::string> chain = {"Q1 SRC Q1", "Q2 SRC Q2", "Q3 SRC Q3"};
+    const StopTally t = KillAtEveryStep(
+        [&] {
+            ASSERT_TRUE(p2->Open(false));
+            PutFolder(dir, before);
+        },
+        [&] { return p2->Open(true); },
+        [&] {
+            Drag(*p1, *p2, {"Q1"});
+            msgs->QueueAnswer(MsgButton::Yes);
+            xbase::Ignore(CopySelectedQCodesToProject(1, 1, true)); // judged by what stands
+        },
+        [&] {
+            const std::vector<std::string> rows = Rows(*p2);
+            if (rows.empty()) return std::string("old");
+            if (rows == chain) return std::string("new");
+            std::string found;
+            for (const std::string& r : rows)
+                found += r + "; ";
+            return found;
+        });
+    ExpectOldOrNew(t, "take-off copy with its references killed", 2);
 }
 
 // The work table of the last copy holds every code met, M1 too.
