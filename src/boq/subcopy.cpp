@@ -110,19 +110,19 @@ bool RunSubCopy(TSubCopyState& s, int projectEntry, bool wholeProject) {
     ProjectRun hold(*s.project, true);
     if (!hold.Ok()) return false;
     int count = 0;
+    // A failed write is kept in `run` and said once, as the whole run's.
+    TEngineRun run;
+    bool copied = false;
     if (s.codeClass == ClassQ) {
         if (!TakeOffCopy()) {
             EngineNotReady("수량산출 하위코드복사");
             return false;
         }
-        // A failed copy is told by it; the run is taken back.
-        if (!TakeOffCopy()(s.copyList, *s.project, source, count, searchAll, wholeProject))
-            return false;
+        copied = TakeOffCopy()(s.copyList, *s.project, source, count, searchAll, wholeProject, &run);
     } else {
-        TEngineRun run;
-        if (!RunRelatedCopy(s.copyList, *s.project, source, count, searchAll, wholeProject, &run))
-            return run.Failed() ? hold.Fail(run) : false;
+        copied = RunRelatedCopy(s.copyList, *s.project, source, count, searchAll, wholeProject, &run);
     }
+    if (!copied) return run.Failed() ? hold.Fail(run) : false;
     // Written out before the copy is said done (a failure is told there).
     if (!hold.Finish()) return false;
     s.done = 1;

@@ -88,7 +88,7 @@ TEST_F(SubCopy, CopiesAndCountsEvenNothing) {
     TProjInfo* from = nullptr;
     TakeOffSubCopy saved =
         SetTakeOffSubCopy([&](const std::vector<std::string>&, TProjInfo&, TProjInfo* src,
-                              int& count, bool, bool wholeProject) {
+                              int& count, bool, bool wholeProject, TEngineRun*) {
             from = src;
             whole = wholeProject;
             count = 3;

@@ -15,6 +15,8 @@
 #include "core/codescheme.h"
 #include "core/errlist.h"
 #include "platform/cp949.h"
+#include "support/fulldisk.h"
+#include "support/projectdump.h"
 #include "support/runstops.h"
 #include "xbase/fileio.h"
 
@@ -243,6 +245,32 @@ TEST_F(TakeOffCodeOps, CopiesFollowTheSourceMemos) {
         EXPECT_EQ(Rows(*p1).size(), 3u);
     }
     SetTakeOffSubCopy({});
+}
+
+// The sub-code copy of the take-off class is one all-or-nothing run: a
+// refused write of the take-off table is said once, naming the file and the
+// reason, never with a count of rows the run took back, and the project
+// stands as before.
+TEST_F(TakeOffCodeOps, ASubCodeCopyWithARefusedWriteIsSaidOnceAndTakenBack) {
+    Projects();
+    AddQ(*p2, "Q5", "TARGET Q5", "X=~Q1~\r\n");
+    InstallTakeOffCopies();
+    TSubCopyState s;
+    ASSERT_TRUE(InitSubCopy(s, *p2, ClassQ, {"Q" + PadCode("Q5")}));
+    const std::string before = vyntest::DumpProjectTables(*p2);
+    const size_t shown = msgs->shown().size();
+    {
+        vyntest::FailedWriteFor refuse("QCODE.DBF", 1);
+        EXPECT_FALSE(RunSubCopy(s, 0, false));
+        EXPECT_TRUE(refuse.Refused());
+    }
+    SetTakeOffSubCopy({});
+    const std::vector<std::string> texts = Texts();
+    ASSERT_EQ(texts.size(), shown + 1);
+    EXPECT_NE(texts.back().find("QCODE.DBF"), std::string::npos) << texts.back();
+    EXPECT_EQ(texts.back().find("개의 행이 기록되었습니다"), std::string::npos) << texts.back();
+    EXPECT_EQ(s.done, 0);
+    EXPECT_EQ(vyntest::DumpProjectTables(*p2), before);
 }
 
 // Every sync of a take-off copy failed in turn, its work table's among
