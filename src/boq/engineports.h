@@ -21,6 +21,7 @@ namespace vyn {
 
 class TProjInfo;
 class TVynTable;
+class TEngineRun;
 
 struct ItemEnginePorts {
     // The paste confirmation inside one project: 0 cancel, 1 copy, 2 move.
@@ -30,10 +31,11 @@ struct ItemEnginePorts {
     // Sets the row window's restart point ("FILE1", "FILE2" or "", record).
     std::function<void(const std::string& source, uint32_t recNo)> setRestart;
     // The take-off copy: (code, target, source, show progress, follow
-    // references, count). Unset: the take-off codes are left and the run says
-    // so with the not-ready notice.
+    // references, count, the caller's run, which keeps a failed write for
+    // the caller to say). Unset: the take-off codes are left and the run
+    // says so with the not-ready notice.
     std::function<bool(const std::string& code, TProjInfo& target, TProjInfo& source,
-                       bool showProgress, bool follow, int& count)>
+                       bool showProgress, bool follow, int& count, TEngineRun* run)>
         copyQCodes;
     // The cost summary's renumbering: (project, head code, range start,
     // range end, new start, step).

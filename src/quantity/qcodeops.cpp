@@ -248,8 +248,8 @@ void DropRowsOnProjectButton(TProjInfo& target, const std::string& sourceMark, i
 }
 
 bool CopyQCodes(const std::string& code, TProjInfo& target, TProjInfo& source, bool showProgress,
-                bool withRelated, int& count) {
-    RunScope scope;
+                bool withRelated, int& count, TEngineRun* run) {
+    RunScope scope(run);
     return CopyQCodesIn(code, target, source, showProgress, withRelated, count, scope.run());
 }
 
@@ -311,8 +311,8 @@ bool CopySubCodesByMode(const std::vector<std::string>& codes, TProjInfo& target
 
 void InstallTakeOffCopies() {
     EnginePorts().copyQCodes = [](const std::string& code, TProjInfo& target, TProjInfo& source,
-                                  bool showProgress, bool follow, int& count) {
-        return CopyQCodes(code, target, source, showProgress, follow, count);
+                                  bool showProgress, bool follow, int& count, TEngineRun* run) {
+        return CopyQCodes(code, target, source, showProgress, follow, count, run);
     };
     // The dialog's entries are a kind letter and the code.
     SetTakeOffSubCopy([](const std::vector<std::string>& entries, TProjInfo& target,

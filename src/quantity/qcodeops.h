@@ -47,8 +47,9 @@ void DropRowsOnProjectButton(TProjInfo& target, const std::string& sourceMark, i
 // codes beginning with "Q" are written, every field both tables name. The
 // work table is QCOPY.DBF. False when the work table cannot be made or a
 // write failed.
+// A failed write is said here, or, given the caller's `run`, kept there.
 bool CopyQCodes(const std::string& code, TProjInfo& target, TProjInfo& source, bool showProgress,
-                bool withRelated, int& count);
+                bool withRelated, int& count, TEngineRun* run = nullptr);
 // Fetches the take-off codes the target's codes refer to and the target
 // lacks: from `source` (when given and another project) or, automatic,
 // from the first open project in slot order that has each; for every code

@@ -205,6 +205,19 @@ TEST_F(TakeOffCodeOps, CopiesFollowTheSourceMemos) {
          },
          chain,
          {}},
+        {"a failed take-off write stops the item engine's copy, said once with its rows",
+         [](TakeOffCodeOps& t) {
+             AddRow(*t.p1, TblNCode2, {S("F_CODE", "A3")});
+             AddLine(*t.p1, TblNCode1, "A3", 10, "M1", "", {S("F_QCODE", "Q1.V")});
+             InstallTakeOffCopies();
+             t.FailWriteAt(3); // the item, its line, then the take-off code
+         },
+         [](TakeOffCodeOps& t, int& count) {
+             return CopyCompositeCode("A3", *t.p1, *t.p2, true, count);
+         },
+         {},
+         {WriteFailureText(2, PadCode("Q1"))},
+         false},
         {"automatic: each missing code from the first open project that has it",
          [](TakeOffCodeOps& t) { AddQ(*t.p2, "Q5", "TARGET Q5", "X=~Q1~+~Q9~+~Q7~\r\n"); },
          [](TakeOffCodeOps& t, int& count) {
