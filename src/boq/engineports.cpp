@@ -88,6 +88,13 @@ ProjectRun::ProjectRun(TProjInfo& project, bool whole) {
     whole_.emplace(std::move(tables));
 }
 
+ProjectRun::ProjectRun(std::vector<TVynTable*> tables, bool whole) {
+    if (whole)
+        whole_.emplace(std::move(tables));
+    else
+        hold_.emplace(std::move(tables));
+}
+
 bool ProjectRun::Ok() const {
     return whole_ ? whole_->Ok() : hold_->Ok();
 }
@@ -103,6 +110,7 @@ bool ProjectRun::Fail(TEngineRun& run) {
                            : run.Fault();
     if (!back) text += std::string("\r") + kRunNotBackText;
     ShowMessage(MsgKind::Error, text);
+    run.told_ = true;
     EngineRefresh();
     return false;
 }
@@ -117,6 +125,7 @@ void ProjectRun::WritesNoMemo() {
 
 void TEngineRun::ReportFailure() {
     if (!told_) ShowMessage(MsgKind::Error, WriteFailureText(written_, stopKey_, fault_));
+    told_ = true;
     EngineRefresh();
 }
 

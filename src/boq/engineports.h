@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/tablehold.h"
 #include "core/wholerun.h"
@@ -20,6 +21,7 @@ namespace vyn {
 
 class TProjInfo;
 class TVynTable;
+class TEngineRun;
 
 struct ItemEnginePorts {
     // The paste confirmation inside one project: 0 cancel, 1 copy, 2 move.
@@ -29,10 +31,11 @@ struct ItemEnginePorts {
     // Sets the row window's restart point ("FILE1", "FILE2" or "", record).
     std::function<void(const std::string& source, uint32_t recNo)> setRestart;
     // The take-off copy: (code, target, source, show progress, follow
-    // references, count). Unset: the take-off codes are left and the run says
-    // so with the not-ready notice.
+    // references, count, the caller's run, which keeps a failed write for
+    // the caller to say). Unset: the take-off codes are left and the run
+    // says so with the not-ready notice.
     std::function<bool(const std::string& code, TProjInfo& target, TProjInfo& source,
-                       bool showProgress, bool follow, int& count)>
+                       bool showProgress, bool follow, int& count, TEngineRun* run)>
         copyQCodes;
     // The cost summary's renumbering: (project, head code, range start,
     // range end, new start, step).
@@ -78,11 +81,12 @@ public:
     const std::string& StopKey() const { return stopKey_; }
     // A copy needed take-off codes while the take-off copy is not installed.
     bool takeOffSkipped = false;
-    // After a failure: the message naming the count and the key, the restart
-    // point re-set and the window refreshed.
+    // After a failure: the message naming the count and the key (said once),
+    // the restart point re-set and the window refreshed.
     void ReportFailure();
 
 private:
+    friend class ProjectRun; // says an all-or-nothing run's failure its own way
     int written_ = 0;
     bool failed_ = false;
     std::string stopKey_;
@@ -103,6 +107,8 @@ std::string WriteFailureText(int written, const std::string& key, const std::str
 class ProjectRun {
 public:
     ProjectRun(TProjInfo& project, bool whole);
+    // Over `tables` alone (a run that writes these and no other).
+    ProjectRun(std::vector<TVynTable*> tables, bool whole);
     ProjectRun(const ProjectRun&) = delete;
     ProjectRun& operator=(const ProjectRun&) = delete;
     // False when a table could not be held (said already): write nothing.

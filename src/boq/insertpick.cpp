@@ -231,9 +231,10 @@ bool InsertRowsAfter(TProjInfo& target, const std::string& targetKey, int codeCl
         else
             CopyRelatedCodes(PadCode(child), *src, target, count, true, &run);
         if (!takeOff.empty()) {
-            if (EnginePorts().copyQCodes)
-                EnginePorts().copyQCodes(takeOff, target, *src, false, true, count);
-            else
+            if (EnginePorts().copyQCodes) {
+                EnginePorts().copyQCodes(takeOff, target, *src, false, true, count, &run);
+                if (run.Failed()) break;
+            } else
                 EngineNotReady("수량산출 코드복사");
         }
     }

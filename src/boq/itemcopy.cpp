@@ -336,9 +336,10 @@ bool CopyAsDetailLines(int row, int& count) {
                 return run.Failed() ? hold.Fail(run) : false;
             for (const std::string& q : takeOff) {
                 progress.Step(Copying(q));
-                if (EnginePorts().copyQCodes)
-                    EnginePorts().copyQCodes(q, target, source, false, true, count);
-                else
+                if (EnginePorts().copyQCodes) {
+                    EnginePorts().copyQCodes(q, target, source, false, true, count, &run);
+                    if (run.Failed()) return hold.Fail(run);
+                } else
                     run.takeOffSkipped = true;
             }
         }

@@ -361,9 +361,10 @@ bool CopyCompositeCode(const std::string& codeIn, TProjInfo& source, TProjInfo& 
         const std::string ref = Trim(srcDetail.Data().GetString("F_QCODE"));
         if (child.empty() || ref.empty()) continue;
         const std::string qcode = PadCode(RefCodePart(ref));
-        if (EnginePorts().copyQCodes)
-            EnginePorts().copyQCodes(qcode, target, source, false, true, count);
-        else
+        if (EnginePorts().copyQCodes) {
+            EnginePorts().copyQCodes(qcode, target, source, false, true, count, &r.run);
+            if (r.run.Failed()) return false;
+        } else
             r.run.takeOffSkipped = true;
         srcDetail.Go(rec);
     }

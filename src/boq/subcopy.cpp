@@ -7,7 +7,6 @@
 #include "core/memorefs.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
-#include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
@@ -105,25 +104,27 @@ bool RunSubCopy(TSubCopyState& s, int projectEntry, bool wholeProject) {
     }
     const bool searchAll = projectEntry <= 0 || size_t(projectEntry) >= s.projects.size();
     TProjInfo* source = searchAll ? nullptr : ProjSlot(FindOpenProject(s.projects[projectEntry]));
-    // The codes come into the project's tables in one hold for the run.
-    TableHold hold(*s.project);
+    // The codes come with the codes they name (an analysis with its lines,
+    // the lines with their codes): all or nothing, never a line naming a
+    // code not copied.
+    ProjectRun hold(*s.project, true);
     if (!hold.Ok()) return false;
     int count = 0;
+    // A failed write is kept in `run` and said once, as the whole run's.
+    TEngineRun run;
+    bool copied = false;
     if (s.codeClass == ClassQ) {
         if (!TakeOffCopy()) {
             EngineNotReady("수량산출 하위코드복사");
             return false;
         }
-        // A failed copy is told by it.
-        if (!TakeOffCopy()(s.copyList, *s.project, source, count, searchAll, wholeProject))
-            return false;
+        copied = TakeOffCopy()(s.copyList, *s.project, source, count, searchAll, wholeProject, &run);
     } else {
-        // A failed copy is told by it.
-        if (!RunRelatedCopy(s.copyList, *s.project, source, count, searchAll, wholeProject))
-            return false;
+        copied = RunRelatedCopy(s.copyList, *s.project, source, count, searchAll, wholeProject, &run);
     }
-    // Written out before the copy is said done (a failure is told by it).
-    if (!hold.Release()) return false;
+    if (!copied) return run.Failed() ? hold.Fail(run) : false;
+    // Written out before the copy is said done (a failure is told there).
+    if (!hold.Finish()) return false;
     s.done = 1;
     ShowMessage(MsgKind::Information, "총 " + std::to_string(count) + "개 복사되었습니다.");
     return true;

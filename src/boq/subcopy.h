@@ -13,6 +13,7 @@
 namespace vyn {
 
 class TProjInfo;
+class TEngineRun;
 
 struct TSubCopyState {
     TProjInfo* project = nullptr; // the target
@@ -25,11 +26,12 @@ struct TSubCopyState {
 };
 
 // The take-off code copy of the take-off subsystem: (copy list, target,
-// source or nullptr, count, automatic search, whole project). Unset: the
+// source or nullptr, count, automatic search, whole project, the caller's
+// run, which keeps a failed write for the caller to say). Unset: the
 // take-off class says it is not ready.
-using TakeOffSubCopy =
-    std::function<bool(const std::vector<std::string>& entries, TProjInfo& target,
-                       TProjInfo* source, int& count, bool searchAll, bool wholeProject)>;
+using TakeOffSubCopy = std::function<bool(const std::vector<std::string>& entries,
+                                          TProjInfo& target, TProjInfo* source, int& count,
+                                          bool searchAll, bool wholeProject, TEngineRun* run)>;
 TakeOffSubCopy SetTakeOffSubCopy(TakeOffSubCopy copy);
 
 // Builds the copy list from the caller's entries (kind letter + key) and

@@ -26,21 +26,27 @@ namespace {
 
 // The run of one operation, shared by the calls it makes: the rows written
 // and the first failed write, and the codes left for an unreadable memo.
-// The outermost scope reports both when it ends.
+// The outermost scope reports both when it ends, except a failure kept by
+// the caller's run (an all-or-nothing run says it once, as its own).
 struct QRun {
-    TEngineRun engine;
+    explicit QRun(TEngineRun* given) : engine(given ? *given : own) {}
+    TEngineRun own;
+    TEngineRun& engine;
     std::vector<std::string> unreadable;
 };
 
 class RunScope {
 public:
-    RunScope() : owner_(current_ == nullptr) {
+    // `given`: the caller's run, which keeps a failure for the caller to say.
+    explicit RunScope(TEngineRun* given = nullptr)
+        : own_(given), owner_(current_ == nullptr || given != nullptr), kept_(given != nullptr),
+          outer_(current_) {
         if (owner_) current_ = &own_;
     }
     ~RunScope() {
         if (!owner_) return;
-        current_ = nullptr;
-        if (own_.engine.Failed()) own_.engine.ReportFailure();
+        current_ = outer_;
+        if (own_.engine.Failed() && !kept_) own_.engine.ReportFailure();
         if (!own_.unreadable.empty()) {
             std::string list;
             for (const std::string& c : own_.unreadable)
@@ -57,6 +63,8 @@ private:
     static inline QRun* current_ = nullptr;
     QRun own_;
     bool owner_;
+    bool kept_;
+    QRun* outer_;
 };
 
 std::string Key(const std::string& code) {
@@ -211,7 +219,9 @@ bool CopyQCodesBetween(TProjInfo* source, const KeyList& offered, TProjInfo* tar
     const std::vector<std::string> keys = offered.items;
     int count = 0;
     bool ok = true;
-    TableHold hold({&target->Table(TblQCode)});
+    // With their related codes the codes come with the codes their memos
+    // name: all or nothing, never a code naming one not copied.
+    ProjectRun hold({&target->Table(TblQCode)}, related);
     if (!hold.Ok()) return false;
     {
         RunScope scope;
@@ -223,10 +233,10 @@ bool CopyQCodesBetween(TProjInfo* source, const KeyList& offered, TProjInfo* tar
             if (!Holds(*source, key) || Holds(*target, key)) continue;
             if (!CopyQCodesIn(key, *target, *source, false, related, count, r)) break;
         }
-        ok = !r.engine.Failed();
+        if (r.engine.Failed()) ok = hold.Fail(r.engine); // said there, not again by the scope
     }
-    // Written out before the copy is said done (a failure is told by it).
-    if (!ok || !hold.Release()) return false;
+    // Written out before the copy is said done (a failure is told there).
+    if (!ok || !hold.Finish()) return false;
     ShowMessage(MsgKind::Information, "총 " + std::to_string(count) + "개 복사되었습니다.");
     return true;
 }
@@ -238,8 +248,8 @@ void DropRowsOnProjectButton(TProjInfo& target, const std::string& sourceMark, i
 }
 
 bool CopyQCodes(const std::string& code, TProjInfo& target, TProjInfo& source, bool showProgress,
-                bool withRelated, int& count) {
-    RunScope scope;
+                bool withRelated, int& count, TEngineRun* run) {
+    RunScope scope(run);
     return CopyQCodesIn(code, target, source, showProgress, withRelated, count, scope.run());
 }
 
@@ -290,8 +300,8 @@ bool CopyAllCodes(const std::string& code, TProjInfo& target, TProjInfo* source,
 }
 
 bool CopySubCodesByMode(const std::vector<std::string>& codes, TProjInfo& target, TProjInfo* source,
-                        int& count, bool automatic, bool whole) {
-    RunScope scope;
+                        int& count, bool automatic, bool whole, TEngineRun* run) {
+    RunScope scope(run);
     TProjInfo* from = automatic ? nullptr : source;
     if (whole) return CopyAllCodes("", target, from, true, true, count, true);
     for (const std::string& code : codes)
@@ -301,16 +311,17 @@ bool CopySubCodesByMode(const std::vector<std::string>& codes, TProjInfo& target
 
 void InstallTakeOffCopies() {
     EnginePorts().copyQCodes = [](const std::string& code, TProjInfo& target, TProjInfo& source,
-                                  bool showProgress, bool follow, int& count) {
-        return CopyQCodes(code, target, source, showProgress, follow, count);
+                                  bool showProgress, bool follow, int& count, TEngineRun* run) {
+        return CopyQCodes(code, target, source, showProgress, follow, count, run);
     };
     // The dialog's entries are a kind letter and the code.
     SetTakeOffSubCopy([](const std::vector<std::string>& entries, TProjInfo& target,
-                         TProjInfo* source, int& count, bool searchAll, bool wholeProject) {
+                         TProjInfo* source, int& count, bool searchAll, bool wholeProject,
+                         TEngineRun* run) {
         std::vector<std::string> codes;
         for (const std::string& e : entries)
             if (e.size() > 1) codes.push_back(Trim(e.substr(1)));
-        return CopySubCodesByMode(codes, target, source, count, searchAll, wholeProject);
+        return CopySubCodesByMode(codes, target, source, count, searchAll, wholeProject, run);
     });
 }
 

@@ -21,6 +21,7 @@
 namespace vyn {
 
 class TProjInfo;
+class TEngineRun;
 
 // Asks, then deletes every key found in QCODE (marked deleted); count
 // grows by the rows deleted. False when the answer was not Yes or a delete
@@ -46,14 +47,16 @@ void DropRowsOnProjectButton(TProjInfo& target, const std::string& sourceMark, i
 // codes beginning with "Q" are written, every field both tables name. The
 // work table is QCOPY.DBF. False when the work table cannot be made or a
 // write failed.
+// A failed write is said here, or, given the caller's `run`, kept there.
 bool CopyQCodes(const std::string& code, TProjInfo& target, TProjInfo& source, bool showProgress,
-                bool withRelated, int& count);
+                bool withRelated, int& count, TEngineRun* run = nullptr);
 // Fetches the take-off codes the target's codes refer to and the target
 // lacks: from `source` (when given and another project) or, automatic,
 // from the first open project in slot order that has each; for every code
-// of the list or (whole) for the whole QCODE table.
+// of the list or (whole) for the whole QCODE table. A failed write is said
+// here, or, given the caller's `run`, kept there for the caller to say.
 bool CopySubCodesByMode(const std::vector<std::string>& codes, TProjInfo& target, TProjInfo* source,
-                        int& count, bool automatic, bool whole);
+                        int& count, bool automatic, bool whole, TEngineRun* run = nullptr);
 // One code (or, whole, every code of the target) of the above; the work
 // table is CopyAll.DBF. False, after the message naming the code, when a
 // copy failed.

@@ -105,7 +105,7 @@ TEST_F(RelatedCopyTest, TakeOffCodesWaitForTheirSubsystem) {
     EXPECT_EQ(notReady, std::vector<std::string>{"수량산출 복사"});
     // With the take-off copy installed it is asked for the code part.
     EnginePorts().copyQCodes = [&](const std::string& code, TProjInfo&, TProjInfo&, bool, bool,
-                                   int&) {
+                                   int&, TEngineRun*) {
         asked.push_back(code);
         return true;
     };

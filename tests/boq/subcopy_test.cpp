@@ -4,6 +4,8 @@
 
 #include "core/codescheme.h"
 #include "enginefixture.h"
+#include "support/projectdump.h"
+#include "support/runstops.h"
 
 namespace vyn {
 namespace {
@@ -86,7 +88,7 @@ TEST_F(SubCopy, CopiesAndCountsEvenNothing) {
     TProjInfo* from = nullptr;
     TakeOffSubCopy saved =
         SetTakeOffSubCopy([&](const std::vector<std::string>&, TProjInfo&, TProjInfo* src,
-                              int& count, bool, bool wholeProject) {
+                              int& count, bool, bool wholeProject, TEngineRun*) {
             from = src;
             whole = wholeProject;
             count = 3;
@@ -97,6 +99,41 @@ TEST_F(SubCopy, CopiesAndCountsEvenNothing) {
     EXPECT_EQ(from, source);
     EXPECT_TRUE(whole);
     EXPECT_EQ(Texts().back(), "총 3개 복사되었습니다.");
+}
+
+// A copy of the codes a formula line names, an analysis among them with
+// its lines and the material they name, killed at every step: the target
+// holds none of them or all, never an analysis without its lines or a line
+// naming a code not copied.
+TEST_F(SubCopy, KilledAtAnyStepBringsNoneOrAll) {
+    using namespace vyntest;
+    AddRow(*source, TblHCode2, {S("F_CODE", "H9"), S("F_DES", "ANALYSIS")});
+    AddLine(*source, TblHCode1, "H9", 10, "M3");
+    AddLine(*source, TblHCode1, "H9", 20, "M2");
+    AddRow(*source, TblMCode, {S("F_CODE", "M3"), S("F_DES", "STONE")});
+    const std::string dir = target->ProjPath;
+    const auto run = [&] {
+        return InitSubCopy(s, *target, ClassN, {Entry(40)}) && RunSubCopy(s, 1, false);
+    };
+    const std::string old = DumpProjectTables(*target);
+    ASSERT_TRUE(target->Open(false));
+    const Files before = ReadFolder(dir);
+    ASSERT_TRUE(target->Open(true));
+    ASSERT_TRUE(run());
+    const std::string now = DumpProjectTables(*target);
+    ASSERT_NE(now, old);
+    ASSERT_TRUE(Has(*target, TblMCode, PadCode("M3")));
+    const StopTally t = KillAtEveryStep(
+        [&] {
+            ASSERT_TRUE(target->Open(false));
+            PutFolder(dir, before);
+        },
+        [&] { return target->Open(true); }, [&] { xbase::Ignore(run()); }, // judged by what stands
+        [&] {
+            const std::string found = DumpProjectTables(*target);
+            return found == old ? "old" : found == now ? "new" : found;
+        });
+    ExpectOldOrNew(t, "sub-code copy killed", 2);
 }
 
 } // namespace

@@ -14,9 +14,11 @@
 // lines and codes), and plain lines copied within the bill (nothing
 // renumbered, no code brought: an ordinary held run, its journal keeping
 // each record as found).
-// Killed at every step, cut by a power loss at every point and failed at
-// every sync, the next open finds every table record by record as before
-// the run or as after it, and a failure is said, naming the file.
+// Killed at every step (and the folder then copied), cut by a power loss at
+// every point and failed at every sync, the next open finds every table
+// record by record as before the run or as after it, and a failure is said,
+// naming the file; another process opening the folder meanwhile leaves the
+// run alone.
 
 #include <gtest/gtest.h>
 
@@ -249,10 +251,56 @@ protected:
     }
 };
 
+// Killed at every step; before anything opens the folder again it is
+// copied as `cp -a` copies it (new inodes): the copy's open finds what the
+// folder's own open then finds, and leaves the folder byte for byte as the
+// kill left it.
 TEST_P(WholeRunStops, KilledAtAnyStepTheNextOpenFindsTheOldStateOrTheNew) {
-    ExpectOldOrNew(KillAtEveryStep([&] { Put(before_); }, [&] { return Open(); }, [&] { Go(); },
-                                   [&] { return Found(); }),
+    const pid_t self = getpid();
+    TempDir elsewhere;
+    const std::string copy = elsewhere.str() + "/copy";
+    std::string inCopy;
+    const auto open = [&] {
+        if (getpid() != self) return Open(); // the run's own process
+        std::filesystem::remove_all(copy);
+        const Files killed = ReadFolder(folder);
+        if (std::system(("cp -a '" + folder + "' '" + copy + "'").c_str()) != 0) return false;
+        p->SetProjPath(copy);
+        inCopy = Open() ? Found() : "not opened";
+        Close();
+        p->SetProjPath(folder);
+        if (ReadFolder(folder) != killed) inCopy += ", the folder changed by its copy's open";
+        return Open();
+    };
+    ExpectOldOrNew(KillAtEveryStep([&] { Put(before_); }, open, [&] { Go(); },
+                                   [&] {
+                                       const std::string here = Found();
+                                       return here == inCopy ? here
+                                                             : here + " (the copy: " + inCopy + ")";
+                                   }),
                    std::string(Name(GetParam())) + " killed", 10);
+}
+
+// Paused at every step while another process opens the project's folder
+// (which takes back what a stopped run left): the other open leaves the
+// live run alone, and once the run goes on the project stands as its answer
+// says, the new state when done.
+TEST_P(WholeRunStops, AnotherProcessOpeningTheFolderLeavesTheRunAlone) {
+    const int savedTimeout = xbase::EngineSettings().lockTimeoutMs;
+    xbase::EngineSettings().lockTimeoutMs = 50;
+    int refused = 0;
+    const StopTally t = PauseAtEveryStep(
+        [&] { Put(before_); }, [&] { return Open(); }, [&] { return Go(); },
+        [&] {
+            if (!Open()) ++refused; // a table the run holds is refused, said
+            Close();
+        },
+        [&] { return Open(); }, [&] { return Found(); });
+    xbase::EngineSettings().lockTimeoutMs = savedTimeout;
+    std::printf("[ %s ] %d opens beside the run, %d refused\n", Name(GetParam()), t.states,
+                refused);
+    ExpectOldOrNew(t, std::string(Name(GetParam())) + " beside another open", 10);
+    EXPECT_EQ(t.olds, 0) << "a run said failed";
 }
 
 TEST_P(WholeRunStops, CutAtAnyPointTheNextOpenFindsTheOldStateOrTheNew) {

@@ -15,6 +15,8 @@
 #include "core/codescheme.h"
 #include "core/errlist.h"
 #include "platform/cp949.h"
+#include "support/fulldisk.h"
+#include "support/projectdump.h"
 #include "support/runstops.h"
 #include "xbase/fileio.h"
 
@@ -174,10 +176,22 @@ TEST_F(TakeOffCodeOps, CopiesFollowTheSourceMemos) {
          {"관련코드도  복사하시겠습니까?",
           "다음 코드는 산출근거를 읽을 수 없어 복사하지 않았습니다.\rQ2",
           "총 1개 복사되었습니다."}},
-        {"a failed write stops the copy naming the code and the count",
+        {"a failed write takes back a copy with its references, naming the code",
          [](TakeOffCodeOps& t) { t.FailWriteAt(2); },
          drop(MsgButton::Yes),
-         {"Q1 SRC Q1"},
+         {},
+         {"관련코드도  복사하시겠습니까?", "[" + PadCode("Q2") + "]를 기록하지 못해 작업을 멈췄습니다."},
+         false},
+        {"a failed write stops a copy without references, naming the code and the count",
+         [](TakeOffCodeOps& t) {
+             t.Drag(*t.p1, *t.p2, {"Q3", "Q2"});
+             t.FailWriteAt(2);
+         },
+         [](TakeOffCodeOps& t, int&) {
+             t.msgs->QueueAnswer(MsgButton::No);
+             return CopySelectedQCodesInto();
+         },
+         {"Q3 SRC Q3"},
          {"관련코드도  복사하시겠습니까?", WriteFailureText(1, PadCode("Q2"))},
          false},
         {"the item engine's copy of a bill item brings its take-off codes",
@@ -191,6 +205,19 @@ TEST_F(TakeOffCodeOps, CopiesFollowTheSourceMemos) {
          },
          chain,
          {}},
+        {"a failed take-off write stops the item engine's copy, said once with its rows",
+         [](TakeOffCodeOps& t) {
+             AddRow(*t.p1, TblNCode2, {S("F_CODE", "A3")});
+             AddLine(*t.p1, TblNCode1, "A3", 10, "M1", "", {S("F_QCODE", "Q1.V")});
+             InstallTakeOffCopies();
+             t.FailWriteAt(3); // the item, its line, then the take-off code
+         },
+         [](TakeOffCodeOps& t, int& count) {
+             return CopyCompositeCode("A3", *t.p1, *t.p2, true, count);
+         },
+         {},
+         {WriteFailureText(2, PadCode("Q1"))},
+         false},
         {"automatic: each missing code from the first open project that has it",
          [](TakeOffCodeOps& t) { AddQ(*t.p2, "Q5", "TARGET Q5", "X=~Q1~+~Q9~+~Q7~\r\n"); },
          [](TakeOffCodeOps& t, int& count) {
@@ -231,6 +258,32 @@ TEST_F(TakeOffCodeOps, CopiesFollowTheSourceMemos) {
         EXPECT_EQ(Rows(*p1).size(), 3u);
     }
     SetTakeOffSubCopy({});
+}
+
+// The sub-code copy of the take-off class is one all-or-nothing run: a
+// refused write of the take-off table is said once, naming the file and the
+// reason, never with a count of rows the run took back, and the project
+// stands as before.
+TEST_F(TakeOffCodeOps, ASubCodeCopyWithARefusedWriteIsSaidOnceAndTakenBack) {
+    Projects();
+    AddQ(*p2, "Q5", "TARGET Q5", "X=~Q1~\r\n");
+    InstallTakeOffCopies();
+    TSubCopyState s;
+    ASSERT_TRUE(InitSubCopy(s, *p2, ClassQ, {"Q" + PadCode("Q5")}));
+    const std::string before = vyntest::DumpProjectTables(*p2);
+    const size_t shown = msgs->shown().size();
+    {
+        vyntest::FailedWriteFor refuse("QCODE.DBF", 1);
+        EXPECT_FALSE(RunSubCopy(s, 0, false));
+        EXPECT_TRUE(refuse.Refused());
+    }
+    SetTakeOffSubCopy({});
+    const std::vector<std::string> texts = Texts();
+    ASSERT_EQ(texts.size(), shown + 1);
+    EXPECT_NE(texts.back().find("QCODE.DBF"), std::string::npos) << texts.back();
+    EXPECT_EQ(texts.back().find("개의 행이 기록되었습니다"), std::string::npos) << texts.back();
+    EXPECT_EQ(s.done, 0);
+    EXPECT_EQ(vyntest::DumpProjectTables(*p2), before);
 }
 
 // Every sync of a take-off copy failed in turn, its work table's among
@@ -279,6 +332,40 @@ TEST_F(TakeOffCodeOps, AFailedSyncFailsTheCopyAndNamesTheFile) {
             EXPECT_TRUE(named) << "no file named: " << text;
         }
     }
+}
+
+// A copy with its references killed at every step: the target holds none
+// of the codes or all of them, never a code whose memo names one the copy
+// had still to bring.
+TEST_F(TakeOffCodeOps, KilledAtAnyStepACopyWithItsReferencesBringsNoneOrAll) {
+    using namespace vyntest;
+    Projects();
+    const std::string dir = p2->ProjPath;
+    ASSERT_TRUE(p2->Open(false));
+    const Files before = ReadFolder(dir);
+    ASSERT_TRUE(p2->Open(true));
+    const std::vector<std::string> chain = {"Q1 SRC Q1", "Q2 SRC Q2", "Q3 SRC Q3"};
+    const StopTally t = KillAtEveryStep(
+        [&] {
+            ASSERT_TRUE(p2->Open(false));
+            PutFolder(dir, before);
+        },
+        [&] { return p2->Open(true); },
+        [&] {
+            Drag(*p1, *p2, {"Q1"});
+            msgs->QueueAnswer(MsgButton::Yes);
+            xbase::Ignore(CopySelectedQCodesToProject(1, 1, true)); // judged by what stands
+        },
+        [&] {
+            const std::vector<std::string> rows = Rows(*p2);
+            if (rows.empty()) return std::string("old");
+            if (rows == chain) return std::string("new");
+            std::string found;
+            for (const std::string& r : rows)
+                found += r + "; ";
+            return found;
+        });
+    ExpectOldOrNew(t, "take-off copy with its references killed", 2);
 }
 
 // The work table of the last copy holds every code met, M1 too.

@@ -1,7 +1,8 @@
 #pragma once
 // A run stopped anywhere, for runs that must be all or nothing: killed at
 // every write step (a process of its own, killed there; the next open in
-// the same boot), cut by a power loss at every point (the states the step
+// the same boot), paused at every write step while another process opens
+// the same folder, cut by a power loss at every point (the states the step
 // recorder gives, each opened as after a restart of the system) and every
 // sync of the run failed in turn. Each state is compared with the state
 // before the run and the state after it by the test's `found`, which
@@ -135,6 +136,83 @@ inline StopTally KillAtEveryStep(const std::function<void()>& put,
             break;
         }
         tally.Count(found(), "killed at step " + std::to_string(k));
+    }
+    return tally;
+}
+
+inline int& PausedStep() {
+    static int at = 0;
+    return at;
+}
+inline int (&PausePipes())[2] {
+    static int ends[2] = {-1, -1}; // the child's ends: "stopped here", "go on"
+    return ends;
+}
+
+// Paused at every write step of `run` (in a child that `open`s first and
+// ends 0 when `run` answers true), while this process, another user of the
+// same folder, does `meanwhile`; then the child goes on to its end. Each
+// time `reopen` opens the folder here and `found` judges it: the new state
+// when the child said its run done, the old one when it said it failed.
+inline StopTally PauseAtEveryStep(const std::function<void()>& put,
+                                  const std::function<bool()>& open,
+                                  const std::function<bool()>& run,
+                                  const std::function<void()>& meanwhile,
+                                  const std::function<bool()>& reopen,
+                                  const std::function<std::string()>& found) {
+    StopTally tally;
+    for (int k = 1;; ++k) {
+        put();
+        int stopped[2], go[2];
+        if (::pipe(stopped) != 0 || ::pipe(go) != 0) {
+            ADD_FAILURE() << "no pipe";
+            break;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ::close(stopped[0]);
+            ::close(go[1]);
+            PausedStep() = k;
+            PausePipes()[0] = stopped[1];
+            PausePipes()[1] = go[0];
+            if (!open()) _exit(2);
+            vyn::xbase::SetWriteStepHook([](int) {
+                if (--PausedStep() != 0) return;
+                char byte = 's';
+                (void)!::write(PausePipes()[0], &byte, 1);
+                (void)!::read(PausePipes()[1], &byte, 1);
+            });
+            const bool done = run();
+            vyn::xbase::SetWriteStepHook(nullptr);
+            _exit(PausedStep() > 0 ? 3 : done ? 0 : 1); // 3: done before the k-th step
+        }
+        ::close(stopped[1]);
+        ::close(go[0]);
+        char byte = 0;
+        const bool paused = ::read(stopped[0], &byte, 1) == 1;
+        if (paused) meanwhile();
+        ::close(go[1]);
+        ::close(stopped[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status));
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (!paused) {
+            EXPECT_EQ(code, 3) << "step " << k << ": not opened";
+            break;
+        }
+        if (code != 0 && code != 1) {
+            ADD_FAILURE() << "step " << k << ": the run ended " << code;
+            break;
+        }
+        if (!reopen()) {
+            ADD_FAILURE() << "step " << k << ": not opened";
+            break;
+        }
+        const std::string here = found();
+        const std::string said = code == 0 ? "new" : "old";
+        tally.Count(here == said ? here : (code == 0 ? "said done, found " : "said failed, found ") + here,
+                    "paused at step " + std::to_string(k));
     }
     return tally;
 }
