@@ -16,6 +16,7 @@
 #include "platform/cp949.h"
 #include "platform/filereplace.h"
 #include "platform/msgbox.h"
+#include "platform/savetarget.h"
 #include "xbase/table.h"
 
 namespace vyn {
@@ -30,6 +31,10 @@ using xbase::Done;
 const char* const kJisuFiles[] = {"EJBIMK.DBF", "ESC_F1.DBF", "ESC_F1.FPT",  "ESC_F2.DBF",
                                   "ESC_F2.FPT", "EJSPCL.DBF", "ESC_RSLT.DBF"};
 
+// A fault already told the user (a hold's release names the file it could
+// not write and why): the run stops without a second message.
+const std::string kToldFault(1, '\0');
+
 // Copies folder files by name; a missing source is skipped. "" or the fault.
 std::string CopyFiles(const fs::path& source, const fs::path& target,
                       const std::vector<std::string>& files) {
@@ -38,7 +43,8 @@ std::string CopyFiles(const fs::path& source, const fs::path& target,
         if (from.empty()) continue;
         const std::string existing = FindFileNoCase(target.string(), f);
         const fs::path to = existing.empty() ? target / f : fs::path(existing);
-        if (!CopyFileByStream(from, to.string())) return "화일을 복사할 수 없습니다: " + f;
+        if (!CopyFileByStream(from, to.string()))
+            return "화일을 복사할 수 없습니다: " + f + "\n" + FileAndWriteReason(to);
     }
     return {};
 }
@@ -141,7 +147,8 @@ std::string CopyRows(const fs::path& source, const fs::path& target, const RowCo
             (c.allowed[1].empty() || !ValidateCodePrefix(code, c.allowed[1], false)))
             continue;
         const std::string where = c.file + ", 코드 [" + RowKey(in) + "]";
-        if (!Done(dst.Append())) return "행을 추가할 수 없습니다: " + where;
+        if (const xbase::Status s = dst.Append(); !Done(s))
+            return "행을 추가할 수 없습니다: " + where + "\n" + EngineFaultText(dst, s);
         for (int j = 0; j < int(ways.size()); ++j) {
             const auto [way, i] = ways[size_t(j)];
             const uint64_t wide = dst.NumberOverflows();
@@ -168,12 +175,13 @@ std::string CopyRows(const fs::path& source, const fs::path& target, const RowCo
                             : std::string());
             }
         }
-        if (!Done(dst.Commit())) {
+        if (const xbase::Status s = dst.Commit(); !Done(s)) {
+            const std::string fault = EngineFaultText(dst, s);
             dst.Discard();
-            return "행을 저장할 수 없습니다: " + where;
+            return "행을 저장할 수 없습니다: " + where + "\n" + fault;
         }
     }
-    if (!hold.Release()) return "화일을 저장할 수 없습니다: " + c.file;
+    if (!hold.Release()) return kToldFault;
     return {};
 }
 
@@ -217,6 +225,7 @@ std::string PriceRowsFault(const fs::path& source, const fs::path& target, int t
 
 bool Said(const std::string& fault) {
     if (fault.empty()) return true;
+    if (fault == kToldFault) return false;
     ShowMessage(MsgKind::Error, "자료를 복사하는데 오류가 발생했습니다.\n" + fault, "오류");
     return false;
 }
@@ -249,15 +258,17 @@ std::string LumpSumFault(const fs::path& folder, bool on) {
                   Done(d.PutDouble("F_QINC", 100));
         // A price too wide for its new field fails the line, as any put.
         const bool tooWide = d.NumberOverflows() != wide;
-        ok = ok && !tooWide && Done(d.Commit());
-        if (!ok) {
+        const xbase::Status s = ok && !tooWide ? d.Commit() : xbase::Status::Ok;
+        if (!ok || tooWide || !Done(s)) {
+            const std::string reason = tooWide ? xbase::StatusText(xbase::Status::Overflow)
+                                       : !Done(s) ? EngineFaultText(d, s)
+                                                  : std::string();
             d.Discard();
             return "Lump-Sum 변환을 할 수 없습니다: NCODE1.DBF, 코드 [" + RowKey(d) + "]" +
-                   (tooWide ? std::string("\n") + xbase::StatusText(xbase::Status::Overflow)
-                            : std::string());
+                   (reason.empty() ? std::string() : "\n" + reason);
         }
     }
-    return hold.Release() ? std::string() : "화일을 저장할 수 없습니다: NCODE1.DBF";
+    return hold.Release() ? std::string() : kToldFault;
 }
 
 std::string PackReindexFault(const fs::path& folder) {
@@ -382,6 +393,7 @@ bool ProjCopy(const fs::path& source, const fs::path& target, const ProjCopyOpti
     if (fault.empty()) fault = PackReindexFault(target);
     if (fault.empty()) return true;
     DeleteProjectFiles(target);
+    if (fault == kToldFault) return false;
     ShowMessage(MsgKind::Error,
                 "프로젝트를 복사하는데 오류가 발생했습니다.\n" + fault +
                     "\n복사를 멈추고 새 프로젝트의 자료를 지웠습니다.",

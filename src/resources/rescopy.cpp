@@ -1,6 +1,7 @@
 #include "resources/rescopy.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "core/codescheme.h"
@@ -169,10 +170,18 @@ xbase::Status WriteRow(xbase::Table& from, xbase::Table& to, bool exists,
     return s;
 }
 
-std::string FailureText(xbase::Status s) {
-    if (s == xbase::Status::LockFailed || s == xbase::Status::InUse)
-        return "다른 사용자가 사용하고 있어 복사할 수 없습니다.";
-    return "자료를 기록할 수 없어 복사하지 못했습니다.";
+// A row the copy could not write to `table`, for the error list (whose
+// lines keep ErrorTextWidth bytes): what failed, then the name of the file
+// that failed and the reason.
+std::string FailureText(const TVynTable& table, xbase::Status s) {
+    const bool locked = s == xbase::Status::LockFailed || s == xbase::Status::InUse;
+    const std::string& file =
+        s == xbase::Status::IoError && !table.FailedFile().empty() ? table.FailedFile()
+                                                                   : table.Path();
+    return std::string(locked ? "다른 사용자가 사용하고 있어 복사할 수 없습니다."
+                              : "자료를 기록할 수 없어 복사하지 못했습니다.") +
+           "\r" + std::filesystem::path(file).filename().string() + ": " +
+           xbase::StatusText(s);
 }
 
 // After a copy run: rows that could not be written to "CopyErr.Txt" and the
@@ -258,7 +267,7 @@ bool CopySelected(Kind kind, const ResourceCopySource& source, TProjInfo& target
             ++(exists ? lastCounts.updated : lastCounts.copied);
         } else {
             ++lastCounts.failed;
-            AddCalcError(FailureText(s), info.codeClass, ErrorRowKey(key));
+            AddCalcError(FailureText(to, s), info.codeClass, ErrorRowKey(key));
         }
     }
     ProgressEnd();
@@ -391,7 +400,7 @@ bool CopySelectedJLmeToProject(TProjInfo& target, TProjInfo& source, KeyList& ke
         if (xbase::Done(s))
             ++(exists ? updated : added);
         else
-            AddCalcError(FailureText(s), ClassJlme, ErrorRowKey(key));
+            AddCalcError(FailureText(to, s), ClassJlme, ErrorRowKey(key));
     }
     ProgressEnd();
     ReportCopyErrors();

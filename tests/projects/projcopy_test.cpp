@@ -440,5 +440,36 @@ TEST_F(ProjCopyFailures, AFailedSyncOrWriteIsToldAndLeavesNoHalfCopy) {
     ExpectEveryFailureTold(FailEachSyncAndWrite(run, msgs));
 }
 
+// Each refused write of the target's bill table (a row's store or the
+// hold's final write-out) is told once, with the table's path and the
+// reason.
+TEST_F(ProjCopyFailures, ARefusedWriteIsToldOnceWithThePathAndTheReason) {
+    vyn::ProjCopyOptions o;
+    o.CopyFast = false;
+    int writes = 0, told = 0;
+    for (int nth = 0; nth == 0 || nth <= writes; ++nth) {
+        Reset();
+        const fs::path src = Source(), dst = MakeProjectFolder("DST");
+        const size_t shown = msgs.shown().size();
+        FailedWriteFor refuse("/DST/NCODE1.DBF", nth);
+        const bool done = vyn::ProjCopy(src, dst, o);
+        if (nth == 0) {
+            ASSERT_TRUE(done);
+            writes = refuse.Steps();
+            ASSERT_GT(writes, 0);
+            continue;
+        }
+        if (!refuse.Refused() || done) continue;
+        ++told;
+        ASSERT_EQ(msgs.shown().size(), shown + 1) << "write " << nth << ": " << msgs.texts().back();
+        const std::string text = msgs.texts().back();
+        EXPECT_NE(text.find(vyn::PathText(dst / "NCODE1.DBF")), std::string::npos) << text;
+        EXPECT_NE(text.find(vyn::xbase::StatusText(vyn::xbase::Status::IoError)),
+                  std::string::npos)
+            << text;
+    }
+    EXPECT_GT(told, 0);
+}
+
 } // namespace
 } // namespace vyntest

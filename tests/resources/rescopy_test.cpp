@@ -6,6 +6,7 @@
 
 #include "core/errlist.h"
 #include "panellayer/statusnotice.h"
+#include "platform/cp949.h"
 #include "res_fixture.h"
 #include "resources/rescopy.h"
 #include "xbase/settings.h"
@@ -230,6 +231,8 @@ TEST_F(ResCopyTest, ARowHeldByAnotherUserGoesToCopyErrAndTheOthersAreWritten) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(ErrorLineClass(lines[0].classText), ClassL);
     EXPECT_EQ(TrimRight(lines[0].codeText), "L002");
+    // The line names the table's file after what failed.
+    EXPECT_NE(UpperAscii(lines[0].text).find("LCODE.DBF"), std::string::npos) << lines[0].text;
     EXPECT_EQ(ErrListClassCaption, "복사");
     EXPECT_TRUE(CalcErrorList.empty());
 }
