@@ -86,25 +86,25 @@ bool FitsChangedTable(int table, const std::string& code) {
     }
 }
 
-bool WriteField(xbase::Table& t, const char* field, const std::string& value) {
+xbase::Status WriteField(xbase::Table& t, const char* field, const std::string& value) {
     xbase::Status st = t.PutString(field, value);
     if (xbase::Done(st)) st = t.Commit();
-    if (xbase::Done(st)) return true;
-    t.Discard();
-    return false;
+    if (!xbase::Done(st)) t.Discard();
+    return st;
 }
 
-bool WriteMemo(xbase::Table& t, const char* field, const std::string& value) {
+xbase::Status WriteMemo(xbase::Table& t, const char* field, const std::string& value) {
     xbase::Status st = t.WriteMemo(field, value);
     if (xbase::Done(st)) st = t.Commit();
-    if (xbase::Done(st)) return true;
-    t.Discard();
-    return false;
+    if (!xbase::Done(st)) t.Discard();
+    return st;
 }
 
-void ShowWriteFailure(const std::string& oldCode, const std::string& newCode, int table) {
-    ShowMessage(MsgKind::Error, oldCode + "를 " + newCode + "로 변경하는 중 " +
-                                    ProjectTableBaseName(table) + "의 자료를 저장하지 못했습니다.");
+// What the run was doing when a write in `table` was refused (the file and
+// the reason follow it).
+std::string WriteFailureText(const std::string& oldCode, const std::string& newCode, int table) {
+    return oldCode + "를 " + newCode + "로 변경하는 중 " + ProjectTableBaseName(table) +
+           "의 자료를 저장하지 못했습니다.";
 }
 
 // The project table of a base name (-2: none).
@@ -116,36 +116,42 @@ int TableOfBaseName(const std::string& name) {
 
 } // namespace
 
-int RewriteTakeOffRefs(TProjInfo& p, const std::string& oldCode, const std::string& newCode) {
+int RewriteTakeOffRefs(TProjInfo& p, const std::string& oldCode, const std::string& newCode,
+                       xbase::Status* why) {
+    xbase::Status s = xbase::Status::Ok;
     for (int index : {int(TblNCode1), int(TblHCode1), int(TblECode1)}) {
         TVynTable& lines = p.Table(index);
         if (!lines.Active()) continue;
         const uint32_t lineRec = lines.RecNo();
-        bool ok = true;
-        for (bool more = lines.GoTop(); ok && more && !lines.Eof(); more = lines.Skip(1)) {
+        for (bool more = lines.GoTop(); xbase::Done(s) && more && !lines.Eof();
+             more = lines.Skip(1)) {
             xbase::Table& d = lines.Data();
             const std::string ref = d.GetString("F_QCODE");
             if (IsBlank(ref) || RefCodePart(ref) != oldCode) continue;
             std::string code, suffix;
             SplitCodeSuffix(ref, code, suffix);
-            ok = WriteField(d, "F_QCODE", newCode + suffix);
+            s = WriteField(d, "F_QCODE", newCode + suffix);
         }
         lines.Go(lineRec);
-        if (!ok) return index;
+        if (!xbase::Done(s)) {
+            if (why) *why = s;
+            return index;
+        }
     }
 
     TVynTable& q = p.Table(TblQCode);
     if (!q.Active()) return -1;
     const uint32_t qRec = q.RecNo();
-    bool ok = true;
-    for (bool more = q.GoTop(); ok && more && !q.Eof(); more = q.Skip(1)) {
+    for (bool more = q.GoTop(); xbase::Done(s) && more && !q.Eof(); more = q.Skip(1)) {
         std::string memo;
         if (!ReadMemoField(q.Data(), "F_MEMO", memo) || IsBlank(memo)) continue;
         const std::string changed = ReplaceCodeRef(memo, oldCode, newCode);
-        if (changed != memo) ok = WriteMemo(q.Data(), "F_MEMO", changed);
+        if (changed != memo) s = WriteMemo(q.Data(), "F_MEMO", changed);
     }
     q.Go(qRec);
-    return ok ? -1 : TblQCode;
+    if (xbase::Done(s)) return -1;
+    if (why) *why = s;
+    return TblQCode;
 }
 
 int ChangedTableOfClass(int codeClass) {
@@ -299,6 +305,8 @@ bool RunCodeChange(TCodeChAddState& s) {
     const bool listTable =
         s.changedTable == TblNCode2 || s.changedTable == TblHCode2 || s.changedTable == TblECode2;
     int failed = -1; // the table a write was refused in (-2: not known)
+    xbase::Status why = xbase::Status::IoError;
+    std::string context; // what was being done when it was refused
     ProgressStart(int(s.rows.size()) + 1, "코드를 변경하고 있습니다.");
     for (const CodeChangeRow& r : s.rows) {
         const std::string oldKey = Key(r.oldCode);
@@ -315,8 +323,10 @@ bool RunCodeChange(TCodeChAddState& s) {
         } else if (!Holds(p, table, oldKey)) {
             continue;
         }
-        if (!WriteField(p.Table(table).Data(), "F_CODE", newCode)) {
-            ShowWriteFailure(oldCode, newCode, table);
+        if (const xbase::Status s = WriteField(p.Table(table).Data(), "F_CODE", newCode);
+            !xbase::Done(s)) {
+            why = s;
+            context = WriteFailureText(oldCode, newCode, table);
             failed = table;
             break;
         }
@@ -324,8 +334,8 @@ bool RunCodeChange(TCodeChAddState& s) {
             const CodeChangeResult r = ChangeCodeInProject(p, oldCode, newCode, "NAE", true, false);
             if (!r.ok) failed = TableOfBaseName(r.failedTable);
         } else if (table == TblQCode) {
-            failed = RewriteTakeOffRefs(p, oldCode, newCode);
-            if (failed >= 0) ShowWriteFailure(oldCode, newCode, failed);
+            failed = RewriteTakeOffRefs(p, oldCode, newCode, &why);
+            if (failed >= 0) context = WriteFailureText(oldCode, newCode, failed);
         } else {
             const CodeChangeResult r = ChangeCodeInProject(
                 p, oldCode, newCode, table == TblJlme ? "JLME" : "", false, false);
@@ -335,7 +345,7 @@ bool RunCodeChange(TCodeChAddState& s) {
     }
     ProgressEnd();
     // A refused write takes every change of the run back.
-    if (failed != -1) return whole.Fail(failed >= 0 ? &p.Table(failed) : nullptr);
+    if (failed != -1) return whole.Fail(failed >= 0 ? &p.Table(failed) : nullptr, why, context);
     if (!whole.Commit()) return false;
     s.done = 1;
     return true;

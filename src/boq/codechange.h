@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/projservices.h"
+#include "xbase/status.h"
 
 namespace vyn {
 
@@ -43,8 +44,10 @@ int ChangedTableOfClass(int codeClass);
 // A renamed take-off code: the detail lines' F_QCODE whose code part (before
 // ".") is oldCode, in the bill, unit-price and equipment-cost lines, and every
 // take-off memo that mentions it, each record written whole. The index of
-// the table of the first record that could not be written, -1 when all were.
-int RewriteTakeOffRefs(TProjInfo& project, const std::string& oldCode, const std::string& newCode);
+// the table of the first record that could not be written (`why`, when given,
+// then holds the refusal), -1 when all were.
+int RewriteTakeOffRefs(TProjInfo& project, const std::string& oldCode, const std::string& newCode,
+                       xbase::Status* why = nullptr);
 // Builds the rows: each selected code the changed table holds, in order.
 void CodeChangeFormShow(TCodeChAddState& s);
 // Which source choices the form offers: material all three, labour user and

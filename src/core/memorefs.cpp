@@ -682,7 +682,8 @@ CodeChangeResult ChangeCodeInProject(TProjInfo& project, const std::string& oldC
 CodeChangeResult ChangeCodeWhole(TProjInfo& project, const std::string& oldCode,
                                  const std::string& newCode, const std::string& mode,
                                  bool changeKeys, bool showProgress, bool equipmentLines,
-                                 const std::function<bool()>& more, const CodeRowWrite& row) {
+                                 const std::function<CodeChangeResult()>& more,
+                                 const CodeRowWrite& row) {
     WholeRun whole({&project.Table(TblNCode1), &project.Table(TblNCode2),
                     &project.Table(TblHCode1), &project.Table(TblHCode2),
                     &project.Table(TblECode1), &project.Table(TblECode2),
@@ -702,12 +703,18 @@ CodeChangeResult ChangeCodeWhole(TProjInfo& project, const std::string& oldCode,
     }
     r = ChangeCodeInProject(project, oldCode, newCode, mode, changeKeys, showProgress,
                             equipmentLines);
-    if (r.ok && more && !more()) r.ok = false;
+    if (r.ok && more) {
+        CodeChangeResult m = more();
+        if (!m.ok) {
+            m.changedTables = std::move(r.changedTables);
+            r = std::move(m);
+        }
+    }
     if (!r.ok) {
         TVynTable* where = nullptr;
         for (int i = 0; i < ProjTableCount; ++i)
             if (ProjectTableBaseName(i) == r.failedTable) where = &project.Table(i);
-        whole.Fail(where);
+        whole.Fail(where, r.why, r.context);
         r.changedTables.clear();
         return r;
     }

@@ -144,6 +144,10 @@ struct CodeChangeResult {
     std::vector<std::string> changedTables;
     // Base name of the table where the change stopped (empty when ok).
     std::string failedTable;
+    // Why it stopped, when known, and what it was doing (told before the
+    // file; may be empty).
+    xbase::Status why = xbase::Status::IoError;
+    std::string context;
 };
 
 // Renames a code throughout the project: in the three pairs (NCODE1,NCODE2),
@@ -174,14 +178,14 @@ struct CodeRowWrite {
 // ChangeCodeInProject as one run that is all or nothing over the three
 // pairs and the take-off table (see WholeRun), with the code's own row
 // (`row`, when given) written first inside it and `more` (when given) run
-// inside it after the change (false: it failed, said already): a kill, a
+// inside it after the change (not ok: its failure, told with the run's): a kill, a
 // power cut, a refused write or a failed sync leaves every table as it was
 // or every table changed, the code's row with them; a failure is said,
 // naming the file. The result is not ok when the tables stand as they were.
 CodeChangeResult ChangeCodeWhole(TProjInfo& project, const std::string& oldCode,
                                  const std::string& newCode, const std::string& mode,
                                  bool changeKeys, bool showProgress, bool equipmentLines = true,
-                                 const std::function<bool()>& more = {},
+                                 const std::function<CodeChangeResult()>& more = {},
                                  const CodeRowWrite& row = {});
 // Every row of the detail table whose key F_CODE is the old code gets the
 // new code; the table's current record is restored. False when a row cannot

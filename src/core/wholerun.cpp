@@ -384,20 +384,22 @@ bool WholeRun::Write() {
     return indexes;
 }
 
-void WholeRun::Say(const std::string& file, xbase::Status why, bool back) const {
+void WholeRun::Say(const std::string& file, xbase::Status why, bool back,
+                   const std::string& context) const {
     ShowMessage(MsgKind::Error,
-                PathText(std::filesystem::path(file.empty() ? folder_ : file)) + "\r" +
+                (context.empty() ? std::string() : context + "\r") + PathText(std::filesystem::path(file.empty() ? folder_ : file)) + "\r" +
                     xbase::StatusText(why) + (back ? "" : std::string("\r") + kRunNotBackText));
 }
 
-bool WholeRun::Fail(TVynTable* where, xbase::Status why) {
+bool WholeRun::Fail(TVynTable* where, xbase::Status why, const std::string& context) {
     std::string file;
     if (where && where->Active())
         file = where->Data().FailedFile().empty() ? where->Data().Path() : where->Data().FailedFile();
     const bool back = Abandon();
     if (file.empty()) file = failedFile_;
     failedFile_ = file;
-    if (!told_ || !back) Say(file, why == xbase::Status::Ok ? xbase::Status::IoError : why, back);
+    if (!told_ || !back)
+        Say(file, why == xbase::Status::Ok ? xbase::Status::IoError : why, back, context);
     return false;
 }
 

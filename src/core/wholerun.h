@@ -63,8 +63,10 @@ public:
     bool Abandon();
     // A write of the run was refused (in `where`, `why`): the run is
     // abandoned and the failure said, naming the file, with a line when it
-    // could not be taken back now. Always false.
-    bool Fail(TVynTable* where, xbase::Status why = xbase::Status::IoError);
+    // could not be taken back now; `context` (what the run was doing), when
+    // given, comes first. Always false.
+    bool Fail(TVynTable* where, xbase::Status why = xbase::Status::IoError,
+              const std::string& context = {});
     // The file whose write or sync failed ("" when none is known).
     const std::string& FailedFile() const { return failedFile_; }
 
@@ -87,7 +89,8 @@ private:
     bool RemoveRunBack();
     void ReleaseAll();
     bool Write();
-    void Say(const std::string& file, xbase::Status why, bool back) const;
+    void Say(const std::string& file, xbase::Status why, bool back,
+             const std::string& context = {}) const;
     std::vector<TVynTable*> held_;
     std::unique_ptr<xbase::File> runBack_; // the run-back file, locked while it stands
     std::string folder_, failedFile_;

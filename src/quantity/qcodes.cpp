@@ -136,16 +136,18 @@ CommitResult CommitQCodeField(TProjInfo& project, int col, uint32_t recNo,
     return {CommitAction::Written, false, {}};
 }
 
-bool RenameTakeOffRefs(TProjInfo& project, const std::string& oldCodeIn,
-                       const std::string& newCodeIn) {
+CodeChangeResult RenameTakeOffRefs(TProjInfo& project, const std::string& oldCodeIn,
+                                   const std::string& newCodeIn) {
     const std::string oldCode = UpperAscii(Trim(oldCodeIn));
     const std::string newCode = UpperAscii(Trim(newCodeIn));
-    if (oldCode.empty() || oldCode == newCode) return true;
-    const int failed = RewriteTakeOffRefs(project, oldCode, newCode);
-    if (failed < 0) return true;
-    ShowMessage(MsgKind::Error,
-                ProjectTableBaseName(failed) + "의 수량산출 참조를 변경하지 못했습니다.");
-    return false;
+    CodeChangeResult r;
+    if (oldCode.empty() || oldCode == newCode) return r;
+    const int failed = RewriteTakeOffRefs(project, oldCode, newCode, &r.why);
+    if (failed < 0) return r;
+    r.ok = false;
+    r.failedTable = ProjectTableBaseName(failed);
+    r.context = r.failedTable + "의 수량산출 참조를 변경하지 못했습니다.";
+    return r;
 }
 
 // ---- commands ----

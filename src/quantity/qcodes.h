@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/memorefs.h"
 #include "core/projservices.h"
 #include "resources/rescodes.h"
 
@@ -59,8 +60,10 @@ CommitResult CommitQCodeField(TProjInfo& project, int col, uint32_t recNo, const
 // The take-off references of the project after a rename: the detail lines'
 // F_QCODE whose code part (before ".") is oldCode, and every take-off memo
 // (QCODE F_MEMO) that mentions it. Each record is written whole or not at
-// all; false (with a message naming the table) when a write failed.
-bool RenameTakeOffRefs(TProjInfo& project, const std::string& oldCode, const std::string& newCode);
+// all; not ok when a write failed: the table, the refusal and what failed,
+// for the run to tell.
+CodeChangeResult RenameTakeOffRefs(TProjInfo& project, const std::string& oldCode,
+                                   const std::string& newCode);
 
 // ---- commands ----
 

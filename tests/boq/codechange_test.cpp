@@ -4,6 +4,8 @@
 
 #include "core/codescheme.h"
 #include "enginefixture.h"
+#include "platform/cp949.h"
+#include "support/failingwrites.h"
 
 namespace vyn {
 namespace {
@@ -172,6 +174,24 @@ TEST_F(CodeChange, RenamesByTable) {
     EXPECT_EQ(T(p->Table(TblECode1).Data().GetString("F_QCODE")), "Q100");
     EXPECT_TRUE(Texts().empty());
     xbase::EngineSettings().softSeek = false;
+}
+
+// A refused write of a take-off reference takes the run back and is told
+// once: what was being renamed, then the file and the reason.
+TEST_F(CodeChange, ARefusedReferenceIsToldOnceWithTheRenameTheFileAndTheReason) {
+    Open(ClassQ, {"Q001"});
+    s.rows[0].newCode = "Q100";
+    {
+        vyntest::FailingWrites failing(p->Table(TblNCode1).Data(), {1});
+        EXPECT_FALSE(RunCodeChange(s));
+    }
+    ASSERT_EQ(Texts().size(), 1u);
+    const std::string text = Texts().front();
+    const std::string context = "Q001를 Q100로 변경하는 중 NCODE1의 자료를 저장하지 못했습니다.\r";
+    EXPECT_EQ(text.substr(0, context.size()), context) << text;
+    EXPECT_NE(UpperAscii(text).find("NCODE1.DBF"), std::string::npos) << text;
+    EXPECT_NE(text.find(xbase::StatusText(xbase::Status::LockFailed)), std::string::npos) << text;
+    EXPECT_EQ(FieldOf(TblQCode, "Q001", "F_CODE"), "Q001");
 }
 
 } // namespace

@@ -196,6 +196,28 @@ TEST_F(QCodeCommitTest, RenameReachesQCodeAndMemos) {
     EXPECT_EQ(sp.StoredMemo(TblQCode, q2), "QTY = ~Q100~ * 2\r\nQTYA = ~Q100.QTYA~");
 }
 
+// A reference whose write is refused takes the rename back and is told
+// once: which references, then the file and the reason.
+TEST_F(QCodeCommitTest, ARefusedReferenceIsToldOnceWithTheFileAndTheReason) {
+    sp.Add(TblHCode1, {{"F_CODE", "H001"}, {"F_SEQ", "40"}, {"F_QCODE", "Q001"}}, "");
+    msgs.QueueAnswer(MsgButton::Yes);
+    const size_t before = msgs.shown().size();
+    {
+        vyntest::FailingWrites failing(sp.p.Table(TblHCode1).Data(), {1});
+        EXPECT_EQ(CommitQCodeField(sp.p, 1, q1, "Q100").action, CommitAction::Refused);
+    }
+    std::vector<std::string> errors;
+    for (size_t i = before; i < msgs.shown().size(); ++i)
+        if (msgs.shown()[i].kind == MsgKind::Error) errors.push_back(msgs.shown()[i].text);
+    ASSERT_EQ(errors.size(), 1u) << Shown(before);
+    const std::string context = "HCODE1의 수량산출 참조를 변경하지 못했습니다.\r";
+    EXPECT_EQ(errors[0].substr(0, context.size()), context) << errors[0];
+    EXPECT_NE(UpperAscii(errors[0]).find("HCODE1.DBF"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(xbase::StatusText(xbase::Status::LockFailed)), std::string::npos)
+        << errors[0];
+    EXPECT_EQ(Str(TblQCode, q1, "F_CODE"), "Q001");
+}
+
 TEST_F(QCodeCommitTest, DeleteRestartRecord) {
     const uint32_t q3 = sp.Add(TblQCode, {{"F_CODE", "Q003"}}, "");
     TVynTable& t = sp.p.Table(TblQCode);
