@@ -49,9 +49,10 @@ void WriteCoverSettings(const TCoverSettings& s, std::string& memo) {
     SetRptInfoValue(memo, kEdgLine, Flag(s.border));
 }
 
-bool StoreCoverLayout(const std::string& workDir, const TCoverSettings& s, std::string& memo) {
+bool StoreCoverLayout(const std::string& workDir, const TCoverSettings& s, std::string& memo,
+                      std::string* fault) {
     WriteCoverSettings(s, memo);
-    return WriteWorkingRptMemo(workDir, kCoverCode, memo);
+    return WriteWorkingRptMemo(workDir, kCoverCode, memo, fault);
 }
 
 bool ReadStoredRptMemo(const std::string& workDir, const std::string& code, std::string& memo) {

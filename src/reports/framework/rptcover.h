@@ -35,8 +35,9 @@ TCoverSettings ReadCoverSettings(std::string_view memo);
 void WriteCoverSettings(const TCoverSettings& s, std::string& memo);
 // Writes the settings into the memo and the memo into the RPTZ01 record of
 // RPTUSE.DBF in `workDir` (added when missing); false when it cannot be
-// written.
-bool StoreCoverLayout(const std::string& workDir, const TCoverSettings& s, std::string& memo);
+// written (`fault`, when given, then holds the file that failed and why).
+bool StoreCoverLayout(const std::string& workDir, const TCoverSettings& s, std::string& memo,
+                      std::string* fault = nullptr);
 
 // The memo of `code` from RPTUSE.DBF in `workDir`; false, quietly, when the
 // catalogue or the record is missing (the window then starts empty).

@@ -101,11 +101,11 @@ TApprovalSettings ReadApprovalSettings(std::string_view memo) {
 }
 
 bool StoreApprovalLayout(const std::string& workDir, const TApprovalSettings& s,
-                         std::string& memo) {
+                         std::string& memo, std::string* fault) {
     SetRptInfoValue(memo, kPageSpace,
                     std::to_string(s.top) + "|0|" + std::to_string(s.left) + "|0|");
     SetRptInfoValue(memo, kOrientation, s.portrait ? "T" : "F");
-    return WriteWorkingRptMemo(workDir, kApprovalCode, memo);
+    return WriteWorkingRptMemo(workDir, kApprovalCode, memo, fault);
 }
 
 void FillMissingApprovalFonts(std::string& memo) {

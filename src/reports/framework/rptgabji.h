@@ -55,8 +55,10 @@ struct TApprovalSettings {
 };
 TApprovalSettings ReadApprovalSettings(std::string_view memo);
 // PAGESPACE and ORIENTATION into the memo, the memo into the RPTZ02 record
-// of RPTUSE.DBF (added when missing); false when it cannot be written.
-bool StoreApprovalLayout(const std::string& workDir, const TApprovalSettings& s, std::string& memo);
+// of RPTUSE.DBF (added when missing); false when it cannot be written
+// (`fault`, when given, then holds the file that failed and why).
+bool StoreApprovalLayout(const std::string& workDir, const TApprovalSettings& s, std::string& memo,
+                         std::string* fault = nullptr);
 
 // Gives FONT0..FONT5 that the memo lacks a face, size and alignment of their
 // own (the program delivers no approval layout).

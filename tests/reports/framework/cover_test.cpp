@@ -183,6 +183,18 @@ TEST(RptCover, SettingsGoThroughTheMemoIntoTheCatalogue) {
     EXPECT_TRUE(none.portrait && none.companyText && none.border);
 }
 
+// A cover or approval-sheet layout that cannot be stored says which file
+// failed and why (the windows show it under their own line).
+TEST(RptCover, AFailedStoreNamesTheFileAndTheReason) {
+    vyntest::TempDir dir; // no RPTUSE.DBF
+    std::string memo, fault;
+    EXPECT_FALSE(StoreCoverLayout(dir.str(), Cover(), memo, &fault));
+    EXPECT_NE(fault.find("RPTUSE.DBF"), std::string::npos) << fault;
+    fault.clear();
+    EXPECT_FALSE(StoreApprovalLayout(dir.str(), TApprovalSettings{3, 6, true}, memo, &fault));
+    EXPECT_NE(fault.find("RPTUSE.DBF"), std::string::npos) << fault;
+}
+
 TEST(RptGabJi, TitlesSpreadOverThreeLabelsByLength) {
     struct Case {
         const char* typed;

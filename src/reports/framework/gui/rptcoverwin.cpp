@@ -339,9 +339,9 @@ void RunRptZ01(QWidget* parent, const std::string& workDirIn,
     dialog.SetupCover(s, memo);
     const bool ok = dialog.exec() == QDialog::Accepted;
     // Typed values are kept after "취  소" too.
-    if (!StoreCoverLayout(workDir, s, memo))
+    if (std::string fault; !StoreCoverLayout(workDir, s, memo, &fault))
         ShowMessage(MsgKind::Error,
-                    "보고서 정보파일(RPTUSE.DBF)에 표지 설정을 저장할 수 없습니다.");
+                    "보고서 정보파일(RPTUSE.DBF)에 표지 설정을 저장할 수 없습니다.\r" + fault);
     if (!ok) return;
     if (preview) {
         preview(s, memo);

@@ -448,9 +448,9 @@ void RunRptZ02(QWidget* parent, const std::string& workDirIn,
     TFM_Gabji editor(workDir, parent);
     editor.SetupGabji(s, memo);
     const bool ok = editor.exec() == QDialog::Accepted;
-    if (!StoreApprovalLayout(workDir, s, memo))
+    if (std::string fault; !StoreApprovalLayout(workDir, s, memo, &fault))
         ShowMessage(MsgKind::Error,
-                    "보고서 정보파일(RPTUSE.DBF)에 갑지 설정을 저장할 수 없습니다.");
+                    "보고서 정보파일(RPTUSE.DBF)에 갑지 설정을 저장할 수 없습니다.\r" + fault);
     if (!ok) return;
     if (preview) {
         preview(editor.Page, s, memo);
