@@ -140,11 +140,17 @@ void Post(TVynTable& t, RowPuts& put) {
     }
 }
 
-bool OpenOld(xbase::Table& t, const char* name) {
+// Opens a file of the old project to read; false with the file and why in
+// `fault` when it cannot.
+bool OpenOld(xbase::Table& t, const char* name, std::string& fault) {
     const std::string path = FindFileNoCase(WorkDir().string(), name);
     xbase::OpenMode mode;
     mode.readOnly = true;
-    return !path.empty() && xbase::Done(t.Open(path, mode));
+    const xbase::Status s = path.empty() ? xbase::Status::NotFound : t.Open(path, mode);
+    if (xbase::Done(s)) return true;
+    fault = PathText(path.empty() ? WorkDir() / name : fs::path(path)) + "\r" +
+            xbase::StatusText(s);
+    return false;
 }
 
 // Live record numbers in the order of the key.
@@ -367,11 +373,12 @@ bool MergeOldEquipmentProject(const std::string& version, const std::string& cod
     if (column != "1" && column != "2" && column != "3") column = "1";
 
     xbase::Table file1, file2, mcode, lcode, ecode;
-    if (!OpenOld(file2, "File2.DBF") || !OpenOld(file1, "File1.DBF") ||
-        !OpenOld(mcode, "MCode.DBF") || !OpenOld(lcode, "LCode.DBF") ||
-        !OpenOld(ecode, "ECode.DBF")) {
+    std::string fault;
+    if (!OpenOld(file2, "File2.DBF", fault) || !OpenOld(file1, "File1.DBF", fault) ||
+        !OpenOld(mcode, "MCode.DBF", fault) || !OpenOld(lcode, "LCode.DBF", fault) ||
+        !OpenOld(ecode, "ECode.DBF", fault)) {
         end();
-        ShowMessage(MsgKind::Error, kFailed);
+        ShowMessage(MsgKind::Error, kFailed + ("\r" + fault));
         return false;
     }
     const std::vector<uint32_t> order = Ordered(file2, CodeKey);

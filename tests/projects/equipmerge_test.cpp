@@ -5,6 +5,7 @@
 #include "projects/equipmerge.h"
 #include "projects/oldconv.h"
 
+#include <fstream>
 #include <stdexcept>
 
 #include "core/codescheme.h"
@@ -222,6 +223,15 @@ TEST_F(EquipMergeTest, RefusalsLeaveTheProjectAsItWas) {
         EXPECT_EQ(msgs.texts().back(), c.message);
         EXPECT_EQ(Snapshot(), before);
     }
+    // An old file that cannot be opened is named, with why.
+    vyn::DeleteFiles((old / "*.*").string());
+    OldProject(old);
+    std::ofstream(old / "File1.DBF", std::ios::trunc) << "not a table";
+    EXPECT_FALSE(vyn::MergeOldEquipmentProject("3", "P1", true));
+    const std::string text = msgs.texts().back();
+    EXPECT_EQ(text.rfind("중기프로젝트 병합을 실패하였습니다.\r", 0), 0u) << text;
+    EXPECT_NE(text.find("File1.DBF"), std::string::npos) << text;
+    EXPECT_EQ(Snapshot(), before);
     EXPECT_FALSE(vyn::MergeOldEquipmentProject("3", "NOPE", true));
 
     // A failure after every row was written (here raised by the variable
