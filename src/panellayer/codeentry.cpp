@@ -37,9 +37,11 @@ std::string NumberText(double v) {
 // Commits the row unless a number put since `wide` (the table's
 // NumberOverflows() before the puts) did not fit its field. A put the row
 // refused is answered here: the engine stores nothing of it and the Commit
-// answers the refusal (see xbase::Table::PutString).
-xbase::Status Posted(xbase::Table& t, uint64_t wide) {
-    return t.NumberOverflows() == wide ? t.Commit() : xbase::Status::Overflow;
+// answers the refusal (see xbase::Table::PutString). False when it was not
+// stored, `why` then saying why (Overflow: a number did not fit its field).
+bool Posted(xbase::Table& t, uint64_t wide, xbase::Status& why) {
+    why = t.NumberOverflows() == wide ? t.Commit() : xbase::Status::Overflow;
+    return why != xbase::Status::Overflow && xbase::Done(why);
 }
 
 // The message of a row that could not be stored (`s`, Posted's answer):
@@ -249,8 +251,8 @@ EntryOk CodeInputOk(const CodeEntryForm& f) {
     xbase::Ignore(t.PutDouble("F_MA", f.ma));
     xbase::Ignore(t.PutDouble("F_LA", f.la));
     xbase::Ignore(t.PutDouble("F_EQ", f.eq));
-    if (const xbase::Status s = Posted(t, wide); !xbase::Done(s)) {
-        NotStored(t, s);
+    if (xbase::Status why; !Posted(t, wide, why)) {
+        NotStored(t, why);
         DropFailedRow(t, appended);
         return refuse(codeFocus);
     }
@@ -391,8 +393,8 @@ EntryOk PriceInputOk(const CodeEntryForm& f) {
         for (int k = 0; k < 3; ++k)
             if (on[size_t(k)])
                 xbase::Ignore(t.PutDouble(kPriceFields[c][k], f.price[size_t(c)][size_t(k)]));
-    if (const xbase::Status s = Posted(t, wide); !xbase::Done(s)) {
-        NotStored(t, s);
+    if (xbase::Status why; !Posted(t, wide, why)) {
+        NotStored(t, why);
         DropFailedRow(t, appended);
         return {false, codeFocus};
     }
