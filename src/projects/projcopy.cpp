@@ -393,10 +393,11 @@ bool ProjCopy(const fs::path& source, const fs::path& target, const ProjCopyOpti
     if (fault.empty()) fault = PackReindexFault(target);
     if (fault.empty()) return true;
     DeleteProjectFiles(target);
-    if (fault == kToldFault) return false;
+    // A failure told where it happened still learns what became of the copy.
     ShowMessage(MsgKind::Error,
-                "프로젝트를 복사하는데 오류가 발생했습니다.\n" + fault +
-                    "\n복사를 멈추고 새 프로젝트의 자료를 지웠습니다.",
+                "프로젝트를 복사하는데 오류가 발생했습니다.\n" +
+                    (fault == kToldFault ? std::string() : fault + "\n") +
+                    "복사를 멈추고 새 프로젝트의 자료를 지웠습니다.",
                 "오류");
     return false;
 }

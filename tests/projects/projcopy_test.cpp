@@ -4,6 +4,7 @@
 
 #include "projects/projcopy.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -461,12 +462,23 @@ TEST_F(ProjCopyFailures, ARefusedWriteIsToldOnceWithThePathAndTheReason) {
         }
         if (!refuse.Refused() || done) continue;
         ++told;
-        ASSERT_EQ(msgs.shown().size(), shown + 1) << "write " << nth << ": " << msgs.texts().back();
-        const std::string text = msgs.texts().back();
-        EXPECT_NE(text.find(vyn::PathText(dst / "NCODE1.DBF")), std::string::npos) << text;
-        EXPECT_NE(text.find(vyn::xbase::StatusText(vyn::xbase::Status::IoError)),
+        const std::vector<std::string> all = msgs.texts();
+        const std::vector<std::string> texts(all.begin() + std::ptrdiff_t(shown), all.end());
+        const std::string file = vyn::PathText(dst / "NCODE1.DBF");
+        const auto naming = std::find_if(texts.begin(), texts.end(), [&](const std::string& t) {
+            return t.find(file) != std::string::npos;
+        });
+        ASSERT_NE(naming, texts.end()) << "write " << nth << ": " << all.back();
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [&](const std::string& t) { return t.find(file) != std::string::npos; }),
+                  1)
+            << "write " << nth;
+        EXPECT_NE(naming->find(vyn::xbase::StatusText(vyn::xbase::Status::IoError)),
                   std::string::npos)
-            << text;
+            << *naming;
+        // and what became of the copy, last
+        EXPECT_NE(texts.back().find("복사를 멈추고 새 프로젝트의 자료를 지웠습니다."), std::string::npos)
+            << "write " << nth << ": " << texts.back();
     }
     EXPECT_GT(told, 0);
 }
