@@ -201,22 +201,29 @@ void RemoveUnheldAside(int dir, const char* name) {
     }
     ::close(fd);
 }
-} // namespace
 
-void RemoveLeftAsides(const std::string& folder) {
+// Removes the aside files of `folder` whose names `match` takes and that no
+// build holds.
+template <typename Match> void RemoveUnheldAsides(const std::string& folder, Match match) {
     DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!d) return;
     std::vector<std::string> found;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view n = e->d_name;
-        if (n.size() < 12 || n[0] != '.' || n[n.size() - 7] != '.') continue;
-        const char* ext = n.data() + n.size() - 11;
-        for (const char* kind : {".CDX", ".IDX", ".NTX", ".NSX"})
-            if (::strncasecmp(ext, kind, 4) == 0) found.emplace_back(n);
-    }
+    while (const dirent* e = ::readdir(d))
+        if (match(std::string_view(e->d_name))) found.emplace_back(e->d_name);
     for (const std::string& n : found)
         RemoveUnheldAside(::dirfd(d), n.c_str());
     ::closedir(d);
+}
+} // namespace
+
+void RemoveLeftAsides(const std::string& folder) {
+    RemoveUnheldAsides(folder, [](std::string_view n) {
+        if (n.size() < 12 || n[0] != '.' || n[n.size() - 7] != '.') return false;
+        const char* ext = n.data() + n.size() - 11;
+        for (const char* kind : {".CDX", ".IDX", ".NTX", ".NSX"})
+            if (::strncasecmp(ext, kind, 4) == 0) return true;
+        return false;
+    });
 }
 
 int AsideBuild::Make(const std::string& modeOf, bool sweep) {
@@ -234,16 +241,8 @@ int AsideBuild::Make(const std::string& modeOf, bool sweep) {
         name.resize(cut);
     }
     const std::string prefix = "." + name + ".";
-    if (sweep) {
-        if (DIR* d = ::opendir(folder.c_str())) {
-            std::vector<std::string> found;
-            while (const dirent* e = ::readdir(d))
-                if (IsAsideName(e->d_name, prefix)) found.emplace_back(e->d_name);
-            for (const std::string& n : found)
-                RemoveUnheldAside(::dirfd(d), n.c_str());
-            ::closedir(d);
-        }
-    }
+    if (sweep)
+        RemoveUnheldAsides(folder, [&](std::string_view n) { return IsAsideName(n, prefix); });
     const std::string templ = folder + (folder.back() == '/' ? "" : "/") + prefix + "XXXXXX";
     // A sweep by another open may take a fresh file before its maker locks
     // it: that one is left to the sweep and another made.
