@@ -5,7 +5,9 @@
 #include "core/codescheme.h"
 #include "enginefixture.h"
 #include "support/projectdump.h"
+#include "support/runfaults.h"
 #include "support/runstops.h"
+#include "support/syscallsweep.h"
 
 namespace vyn {
 namespace {
@@ -102,38 +104,79 @@ TEST_F(SubCopy, CopiesAndCountsEvenNothing) {
 }
 
 // A copy of the codes a formula line names, an analysis among them with
-// its lines and the material they name, killed at every step: the target
-// holds none of them or all, never an analysis without its lines or a line
-// naming a code not copied.
-TEST_F(SubCopy, KilledAtAnyStepBringsNoneOrAll) {
+// its lines and the material they name, stopped anywhere: the target holds
+// none of them or all, never an analysis without its lines or a line naming
+// a code not copied.
+class SubCopyWhole : public SubCopy {
+protected:
+    std::string dir, old_, new_, doneText;
+    vyntest::Files before_;
+
+    // The source gains H9 with its lines and the material M3 they name; the
+    // copy is done once, then the target's folder put back and opened.
+    void SetUp() override {
+        SubCopy::SetUp();
+        AddRow(*source, TblHCode2, {S("F_CODE", "H9"), S("F_DES", "ANALYSIS")});
+        AddLine(*source, TblHCode1, "H9", 10, "M3");
+        AddLine(*source, TblHCode1, "H9", 20, "M2");
+        AddRow(*source, TblMCode, {S("F_CODE", "M3"), S("F_DES", "STONE")});
+        dir = target->ProjPath;
+        old_ = vyntest::DumpProjectTables(*target);
+        Close();
+        before_ = vyntest::ReadFolder(dir);
+        ASSERT_TRUE(Open());
+        ASSERT_TRUE(Run());
+        doneText = Texts().back();
+        new_ = vyntest::DumpProjectTables(*target);
+        ASSERT_NE(new_, old_);
+        ASSERT_TRUE(Has(*target, TblMCode, PadCode("M3")));
+        Put();
+        ASSERT_TRUE(Open());
+    }
+    bool Run() { return InitSubCopy(s, *target, ClassN, {Entry(40)}) && RunSubCopy(s, 1, false); }
+    bool Open() { return target->Open(true); }
+    void Close() { ASSERT_TRUE(target->Open(false)); }
+    void Put() {
+        Close();
+        vyntest::PutFolder(dir, before_);
+    }
+    std::string Found() { return vyntest::DumpFound(vyntest::DumpProjectTables(*target), old_, new_); }
+};
+
+TEST_F(SubCopyWhole, KilledAtAnyStepBringsNoneOrAll) {
     using namespace vyntest;
-    AddRow(*source, TblHCode2, {S("F_CODE", "H9"), S("F_DES", "ANALYSIS")});
-    AddLine(*source, TblHCode1, "H9", 10, "M3");
-    AddLine(*source, TblHCode1, "H9", 20, "M2");
-    AddRow(*source, TblMCode, {S("F_CODE", "M3"), S("F_DES", "STONE")});
-    const std::string dir = target->ProjPath;
-    const auto run = [&] {
-        return InitSubCopy(s, *target, ClassN, {Entry(40)}) && RunSubCopy(s, 1, false);
-    };
-    const std::string old = DumpProjectTables(*target);
-    ASSERT_TRUE(target->Open(false));
-    const Files before = ReadFolder(dir);
-    ASSERT_TRUE(target->Open(true));
-    ASSERT_TRUE(run());
-    const std::string now = DumpProjectTables(*target);
-    ASSERT_NE(now, old);
-    ASSERT_TRUE(Has(*target, TblMCode, PadCode("M3")));
-    const StopTally t = KillAtEveryStep(
-        [&] {
-            ASSERT_TRUE(target->Open(false));
-            PutFolder(dir, before);
-        },
-        [&] { return target->Open(true); }, [&] { xbase::Ignore(run()); }, // judged by what stands
-        [&] {
-            const std::string found = DumpProjectTables(*target);
-            return found == old ? "old" : found == now ? "new" : found;
-        });
+    const StopTally t = KillAtEveryStep([&] { Put(); }, [&] { return Open(); },
+                                        [&] { xbase::Ignore(Run()); }, // judged by what stands
+                                        [&] { return Found(); });
     ExpectOldOrNew(t, "sub-code copy killed", 2);
+}
+
+// Cut by a power loss at every point, each state opened as after a restart
+// of the system.
+TEST_F(SubCopyWhole, CutAtAnyPointBringsNoneOrAll) {
+    using namespace vyntest;
+    ExpectOldOrNew(CutAtEveryPoint(dir, [&] { return Run(); }, [&] { Close(); },
+                                   OpenTellingWhy(*msgs, [&] { return Open(); }),
+                                   [&] { return Found(); }),
+                   "sub-code copy cut", 2);
+}
+
+// The copy once, for the sweep that fails each of its system calls in turn
+// (tests/sweeps/strace_sweep.sh); skipped unless it names this run.
+TEST_F(SubCopyWhole, OneRunForTheSystemCallSweep) {
+    SWEEP_ONLY("sub-code copy");
+    vyntest::SweepRun r;
+    r.restart = [&] {
+        Put();
+        ASSERT_TRUE(Open());
+    };
+    r.run = [&] { return Run(); };
+    r.close = [&] { Close(); };
+    r.open = [&] { return Open(); };
+    r.found = [&] { return Found(); };
+    r.folder = dir;
+    r.doneText = doneText;
+    vyntest::SweepOnce(r, *msgs);
 }
 
 } // namespace

@@ -41,6 +41,7 @@
 #include "support/projectdump.h"
 #include "support/runfaults.h"
 #include "support/runstops.h"
+#include "support/syscallsweep.h"
 
 namespace vyn {
 namespace {
@@ -434,6 +435,24 @@ TEST_P(WholeRunStops, ARunBackFileIsTakenBackInACopyAndSparesARestoredTable) {
         EXPECT_EQ(ReadFolder(folder)[name], backup[name]) << name << " not left as restored";
     EXPECT_FALSE(std::filesystem::exists(folder + "/" + kRunBackName));
     ASSERT_TRUE(Open());
+}
+
+// The run once, for the sweep that fails each of its system calls in turn
+// (tests/sweeps/strace_sweep.sh); skipped unless it names this run ("bill "
+// and the run's name).
+TEST_P(WholeRunStops, OneRunForTheSystemCallSweep) {
+    SWEEP_ONLY(std::string("bill ") + Name(GetParam()));
+    SweepRun r;
+    r.restart = [&] {
+        Put(before_);
+        ASSERT_TRUE(Open());
+    };
+    r.run = [&] { return Go(); };
+    r.close = [&] { Close(); };
+    r.open = [&] { return Open(); };
+    r.found = [&] { return Found(); };
+    r.folder = folder;
+    SweepOnce(r, *msgs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, WholeRunStops,

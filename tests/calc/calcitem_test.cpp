@@ -31,6 +31,9 @@
 #include "projectrows.h"
 #include "support/failingwrites.h"
 #include "support/fulldisk.h"
+#include "support/projectdump.h"
+#include "support/runstops.h"
+#include "support/syscallsweep.h"
 #include "support/testutil.h"
 #include "xbase/fileio.h"
 
@@ -1025,6 +1028,34 @@ TEST_F(WholeRunTest, EveryFailedSyncOrWriteFailsTheRunAndStoresNoPartOfAnItem) {
             CalculateWholeProject(p);
         });
     std::printf("%d of %d failed runs said done\n", saidDone, tries);
+}
+
+// The whole run once, for the sweep that fails each of its system calls in
+// turn (tests/sweeps/strace_sweep.sh); skipped unless it names this run.
+TEST_F(WholeRunTest, OneRunForTheSystemCallSweep) {
+    SWEEP_ONLY("wholecalc");
+    forms.options = Options(true, true, 0);
+    ASSERT_TRUE(p.Open(false));
+    const vyntest::Files start = vyntest::ReadFolder(dir.path());
+    ASSERT_TRUE(p.Open(true));
+    const std::string old = vyntest::DumpProjectTables(p);
+    ASSERT_TRUE(CalculateWholeProject(p)) << Errors();
+    const std::string now = vyntest::DumpProjectTables(p);
+    vyntest::SweepRun r;
+    r.restart = [&] {
+        ASSERT_TRUE(p.Open(false));
+        vyntest::PutFolder(dir.path(), start);
+        ASSERT_TRUE(p.Open(true));
+        CalcErrorList.clear();
+    };
+    r.run = [&] { return CalculateWholeProject(p); };
+    r.close = [&] { p.Open(false); };
+    r.open = [&] { return p.Open(true); };
+    r.found = [&] { return vyntest::DumpFound(vyntest::DumpProjectTables(p), old, now); };
+    r.told = [&] { return Errors(); };
+    r.folder = dir.path();
+    r.doneText = Cp(u8"계산이 완료되었습니다.");
+    vyntest::SweepOnce(r, messages);
 }
 
 TEST_F(WholeRunTest, ABlankRowThatCannotGoFailsTheRun) {

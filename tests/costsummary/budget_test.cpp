@@ -25,6 +25,7 @@
 #include "support/filerecorder.h"
 #include "support/fulldisk.h"
 #include "support/runfaults.h"
+#include "support/syscallsweep.h"
 #include "xbase/fileio.h"
 
 using namespace vyn;
@@ -168,6 +169,45 @@ TEST_F(BudgetTest, EveryFailedSyncOrWriteFailsTheSeedingAndIsNamed) {
         r, msgs, "budget seeding", [&] { before = lines(); }, [&] { after = lines(); });
     EXPECT_NE(before, after);
     EXPECT_EQ(tally.Faults(), 0);
+}
+
+// An amount stored with its level sums once, for the sweep that fails each
+// of its system calls in turn (tests/sweeps/strace_sweep.sh); skipped unless
+// it names this run.
+TEST_F(BudgetTest, OneAmountForTheSystemCallSweep) {
+    SWEEP_ONLY("budget amount");
+    ScriptedMessages msgs;
+    ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+    b.SetAmount(2, 1000);
+    b.Close();
+    const Files start = ReadFolder(dir.path());
+    const auto open = [&] {
+        return b.Open(dir.path(), "RPTB09", seeds.path()) == TBudget::OpenResult::Ok;
+    };
+    ASSERT_TRUE(open());
+    const std::vector<double> old = Costs();
+    ASSERT_FALSE(b.SetAmount(3, 250).empty());
+    const std::vector<double> now = Costs();
+    SweepRun r;
+    r.restart = [&] {
+        b.Close();
+        PutFolder(dir.path(), start);
+        ASSERT_TRUE(open());
+    };
+    r.run = [&] { return !b.SetAmount(3, 250).empty(); };
+    r.close = [&] { b.Close(); };
+    r.open = open;
+    r.found = [&] {
+        const std::vector<double> costs = Costs();
+        if (costs == old) return std::string("old");
+        if (costs == now) return std::string("new");
+        std::string text;
+        for (const double c : costs)
+            text += std::to_string(int64_t(c)) + " ";
+        return text;
+    };
+    r.folder = dir.path();
+    SweepOnce(r, msgs);
 }
 
 // Amounts at the limit of F_COST N(13,0): the largest that fits and the

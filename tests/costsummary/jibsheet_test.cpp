@@ -21,6 +21,7 @@
 #include "support/peeruser.h"
 #include "support/runfaults.h"
 #include "support/runstops.h"
+#include "support/syscallsweep.h"
 #include "xbase/fileio.h"
 #include "xbase/settings.h"
 
@@ -364,6 +365,24 @@ TEST_F(JibRenumberStops, KilledAtAnyStepTheNextOpenFindsTheOldSheetOrTheNew) {
     t.Print("renumbering killed");
     EXPECT_GT(t.states, 20);
     EXPECT_EQ(t.neither, 0) << t.first;
+}
+
+// The renumbering once, for the sweep that fails each of its system calls
+// in turn (tests/sweeps/strace_sweep.sh); skipped unless it names this run.
+TEST_F(JibRenumberStops, OneRunForTheSystemCallSweep) {
+    SWEEP_ONLY("renumbering");
+    ScriptedMessages msgs;
+    SweepRun r;
+    r.restart = [&] {
+        Put(before_);
+        ASSERT_TRUE(p.Open(true));
+    };
+    r.run = [&] { return Run(); };
+    r.close = [&] { p.Open(false); };
+    r.open = [&] { return p.Open(true); };
+    r.found = [&] { return Found(); };
+    r.folder = dir.path();
+    SweepOnce(r, msgs);
 }
 
 // Every sync of the run failed in turn (as a disk that cannot write its

@@ -17,7 +17,9 @@
 #include "platform/cp949.h"
 #include "support/fulldisk.h"
 #include "support/projectdump.h"
+#include "support/runfaults.h"
 #include "support/runstops.h"
+#include "support/syscallsweep.h"
 #include "xbase/fileio.h"
 
 namespace {
@@ -334,38 +336,78 @@ TEST_F(TakeOffCodeOps, AFailedSyncFailsTheCopyAndNamesTheFile) {
     }
 }
 
-// A copy with its references killed at every step: the target holds none
-// of the codes or all of them, never a code whose memo names one the copy
-// had still to bring.
-TEST_F(TakeOffCodeOps, KilledAtAnyStepACopyWithItsReferencesBringsNoneOrAll) {
+// A copy with its references stopped anywhere: the target holds none of
+// the codes or all of them, never a code whose memo names one the copy had
+// still to bring.
+class TakeOffCopyWhole : public TakeOffCodeOps {
+protected:
+    std::string dir;
+    vyntest::Files before_;
+
+    void SetUp() override {
+        TakeOffCodeOps::SetUp();
+        Projects();
+        dir = p2->ProjPath;
+        Close();
+        before_ = vyntest::ReadFolder(dir);
+        ASSERT_TRUE(Open());
+    }
+    bool Open() { return p2->Open(true); }
+    void Close() { ASSERT_TRUE(p2->Open(false)); }
+    void Put() {
+        Close();
+        vyntest::PutFolder(dir, before_);
+    }
+    bool Run() {
+        Drag(*p1, *p2, {"Q1"});
+        msgs->QueueAnswer(MsgButton::Yes);
+        return CopySelectedQCodesToProject(1, 1, true);
+    }
+    std::string Found() {
+        const std::vector<std::string> rows = Rows(*p2);
+        if (rows.empty()) return "old";
+        if (rows == std::vector<std::string>{"Q1 SRC Q1", "Q2 SRC Q2", "Q3 SRC Q3"}) return "new";
+        std::string found;
+        for (const std::string& r : rows)
+            found += r + "; ";
+        return found;
+    }
+};
+
+TEST_F(TakeOffCopyWhole, KilledAtAnyStepACopyWithItsReferencesBringsNoneOrAll) {
     using namespace vyntest;
-    Projects();
-    const std::string dir = p2->ProjPath;
-    ASSERT_TRUE(p2->Open(false));
-    const Files before = ReadFolder(dir);
-    ASSERT_TRUE(p2->Open(true));
-    const std::vector<std::string> chain = {"Q1 SRC Q1", "Q2 SRC Q2", "Q3 SRC Q3"};
-    const StopTally t = KillAtEveryStep(
-        [&] {
-            ASSERT_TRUE(p2->Open(false));
-            PutFolder(dir, before);
-        },
-        [&] { return p2->Open(true); },
-        [&] {
-            Drag(*p1, *p2, {"Q1"});
-            msgs->QueueAnswer(MsgButton::Yes);
-            xbase::Ignore(CopySelectedQCodesToProject(1, 1, true)); // judged by what stands
-        },
-        [&] {
-            const std::vector<std::string> rows = Rows(*p2);
-            if (rows.empty()) return std::string("old");
-            if (rows == chain) return std::string("new");
-            std::string found;
-            for (const std::string& r : rows)
-                found += r + "; ";
-            return found;
-        });
+    const StopTally t = KillAtEveryStep([&] { Put(); }, [&] { return Open(); },
+                                        [&] { xbase::Ignore(Run()); }, // judged by what stands
+                                        [&] { return Found(); });
     ExpectOldOrNew(t, "take-off copy with its references killed", 2);
+}
+
+// Cut by a power loss at every point, each state opened as after a restart
+// of the system.
+TEST_F(TakeOffCopyWhole, CutAtAnyPointACopyWithItsReferencesBringsNoneOrAll) {
+    using namespace vyntest;
+    ExpectOldOrNew(CutAtEveryPoint(dir, [&] { return Run(); }, [&] { Close(); },
+                                   OpenTellingWhy(*msgs, [&] { return Open(); }),
+                                   [&] { return Found(); }),
+                   "take-off copy with its references cut", 2);
+}
+
+// The copy once, for the sweep that fails each of its system calls in turn
+// (tests/sweeps/strace_sweep.sh); skipped unless it names this run.
+TEST_F(TakeOffCopyWhole, OneRunForTheSystemCallSweep) {
+    SWEEP_ONLY("take-off copy");
+    vyntest::SweepRun r;
+    r.restart = [&] {
+        Put();
+        ASSERT_TRUE(Open());
+    };
+    r.run = [&] { return Run(); };
+    r.close = [&] { Close(); };
+    r.open = [&] { return Open(); };
+    r.found = [&] { return Found(); };
+    r.folder = dir;
+    r.doneText = "총 3개 복사되었습니다.";
+    vyntest::SweepOnce(r, *msgs);
 }
 
 // The work table of the last copy holds every code met, M1 too.
