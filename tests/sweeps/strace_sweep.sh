@@ -14,9 +14,11 @@
 # `vyn-dbf check` (VYN_DBF, else next to TESTS in the build) as another
 # process finds them after the project was closed and opened again.
 # OUT (default sweep-RUN.tsv) gets one row a try: call, N, the file the
-# failure met, the run's answer, "done" said, what the next open found, the
-# check, the boxes. A try is a fault when the failure met the run and it
-# answered done or said done, or no box named a file.
+# failure met, the run's answer, "done" said, whether the boxes name that
+# file, what the next open found, the check, FAULT, the boxes. SWEEP_JOBS
+# tries run at once (3). A try is a fault when the failure met the run and it
+# answered done or said done, no box named a file, a box named another file
+# than the one that failed, or the check found a fault.
 set -u
 tests=$1 filter=$2 run=$3
 out=${4:-sweep-$run.tsv}
@@ -30,7 +32,7 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktra
 
 names=$(for c in $calls; do echo "${c%%:*}"; done | sort -u | paste -sd,)
 # The count: one run traced, the calls of the marking thread between the marks.
-VYN_SWEEP_KEEP=$work/keep strace -f -qq -o "$work/count" \
+VYN_SWEEP_KEEP=$work/keep strace -f -qq -y -o "$work/count" \
     -e trace="$names,access,faccessat,faccessat2" "$tests" --gtest_filter="$filter" \
     >"$work/clean" 2>&1
 grep -q '^SWEEP answer done' "$work/clean" || { echo "the run does not end done:"; cat "$work/clean"; exit 2; }
@@ -39,47 +41,63 @@ others=$(awk -v m="$marker" -v re="^($(echo "$names" | tr , '|'))\\(" '
     /VYN-SWEEP-BEGIN/ {on = 1} /VYN-SWEEP-END/ {on = 0}
     on && $1 != m && $2 ~ re {n++} END {print n + 0}' "$work/count")
 [ "$others" = 0 ] || echo "note: $others calls of other threads inside the run"
-printf 'call\tN\tfile\tanswer\tsaid\tfound\tcheck\tboxes\n' >"$out"
-total=0 faults=0
+# One try: call $1 failed with $2 at its $3-th invocation; its row in $work/rows.
+try_one() {
+    local sc=$1 err=$2 n=$3 d=$work/$1-$3
+    mkdir -p "$d"
+    VYN_SWEEP_KEEP=$d/keep TMPDIR=$d strace -f -qq -y -o "$d/trace" -e trace="$sc" \
+        -e inject="$sc:error=$err:when=$n" "$tests" --gtest_filter="$filter" >"$d/try" 2>&1
+    local file answer said found boxes check=ok named fault= r t
+    file=$(grep -m1 'INJECTED' "$d/trace" | sed -n 's/^[0-9]* *[a-z0-9]*([0-9]*<\([^>]*\)>.*/\1/p')
+    file=${file##*/}
+    answer=$(sed -n 's/^SWEEP answer //p' "$d/try")
+    said=$(sed -n 's/^SWEEP said //p' "$d/try")
+    found=$(sed -n 's/^SWEEP found //p' "$d/try")
+    boxes=$(sed -n 's/^SWEEP \(box\|told\) //p' "$d/try" | paste -sd'#')
+    if [ -d "$d/keep" ] && [ -n "$dbf" ]; then
+        for t in "$d"/keep/*.[Dd][Bb][Ff]; do
+            [ -e "$t" ] || continue
+            r=$("$dbf" check "$t" 2>&1) || check="${t##*/}: $(echo "$r" | head -2 | paste -sd' ')"
+        done
+    fi
+    [ -n "$answer" ] || answer="none ($(grep -m1 -E 'ERROR|Sanitizer|Failure' "$d/try"))"
+    # Whether the boxes name the file that failed: "file", another file of
+    # the project ("other"), or none; a folder's sync names a file in it.
+    if grep -qiF "/$file|" <<<"$boxes"; then
+        named=file
+    elif grep -qiE '\.(DBF|CDX|FPT|RJ\$|RB\$|JIB)\|' <<<"$boxes"; then
+        named=other
+    else
+        named=none
+    fi
+    if [ -n "$file" ]; then
+        if [ "$answer" = done ] || [ "$said" = done ] || [ "$named" = none ] ||
+            { [ "$named" = other ] && [[ "$file" != .* && "$file" == *.* ]]; } || [ "$check" != ok ]; then
+            fault=FAULT
+        fi
+    fi
+    printf '%s\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$sc:$err" "$n" "${file:--}" "$answer" \
+        "$said" "$named" "$found" "$check" "$fault" "$boxes" >"$work/rows/$sc-$n"
+    rm -rf "$d"
+}
+export -f try_one
+export work tests filter dbf
+mkdir -p "$work/rows"
 for c in $calls; do
     sc=${c%%:*} err=${c##*:}
-    read -r first last < <(awk -v m="$marker" -v sc="$sc" '
+    # The run's calls of this kind, by number, that reach a file (not a
+    # pipe, a socket or a device the test harness writes to).
+    nths=$(awk -v m="$marker" -v sc="$sc" '
         $1 != m {next}
-        /VYN-SWEEP-BEGIN/ {b = n} /VYN-SWEEP-END/ {e = n}
-        index($2, sc "(") == 1 {n++}
-        END {print b + 1, e}' "$work/count")
-    echo "$sc: calls $first..$last of the run's thread"
-    for ((n = first; n <= last; n++)); do
-        rm -rf "$work/keep"
-        VYN_SWEEP_KEEP=$work/keep strace -f -qq -y -o "$work/trace" -e trace="$sc" \
-            -e inject="$sc:error=$err:when=$n" "$tests" --gtest_filter="$filter" \
-            >"$work/try" 2>&1
-        file=$(grep -m1 'INJECTED' "$work/trace" | sed -n 's/^[0-9]* *[a-z0-9]*([0-9]*<\([^>]*\)>.*/\1/p')
-        file=${file##*/}
-        answer=$(sed -n 's/^SWEEP answer //p' "$work/try")
-        said=$(sed -n 's/^SWEEP said //p' "$work/try")
-        found=$(sed -n 's/^SWEEP found //p' "$work/try")
-        boxes=$(sed -n 's/^SWEEP \(box\|told\) //p' "$work/try" | paste -sd'#')
-        check=ok
-        if [ -d "$work/keep" ] && [ -n "$dbf" ]; then
-            for t in "$work"/keep/*.[Dd][Bb][Ff]; do
-                [ -e "$t" ] || continue
-                r=$("$dbf" check "$t" 2>&1) || check="${t##*/}: $(echo "$r" | head -2 | paste -sd' ')"
-            done
-        fi
-        [ -n "$answer" ] || answer="none ($(grep -m1 -E 'ERROR|Sanitizer|Failure' "$work/try"))"
-        fault=
-        if [ -n "$file" ]; then
-            ((total++))
-            if [ "$answer" = done ] || [ "$said" = done ] ||
-                ! grep -qiE '\.(DBF|CDX|FPT|RJ\$|RB\$|JIB)' <<<"$boxes" ||
-                [ "$check" != ok ]; then
-                fault=FAULT
-                ((faults++))
-            fi
-        fi
-        printf '%s\t%d\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$sc:$err" "$n" "${file:--}" "$answer" \
-            "$said" "$found" "$check" "$boxes" "$fault" >>"$out"
-    done
-done
+        /VYN-SWEEP-BEGIN/ {on = 1} /VYN-SWEEP-END/ {on = 0}
+        index($2, sc "(") == 1 {n++; if (on && $2 !~ /<(pipe|socket|anon_inode):|<\/dev\/(null|pts|tty)/) print n}
+        ' "$work/count")
+    echo "$sc: $(echo $nths | wc -w) calls of the run reach a file"
+    for n in $nths; do echo "$sc $err $n"; done
+done | tee "$work/plan" | grep -v '^[a-z0-9]* [A-Z]* [0-9]*$'
+grep '^[a-z0-9]* [A-Z]* [0-9]*$' "$work/plan" | xargs -P "${SWEEP_JOBS:-3}" -L1 bash -c 'try_one "$@"' _
+printf 'call\tN\tfile\tanswer\tsaid\tnamed\tfound\tcheck\tfault\tboxes\n' >"$out"
+cat "$work"/rows/* | sort -t$'\t' -k1,1 -k2,2n >>"$out"
+total=$(awk -F'\t' 'NR > 1 && $3 != "-"' "$out" | wc -l)
+faults=$(awk -F'\t' 'NR > 1 && $9 == "FAULT"' "$out" | wc -l)
 echo "$run: $total failed calls met the run, $faults faults (rows in $out)"
