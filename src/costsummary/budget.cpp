@@ -552,17 +552,17 @@ std::vector<int> TBudget::SetAmount(int i, double value, const std::string& type
     // table again and forgets which file failed.
     const std::string fault = whole ? std::string() : TableFaultText(table_, refused);
     const bool released = table_.Release();
-    std::vector<int> changed;
-    for (const auto& [j, cost] : next)
-        changed.push_back(j);
     if (!whole || !released) {
         if (!whole)
             ShowMessage(MsgKind::Error, "금액을 저장하지 못했습니다.\r" + fault);
         Load(); // the window shows what the table holds
-        return changed;
+        return {}; // nothing stored: none changed
     }
-    for (const auto& [j, cost] : next)
+    std::vector<int> changed;
+    for (const auto& [j, cost] : next) {
         lines[size_t(j)].cost = cost;
+        changed.push_back(j);
+    }
     return changed;
 }
 

@@ -131,9 +131,10 @@ public:
     // are stored or none: an amount or a level sum that does not fit F_COST
     // is refused with the bad-number message (`typed`, else the amount, and
     // the level sum's line when that is what does not fit), nothing written
-    // and none answered; a write the table refuses takes back the lines
-    // written and reads the lines again, so `lines` holds what the table
-    // holds.
+    // and none answered; a write or a sync the table refuses takes back the
+    // lines written and reads the lines again, so `lines` holds what the
+    // table holds, and answers none (the amount, and a code going with it,
+    // not kept).
     std::vector<int> SetAmount(int i, double value, const std::string& typed = {});
     bool SetItem(int i, const std::string& text);
     bool SetBigo(int i, const std::string& text);

@@ -292,7 +292,7 @@ TEST_F(BudgetTest, AnAmountTheDiskRefusesIsToldWithTheFileAndReason) {
     const std::vector<double> before = Costs();
     {
         FailedWriteFor refuse("RKSBY.RJ$", 1);
-        b.SetAmount(2, 1000);
+        EXPECT_TRUE(b.SetAmount(2, 1000).empty()); // nothing stored, none changed
         ASSERT_TRUE(refuse.Refused());
     }
     ASSERT_FALSE(msgs.shown().empty());
@@ -307,9 +307,10 @@ TEST_F(BudgetTest, AnAmountTheDiskRefusesIsToldWithTheFileAndReason) {
 }
 
 // Every write and every sync of the work table's files (RKSBY.*) failed in
-// turn while an amount is set: what the user reads matches what the table
-// holds at the next open. Told: the file and the reason, the amount not
-// kept; not told: the amount kept (a store into the table's mapped pages is
+// turn while an amount is set: what the user reads and what the store
+// answers match what the table holds at the next open. Told: the file and
+// the reason, no line answered changed, the amount not kept; not told: the
+// lines answered, the amount kept (a store into the table's mapped pages is
 // a step no full disk refuses: its pages fail at their sync).
 TEST_F(BudgetTest, EveryRefusedStepOfAnAmountIsToldOrNothingFailed) {
     ScriptedMessages msgs;
@@ -317,11 +318,13 @@ TEST_F(BudgetTest, EveryRefusedStepOfAnAmountIsToldOrNothingFailed) {
         ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
         const std::vector<double> before = Costs();
         const size_t shown = msgs.shown().size();
+        std::vector<int> changed;
         {
             auto fail = failing();
-            b.SetAmount(2, 1000 + double(shown));
+            changed = b.SetAmount(2, 1000 + double(shown));
         }
         const bool told = msgs.shown().size() > shown;
+        EXPECT_EQ(changed.empty(), told) << "a store told as failed answered lines changed";
         b.Close();
         ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
         if (told) {
