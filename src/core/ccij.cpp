@@ -132,8 +132,12 @@ bool MakeWorkTable(const std::string& folder, const std::string& name, bool with
                 return Failed(path, s);
             for (const TagDef& tag : CalcWorkTableDef(withD).tags) {
                 xbase::Status why = xbase::Status::IoError;
-                if (CreateIndexTag(t, tag.tag, tag.key, "", &why) < 0)
-                    return Failed(TablePath(folder, name + ".CDX"), why);
+                // The file that refused the build: the index, or the table
+                // whose header marks it as the table's own.
+                if (CreateIndexTag(t, tag.tag, tag.key, "", &why) < 0) {
+                    const std::string failed = t.FailedFile();
+                    return Failed(failed.empty() ? TablePath(folder, name + ".CDX") : failed, why);
+                }
             }
             // Written whole before it is read shared (a scratch table: nothing synced).
             if (const xbase::Status s = t.Data().Flush(); s != xbase::Status::Ok)

@@ -425,6 +425,34 @@ TEST_F(CalcItemTest, MakeCalcOrderEdges) {
               PathText(WorkDir() / "CCIJ.DBF") + "\r" + xbase::StatusText(xbase::Status::IoError));
 }
 
+// Each write of the calculation's work table and of its index refused in
+// turn while a walk makes them: a walk that stops names the file that
+// refused the write (the table's header marks the index as its own while
+// the index is built). The refusals the walk goes on after are counted.
+TEST_F(CalcItemTest, AWorkTableWriteRefusedNamesTheFileThatRefusedIt) {
+    for (const std::string file : {"CCIJ.DBF", "CCIJ.CDX"}) {
+        int refused = 0, stopped = 0;
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(file + " write " + std::to_string(nth));
+            CalcErrorList.clear();
+            const size_t shown = messages.shown().size();
+            vyntest::FailedWriteFor refuse(file, nth);
+            const bool ok = MakeCalcOrder(p, "H1", "2", false, false, "");
+            if (!refuse.Refused()) break;
+            ++refused;
+            if (ok) continue;
+            ++stopped;
+            std::string told = Errors(); // the boxes and the error list
+            for (size_t i = shown; i < messages.shown().size(); ++i)
+                told += messages.shown()[i].text + "\n";
+            EXPECT_NE(told.find("/TEMP/" + file + "\r"), std::string::npos) << told;
+        }
+        std::printf("%s: %d writes refused, %d stopped the walk\n", file.c_str(), refused,
+                    stopped);
+        EXPECT_GT(stopped, 0) << file;
+    }
+}
+
 // ---- the whole-project run ----
 
 TEST_F(CalcItemTest, OptionChecks) {
