@@ -45,11 +45,18 @@ others=$(awk -v m="$marker" -v re="^($(echo "$names" | tr , '|'))\\(" '
 try_one() {
     local sc=$1 err=$2 n=$3 d=$work/$1-$3
     mkdir -p "$d"
-    VYN_SWEEP_KEEP=$d/keep TMPDIR=$d strace -f -qq -y -o "$d/trace" -e trace="$sc" \
+    VYN_SWEEP_KEEP=$d/keep TMPDIR=$d strace -f -qq -y -o "$d/trace" \
+        -e trace="$sc,access,faccessat,faccessat2" \
         -e inject="$sc:error=$err:when=$n" "$tests" --gtest_filter="$filter" >"$d/try" 2>&1
     local file answer said found boxes check=ok named fault= r t
     file=$(grep -m1 'INJECTED' "$d/trace" | sed -n 's/^[0-9]* *[a-z0-9]*([0-9]*<\([^>]*\)>.*/\1/p')
     file=${file##*/}
+    # A call made outside the run (the calls before it are not always as
+    # many: threads take some of them) is no try of the run.
+    if [ -n "$file" ] && ! awk '/VYN-SWEEP-BEGIN/ {on = 1} /VYN-SWEEP-END/ {on = 0}
+            /INJECTED/ {exit !on}' "$d/trace"; then
+        file="outside the run: $file"
+    fi
     answer=$(sed -n 's/^SWEEP answer //p' "$d/try")
     said=$(sed -n 's/^SWEEP said //p' "$d/try")
     found=$(sed -n 's/^SWEEP found //p' "$d/try")
@@ -70,7 +77,7 @@ try_one() {
     else
         named=none
     fi
-    if [ -n "$file" ]; then
+    if [ -n "$file" ] && [[ "$file" != outside* ]]; then
         if [ "$answer" = done ] || [ "$said" = done ] || [ "$named" = none ] ||
             { [ "$named" = other ] && [[ "$file" != .* && "$file" == *.* ]]; } || [ "$check" != ok ]; then
             fault=FAULT
@@ -98,6 +105,6 @@ done | tee "$work/plan" | grep -v '^[a-z0-9]* [A-Z]* [0-9]*$'
 grep '^[a-z0-9]* [A-Z]* [0-9]*$' "$work/plan" | xargs -P "${SWEEP_JOBS:-3}" -L1 bash -c 'try_one "$@"' _
 printf 'call\tN\tfile\tanswer\tsaid\tnamed\tfound\tcheck\tfault\tboxes\n' >"$out"
 cat "$work"/rows/* | sort -t$'\t' -k1,1 -k2,2n >>"$out"
-total=$(awk -F'\t' 'NR > 1 && $3 != "-"' "$out" | wc -l)
+total=$(awk -F'\t' 'NR > 1 && $3 != "-" && $3 !~ /^outside/' "$out" | wc -l)
 faults=$(awk -F'\t' 'NR > 1 && $9 == "FAULT"' "$out" | wc -l)
 echo "$run: $total failed calls met the run, $faults faults (rows in $out)"
