@@ -70,9 +70,10 @@ try_one() {
     [ -n "$answer" ] || answer="none ($(grep -m1 -E 'ERROR|Sanitizer|Failure' "$d/try"))"
     # Whether the boxes name the file that failed: "file", another file of
     # the project ("other"), or none; a folder's sync names a file in it.
-    if grep -qiF "/$file|" <<<"$boxes"; then
+    # (A box gives the path then "|"; the error list "(code) FILE reason".)
+    if grep -qiF "/$file|" <<<"$boxes" || grep -qiF " $file " <<<"$boxes"; then
         named=file
-    elif grep -qiE '\.(DBF|CDX|FPT|RJ\$|RB\$|JIB)\|' <<<"$boxes"; then
+    elif grep -qiE '\.(DBF|CDX|FPT|RJ\$|RB\$|JIB)(\|| )' <<<"$boxes"; then
         named=other
     else
         named=none
