@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "boq/gui/naepanel.h"
+#include "boq/gui/seqsortdlg.h"
 #include "calc/projectrows.h"
 #include "controls/bytelimitedit.h"
 #include "controls/workgrid.h"
@@ -322,6 +323,61 @@ TEST_P(WindowWalk, CostSummaryLinesStoreWhatWasTyped) {
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(stored(seqs[i]), Cp949(reinterpret_cast<const char8_t*>(names[i].c_str())) +
                                            "|S" + k + "|" + std::to_string(i + 1) + k + ".0000000");
+        KeyboardBack();
+    }
+}
+
+// "Seq재배열" clicked in the cost summary with its cursor on a line, and
+// typed behind the click, before the window it opens is up: Enter (on to
+// 시작Seq), Ctrl+A, the start, Enter (on to 간격), Ctrl+A, the step. Every
+// key reaches the window the click opened, none the cost summary's grid.
+TEST_P(WindowWalk, CostSummarySeqRenumberingTypedBehindItsClick) {
+    TProjInfo& p = *ProjSlot(1);
+    AddRow(p, TblJCode2, {T("F_CODE", "A"), T("F_DES", "JOB")});
+    for (int seq : {10, 20, 30})
+        AddRow(p, TblJCode1,
+               {T("F_CODE", "A"), N("F_SEQ", seq), T("F_DES", "LINE"), N("F_QMOD", 1),
+                N("F_QINC", 100)});
+    int n = 0;
+    for (const Pace& pace : kPaces) {
+        SCOPED_TRACE(PaceName(pace));
+        const std::string start = std::to_string(100 * ++n), step = std::to_string(n + 2);
+        std::string fields = "(never shown)";
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* sheet = dynamic_cast<TFM_JibGae*>(Modal());
+            ASSERT_NE(sheet, nullptr) << "the cost summary did not open";
+            EXPECT_TRUE(Until(
+                [&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); },
+                [&] {
+                    TJibPanel& panel = *sheet->Panel();
+                    int row = 1;
+                    while (row < panel.Model().WindowRows() &&
+                           panel.Model().KindOf(row) != JibRowKind::Line)
+                        ++row;
+                    panel.XGrid()->SetRow(row);
+                    panel.XGrid()->setFocus();
+                    std::vector<Input> in{Click(sheet->C_Sbt_Seq)};
+                    Add(in, Inputs({{XK_Return}, {'a', false, true}}));
+                    Add(in, Inputs(Typed(start + "\r")));
+                    Add(in, Inputs({{'a', false, true}}));
+                    Add(in, Inputs(Typed(step)));
+                    EXPECT_TRUE(Post(
+                        in, pace, [] { return dynamic_cast<TFM_SeqSort*>(Modal()) != nullptr; },
+                        [&] {
+                            auto& d = *dynamic_cast<TFM_SeqSort*>(Modal());
+                            fields = d.C_Ned_Seq1->text().toStdString() + "|" +
+                                     d.C_Ned_Seq2->text().toStdString();
+                        }))
+                        << "Seq재배열 opened nothing";
+                    ran = true;
+                }))
+                << "the cost summary never had the keyboard";
+            sheet->reject();
+        });
+        CurrentWorkHooks().costSummary(p, "A");
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(fields, start + "|" + step);
         KeyboardBack();
     }
 }

@@ -181,13 +181,7 @@ public:
     }
     ~KeysAsTyped() {
         if (reader_.joinable()) {
-            xcb_client_message_event_t stop{};
-            stop.response_type = XCB_CLIENT_MESSAGE;
-            stop.format = 32;
-            stop.window = wake_;
-            xcb_send_event(c_, 0, wake_, XCB_EVENT_MASK_NO_EVENT,
-                           reinterpret_cast<const char*>(&stop));
-            xcb_flush(c_);
+            Tell(kStop, 0);
             reader_.join();
         }
         xcb_disconnect(c_);
@@ -204,11 +198,15 @@ public:
     }
 
     // The symbols `key` had as it was typed; none when it was not read
-    // here: the map now gives them then. It waits a moment for the key only
-    // when the keyboard map changed since the key before (`mapChanged`: the
-    // program was told so, or this reader was) and the reader runs: a key
-    // this reader never sees (a popup menu or list takes the keyboard) goes
-    // on at once otherwise.
+    // here: the map now gives them then. It waits for the reader only when
+    // the keyboard map changed since the key before (`mapChanged`: the
+    // program was told so, or this reader was) and the reader runs, until
+    // the reader has the key or a mark sent through the server after the
+    // key came: the server gives this reader a key it reads at all with the
+    // program's copy of it, before any later request's event. However long
+    // a loaded machine keeps the reader from running, no clock decides; a
+    // key this reader never sees (a popup menu or list takes the keyboard)
+    // goes on once the mark is back.
     std::optional<std::array<xcb_keysym_t, 2>> SymsOf(const xcb_key_press_event_t& key,
                                                       bool mapChanged) {
         const uint8_t kind = key.response_type & 0x7f;
@@ -218,14 +216,19 @@ public:
                 return t.kind == kind && t.code == key.detail && t.time == key.time;
             });
         };
-        auto at = found();
         mapChanged = mapChanged || mapChanges_ != mapChangesSeen_;
         mapChangesSeen_ = mapChanges_;
-        if (at == typed_.end() && mapChanged && !stopped_) {
+        if (found() == typed_.end() && mapChanged && !stopped_) {
             ++waits_;
-            arrived_.wait_for(lock, std::chrono::milliseconds(kReadWait),
-                              [&] { return stopped_ || (at = found()) != typed_.end(); });
+            const uint32_t mark = ++marksSent_;
+            lock.unlock();
+            Tell(kMark, mark);
+            lock.lock();
+            arrived_.wait(lock, [&] {
+                return stopped_ || int32_t(marksRead_ - mark) >= 0 || found() != typed_.end();
+            });
         }
+        const auto at = found();
         if (at == typed_.end()) return std::nullopt;
         const std::array<xcb_keysym_t, 2> syms = at->syms;
         typed_.erase(typed_.begin(), at + 1); // those before went to no window of the program's
@@ -243,18 +246,37 @@ private:
         uint32_t time;
         std::array<xcb_keysym_t, 2> syms;
     };
-    static constexpr int kReadWait = 50; // ms, for the reader to have read a key
     static constexpr size_t kKept = 512;
+    // What a message to the reader's own window tells it.
+    static constexpr uint32_t kStop = 0, kMark = 1;
+
+    // A message to the reader through the X server, behind the events the
+    // server has given it so far.
+    void Tell(uint32_t what, uint32_t mark) {
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = wake_;
+        m.data.data32[0] = what;
+        m.data.data32[1] = mark;
+        xcb_send_event(c_, 0, wake_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+        xcb_flush(c_);
+    }
 
     void Read() {
         while (xcb_generic_event_t* e = xcb_wait_for_event(c_)) {
             const uint8_t kind = e->response_type & 0x7f;
             const auto* bytes = reinterpret_cast<const uint8_t*>(e);
             if (kind == XCB_CLIENT_MESSAGE) {
-                free(e);
-                break;
-            }
-            if (kind == XCB_MAPPING_NOTIFY && bytes[4] == XCB_MAPPING_KEYBOARD) {
+                const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+                if (m->data.data32[0] != kMark) {
+                    free(e);
+                    break;
+                }
+                std::lock_guard lock(m_);
+                marksRead_ = m->data.data32[1];
+                arrived_.notify_all();
+            } else if (kind == XCB_MAPPING_NOTIFY && bytes[4] == XCB_MAPPING_KEYBOARD) {
                 map_.Changed(); // read for the next key, the one typed on it
                 std::lock_guard lock(m_);
                 ++mapChanges_;
@@ -285,6 +307,8 @@ private:
     bool stopped_ = false;    // the reader has ended
     int mapChanges_ = 0;      // keyboard map changes the reader was told of
     int mapChangesSeen_ = 0;  // of those, the ones told before the last key asked for
+    uint32_t marksSent_ = 0;  // marks sent behind a key waited for
+    uint32_t marksRead_ = 0;  // the last of them the reader read
     int waits_ = 0;
 };
 
