@@ -105,11 +105,14 @@ bool ProjectRun::Fail(TEngineRun& run) {
         return false;
     }
     const bool back = whole_->Abandon();
-    std::string text = run.Fault().empty()
-                           ? "[" + run.StopKey() + "]를 기록하지 못해 작업을 멈췄습니다."
-                           : run.Fault();
-    if (!back) text += std::string("\r") + kRunNotBackText;
-    ShowMessage(MsgKind::Error, text);
+    // A failure told where it was met is not told again; what became of the
+    // run still is.
+    std::string text;
+    if (!run.told_)
+        text = run.Fault().empty() ? "[" + run.StopKey() + "]를 기록하지 못해 작업을 멈췄습니다."
+                                   : run.Fault();
+    if (!back) text += (text.empty() ? std::string() : std::string("\r")) + kRunNotBackText;
+    if (!text.empty()) ShowMessage(MsgKind::Error, text);
     run.told_ = true;
     EngineRefresh();
     return false;

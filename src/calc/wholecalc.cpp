@@ -1062,10 +1062,13 @@ bool CalculateWholeProject(TProjInfo& project, const std::function<void()>& show
         blankRows.push_back(billLines.RecNo());
     // A row that cannot be deleted is an error of the run, never passed over.
     auto drop = [](TVynTable& t, const char* what) {
-        if (xbase::Done(t.Data().Delete())) return;
+        const xbase::Status s = t.Data().Delete();
+        if (xbase::Done(s)) return;
+        // Named before the discard, which forgets the file that failed.
+        const std::string fault = TableFaultText(t, s);
         t.Data().Discard();
         AddCalcError(std::string("코드가 없는 ") + what + " 행(" + std::to_string(t.RecNo()) +
-                         ")을 삭제하지 못했습니다.",
+                         ")을 삭제하지 못했습니다. " + fault,
                      ClassN, "");
     };
     for (uint32_t rec : blankRows)

@@ -30,6 +30,7 @@
 #include "platform/filereplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "xbase/area.h"
 #include "xbase/dbfformat.h"
 #include "xbase/fileio.h"
@@ -483,10 +484,26 @@ int WidenWithProgress(const std::string& folder, const std::string& fileName,
 
 } // namespace
 
+namespace {
+thread_local std::string t_rebuildFault;
+} // namespace
+
+const std::string& LastRebuildFault() {
+    return t_rebuildFault;
+}
+
 int RebuildTableStructure(const std::string& folder, const std::string& fileName,
                           const ReshapeFields& reshape, const RebuildOptions& options) {
     std::string path = FindFileNoCase(folder, fileName);
-    if (path.empty()) return UpgradeMissing;
+    // The file and the reason of a failure, for the caller to tell.
+    t_rebuildFault.clear();
+    const auto told = [](int code, const std::string& fault) {
+        t_rebuildFault = fault;
+        return code;
+    };
+    if (path.empty())
+        return told(UpgradeMissing, PathText(fs::path(TablePath(folder, fileName))) + "\r" +
+                                        xbase::StatusText(Status::NotFound));
     fs::path dbf(path);
     fs::path dir = dbf.parent_path();
     std::string stem = dbf.stem().string();
@@ -502,16 +519,19 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
         // read only here: the rebuild makes the new table
         xbase::Ignore(old.CloseIndexes());
     else if (!Done(s))
-        return UpgradeNotReplaced;
+        return told(UpgradeNotReplaced, AreaFaultText(old, path, s));
 
     // No recovery takes up the private folder while the rebuild runs.
     const ReplaceLock lock(dir, stem, xbase::EngineSettings().lockTimeoutMs);
-    if (lock.fd < 0) return lock.fd == -EBUSY ? UpgradeNotReplaced : UpgradeNotCreated;
+    if (lock.fd < 0)
+        return told(lock.fd == -EBUSY ? UpgradeNotReplaced : UpgradeNotCreated,
+                    FileAndWriteReason(lock.fd == -EBUSY ? dbf : dir, -lock.fd));
 
     std::vector<xbase::FieldDef> fields;
     for (const xbase::FieldInfo& f : old.table().Fields())
         fields.push_back({f.name, f.type, f.width, f.decimals});
-    if (!reshape(fields)) return UpgradeRefused;
+    if (!reshape(fields))
+        return told(UpgradeRefused, PathText(dbf) + "\r새 구조로 바꿀 수 없는 테이블입니다.");
 
     std::vector<xbase::OrderInfo> tags;
     std::string production = old.ProductionPath();
@@ -521,10 +541,12 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
     xbase::Ignore(old.SetOrder(0));
 
     fs::path staging = MakeStagingDir(dir, stem);
-    if (staging.empty()) return UpgradeNotCreated;
-    auto fail = [&](int code) {
+    if (staging.empty()) return told(UpgradeNotCreated, FileAndWriteReason(dir, errno));
+    // A file of the private folder is named as the table's file it is to be.
+    auto fail = [&](int code, std::string fault = {}) {
         RemoveUnplaced(staging);
-        return code;
+        if (fault.empty()) fault = PathText(dbf) + "\r" + xbase::StatusText(Status::IoError);
+        return told(code, ReplaceAll(fault, PathText(staging), PathText(dir)));
     };
 
     // The new table, filled and indexed in the private folder.
@@ -532,13 +554,15 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
     xbase::CreateOptions create;
     create.overwrite = false;
     if (old.table().CodePage() != 0) create.codePage = old.table().CodePage();
-    if (!Done(xbase::Table::Create(newPath.string(), fields, create)))
-        return fail(UpgradeNotCreated);
+    if (const Status made = xbase::Table::Create(newPath.string(), fields, create); !Done(made))
+        return fail(UpgradeNotCreated, PathText(newPath) + "\r" + xbase::StatusText(made));
     uint32_t written = 0;
     {
         xbase::Area fresh;
-        if (!Done(fresh.Open(newPath.string(), exclusive, xbase::IndexKind::Cdx, false)))
-            return fail(UpgradeNotCreated);
+        if (const Status opened =
+                fresh.Open(newPath.string(), exclusive, xbase::IndexKind::Cdx, false);
+            !Done(opened))
+            return fail(UpgradeNotCreated, AreaFaultText(fresh, newPath.string(), opened));
         TransferOptions transfer;
         transfer.progress = options.progress;
         transfer.beforeWrite = options.beforeWrite;
@@ -549,15 +573,17 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
         TransferResult r = TransferTableRecords(
             fresh.table(), old.table(),
             options.title.empty() ? dbf.filename().string() : options.title, transfer);
-        if (!r.ok) return fail(UpgradeNotCreated);
+        if (!r.ok) return fail(UpgradeNotCreated, r.fault);
         written = r.written;
         for (const xbase::OrderInfo& tag : tags) {
             int order = 0;
-            if (!Done(fresh.IndexTag("", tag.name, tag.keyExpr, tag.forExpr, tag.descending,
-                                     tag.unique, order)))
-                return fail(UpgradeNotCreated);
+            if (const Status indexed = fresh.IndexTag("", tag.name, tag.keyExpr, tag.forExpr,
+                                                      tag.descending, tag.unique, order);
+                !Done(indexed))
+                return fail(UpgradeNotCreated, AreaFaultText(fresh, newPath.string(), indexed));
         }
-        if (!Done(fresh.Close())) return fail(UpgradeNotCreated);
+        if (const Status closed = fresh.Close(); !Done(closed))
+            return fail(UpgradeNotCreated, AreaFaultText(fresh, newPath.string(), closed));
     }
     // Count what reached the file.
     {
@@ -576,7 +602,8 @@ int RebuildTableStructure(const std::string& folder, const std::string& fileName
     const int placed = PlaceStaged(
         dir, stem, staging, [&] { return Hook(options, RebuildStage::Renaming, renames++); },
         [&] { return Hook(options, RebuildStage::Replacing, written); }, error, failed);
-    if (placed != UpgradeDone) return fail(placed);
+    if (placed != UpgradeDone)
+        return fail(placed, FileAndWriteReason(failed.empty() ? dbf : failed, error));
     // read only here: the rebuild makes the new table
     xbase::Ignore(old.Close());
     FinishPlaced(dir, staging);

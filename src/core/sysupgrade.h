@@ -71,6 +71,9 @@ using ReshapeFields = std::function<bool(std::vector<xbase::FieldDef>& fields)>;
 // old ones, and options.beforeWrite fill values the old structure lacked.
 int RebuildTableStructure(const std::string& folder, const std::string& fileName,
                           const ReshapeFields& reshape, const RebuildOptions& options = {});
+// The file and the reason (the path, a line break and why) of this thread's
+// last structure change, for its caller to tell; empty when it was done.
+const std::string& LastRebuildFault();
 // The same with the fields of a catalog definition in place of the old ones
 // (the values of the fields both share are kept).
 int RebuildToDefinition(const std::string& folder, const std::string& fileName, const TableDef& def,

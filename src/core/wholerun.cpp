@@ -398,8 +398,12 @@ bool WholeRun::Fail(TVynTable* where, xbase::Status why, const std::string& cont
     const bool back = Abandon();
     if (file.empty()) file = failedFile_;
     failedFile_ = file;
-    if (!told_ || !back)
+    // A release that said the failure, naming the file, leaves only what
+    // became of the run to say.
+    if (!told_)
         Say(file, why == xbase::Status::Ok ? xbase::Status::IoError : why, back, context);
+    else if (!back)
+        ShowMessage(MsgKind::Error, kRunNotBackText);
     return false;
 }
 

@@ -1,7 +1,9 @@
 #include "projects/importrun.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <system_error>
 
 #include "core/rowwrite.h"
@@ -12,6 +14,7 @@
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "platform/savetarget.h"
 #include "projects/converters.h"
 #include "projects/projcopy.h"
 #include "projects/stdtext.h"
@@ -59,14 +62,43 @@ void DeleteWorkTexts(const fs::path& work) {
             if (!fs::remove(f, ec)) break;
 }
 
-// Calls an entry; a failure raised inside it counts as a False answer.
-template <typename F> ConverterAnswer Call(F&& f, bool& raised) {
+const char* const kRaised = "데이타를 변환하는데 오류가 발생했습니다.";
+
+// The file and the reason of the failure being handled, raised inside a
+// converter working on `folder`: a file-system failure names its own file.
+std::string RaisedFault(const fs::path& folder) {
+    const auto withCode = [](const fs::path& file, const std::error_code& code) {
+        const int error = code.category() == std::generic_category() ||
+                                  code.category() == std::system_category()
+                              ? code.value()
+                              : 0;
+        return PathText(file) + "\r" +
+               (error == ENOENT ? FileReadReason(error) : FileWriteReason(file, error));
+    };
+    try {
+        throw;
+    } catch (const fs::filesystem_error& e) {
+        return withCode(e.path1().empty() ? folder : e.path1(), e.code());
+    } catch (const std::system_error& e) {
+        return withCode(folder, e.code());
+    } catch (const std::bad_alloc&) {
+        return PathText(folder) + "\r메모리가 부족합니다.";
+    } catch (const std::exception& e) {
+        return PathText(folder) + "\r" + e.what();
+    } catch (...) {
+        return PathText(folder) + "\r원인을 알 수 없는 오류가 발생했습니다.";
+    }
+}
+
+// Calls an entry working on `folder`; a failure raised inside it counts as a
+// False answer whose message names the file and the reason.
+template <typename F> ConverterAnswer Call(F&& f, const fs::path& folder, bool& raised) {
     raised = false;
     try {
         return f();
     } catch (...) {
         raised = true;
-        return {};
+        return {false, std::string(kRaised) + "\r" + RaisedFault(folder)};
     }
 }
 
@@ -182,7 +214,7 @@ bool RunImport(ProjAddMode mode, const std::string& sourceDir, const std::string
         a.acostMa = RegInteger("F_ACOSTMA");
         a.acostLa = RegInteger("F_ACOSTLA");
         a.acostEq = RegInteger("F_ACOSTEQ");
-        const ConverterAnswer r = Call([&] { return conv.ST2VYN(a); }, raised);
+        const ConverterAnswer r = Call([&] { return conv.ST2VYN(a); }, folder, raised);
         if (!r.ok) return fail(r, raised);
         return done("STMATE데이타의 VYN로의 전환이 정상적으로 완료되었습니다.");
     }
@@ -199,14 +231,14 @@ bool RunImport(ProjAddMode mode, const std::string& sourceDir, const std::string
         a.sourceDir = sourceDir;
         a.programDir = program;
         a.projectDir = Native(folder);
-        const ConverterAnswer r = Call([&] { return conv.SGS2Vyn(a); }, raised);
+        const ConverterAnswer r = Call([&] { return conv.SGS2Vyn(a); }, folder, raised);
         if (!r.ok) return fail(r, true);
         return done("SGS데이타의 VYN로의 전환이 정상적으로 완료되었습니다.");
     }
     case ProjAddMode::Doro: {
         if (hooks.hideDialog) hooks.hideDialog();
         Do2VynArgs a{sourceDir, Native(folder), padded, program};
-        const ConverterAnswer r = Call([&] { return conv.DO2VYN(a); }, raised);
+        const ConverterAnswer r = Call([&] { return conv.DO2VYN(a); }, folder, raised);
         if (!r.ok) return fail(r, true);
         const std::string q = "도로공사데이타의 VYN로의 전환이 정상적으로 완료되었습니다.\n"
                               "관련 없는 데이타를 삭제 하기위해서  무관자료삭제를  실행해야 "
@@ -226,13 +258,13 @@ bool RunImport(ProjAddMode mode, const std::string& sourceDir, const std::string
             a.acostLa = RegInteger("F_ACOSTLA");
             a.acostEq = RegInteger("F_ACOSTEQ");
         }
-        const ConverterAnswer r = Call([&] { return conv.JOD2VYN(a); }, raised);
+        const ConverterAnswer r = Call([&] { return conv.JOD2VYN(a); }, folder, raised);
         if (!r.ok) return fail(r, true);
         return done("조달청데이타의 VYN로의 전환이 정상적으로 완료되었습니다.");
     }
     case ProjAddMode::Text: {
         Text2VynArgs a{sourceDir, Native(folder), TextArchiveName};
-        const ConverterAnswer r = Call([&] { return conv.TEXT2VYN(a); }, raised);
+        const ConverterAnswer r = Call([&] { return conv.TEXT2VYN(a); }, folder, raised);
         if (!r.ok) return fail(r, false);
         return true;
     }
@@ -258,17 +290,19 @@ bool RunExport(int kind, const std::string& code, std::string& chosenDir) {
     TConverters& conv = CurrentConverters();
     bool raised = false;
     ConverterAnswer r;
+    // Where the text goes: the folder a failure raised in the converter names.
+    const fs::path out = chosenDir.empty() ? ProgramDir() : fs::path(chosenDir);
     if (kind == 0) {
         Vyn2JodTxtArgs a{loc, fCode, fTf, Trim(code), des, regCode, chosenDir};
-        r = Call([&] { return conv.VYN2JODTXT(a); }, raised);
+        r = Call([&] { return conv.VYN2JODTXT(a); }, out, raised);
         chosenDir = a.chosenDir;
     } else {
         Vyn2TextArgs a{ProgramDir().string(), Trim(code), fCode, fTf, chosenDir};
-        r = Call([&] { return conv.VYN2TEXT(a); }, raised);
+        r = Call([&] { return conv.VYN2TEXT(a); }, out, raised);
         chosenDir = a.chosenDir;
     }
     if (raised) {
-        ShowMessage(MsgKind::Error, "데이타를 변환하는데 오류가 발생했습니다.", "오류");
+        ShowFailure(r);
         return false;
     }
     if (!r.ok) {

@@ -143,4 +143,39 @@ TEST_F(BillRunRelease, AFailedWriteOutFailsTheRunAndNamesTheFile) {
     std::printf("[ all ] %d of %d failed runs said done\n", said, failed);
 }
 
+// An all-or-nothing run that fails is told once: a failure told where it was
+// met is not told again.
+TEST_F(BillRunRelease, AFailedWholeRunIsToldOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(TEngineRun&)> fail;
+        size_t told;
+    };
+    const Case cases[] = {
+        {"told where it was met", [](TEngineRun& run) { run.Fail("A1", ""); }, 0},
+        {"told by the run's report",
+         [](TEngineRun& run) {
+             run.Fail("A1", "NCODE1.DBF");
+             run.ReportFailure();
+         },
+         1},
+        {"not told yet", [](TEngineRun& run) { run.Fail("A1", "NCODE1.DBF"); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Standard();
+        const size_t shown = msgs->shown().size();
+        {
+            ProjectRun hold(*p1, true);
+            ASSERT_TRUE(hold.Ok());
+            TEngineRun run;
+            c.fail(run);
+            EXPECT_FALSE(hold.Fail(run));
+        }
+        ASSERT_EQ(msgs->shown().size(), shown + c.told);
+        if (c.told > 0) EXPECT_NE(msgs->shown().back().text.find("NCODE1.DBF"), std::string::npos);
+    }
+}
+
 } // namespace

@@ -1096,7 +1096,11 @@ TEST_F(WholeRunTest, ABlankRowThatCannotGoFailsTheRun) {
     for (const auto& m : messages.shown())
         EXPECT_NE(m.text, Cp(u8"계산이 완료되었습니다."));
     ASSERT_FALSE(CalcErrorList.empty());
-    EXPECT_NE(CalcErrorList[0].Text.find(Cp(u8"삭제하지 못했습니다.")), std::string::npos);
+    // The row names the file that refused and the reason.
+    const std::string row = CalcErrorList[0].Text;
+    EXPECT_NE(row.find(Cp(u8"삭제하지 못했습니다.")), std::string::npos) << row;
+    EXPECT_NE(UpperAscii(row).find("NCODE1.DBF"), std::string::npos) << row;
+    EXPECT_NE(row.find(xbase::StatusText(xbase::Status::LockFailed)), std::string::npos) << row;
     p.Table(TblNCode1).GoTop();
     EXPECT_TRUE(Trim(p.Table(TblNCode1).Data().GetString("F_CODE")).empty());
     EXPECT_FALSE(p.Table(TblNCode1).Data().Deleted());

@@ -124,11 +124,11 @@ TEST(StandardTextTest, DecLinesAndRefusals) {
 // Converters of a test: each entry records its arguments and answers as set.
 struct FakeConverters : TConverters {
     bool answer = true;
-    bool raise = false;
+    std::exception_ptr raise; // raised by every entry when set
     std::vector<std::string> calls;
     ConverterAnswer Reply(const std::string& call) {
         calls.push_back(call);
-        if (raise) throw std::runtime_error("boom");
+        if (raise) std::rethrow_exception(raise);
         return {answer, answer ? "" : "refused"};
     }
     ConverterAnswer SGS2Vyn(const Sgs2VynArgs& a) override {
@@ -236,15 +236,33 @@ TEST_F(ImportTest, ConverterAnswers) {
         EXPECT_FALSE(fs::exists(home.path() / "DATA" / "NEW1"));
     }
     {
-        // A failure raised inside the converter ends the run like a refusal.
-        fake.raise = true;
-        ScriptedMessages script;
-        bool closed = false;
-        const TProjectAdd add = Confirmed(ProjAddMode::Estmate, closed);
-        EXPECT_FALSE(add.ProjAddDone);
-        EXPECT_EQ(script.texts(), std::vector<std::string>{"데이타 변환이 취소되었습니다."});
-        EXPECT_TRUE(RegisterRows().empty());
-        fake.raise = false;
+        // A failure raised inside the converter ends the run like a refusal,
+        // told with the file it was on and the reason.
+        const fs::path folder = home.path() / "DATA" / "NEW1";
+        const fs::path full = home.path() / "SRC" / "BDQTY.DBF";
+        const struct {
+            std::exception_ptr raised;
+            std::string told;
+        } cases[] = {
+            {std::make_exception_ptr(std::runtime_error("boom")), PathText(folder) + "\rboom"},
+            {std::make_exception_ptr(fs::filesystem_error(
+                 "write", full, std::make_error_code(std::errc::no_space_on_device))),
+             PathText(full) + "\r디스크에 빈 공간이 없습니다."},
+            {std::make_exception_ptr(42), PathText(folder) + "\r원인을 알 수 없는 오류가 발생했습니다."},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.told);
+            fake.raise = c.raised;
+            ScriptedMessages script;
+            bool closed = false;
+            const TProjectAdd add = Confirmed(ProjAddMode::Estmate, closed);
+            EXPECT_FALSE(add.ProjAddDone);
+            EXPECT_EQ(script.texts(),
+                      (std::vector<std::string>{"데이타를 변환하는데 오류가 발생했습니다.\r" + c.told,
+                                                "데이타 변환이 취소되었습니다."}));
+            EXPECT_TRUE(RegisterRows().empty());
+        }
+        fake.raise = nullptr;
     }
     {
         // The BOQ choice cancelled: nothing is called, nothing stays.
@@ -278,6 +296,12 @@ TEST_F(ImportTest, Exports) {
     EXPECT_EQ(fake.calls, std::vector<std::string>{"JODTXT p1|Project P1"});
     EXPECT_TRUE(script.texts().empty());
     EXPECT_FALSE(RunExport(0, "NONE", dir));
+    // A failure raised inside the export names the folder it was writing.
+    fake.raise = std::make_exception_ptr(std::runtime_error("boom"));
+    ScriptedMessages raised;
+    EXPECT_FALSE(RunExport(0, "P1", dir));
+    EXPECT_EQ(raised.texts(), std::vector<std::string>{"데이타를 변환하는데 오류가 발생했습니다.\r" +
+                                                       PathText(fs::path("OUT")) + "\rboom"});
 }
 
 TEST_F(ImportTest, TextModeReadsTheHeaderFromTheArchive) {

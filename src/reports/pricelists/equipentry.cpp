@@ -4,6 +4,7 @@
 #include "core/catalogcreate.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
+#include "core/sysupgrade.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
@@ -145,8 +146,11 @@ bool RunEquipReport(TProjInfo& project, const std::string& workDir, const std::s
     const std::string projectDir = RptProjectFolder(project);
     if (unit.upgradeJung && !FindFileNoCase(projectDir, JungFileName).empty() &&
         !UpgradeJungDbf(projectDir)) {
+        // The rebuild's file and reason, when it got that far.
+        const std::string& fault = LastRebuildFault();
         ShowMessage(MsgKind::Error, "중기사용료산출기초DB(" + PathText(projectDir) +
-                                        "/Jung.dbf)갱신 중 오류가 발생했습니다.");
+                                        "/Jung.dbf)갱신 중 오류가 발생했습니다." +
+                                        (fault.empty() ? std::string() : "\r" + fault));
         return false;
     }
     if (unit.earlyCaption) StartRptProgress(100, unit.earlyCaption);

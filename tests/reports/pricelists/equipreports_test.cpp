@@ -13,6 +13,7 @@
 #include "reports/framework/rptprogress.h"
 #include "reports/framework/rptregistry.h"
 #include "reports/pricelists/equipfixture.h"
+#include "support/fulldisk.h"
 
 using namespace vyn;
 using namespace vyn::rpt;
@@ -230,6 +231,20 @@ TEST_F(EquipReports, BasisViewNeverUpgradesProjectData) {
     writeOld();
     ASSERT_TRUE(RunRptE01(p.project, p.WorkDir(), "P_RPTE01_U", kRptView, options));
     EXPECT_FALSE(current());
+    EXPECT_EQ(previews, 2);
+    // An update the disk refuses is told with the file and the reason; the
+    // old table stays and nothing is built.
+    {
+        vyntest::FullDiskFor full("JUNG.DBF");
+        EXPECT_FALSE(RunRptE01(p.project, p.WorkDir(), "V", kRptBuild, options));
+    }
+    ASSERT_FALSE(msgs.texts().empty());
+    EXPECT_EQ(msgs.texts().back(),
+              "중기사용료산출기초DB(" + PathText(ProjectDir()) + "/Jung.dbf)갱신 중 오류가 발생했습니다.\r" +
+                  PathText(fs::path(ProjectDir()) / JungFileName) + "\r" +
+                  xbase::StatusText(xbase::Status::IoError));
+    EXPECT_FALSE(current());
+    EXPECT_FALSE(p.ReportExists("P_RPTE01_V"));
     EXPECT_EQ(previews, 2);
 }
 
