@@ -42,9 +42,12 @@ function(vyn_tests name)
     include(GoogleTest)
     # The test mains set QT_QPA_PLATFORM, VYN_SOURCE_DIR and VYN_HOME when the
     # environment lacks them (a property list here would lose its semicolons).
+    # The one-run cases of the system-call sweeps (tests/sweeps) act only when
+    # the sweep names them; they are not the suite's.
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
+        TEST_FILTER "-*OneRunForTheSystemCallSweep*"
         PROPERTIES TIMEOUT 600)
 endfunction()
 
