@@ -551,10 +551,11 @@ std::vector<int> TBudget::SetAmount(int i, double value, const std::string& type
     // Named before the release, whose taking back of the run opens the
     // table again and forgets which file failed.
     const std::string fault = whole ? std::string() : TableFaultText(table_, refused);
+    // A release that fails says so, naming the file: the refusal is then
+    // told once, by it.
     const bool released = table_.Release();
     if (!whole || !released) {
-        if (!whole)
-            ShowMessage(MsgKind::Error, "금액을 저장하지 못했습니다.\r" + fault);
+        if (!whole && released) ShowMessage(MsgKind::Error, "금액을 저장하지 못했습니다.\r" + fault);
         Load(); // the window shows what the table holds
         return {}; // nothing stored: none changed
     }
@@ -566,23 +567,36 @@ std::vector<int> TBudget::SetAmount(int i, double value, const std::string& type
     return changed;
 }
 
+bool TBudget::StoreLine(int i, const BudgetLine& line) {
+    const xbase::Status s = WriteLine(line);
+    if (!xbase::Done(s)) {
+        ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.\r" + TableFaultText(table_, s));
+        return false;
+    }
+    lines[size_t(i)] = line;
+    return true;
+}
+
 bool TBudget::SetItem(int i, const std::string& text) {
     if (i < 0 || size_t(i) >= lines.size()) return false;
-    lines[size_t(i)].item = text;
-    return xbase::Done(WriteLine(lines[size_t(i)]));
+    BudgetLine line = lines[size_t(i)];
+    line.item = text;
+    return StoreLine(i, line);
 }
 
 bool TBudget::SetBigo(int i, const std::string& text) {
     if (i < 0 || size_t(i) >= lines.size()) return false;
-    lines[size_t(i)].bigo = text;
-    return xbase::Done(WriteLine(lines[size_t(i)]));
+    BudgetLine line = lines[size_t(i)];
+    line.bigo = text;
+    return StoreLine(i, line);
 }
 
 bool TBudget::SetCode(int i, const std::string& code) {
     if (i < 0 || size_t(i) >= lines.size()) return false;
     if (Trim(code).size() > size_t(BudgetCodeWidth)) return false;
-    lines[size_t(i)].code = Trim(code);
-    return xbase::Done(WriteLine(lines[size_t(i)]));
+    BudgetLine line = lines[size_t(i)];
+    line.code = Trim(code);
+    return StoreLine(i, line);
 }
 
 // ---- the report table ----

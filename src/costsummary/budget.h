@@ -136,6 +136,9 @@ public:
     // table holds, and answers none (the amount, and a code going with it,
     // not kept).
     std::vector<int> SetAmount(int i, double value, const std::string& typed = {});
+    // The line's name, remark or applied code stored; a write the table
+    // refuses is told (the file and the reason) and the line keeps what the
+    // table holds.
     bool SetItem(int i, const std::string& text);
     bool SetBigo(int i, const std::string& text);
     bool SetCode(int i, const std::string& code);
@@ -143,6 +146,8 @@ public:
 private:
     // The failed step's status (a refused put or commit, or the row not read).
     xbase::Status WriteLine(const BudgetLine& line);
+    // `line` written as line i and kept; a refusal told.
+    bool StoreLine(int i, const BudgetLine& line);
     // The work table CopySeedLines fills: the open one, emptied first once
     // the seed could be opened (its hold and release say their failures),
     // or a new one made in a private folder (its hold and release told in

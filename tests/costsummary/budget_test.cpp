@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <tuple>
 
 #include "calc/projectrows.h"
 #include "core/budgetseeds.h"
@@ -295,15 +297,45 @@ TEST_F(BudgetTest, AnAmountTheDiskRefusesIsToldWithTheFileAndReason) {
         EXPECT_TRUE(b.SetAmount(2, 1000).empty()); // nothing stored, none changed
         ASSERT_TRUE(refuse.Refused());
     }
-    ASSERT_FALSE(msgs.shown().empty());
+    ASSERT_EQ(msgs.shown().size(), 1u); // told once
     const std::string told = msgs.shown().back().text;
-    const std::string head = "금액을 저장하지 못했습니다.\r";
-    ASSERT_TRUE(told.starts_with(head)) << told;
     EXPECT_NE(told.find(PathText(dir.path()) + "/RKSBY.RJ$\r"), std::string::npos) << told;
     EXPECT_TRUE(told.ends_with(xbase::StatusText(xbase::Status::IoError))) << told;
     EXPECT_EQ(Costs(), before);
     ASSERT_TRUE(b.Load()); // the table holds what the window shows
     EXPECT_EQ(Costs(), before);
+}
+
+// A name, remark or code whose write the disk refuses is told once with
+// the file and the reason; the line keeps what the table holds.
+TEST_F(BudgetTest, ATextTheDiskRefusesIsToldAndNotKept) {
+    ScriptedMessages msgs;
+    ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
+    const BudgetLine before = b.lines[2];
+    const std::function<bool()> setters[] = {
+        [&] { return b.SetItem(2, "NAME"); },
+        [&] { return b.SetBigo(2, "NOTE"); },
+        [&] { return b.SetCode(2, "A1"); },
+    };
+    for (const auto& set : setters) {
+        const size_t shown = msgs.shown().size();
+        {
+            FailedWriteFor refuse("RKSBY.DBF", 1);
+            EXPECT_FALSE(set());
+            ASSERT_TRUE(refuse.Refused());
+        }
+        ASSERT_EQ(msgs.shown().size(), shown + 1);
+        const std::string told = msgs.shown().back().text;
+        EXPECT_TRUE(told.starts_with("자료를 저장하지 못했습니다.\r")) << told;
+        EXPECT_NE(told.find(PathText(dir.path()) + "/RKSBY."), std::string::npos) << told;
+        const auto kept = [&] {
+            const BudgetLine& l = b.lines[2];
+            return std::tie(l.item, l.bigo, l.code) == std::tie(before.item, before.bigo, before.code);
+        };
+        EXPECT_TRUE(kept());
+        ASSERT_TRUE(b.Load()); // the table holds what the window shows
+        EXPECT_TRUE(kept());
+    }
 }
 
 // Every write and every sync of the work table's files (RKSBY.*) failed in
@@ -325,6 +357,7 @@ TEST_F(BudgetTest, EveryRefusedStepOfAnAmountIsToldOrNothingFailed) {
         }
         const bool told = msgs.shown().size() > shown;
         EXPECT_EQ(changed.empty(), told) << "a store told as failed answered lines changed";
+        EXPECT_LE(msgs.shown().size(), shown + 1); // told once
         b.Close();
         ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
         if (told) {
