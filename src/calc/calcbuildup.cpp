@@ -116,11 +116,15 @@ const std::string& UpperLetterText(char c) {
 // Runs a row's memo as a line or item memo of the build-up (the row's
 // results posted unless `post` is false). A line's number that does not fit
 // is reported by its line (CalcDetailLine counts the overflows).
+// A row its table refused is reported (the row, the file and the reason).
 MemoStore RunRowMemo(TProjInfo& project, TVynTable& row, int codeClass, const std::string& source,
                      const std::string& memo, bool keep, int amountMode, bool post = true) {
     LoadCodeFieldVariables(project, source, codeClass);
     EvalCostMemo(project, row, codeClass, memo, nullptr, false, keep, true);
-    return StoreMemoResults(project, source, codeClass, amountMode, post);
+    xbase::Status why = xbase::Status::Ok;
+    const MemoStore stored = StoreMemoResults(project, source, codeClass, amountMode, post, &why);
+    if (stored == MemoStore::NotWritten) ReportRefusedWrite(row.Data(), codeClass, why);
+    return stored;
 }
 
 } // namespace
@@ -230,8 +234,9 @@ int CalcLine(TProjInfo& project, int codeClass, const std::string& kindLetter,
         if (kindLetter == "J" &&
             (child == "F/M1" || child == "F/G" || child == "F/L" || child == "F/M")) {
             r = CalcEquipmentFormula(project, codeClass, child);
-        } else {
-            RunRowMemo(project, detail, codeClass, "FILE1", memo, false, 1);
+        } else if (RunRowMemo(project, detail, codeClass, "FILE1", memo, false, 1) ==
+                   MemoStore::NotWritten) {
+            r = kRefusedWrite;
         }
         if (r == 0) {
             detail.Go(rec);

@@ -131,7 +131,12 @@ int CalcEquipmentFormula(TProjInfo& project, int codeClass, const std::string& c
     int result = 0;
     if (c == 'G') {
         const int memoResult = RunMachineMemo(project, detail, codeClass);
-        StoreMemoResults(project, "FILE1", codeClass, 1);
+        xbase::Status why = xbase::Status::Ok;
+        if (StoreMemoResults(project, "FILE1", codeClass, 1, true, &why) ==
+            MemoStore::NotWritten) {
+            ReportRefusedWrite(d, codeClass, why); // the line, the file and the reason
+            return kRefusedWrite;
+        }
         detail.Go(rec);
         if (memoResult != 0) return 20;
         double qty = d.GetDouble(at[lf::QQTY]);

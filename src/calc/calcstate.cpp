@@ -489,10 +489,14 @@ void CalcHoldWritesNoMemo(TableHold& hold, TProjInfo& project) {
 }
 
 MemoStore StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,
-                           int amountMode, bool post) {
+                           int amountMode, bool post, xbase::Status* why) {
+    const auto notWritten = [why](xbase::Status s) {
+        if (why) *why = s;
+        return MemoStore::NotWritten;
+    };
     const RowKind kind = KindOfRow(tableName);
     TVynTable* t = RowTable(project, kind, codeClass);
-    if (t == nullptr || t->Eof()) return MemoStore::NotWritten;
+    if (t == nullptr || t->Eof()) return notWritten(xbase::Status::NotOpen);
     TVqMacro& m = MacroEngine();
     xbase::Table& data = t->Data();
     const int* at = RowFields(data);
@@ -523,14 +527,15 @@ MemoStore StoreMemoResults(TProjInfo& project, const std::string& tableName, int
         if (!xbase::Done(data.ReadMemo("F_QTYMEMO", stored)) || stored != memo) {
             const xbase::Status written = data.WriteMemo("F_QTYMEMO", memo);
             ForgetReadMemos();
-            if (!xbase::Done(written)) return MemoStore::NotWritten;
+            if (!xbase::Done(written)) return notWritten(written);
         }
         fits = StoreField(m, data, vars[RDes], at[RDes]);
         if (m.VariableType("F_QTY") != "U")
             fits = StoreNumber(data, at[RQty], ValueNumber(m.GetVariable("F_QTY")), false) && fits;
         fits = StoreField(m, data, vars[RSize], at[RSize]) && fits;
         if (!fits) return refused();
-        return xbase::Done(data.Commit()) ? MemoStore::Stored : MemoStore::NotWritten;
+        const xbase::Status c = data.Commit();
+        return xbase::Done(c) ? MemoStore::Stored : notWritten(c);
     }
     const bool detail = kind == RowKind::Detail;
     const std::string override =
@@ -569,7 +574,9 @@ MemoStore StoreMemoResults(TProjInfo& project, const std::string& tableName, int
         store(RTf);
     }
     if (!fits) return refused();
-    return !post || xbase::Done(data.Commit()) ? MemoStore::Stored : MemoStore::NotWritten;
+    if (!post) return MemoStore::Stored;
+    const xbase::Status c = data.Commit();
+    return xbase::Done(c) ? MemoStore::Stored : notWritten(c);
 }
 
 void ReportMemoTooWide(TProjInfo& project, const std::string& tableName, int codeClass) {

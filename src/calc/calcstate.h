@@ -12,6 +12,7 @@
 
 #include "calc/calcvars.h"
 #include "core/runflags.h"
+#include "xbase/status.h"
 
 namespace vyn {
 
@@ -82,8 +83,10 @@ enum class MemoStore {
     TooWide,
     NotWritten, // the row or its memo could not be written
 };
+// NotWritten leaves the engine's answer in `why` when given (for
+// ReportRefusedWrite, which names the file and the reason).
 MemoStore StoreMemoResults(TProjInfo& project, const std::string& tableName, int codeClass,
-                           int amountMode, bool post = true);
+                           int amountMode, bool post = true, xbase::Status* why = nullptr);
 // The error of a row StoreMemoResults answered TooWide for: 37 for an
 // item, 38 for a line, a take-off named with its quantity.
 void ReportMemoTooWide(TProjInfo& project, const std::string& tableName, int codeClass);

@@ -114,11 +114,12 @@ bool WalkQuantities(TProjInfo& project, bool showProgress) {
             ReadRowMemo(q, memo);
             EvalQtyMemo(project, memo, nullptr, false);
             q.Go(qRec);
-            const MemoStore stored = StoreMemoResults(project, "QCODE", ClassQ, 1);
+            xbase::Status why = xbase::Status::Ok;
+            const MemoStore stored = StoreMemoResults(project, "QCODE", ClassQ, 1, true, &why);
             if (stored == MemoStore::TooWide)
                 ReportMemoTooWide(project, "QCODE", ClassQ);
             else if (stored != MemoStore::Stored)
-                AddCalcError(Trim(code) + "의 계산결과를 기록할 수 없음", ClassQ, code);
+                ReportRefusedWrite(q.Data(), ClassQ, why); // the file and the reason
             failed = stored != MemoStore::Stored;
         }
         m.ClearVariables();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "calc/calcerror.h"
 #include "calc/calcstate.h"
 #include "calc/calcvars.h"
 #include "calc/costmemo.h"
@@ -239,11 +240,16 @@ SanCalcOutcome CalcSanMemo(SanMemoRow& row, const std::string& text) {
     if (!out.errors) {
         (detailLine ? detail : list).Go(row.recNo);
         const std::string source = detailLine ? "FILE1" : "FILE2";
-        const MemoStore stored = StoreMemoResults(p, source, row.codeClass, 1);
+        xbase::Status why = xbase::Status::Ok;
+        const MemoStore stored = StoreMemoResults(p, source, row.codeClass, 1, true, &why);
         out.stored = stored == MemoStore::Stored;
         if (stored == MemoStore::TooWide) {
             if (detailLine) detail.Data().Discard();
             ReportMemoTooWide(p, source, row.codeClass);
+            out.errors = true;
+        } else if (stored == MemoStore::NotWritten) {
+            // Not stored: the row, the file and the reason are listed.
+            ReportRefusedWrite((detailLine ? detail : list).Data(), row.codeClass, why);
             out.errors = true;
         }
     }
@@ -293,10 +299,14 @@ SanCalcOutcome CalcTakeOffMemo(SanMemoRow& row, const std::string& text) {
     // A memo with errors leaves the row as it was; so does a quantity that
     // does not fit (an error of its own).
     if (!out.errors) {
-        const MemoStore stored = StoreMemoResults(p, "QCODE", ClassQ, 1);
+        xbase::Status why = xbase::Status::Ok;
+        const MemoStore stored = StoreMemoResults(p, "QCODE", ClassQ, 1, true, &why);
         out.stored = stored == MemoStore::Stored;
         if (stored == MemoStore::TooWide) {
             ReportMemoTooWide(p, "QCODE", ClassQ);
+            out.errors = true;
+        } else if (stored == MemoStore::NotWritten) {
+            ReportRefusedWrite(q.Data(), ClassQ, why);
             out.errors = true;
         }
     }

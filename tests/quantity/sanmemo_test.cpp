@@ -16,6 +16,8 @@
 #include "quantity/sanmemo.h"
 #include "sanfixture.h"
 #include "support/failingwrites.h"
+#include "support/fulldisk.h"
+#include "xbase/status.h"
 
 namespace {
 
@@ -204,6 +206,55 @@ TEST_F(SanMemoTest, FiguresThatDoNotFitAreErrorsAndTheRowKeepsItsOwn) {
             ASSERT_EQ(out.listing.size(), 1u);
             EXPECT_EQ(out.listing[0], Cp(c.error));
         }
+    }
+}
+
+// Results the disk refuses to take: an error naming the row, the file and
+// the reason, nothing told as stored, and the row keeps what it held.
+TEST_F(SanMemoTest, ResultsTheDiskRefusesAreErrorsNamingTheFile) {
+    const uint32_t q = s.Add(TblQCode, {{"F_CODE", "Q1"}, {"F_QTY", "5"}}, "");
+    struct Case {
+        int table;
+        uint32_t rec;
+        const char* memo;
+        const char* field;
+        double held;
+    } cases[] = {
+        {TblHCode2, s.itemRec, "MA = 44\r\nLA = 3", "F_MA", 12},
+        {TblHCode1, s.line30, "LA = 44", "F_LA", 7},
+        {TblQCode, q, "QTY = 44", "F_QTY", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.memo);
+        if (c.table != TblQCode) {
+            SanMemoRow before = Load(c.table, c.rec);
+            CalcSanMemo(before, c.table == TblHCode2 ? "MA = 12\r\nLA = 3" : "LA = 7");
+        }
+        CalcErrorList.clear();
+        const std::string file =
+            std::filesystem::path(s.p.Table(c.table).Data().Path()).filename().string();
+        SanCalcOutcome out;
+        {
+            vyntest::FailedWriteFor refuse(file, 1);
+            if (c.table == TblQCode) {
+                SanMemoRow row;
+                row.project = &s.p;
+                row.tableIndex = TblQCode;
+                row.recNo = c.rec;
+                out = CalcTakeOffMemo(row, c.memo);
+            } else {
+                SanMemoRow row = Load(c.table, c.rec);
+                out = CalcSanMemo(row, c.memo);
+            }
+            ASSERT_TRUE(refuse.Refused());
+        }
+        EXPECT_TRUE(out.errors);
+        EXPECT_FALSE(out.stored);
+        ASSERT_EQ(out.listing.size(), 1u);
+        EXPECT_NE(out.listing[0].find(file + " " + xbase::StatusText(xbase::Status::IoError)),
+                  std::string::npos)
+            << out.listing[0];
+        EXPECT_DOUBLE_EQ(s.Field(c.table, c.rec, c.field), c.held);
     }
 }
 
