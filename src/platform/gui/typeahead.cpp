@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -690,12 +691,26 @@ private:
     bool TakePlace(const Input& in, bool& now) {
         if (!places_) return false;
         const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(in.raw.data());
+        const auto sameButton = [&](const Input& p, bool sameTime) {
+            const auto* q = reinterpret_cast<const xcb_button_press_event_t*>(p.raw.data());
+            return p.place && p.source == in.source && p.Kind() == in.Kind() &&
+                   q->detail == b->detail &&
+                   (sameTime ? q->time == b->time : int32_t(b->time - q->time) >= 0);
+        };
         auto at = std::find_if(held_.begin(), held_.end(), [&](const Input& p) {
             const auto* q = reinterpret_cast<const xcb_button_press_event_t*>(p.raw.data());
             if (!p.place || p.source != in.source) return false;
             if (in.IsMotion()) return int32_t(q->time - b->time) >= 0;
-            return p.Kind() == in.Kind() && q->detail == b->detail && q->time == b->time;
+            return sameButton(p, true);
         });
+        // A button a grab held back (the pointer frozen) may come from the
+        // master device stamped later than its pointer gave it: it takes
+        // the last place kept for that button before its time.
+        if (at == held_.end() && !in.IsMotion()) {
+            const auto last = std::find_if(held_.rbegin(), held_.rend(),
+                                           [&](const Input& p) { return sameButton(p, false); });
+            if (last != held_.rend()) at = std::prev(last.base());
+        }
         const bool found = at != held_.end();
         const auto left = std::count_if(held_.begin(), at, [](const Input& p) { return p.place; });
         at = held_.erase(std::remove_if(held_.begin(), at, [](const Input& p) { return p.place; }),
