@@ -123,6 +123,19 @@ uint8_t FirstEventOf(xcb_connection_t* c, const char* name, uint8_t* opcode) {
     return first;
 }
 
+// A message (`what`, `number`) through the X server to `w`, a window of
+// the connection `c`'s own, behind the events the server has given it.
+void TellOwnWindow(xcb_connection_t* c, xcb_window_t w, uint32_t what, uint32_t number) {
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = w;
+    m.data.data32[0] = what;
+    m.data.data32[1] = number;
+    xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+    xcb_flush(c);
+}
+
 // The keyboard map: `perCode` symbols a key code from `minKeycode`, read
 // from the X server when a key needs it after a change (a tool that types
 // characters the map lacks changes it twice for each one).
@@ -253,16 +266,7 @@ private:
 
     // A message to the reader through the X server, behind the events the
     // server has given it so far.
-    void Tell(uint32_t what, uint32_t mark) {
-        xcb_client_message_event_t m{};
-        m.response_type = XCB_CLIENT_MESSAGE;
-        m.format = 32;
-        m.window = wake_;
-        m.data.data32[0] = what;
-        m.data.data32[1] = mark;
-        xcb_send_event(c_, 0, wake_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
-        xcb_flush(c_);
-    }
+    void Tell(uint32_t what, uint32_t mark) { TellOwnWindow(c_, wake_, what, mark); }
 
     void Read() {
         while (xcb_generic_event_t* e = xcb_wait_for_event(c_)) {
@@ -547,14 +551,7 @@ private:
         ++roundTrips_;
         for (Input& p : held_)
             if (p.place && !p.grabEnded) p.grabEnded = roundTrips_;
-        xcb_client_message_event_t m{};
-        m.response_type = XCB_CLIENT_MESSAGE;
-        m.format = 32;
-        m.window = relay_;
-        m.data.data32[0] = kRoundTrip;
-        m.data.data32[1] = roundTrips_;
-        xcb_send_event(c_, 0, relay_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
-        xcb_flush(c_);
+        TellOwnWindow(c_, relay_, kRoundTrip, roundTrips_);
     }
     // The answer of the round trip GrabEnded made: the places kept before
     // it that no button took go.
