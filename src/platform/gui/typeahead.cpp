@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -120,6 +121,19 @@ uint8_t FirstEventOf(xcb_connection_t* c, const char* name, uint8_t* opcode) {
     }
     free(r);
     return first;
+}
+
+// A message (`what`, `number`) through the X server to `w`, a window of
+// the connection `c`'s own, behind the events the server has given it.
+void TellOwnWindow(xcb_connection_t* c, xcb_window_t w, uint32_t what, uint32_t number) {
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = w;
+    m.data.data32[0] = what;
+    m.data.data32[1] = number;
+    xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+    xcb_flush(c);
 }
 
 // The keyboard map: `perCode` symbols a key code from `minKeycode`, read
@@ -252,16 +266,7 @@ private:
 
     // A message to the reader through the X server, behind the events the
     // server has given it so far.
-    void Tell(uint32_t what, uint32_t mark) {
-        xcb_client_message_event_t m{};
-        m.response_type = XCB_CLIENT_MESSAGE;
-        m.format = 32;
-        m.window = wake_;
-        m.data.data32[0] = what;
-        m.data.data32[1] = mark;
-        xcb_send_event(c_, 0, wake_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
-        xcb_flush(c_);
-    }
+    void Tell(uint32_t what, uint32_t mark) { TellOwnWindow(c_, wake_, what, mark); }
 
     void Read() {
         while (xcb_generic_event_t* e = xcb_wait_for_event(c_)) {
@@ -546,14 +551,7 @@ private:
         ++roundTrips_;
         for (Input& p : held_)
             if (p.place && !p.grabEnded) p.grabEnded = roundTrips_;
-        xcb_client_message_event_t m{};
-        m.response_type = XCB_CLIENT_MESSAGE;
-        m.format = 32;
-        m.window = relay_;
-        m.data.data32[0] = kRoundTrip;
-        m.data.data32[1] = roundTrips_;
-        xcb_send_event(c_, 0, relay_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
-        xcb_flush(c_);
+        TellOwnWindow(c_, relay_, kRoundTrip, roundTrips_);
     }
     // The answer of the round trip GrabEnded made: the places kept before
     // it that no button took go.
@@ -690,12 +688,26 @@ private:
     bool TakePlace(const Input& in, bool& now) {
         if (!places_) return false;
         const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(in.raw.data());
+        const auto sameButton = [&](const Input& p, bool sameTime) {
+            const auto* q = reinterpret_cast<const xcb_button_press_event_t*>(p.raw.data());
+            return p.place && p.source == in.source && p.Kind() == in.Kind() &&
+                   q->detail == b->detail &&
+                   (sameTime ? q->time == b->time : int32_t(b->time - q->time) >= 0);
+        };
         auto at = std::find_if(held_.begin(), held_.end(), [&](const Input& p) {
             const auto* q = reinterpret_cast<const xcb_button_press_event_t*>(p.raw.data());
             if (!p.place || p.source != in.source) return false;
             if (in.IsMotion()) return int32_t(q->time - b->time) >= 0;
-            return p.Kind() == in.Kind() && q->detail == b->detail && q->time == b->time;
+            return sameButton(p, true);
         });
+        // A button a grab held back (the pointer frozen) may come from the
+        // master device stamped later than its pointer gave it: it takes
+        // the last place kept for that button before its time.
+        if (at == held_.end() && !in.IsMotion()) {
+            const auto last = std::find_if(held_.rbegin(), held_.rend(),
+                                           [&](const Input& p) { return sameButton(p, false); });
+            if (last != held_.rend()) at = std::prev(last.base());
+        }
         const bool found = at != held_.end();
         const auto left = std::count_if(held_.begin(), at, [](const Input& p) { return p.place; });
         at = held_.erase(std::remove_if(held_.begin(), at, [](const Input& p) { return p.place; }),
