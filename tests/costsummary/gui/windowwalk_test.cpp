@@ -26,10 +26,10 @@
 #include "costsummary/gui/budgetwin.h"
 #include "costsummary/gui/callvynnae.h"
 #include "costsummary/gui/dodratiowin.h"
-#include "costsummary/gui/jibolderwin.h"
-#include "costsummary/gui/rptrate.h"
 #include "costsummary/gui/jibgae.h"
+#include "costsummary/gui/jibolderwin.h"
 #include "costsummary/gui/jibpanel.h"
+#include "costsummary/gui/rptrate.h"
 #include "costsummary/jibports.h"
 #include "platform/gui/pasteguard.h"
 #include "platform/msgbox.h"
@@ -117,8 +117,8 @@ TEST_P(CostWindowWalk, EnterClicksAndEmptyPaste) {
     };
     if (!w->isVisible()) w->show();
     // A window of choices alone has nothing to paste into.
-    const bool editors = !w->findChildren<QLineEdit*>().empty() ||
-                         !w->findChildren<QAbstractScrollArea*>().empty();
+    const bool editors =
+        !w->findChildren<QLineEdit*>().empty() || !w->findChildren<QAbstractScrollArea*>().empty();
     const int given = CheckEmptyPasteChangesNothing(w, records);
     if (editors) EXPECT_GT(given, 0);
     ASSERT_TRUE(w);
@@ -205,28 +205,26 @@ std::unique_ptr<QWidget> BillBrowser(TProjInfo& p) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, CostWindowWalk,
-    ::testing::Values(WalkCase{"jibgae", Jib, {}}, WalkCase{"budget", Budget, {}},
-                      // Enter in the bid rate does nothing.
-                      WalkCase{"budget_info", BudgetInformation,
-                               [](QWidget* w) -> std::set<QWidget*> {
-                                   return {static_cast<TFM_24EKMA*>(w)->Field(2)};
-                               }},
-                      WalkCase{"row_editor", RowEditor, {}},
-                      WalkCase{"profit_adjustment", ProfitAdjustment, {}},
-                      WalkCase{"rate_matching", RateMatching, {}},
-                      WalkCase{"error_list", ErrorList, {}},
-                      WalkCase{"older_builder", OlderBuilder, {}},
-                      WalkCase{"rate_wizard", RateWizard, {}},
-                      WalkCase{"amount_copy_choice", Plain<TFM_PriceCopyOption>, {}},
-                      WalkCase{"copy_condition", Plain<TFM_24ECdt>, {}},
-                      WalkCase{"code_part", Plain<TFM_24ECdt2>, {}},
-                      // Enter in the three percentages is swallowed.
-                      WalkCase{"premium", Premium,
-                               [](QWidget* w) -> std::set<QWidget*> {
-                                   auto* r = static_cast<TFM_RptRate*>(w);
-                                   return {r->RateField(0), r->RateField(1), r->RateField(2)};
-                               }},
-                      WalkCase{"bill_browser", BillBrowser, {}}),
+    ::testing::Values(
+        WalkCase{"jibgae", Jib, {}}, WalkCase{"budget", Budget, {}},
+        // Enter in the bid rate does nothing.
+        WalkCase{"budget_info", BudgetInformation,
+                 [](QWidget* w) -> std::set<QWidget*> {
+                     return {static_cast<TFM_24EKMA*>(w)->Field(2)};
+                 }},
+        WalkCase{"row_editor", RowEditor, {}}, WalkCase{"profit_adjustment", ProfitAdjustment, {}},
+        WalkCase{"rate_matching", RateMatching, {}}, WalkCase{"error_list", ErrorList, {}},
+        WalkCase{"older_builder", OlderBuilder, {}}, WalkCase{"rate_wizard", RateWizard, {}},
+        WalkCase{"amount_copy_choice", Plain<TFM_PriceCopyOption>, {}},
+        WalkCase{"copy_condition", Plain<TFM_24ECdt>, {}},
+        WalkCase{"code_part", Plain<TFM_24ECdt2>, {}},
+        // Enter in the three percentages is swallowed.
+        WalkCase{"premium", Premium,
+                 [](QWidget* w) -> std::set<QWidget*> {
+                     auto* r = static_cast<TFM_RptRate*>(w);
+                     return {r->RateField(0), r->RateField(1), r->RateField(2)};
+                 }},
+        WalkCase{"bill_browser", BillBrowser, {}}),
     [](const ::testing::TestParamInfo<WalkCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -75,9 +75,8 @@ public:
         std::filesystem::create_directories(WorkDir());
         ASSERT_TRUE(CreateRptUse(WorkDir().string()));
         ASSERT_TRUE(WriteWorkingRptMemo(WorkDir().string(), kCode, OptionWalkLayout(kCode)));
-        RegisterRptEntry(kCode, [](TProjInfo&, const std::string&, const std::string&, int) {
-            return true;
-        });
+        RegisterRptEntry(
+            kCode, [](TProjInfo&, const std::string&, const std::string&, int) { return true; });
         ASSERT_TRUE(WriteSampleReport(project.ReportDir(), kReport, 3 * 35));
         ASSERT_TRUE(CreateProjectSlots());
         OpenProjectCount = 1;
@@ -124,14 +123,11 @@ std::unique_ptr<QWidget> Approval(RptWindowWalk& f) {
     w->SetupGabji(f.approval, f.approvalMemo);
     return w;
 }
-std::unique_ptr<QWidget> Font(RptWindowWalk& f) {
-    auto w = std::make_unique<TFm_RptFontDlg>();
-    w->ClassInit(f.font, f.fontChanged);
-    return w;
-}
-std::unique_ptr<QWidget> ApprovalFont(RptWindowWalk& f) {
-    auto w = std::make_unique<TFm_GabJiFont>();
-    w->ClassInit(f.approvalFont, f.fontChanged);
+// A font dialog `T` on the fixture's font value `value`.
+template <class T, std::string RptWindowWalk::*value>
+std::unique_ptr<QWidget> FontDialog(RptWindowWalk& f) {
+    auto w = std::make_unique<T>();
+    w->ClassInit(f.*value, f.fontChanged);
     return w;
 }
 std::unique_ptr<QWidget> Preview(RptWindowWalk& f) {
@@ -196,9 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"report_window", Plain<TFM_RptMain>, {}}, WalkCase{"option", Option, {}},
         WalkCase{"layout", Layout, {}}, WalkCase{"cover", Cover, {}},
         // Enter in the cell text writes it into the selected cell.
-        WalkCase{"approval_sheet", Approval,
-                 [](QWidget* w) -> std::set<QWidget*> { return {static_cast<TFM_Gabji*>(w)->Edit1}; }}, WalkCase{"font", Font, {}},
-        WalkCase{"approval_font", ApprovalFont, {}}, WalkCase{"preview", Preview, {}},
+        WalkCase{
+            "approval_sheet", Approval,
+            [](QWidget* w) -> std::set<QWidget*> { return {static_cast<TFM_Gabji*>(w)->Edit1}; }},
+        WalkCase{"font", FontDialog<TFm_RptFontDlg, &RptWindowWalk::font>, {}},
+        WalkCase{"approval_font", FontDialog<TFm_GabJiFont, &RptWindowWalk::approvalFont>, {}},
+        WalkCase{"preview", Preview, {}},
         // Enter in the text searches (and closes); the item list takes
         // no key but Esc.
         WalkCase{"value_search", Search,
