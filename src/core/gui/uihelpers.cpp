@@ -436,21 +436,28 @@ void FocusNextControl(QWidget* from, bool forward) {
 
 namespace {
 
+// Enter on a watched field: the focus to `target`, or (with none) to the
+// control after the field.
 class EnterFocusFilter : public QObject {
 public:
-    EnterFocusFilter(QWidget* target, QObject* parent) : QObject(parent), target_(target) {}
+    EnterFocusFilter(QWidget* target, QObject* parent)
+        : QObject(parent), target_(target), next_(!target) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-        if (target_) target_->setFocus(Qt::TabFocusReason);
+        if (next_)
+            FocusNextControl(static_cast<QWidget*>(watched));
+        else if (target_)
+            target_->setFocus(Qt::TabFocusReason);
         return true;
     }
 
 private:
     QPointer<QWidget> target_;
+    bool next_;
 };
 
 } // namespace
@@ -459,6 +466,11 @@ void EnterFocuses(QWidget* target, const std::vector<QWidget*>& fields) {
     auto* filter = new EnterFocusFilter(target, target);
     for (QWidget* w : fields)
         if (w) w->installEventFilter(filter);
+}
+
+void EnterMovesOn(const std::vector<QWidget*>& fields) {
+    for (QWidget* w : fields)
+        if (w) w->installEventFilter(new EnterFocusFilter(nullptr, w));
 }
 
 void NoDefaultButtons(QDialog* dialog) {

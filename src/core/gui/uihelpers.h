@@ -146,5 +146,8 @@ void InstallMoveKeys(QDialog* dialog, const std::vector<QWidget*>& fields,
 void NoDefaultButtons(QDialog* dialog);
 // Enter on any of `fields` puts the focus on `target` and goes no further.
 void EnterFocuses(QWidget* target, const std::vector<QWidget*>& fields);
+// Enter on any of `fields` moves the focus to the control after it
+// (FocusNextControl) and goes no further: no default button takes it.
+void EnterMovesOn(const std::vector<QWidget*>& fields);
 
 } // namespace vyn

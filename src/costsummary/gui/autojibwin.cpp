@@ -23,6 +23,7 @@
 
 #include "controls/fonts.h"
 #include "core/badinput.h"
+#include "core/gui/uihelpers.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
@@ -254,6 +255,7 @@ TFm_JosaRatioMatch::TFm_JosaRatioMatch(QWidget* parent, const RateFill& fill, in
     form->addRow(row);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    EnterMovesOn({boxes_, boxes_ + 9});
 }
 
 void TFm_JosaRatioMatch::Match(int match[9]) const {
@@ -356,6 +358,7 @@ TFM_JosaChange::TFM_JosaChange(QWidget* parent, double existing)
         }
         accept();
     });
+    EnterMovesOn({target_});
 }
 
 double TFM_JosaChange::Target() const {

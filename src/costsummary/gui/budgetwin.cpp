@@ -18,6 +18,7 @@
 
 #include "controls/fonts.h"
 #include "core/codescheme.h"
+#include "core/gui/uihelpers.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "costsummary/callvynnae.h"
@@ -145,6 +146,7 @@ TFM_24ECdt::TFM_24ECdt(QWidget* parent) : QDialog(parent) {
     row->addWidget(box);
     v->addLayout(row);
     AddOkCancel(this, v);
+    EnterMovesOn({parts_[0], parts_[1], parts_[2], parts_[3], methods_[0], methods_[1]});
 }
 
 int TFM_24ECdt::Part() const {
@@ -161,6 +163,7 @@ TFM_24ECdt2::TFM_24ECdt2(QWidget* parent) : QDialog(parent) {
     auto* v = new QVBoxLayout(this);
     v->addWidget(PartGroup(this, u" 범위 ", parts_));
     AddOkCancel(this, v);
+    EnterMovesOn({parts_, parts_ + 4});
 }
 
 int TFM_24ECdt2::Part() const {

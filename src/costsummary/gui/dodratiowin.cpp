@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "controls/fonts.h"
+#include "core/gui/uihelpers.h"
 #include "platform/gui/qtext.h"
 #include "platform/paths.h"
 
@@ -173,6 +174,7 @@ TFM_PriceCopyOption::TFM_PriceCopyOption(QWidget* parent) : QDialog(parent) {
         for (int i = 0; i < 4; ++i)
             if (choices_[i]->isChecked()) done(results[i]);
     });
+    EnterMovesOn({choices_, choices_ + 4});
 }
 
 void InstallDodRatio() {

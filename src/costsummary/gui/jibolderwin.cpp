@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "controls/fonts.h"
+#include "core/gui/uihelpers.h"
 #include "core/progress.h"
 #include "costsummary/jibolder.h"
 #include "costsummary/jibports.h"
@@ -36,6 +37,7 @@ TFM_JibAuto::TFM_JibAuto(QWidget* parent) : QDialog(parent) {
     v->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, [this] { C_Bbt_OkClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    EnterMovesOn({C_Cmb_Dot});
 }
 
 bool TFM_JibAuto::SetProject(TProjInfo& project) {

@@ -1,10 +1,13 @@
-// The cost summary and the construction budget window walked as a user
-// walks them: Enter in every field, every control, cell and header clicked,
-// right-clicked and double-clicked, the paste keys with an empty clipboard
-// in every editor and grid (the summary's cell editor included, which holds
-// its cell's text selected); each grabbed for a look.
+// The cost summary, the construction budget window and the windows they open
+// (the builders and their dialogs, the premium statement, the bill browser)
+// walked as a user walks them: Enter in every field, every control, cell and
+// header clicked, right-clicked and double-clicked, the paste keys with an
+// empty clipboard in every editor and grid (the summary's cell editor
+// included, which holds its cell's text selected); each grabbed for a look.
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -19,9 +22,14 @@
 #include "core/catalog.h"
 #include "core/syscom.h"
 #include "costsummary/callvynnae.h"
+#include "costsummary/gui/autojibwin.h"
 #include "costsummary/gui/budgetwin.h"
+#include "costsummary/gui/callvynnae.h"
+#include "costsummary/gui/dodratiowin.h"
 #include "costsummary/gui/jibgae.h"
+#include "costsummary/gui/jibolderwin.h"
 #include "costsummary/gui/jibpanel.h"
+#include "costsummary/gui/rptrate.h"
 #include "costsummary/jibports.h"
 #include "platform/gui/pasteguard.h"
 #include "platform/msgbox.h"
@@ -59,7 +67,9 @@ protected:
         InstallPasteGuard(*qApp);
         std::filesystem::create_directories(WorkDir());
         std::filesystem::create_directories(SyscomDir());
-        ASSERT_TRUE(CreateSyscomTable(SyscomDir().string(), SyscomTable::BudgetB09));
+        for (SyscomTable t :
+             {SyscomTable::BudgetB09, SyscomTable::JibTemplate, SyscomTable::RateTable})
+            ASSERT_TRUE(CreateSyscomTable(SyscomDir().string(), t));
         xbase::EngineSettings().deleted = true;
         p.Code = "P1";
         p.Des = Cp(u8"시험 공사");
@@ -106,7 +116,11 @@ TEST_P(CostWindowWalk, EnterClicksAndEmptyPaste) {
         return RecordsInPlace(p, {TblJCode1, TblJCode2, TblNCode1, TblNCode2});
     };
     if (!w->isVisible()) w->show();
-    EXPECT_GT(CheckEmptyPasteChangesNothing(w, records), 0);
+    // A window of choices alone has nothing to paste into.
+    const bool editors =
+        !w->findChildren<QLineEdit*>().empty() || !w->findChildren<QAbstractScrollArea*>().empty();
+    const int given = CheckEmptyPasteChangesNothing(w, records);
+    if (editors) EXPECT_GT(given, 0);
     ASSERT_TRUE(w);
 
     WalkEveryWay(w);
@@ -134,14 +148,83 @@ std::unique_ptr<QWidget> BudgetInformation(TProjInfo& p) {
     return w;
 }
 
+// The builder's row editor as 수정 opens it on a row of a statutory rate
+// (its "..." button shown).
+std::unique_ptr<QWidget> RowEditor(TProjInfo& p) {
+    auto w = std::make_unique<Tfm_AutoJibInput>();
+    w->SetProject(&p);
+    w->SetRateKind(1);
+    JibRowInput in;
+    in.name = Cp(u8"고용보험료");
+    in.formula = "A01+A02";
+    in.rate = 1.01;
+    in.add = 1000;
+    w->Load(in, QStringLiteral("row"));
+    return w;
+}
+std::unique_ptr<QWidget> ProfitAdjustment(TProjInfo&) {
+    return std::make_unique<TFM_JosaChange>(nullptr, 1500000);
+}
+// The matching of two rate kinds no row carries.
+std::unique_ptr<QWidget> RateMatching(TProjInfo&) {
+    RateFill fill;
+    for (int k = 0; k < 9; ++k) {
+        fill.found[k] = k > 1;
+        fill.foundName[k] = Cp(u8"이윤");
+    }
+    fill.candidates = {{Cp(u8"간접노무비"), 1}, {Cp(u8"산재보험료"), 2}, {"", 3}};
+    return std::make_unique<TFm_JosaRatioMatch>(nullptr, fill);
+}
+std::unique_ptr<QWidget> ErrorList(TProjInfo&) {
+    auto w = std::make_unique<TFm_JibGaeErrList>(nullptr, [](int) {});
+    w->SetMessages({Cp(u8"변수를 찾을 수 없습니다: X01\t3"), Cp(u8"0으로 나눌 수 없습니다")});
+    return w;
+}
+std::unique_ptr<QWidget> OlderBuilder(TProjInfo& p) {
+    auto w = std::make_unique<TFM_JibAuto>();
+    EXPECT_TRUE(w->SetProject(p));
+    return w;
+}
+std::unique_ptr<QWidget> RateWizard(TProjInfo&) {
+    auto w = std::make_unique<TFM_DodRatio>();
+    w->SetItemCode("A001");
+    return w;
+}
+template <class T> std::unique_ptr<QWidget> Plain(TProjInfo&) {
+    return std::make_unique<T>();
+}
+std::unique_ptr<QWidget> Premium(TProjInfo& p) {
+    auto w = std::make_unique<TFM_RptRate>(nullptr, [](const std::string&) {});
+    EXPECT_TRUE(w->OpenRateTables(p, p.Dir));
+    return w;
+}
+std::unique_ptr<QWidget> BillBrowser(TProjInfo& p) {
+    EXPECT_TRUE(TFM_CallVynNae::SetCopyMode(&p, CallNaeModeJibGae));
+    return std::make_unique<TFM_CallVynNae>();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Windows, CostWindowWalk,
-    ::testing::Values(WalkCase{"jibgae", Jib, {}}, WalkCase{"budget", Budget, {}},
-                      // Enter in the bid rate does nothing.
-                      WalkCase{"budget_info", BudgetInformation,
-                               [](QWidget* w) -> std::set<QWidget*> {
-                                   return {static_cast<TFM_24EKMA*>(w)->Field(2)};
-                               }}),
+    ::testing::Values(
+        WalkCase{"jibgae", Jib, {}}, WalkCase{"budget", Budget, {}},
+        // Enter in the bid rate does nothing.
+        WalkCase{"budget_info", BudgetInformation,
+                 [](QWidget* w) -> std::set<QWidget*> {
+                     return {static_cast<TFM_24EKMA*>(w)->Field(2)};
+                 }},
+        WalkCase{"row_editor", RowEditor, {}}, WalkCase{"profit_adjustment", ProfitAdjustment, {}},
+        WalkCase{"rate_matching", RateMatching, {}}, WalkCase{"error_list", ErrorList, {}},
+        WalkCase{"older_builder", OlderBuilder, {}}, WalkCase{"rate_wizard", RateWizard, {}},
+        WalkCase{"amount_copy_choice", Plain<TFM_PriceCopyOption>, {}},
+        WalkCase{"copy_condition", Plain<TFM_24ECdt>, {}},
+        WalkCase{"code_part", Plain<TFM_24ECdt2>, {}},
+        // Enter in the three percentages is swallowed.
+        WalkCase{"premium", Premium,
+                 [](QWidget* w) -> std::set<QWidget*> {
+                     auto* r = static_cast<TFM_RptRate*>(w);
+                     return {r->RateField(0), r->RateField(1), r->RateField(2)};
+                 }},
+        WalkCase{"bill_browser", BillBrowser, {}}),
     [](const ::testing::TestParamInfo<WalkCase>& i) { return std::string(i.param.name); });
 
 } // namespace

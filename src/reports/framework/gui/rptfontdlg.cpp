@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/gui/numedit.h"
+#include "core/gui/uihelpers.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "reports/framework/gui/rptpainter.h"
@@ -266,6 +267,7 @@ TRptFontDlgBase::TRptFontDlgBase(QWidget* parent, const QString& caption, const 
     };
     c_Ned_FontSize->installEventFilter(this);
     c_ned_FontWidth->installEventFilter(this);
+    EnterMovesOn({FontComboBox, ColorComboBox});
 }
 
 void TRptFontDlgBase::ClassInit(std::string& value, bool& changed) {
@@ -352,6 +354,7 @@ TFm_GabJiFont::TFm_GabJiFont(QWidget* parent)
     Order->addItems({u"왼쪽 정렬"_qs, u"가운데 정렬"_qs, u"오른쪽 정렬"_qs});
     grid_->addWidget(new QLabel(u"정    렬 :"_qs, this), 4, 0);
     grid_->addWidget(Order, 4, 1, Qt::AlignLeft);
+    EnterMovesOn({Order});
     FontComboBox->OnChange = [this] { FaceChosen(); };
 }
 

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "core/gui/numedit.h"
+#include "core/gui/uihelpers.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -187,6 +188,9 @@ TFM_Gabji::TFM_Gabji(const std::string& workDir, QWidget* parent)
         if (t != text) Edit1->setText(t);
     });
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { Edit1KeyPress(); });
+    // Enter in the other fields moves on (the number edits move on by themselves).
+    EnterMovesOn({CheckBoxes[0], Edits[0], CheckBoxes[1], Edits[1], CheckBoxes[2], Edits[2],
+                  CheckBoxes[3], Edits[3], CheckBox5, c_cbx_Orient});
     resize(760, 560);
     LayoutCells();
 }

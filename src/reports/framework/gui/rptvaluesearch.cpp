@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/gui/uihelpers.h"
 #include "core/vyntable.h"
 #include "platform/gui/qtext.h"
 #include "platform/msgbox.h"
@@ -31,6 +32,7 @@ Tfm_RptValueSearch::Tfm_RptValueSearch(QWidget* parent) : QDialog(parent) {
     connect(c_btn_Search, &QPushButton::clicked, this, [this] { RunSearch(); });
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { RunSearch(); });
     connect(ComboBox1, &QComboBox::activated, this, [this](int i) { ItemIndex = i; });
+    EnterMovesOn({c_chk_Next});
 }
 
 void Tfm_RptValueSearch::SetSearch(TVynTable& table, const std::string& memo, int currentPage,
