@@ -4,7 +4,6 @@
 // grid; each grabbed for a look. The program makes each on the stack.
 
 #include <QApplication>
-#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,11 +17,8 @@
 #include "boq/gui/pricetowhere.h"
 #include "core/codescheme.h"
 #include "platform/gui/pasteguard.h"
-#include "support/clickwalk.h"
-#include "support/emptypaste.h"
-#include "support/enterwalk.h"
 #include "support/projectdump.h"
-#include "support/shots.h"
+#include "support/stackwalk.h"
 
 namespace vyn {
 namespace {
@@ -62,30 +58,12 @@ protected:
 
 TEST_P(BillDialogWalk, EnterClicksAndEmptyPaste) {
     const WalkCase& c = GetParam();
-    std::unique_ptr<QWidget> owned = c.open(*p1);
-    ASSERT_TRUE(owned);
-    QPointer<QWidget> w = owned.get();
-    w->show();
-    QApplication::setActiveWindow(w);
-    QApplication::processEvents();
-    EXPECT_FALSE(w->testAttribute(Qt::WA_DeleteOnClose)) << "made on the stack, it frees itself";
-    vyntest::SaveShot(w->grab(), QString::fromLatin1(c.name) + QStringLiteral(".png"));
-
-    vyntest::ExpectEnterMovesOn(w);
+    std::unique_ptr<QWidget> w = c.open(*p1);
     ASSERT_TRUE(w);
-
-    if (!w->isVisible()) w->show();
-    const auto records = [this] {
-        return vyntest::RecordsInPlace(*p1, {TblNCode1, TblNCode2, TblMCode});
-    };
-    const int pasted = vyntest::CheckEmptyPasteChangesNothing(w, records);
-    if (c.pastes) EXPECT_GT(pasted, 0);
-    ASSERT_TRUE(w);
-
-    vyntest::WalkEveryWay(w);
-    ASSERT_TRUE(w) << "a window made on the stack was freed by a click";
-    w->close();
-    QApplication::processEvents();
+    vyntest::WalkStackWindow(
+        w.get(), QString::fromLatin1(c.name),
+        [this] { return vyntest::RecordsInPlace(*p1, {TblNCode1, TblNCode2, TblMCode}); },
+        c.pastes);
 }
 
 std::unique_ptr<QWidget> AddChoice(TProjInfo&) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -17,11 +16,8 @@
 #include "quantity/gui/sanvarwin.h"
 #include "quantity/gui/sanwindows.h"
 #include "quantity/sanvar.h"
-#include "support/clickwalk.h"
-#include "support/emptypaste.h"
-#include "support/enterwalk.h"
 #include "support/projectdump.h"
-#include "support/shots.h"
+#include "support/stackwalk.h"
 #include "xbase/table.h"
 
 namespace {
@@ -69,28 +65,11 @@ protected:
 
 TEST_P(TakeOffWindowWalk, EnterClicksAndEmptyPaste) {
     const WalkCase& c = GetParam();
-    std::unique_ptr<QWidget> owned = c.open(*p1, vars);
-    ASSERT_TRUE(owned);
-    QPointer<QWidget> w = owned.get();
-    w->show();
-    QApplication::setActiveWindow(w);
-    QApplication::processEvents();
-    EXPECT_FALSE(w->testAttribute(Qt::WA_DeleteOnClose)) << "made on the stack, it frees itself";
-    vyntest::SaveShot(w->grab(), QString::fromLatin1(c.name) + QStringLiteral(".png"));
-
-    vyntest::ExpectEnterMovesOn(w);
+    std::unique_ptr<QWidget> w = c.open(*p1, vars);
     ASSERT_TRUE(w);
-
-    if (!w->isVisible()) w->show();
-    const auto records = [this] { return vyntest::RecordsInPlace(*p1, {TblQCode}); };
-    const int pasted = vyntest::CheckEmptyPasteChangesNothing(w, records);
-    if (c.pastes) EXPECT_GT(pasted, 0);
-    ASSERT_TRUE(w);
-
-    vyntest::WalkEveryWay(w);
-    ASSERT_TRUE(w) << "a window made on the stack was freed by a click";
-    w->close();
-    QApplication::processEvents();
+    vyntest::WalkStackWindow(
+        w.get(), QString::fromLatin1(c.name),
+        [this] { return vyntest::RecordsInPlace(*p1, {TblQCode}); }, c.pastes);
 }
 
 std::unique_ptr<QWidget> BulkUpdate(TProjInfo& p, TSanVarList&) {
