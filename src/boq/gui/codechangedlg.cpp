@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "controls/workgrid.h"
+#include "core/gui/uihelpers.h"
 #include "core/utils.h"
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
@@ -41,6 +42,8 @@ TFM_CodeChAdd::TFM_CodeChAdd(QWidget* parent) : QDialog(parent) {
     }
     top->addStretch();
     outer->addWidget(C_Pnl_Top);
+    // Enter on a choice moves on to the next control, Up and Down as well.
+    InstallMoveKeys(this, {C_Rbt_User, C_Rbt_Vq, C_Rbt_Jodal});
 
     C_Sgd_CodeCh = new TVynGrid(this);
     C_Sgd_CodeCh->SetKind(200);

@@ -6,6 +6,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "core/gui/uihelpers.h"
+
 namespace vyn {
 
 TFM_PriceToWhere::TFM_PriceToWhere(QWidget* parent) : QDialog(parent) {
@@ -35,6 +37,8 @@ TFM_PriceToWhere::TFM_PriceToWhere(QWidget* parent) : QDialog(parent) {
     row->addWidget(C_Bbt_Ok);
     row->addWidget(C_Bbt_Cancel);
     outer->addLayout(row);
+    // Enter on a choice moves on to the next control, Up and Down as well.
+    InstallMoveKeys(this, {C_Rbt_Ma, C_Rbt_La, C_Rbt_Eq, C_Rbt_Lme});
 }
 
 bool TFM_PriceToWhere::InitPriceToWhere(const std::string& letter) {

@@ -58,6 +58,7 @@ TFM_SurangIlUpdate::TFM_SurangIlUpdate(QWidget* parent) : QDialog(parent) {
     resize(269, 113);
     connect(C_Bbt_Ok, &QPushButton::clicked, this, [this] { C_Bbt_OkClick(); });
     connect(C_Bbt_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    InstallMoveKeys(this, {C_Cmb_Project});
 }
 
 bool TFM_SurangIlUpdate::SetInit(TProjInfo& project, const KeyList& codes) {

@@ -192,6 +192,7 @@ TFM_GlobalCopy::TFM_GlobalCopy(QWidget* parent) : QDialog(parent) {
     resize(263, 115);
     connect(C_Bbt_Ok, &QPushButton::clicked, this, [this] { C_Bbt_OkClick(); });
     connect(C_Bbt_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    InstallMoveKeys(this, {C_Cmb_Project});
 }
 
 bool TFM_GlobalCopy::SetInit(TProjInfo& project, TSanVarList& list) {

@@ -230,6 +230,8 @@ TFM_PrnOp::TFM_PrnOp(QWidget* parent) : QDialog(parent) {
         Print = false;
         reject();
     });
+    // Enter on a direction moves on to the next control, Up and Down as well.
+    InstallMoveKeys(this, {C_Rbt_LandScape, C_Rbt_Portrait});
 }
 
 // ---- printing ----

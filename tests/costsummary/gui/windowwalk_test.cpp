@@ -34,11 +34,8 @@
 #include "platform/gui/pasteguard.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
-#include "support/clickwalk.h"
-#include "support/emptypaste.h"
-#include "support/enterwalk.h"
 #include "support/projectdump.h"
-#include "support/shots.h"
+#include "support/stackwalk.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
 
@@ -100,33 +97,15 @@ protected:
 
 TEST_P(CostWindowWalk, EnterClicksAndEmptyPaste) {
     const WalkCase& c = GetParam();
-    std::unique_ptr<QWidget> owned = c.open(p);
-    ASSERT_TRUE(owned);
-    QPointer<QWidget> w = owned.get();
-    w->show();
-    QApplication::setActiveWindow(w);
-    QApplication::processEvents();
-    EXPECT_FALSE(w->testAttribute(Qt::WA_DeleteOnClose)) << "made on the stack, it frees itself";
-    SaveShot(w->grab(), QString::fromLatin1(c.name) + QStringLiteral(".png"));
-
-    ExpectEnterMovesOn(w, c.enterDoes ? c.enterDoes(w) : std::set<QWidget*>{});
+    std::unique_ptr<QWidget> w = c.open(p);
     ASSERT_TRUE(w);
-
-    const auto records = [this] {
-        return RecordsInPlace(p, {TblJCode1, TblJCode2, TblNCode1, TblNCode2});
-    };
-    if (!w->isVisible()) w->show();
     // A window of choices alone has nothing to paste into.
     const bool editors =
         !w->findChildren<QLineEdit*>().empty() || !w->findChildren<QAbstractScrollArea*>().empty();
-    const int given = CheckEmptyPasteChangesNothing(w, records);
-    if (editors) EXPECT_GT(given, 0);
-    ASSERT_TRUE(w);
-
-    WalkEveryWay(w);
-    ASSERT_TRUE(w) << "a window made on the stack was freed by a click";
-    w->close();
-    QApplication::processEvents();
+    WalkStackWindow(
+        w.get(), QString::fromLatin1(c.name),
+        [this] { return RecordsInPlace(p, {TblJCode1, TblJCode2, TblNCode1, TblNCode2}); },
+        editors, c.enterDoes ? c.enterDoes(w.get()) : std::set<QWidget*>{});
 }
 
 // A window of the cost summary, opened over the project.
