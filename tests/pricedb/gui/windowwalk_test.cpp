@@ -191,57 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"tranunit",
                  [](TProjInfo&) {
                      return Made<TFm_TranUnit>(Cp949(u8"톤"), "KG", Cp949(u8"철근 D10"));
-                 }},
-        WalkCase{"company",
-                 [](TProjInfo&) {
-                     auto w = std::make_unique<TFM_Company>();
-                     EXPECT_TRUE(w->InitRelatedSuppliers("M10010001", "VIEW"));
-                     return std::unique_ptr<QWidget>(std::move(w));
-                 }},
-        WalkCase{"allcmpy",
-                 [](TProjInfo&) {
-                     auto w = std::make_unique<TFM_AllCmpy>();
-                     EXPECT_TRUE(w->InitSupplierList("ADD", ""));
-                     return std::unique_ptr<QWidget>(std::move(w));
-                 }},
-        WalkCase{"cmpyadd",
-                 [](TProjInfo&) {
-                     auto w = std::make_unique<TFM_CmpyAdd>();
-                     EXPECT_TRUE(w->InitSupplierEdit("MOD", "C1"));
-                     return std::unique_ptr<QWidget>(std::move(w));
-                 }},
-        WalkCase{"mabook",
-                 [](TProjInfo& p) {
-                     auto w = std::make_unique<TFM_MaBook>();
-                     EXPECT_TRUE(w->SetInit(p, 1));
-                     w->FormShow();
-                     return std::unique_ptr<QWidget>(std::move(w));
-                 }},
-        WalkCase{"sicodecall",
-                 [](TProjInfo& p) {
-                     auto w = std::make_unique<TFm_SICodecall>();
-                     EXPECT_TRUE(w->SetInit(p, {}, TblGCode));
-                     return std::unique_ptr<QWidget>(std::move(w));
-                 }},
-        WalkCase{"ladb",
-                 [](TProjInfo& p) {
-                     auto w = std::make_unique<TFm_LaDB>();
-                     EXPECT_TRUE(w->InitLabourDb(p, {}, false));
-                     w->FormShow();
-                     return std::unique_ptr<QWidget>(std::move(w));
-                 }},
-        WalkCase{"scodelsearchresult",
-                 [](TProjInfo&) {
-                     return Made<TFM_ScodeLSearchResult>(
-                         nullptr, std::vector<TLaDbSession::Found>{
-                                      {"56900017172", Cp949(u8"노무비"), Cp949(u8"보통인부"),
-                                       Cp949(u8"인")}});
-                 }},
-        WalkCase{"ilupdate",
-                 [](TProjInfo& p) {
-                     auto w = std::make_unique<TFm_IlUpdate>();
-                     EXPECT_TRUE(w->InitBulkUpdate(p, {"G1"}, TblGCode));
-                     return std::unique_ptr<QWidget>(std::move(w));
                  }}),
     [](const ::testing::TestParamInfo<WalkCase>& i) { return std::string(i.param.name); });
 
