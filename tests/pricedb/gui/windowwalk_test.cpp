@@ -16,13 +16,9 @@
 #include "platform/gui/pasteguard.h"
 #include "pricedb/catalogue_fixture.h"
 #include "pricedb/dbsettings.h"
-#include "pricedb/gui/bulkupdatewin.h"
 #include "pricedb/gui/copycdtwin.h"
 #include "pricedb/gui/dbconfigwin.h"
-#include "pricedb/gui/mabookwin.h"
 #include "pricedb/gui/registerwin.h"
-#include "pricedb/gui/sicodewin.h"
-#include "pricedb/gui/supplierwin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsprice.h"
 #include "support/projectdump.h"
@@ -88,14 +84,6 @@ protected:
         AddRow(LdbUInfoTable, {{"F_DBNAME", Cp949(u8"우리회사")}, {"F_DBFLD", "01"}});
         AddRow(LdbUserTable,
                {{"F_CODE", "L001"}, {"F_DES", Cp949(u8"보통인부")}, {"F_CS01", "75000"}});
-        Fill("SICODECLAS.DBF", {{{"F_CODE", "..01"}, {"F_DES", Cp949(u8"공통자재")}},
-                                {{"F_CODE", ".0101"}, {"F_DES", Cp949(u8"골재")}}});
-        Fill("SICODECDMK.DBF",
-             {{{"F_ACODE", ".0101"}, {"F_DES", Cp949(u8"모래")}, {"F_CODE", "X1234567"}}});
-        Fill("SICODE.DBF", {{{"F_CODE", "12345670001"},
-                             {"F_DES", Cp949(u8"모래")},
-                             {"F_SIZE", Cp949(u8"세척사")},
-                             {"F_QUNIT", "M3"}}});
         AddTarget(TblMCode, {{"F_CODE", "M10010001"}, {"F_DES", Cp949(u8"이형철근")}});
         AddTarget(TblGCode, {{"F_CODE", "G1"}, {"F_DES", Cp949(u8"모래")}});
         AddTarget(TblLCode, {{"F_CODE", "L1"}, {"F_DES", Cp949(u8"보통인부")}});
