@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -121,5 +123,24 @@ inline std::vector<EnterStep> ExpectEnterMovesOn(QWidget* window,
                 << s.name << ": Enter " << EnterOutcomeText(s.outcome);
     return steps;
 }
+
+// While it lives, every modal dialog but `own` is cancelled as soon as it
+// shows: Enter in a field that opens a dialog (a walk's Enter) is answered
+// by the dialog's 취소.
+class CancelOtherDialogs {
+public:
+    explicit CancelOtherDialogs(QWidget* own) : own_(own) {
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (m && m != own_)
+                if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+        });
+        poll_.start(10);
+    }
+
+private:
+    QPointer<QWidget> own_;
+    QTimer poll_;
+};
 
 } // namespace vyntest

@@ -48,27 +48,32 @@ inline std::string DumpProjectTables(vyn::TProjInfo& p, std::vector<int> tables 
     return out;
 }
 
-// The fields of every record of the project's `tables` (memos left out),
-// read without moving the tables' places (a window's grid keeps its row).
+// The fields of every record of `t` (memos left out), read without moving
+// the table's place (a window's grid keeps its row).
+inline std::string TableInPlace(vyn::TVynTable& t) {
+    std::string all;
+    if (!t.Active()) return all;
+    vyn::xbase::Table& d = t.Data();
+    const uint32_t at = t.RecNo();
+    const bool atEnd = t.Eof();
+    for (uint32_t r = 1; r <= d.PhysicalCount(); ++r) {
+        if (!t.Go(r)) all += "unread ";
+        all += d.Deleted() ? "*" : " ";
+        for (int f = 0; f < d.FieldCount(); ++f)
+            if (d.Field(f).type != 'M') all += d.GetString(f) + '|';
+        all += '\n';
+    }
+    // Back where it stood: on its record, or past the last.
+    if (!atEnd && !t.Go(at)) all += "place lost\n";
+    if (atEnd && t.GoBottom() && !t.Skip(1) && !t.Eof()) all += "place lost\n";
+    return all;
+}
+
+// The fields of every record of the project's `tables` (TableInPlace).
 inline std::string RecordsInPlace(vyn::TProjInfo& p, const std::vector<int>& tables) {
     std::string all;
-    for (const int id : tables) {
-        vyn::TVynTable& t = p.Table(id);
-        if (!t.Active()) continue;
-        vyn::xbase::Table& d = t.Data();
-        const uint32_t at = t.RecNo();
-        const bool atEnd = t.Eof();
-        for (uint32_t r = 1; r <= d.PhysicalCount(); ++r) {
-            if (!t.Go(r)) all += "unread ";
-            all += d.Deleted() ? "*" : " ";
-            for (int f = 0; f < d.FieldCount(); ++f)
-                if (d.Field(f).type != 'M') all += d.GetString(f) + '|';
-            all += '\n';
-        }
-        // Back where it stood: on its record, or past the last.
-        if (!atEnd && !t.Go(at)) all += "place lost\n";
-        if (atEnd && t.GoBottom() && !t.Skip(1) && !t.Eof()) all += "place lost\n";
-    }
+    for (const int id : tables)
+        all += TableInPlace(p.Table(id));
     return all;
 }
 

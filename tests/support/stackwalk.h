@@ -1,7 +1,7 @@
 #pragma once
 // A window the program makes on the stack walked as a user walks it: shown
 // and grabbed for a look (SaveShot), Enter in every field (moving on but in
-// `enterDoes`), the paste keys with an empty clipboard in every editor and
+// `enterDoes`; a dialog Enter opens answered by its 취소), the paste keys with an empty clipboard in every editor and
 // grid (nothing `records` reads may change), every control, cell and header
 // clicked, right-clicked and double-clicked; it never frees itself.
 
@@ -32,7 +32,10 @@ inline void WalkStackWindow(QWidget* window, const QString& name,
     EXPECT_FALSE(w->testAttribute(Qt::WA_DeleteOnClose)) << "made on the stack, it frees itself";
     SaveShot(w->grab(), name + QStringLiteral(".png"));
 
-    ExpectEnterMovesOn(w, enterDoes);
+    {
+        const CancelOtherDialogs cancel(w);
+        ExpectEnterMovesOn(w, enterDoes);
+    }
     ASSERT_TRUE(w);
 
     if (!w->isVisible()) w->show();

@@ -124,6 +124,24 @@ TFM_MDbConfig::TFM_MDbConfig(QWidget* parent) : QDialog(parent) {
         accept();
     });
     connect(C_Bbt_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in a field moves on; in an order field it first runs the order's
+    // dialog (eventFilter).
+    InstallMoveKeys(this,
+                    {C_Cmb_Gubun, C_Cmb_JukDB, C_Edt_Gijun, C_Edt_Daebi, C_Edt_Juk, C_Cmb_CRH});
+    for (QLineEdit* e : {C_Edt_Gijun, C_Edt_Daebi, C_Edt_Juk})
+        e->installEventFilter(this);
+}
+
+bool TFM_MDbConfig::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == C_Edt_Gijun) CallReferenceOrder();
+            if (watched == C_Edt_Daebi) CallComparedItems(false);
+            if (watched == C_Edt_Juk) CallAppliedOrder();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFM_MDbConfig::InitMdbConfig(const TMdbSettings::Stored& st) {
@@ -302,6 +320,7 @@ TFm_LdbConfig::TFm_LdbConfig(QWidget* parent, const std::string& name, const std
         accept();
     });
     connect(C_Bbt_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    InstallMoveKeys(this, {C_Cmb_Juk, C_Cmb_Gijun}); // Enter in either list moves on
 }
 
 void TFm_LdbConfig::NameChanged() {

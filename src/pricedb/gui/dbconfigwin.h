@@ -36,6 +36,9 @@ public:
     QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3;
     QPushButton *C_Bbt_OK, *C_Bbt_Cancel;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ShowState();
     bool RunOrder(char letter);

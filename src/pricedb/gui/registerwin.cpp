@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "core/gui/uihelpers.h"
 #include "core/startup.h"
 #include "core/utils.h"
 #include "platform/msgbox.h"
@@ -63,7 +64,8 @@ void TFm_MpsInfo::keyPressEvent(QKeyEvent* e) {
     bool ctrl = e->modifiers() & Qt::ControlModifier;
     if (CloseKey(e))
         accept();
-    else if (e->key() == Qt::Key_Insert || e->key() == Qt::Key_F6)
+    else if ((e->key() == Qt::Key_Insert && !(e->modifiers() & Qt::ShiftModifier)) ||
+             e->key() == Qt::Key_F6)
         C_Sbt_AddClick();
     else if ((ctrl && e->key() == Qt::Key_D) || e->key() == Qt::Key_Delete)
         C_Sbt_DelClick();
@@ -118,6 +120,8 @@ TFM_MpsInfoDel::TFM_MpsInfoDel(QWidget* parent) : QDialog(parent) {
         accept();
     });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in a choice moves on; 삭제 takes it where it has the keys.
+    InstallMoveKeys(this, {C_Rbt_DataInfo, C_Rbt_Info});
 }
 
 // ---- TFM_LdbInfo ----
@@ -151,7 +155,8 @@ TFM_LdbInfo::~TFM_LdbInfo() = default;
 void TFM_LdbInfo::keyPressEvent(QKeyEvent* e) {
     if (CloseKey(e))
         accept();
-    else if (e->key() == Qt::Key_Insert || e->key() == Qt::Key_F6)
+    else if ((e->key() == Qt::Key_Insert && !(e->modifiers() & Qt::ShiftModifier)) ||
+             e->key() == Qt::Key_F6)
         C_Sbt_AddClick();
     else
         QDialog::keyPressEvent(e);

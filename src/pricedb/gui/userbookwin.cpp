@@ -149,7 +149,8 @@ void TFM_BookRegister::keyPressEvent(QKeyEvent* e) {
     bool editing = CellEditing(Grid->Grid());
     if (CloseKey(e) && !editing)
         accept();
-    else if (e->key() == Qt::Key_F6 || (e->key() == Qt::Key_Insert && !editing))
+    else if (e->key() == Qt::Key_F6 ||
+             (e->key() == Qt::Key_Insert && !editing && !(e->modifiers() & Qt::ShiftModifier)))
         C_Sbt_AddClick();
     else if (e->key() == Qt::Key_F7)
         C_Sbt_ModClick();
@@ -499,7 +500,9 @@ void TFM_MDbUser::keyPressEvent(QKeyEvent* e) {
         accept();
     else if (e->key() == Qt::Key_F4 || (ctrl && e->key() == Qt::Key_F))
         Search();
-    else if (Pages->currentIndex() == 1 && (e->key() == Qt::Key_Insert || e->key() == Qt::Key_F6))
+    else if (Pages->currentIndex() == 1 &&
+             ((e->key() == Qt::Key_Insert && !(e->modifiers() & Qt::ShiftModifier)) ||
+              e->key() == Qt::Key_F6))
         RegisterUserPrice();
     else if (e->key() == Qt::Key_Left)
         Pages->currentIndex() == 1

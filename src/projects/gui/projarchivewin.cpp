@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "core/gui/uihelpers.h"
 #include "core/projservices.h"
 #include "core/utils.h"
 #include "panellayer/statusnotice.h"
@@ -96,6 +97,10 @@ TFM_ProjDel::TFM_ProjDel(QWidget* parent, const std::string& code, const fs::pat
     });
     ok->setDefault(true);
     ok->setFocus();
+    // Enter in a scope or a kind moves on; 확인 takes it where it has the keys.
+    std::vector<QWidget*> fields{C_Rbt_ProjInfo, C_Rbt_Cdata, C_Rbt_all};
+    fields.insert(fields.end(), kinds.begin(), kinds.end());
+    InstallMoveKeys(this, fields);
     DiplayCheck();
 }
 

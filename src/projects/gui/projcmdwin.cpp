@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/gui/uihelpers.h"
 #include "core/startup.h"
 #include "core/sysupgrade.h"
 #include "platform/gui/qtext.h"
@@ -79,6 +80,8 @@ TFm_NotRelation::TFm_NotRelation(QWidget* parent) : QDialog(parent) {
     v->addLayout(row);
     connect(ok, &QPushButton::clicked, this, &TFm_NotRelation::C_Bbt_OkClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in a kind moves on; 확인 takes it where it has the keys.
+    InstallMoveKeys(this, {C_Cbx_Il, C_Cbx_Jung, C_Cbx_Lme, C_Cbx_JLme});
 }
 
 void TFm_NotRelation::C_Bbt_OkClick() {

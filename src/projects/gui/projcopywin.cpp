@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "core/gui/uihelpers.h"
 #include "platform/msgbox.h"
 
 namespace vyn {
@@ -69,6 +70,10 @@ TFM_ProjCopy::TFM_ProjCopy(QWidget* parent) : QDialog(parent) {
     });
     C_Bbt_Copy->setDefault(true);
     C_Bbt_Copy->setFocus();
+    // Enter in a kind or a method moves on; 확인 takes it where it has the keys.
+    InstallMoveKeys(this, {C_Ckb_Nae, C_Ckb_Il, C_Ckb_Jajae, C_Ckb_Noim, C_Ckb_Kyung, C_Ckb_Surang,
+                           C_Ckb_Jung, c_chk_jisu, C_Rbt_Old, C_Rbt_Lum, c_rbt_fastcopy,
+                           c_rbt_checkcopy});
     UpdateBillOnly();
 }
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "core/gui/uihelpers.h"
 #include "core/openproject.h"
 #include "core/progress.h"
 #include "core/utils.h"
@@ -182,6 +183,8 @@ TFM_ProjectTran::TFM_ProjectTran(QWidget* parent) : QDialog(parent) {
     lay->addLayout(h);
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { done(okResult_); });
+    // Enter in the check box moves on to OK.
+    InstallMoveKeys(this, {CheckBox1});
 }
 
 void TFM_ProjectTran::CheckBox1Click() {
