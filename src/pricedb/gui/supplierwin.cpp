@@ -232,6 +232,8 @@ void TFM_AllCmpy::keyPressEvent(QKeyEvent* e) {
     bool alt = e->modifiers() & Qt::AltModifier, ctrl = e->modifiers() & Qt::ControlModifier;
     switch (e->key()) {
     case Qt::Key_Insert:
+        if (e->modifiers() & Qt::ShiftModifier) break; // the paste key, no new row
+        [[fallthrough]];
     case Qt::Key_F6:
         Add(false);
         return;
@@ -412,6 +414,8 @@ void TFM_Company::keyPressEvent(QKeyEvent* e) {
     bool alt = e->modifiers() & Qt::AltModifier, ctrl = e->modifiers() & Qt::ControlModifier;
     switch (e->key()) {
     case Qt::Key_Insert:
+        if (e->modifiers() & Qt::ShiftModifier) break; // the paste key, no new row
+        [[fallthrough]];
     case Qt::Key_F6:
         AddLink();
         return;
