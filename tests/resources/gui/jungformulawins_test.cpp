@@ -161,6 +161,28 @@ TEST_F(JungFormulaWinsTest, FormulaBrowserAndEntry) {
     EXPECT_FALSE(d.Done());
 }
 
+// Shift+Insert is the paste key: it opens no new formula, as Insert does.
+TEST_F(JungFormulaWinsTest, ShiftInsertAddsNoFormula) {
+    ASSERT_TRUE(WriteFormulaRow({"F001", "name", "size", "m", "A*2"}, true));
+    TFM_GongSik w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    for (const auto [mods, opens] : {std::pair{Qt::KeyboardModifiers(Qt::ShiftModifier), false},
+                                     std::pair{Qt::KeyboardModifiers(Qt::NoModifier), true}}) {
+        SCOPED_TRACE(opens ? "Insert" : "Shift+Insert");
+        bool opened = false;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                opened = true;
+                m->close();
+            }
+        });
+        QTest::keyClick(&w, Qt::Key_Insert, mods);
+        QApplication::processEvents();
+        EXPECT_EQ(opened, opens);
+    }
+}
+
 // 추가 by keys: Enter walks from the code through the edits to the formula
 // text and saves nothing; a refused code keeps the dialog, and what is
 // typed next lands in the code.
