@@ -353,9 +353,7 @@ bool TVynTable::Release() {
 }
 
 std::string TVynTable::FailedFile() const {
-    // Closed: the file a refused open failed at, else the one the engine's
-    // own close (Engine().Close(), its write-out and syncs) refused.
-    if (!Active()) return d_->refusedFile.empty() ? ClosedFailedFile(d_->area) : d_->refusedFile;
+    if (!Active()) return d_->refusedFile;
     const std::string& released = d_->area.FailedFile();
     return released.empty() ? d_->area.table().FailedFile() : released;
 }
