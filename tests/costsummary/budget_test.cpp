@@ -176,7 +176,7 @@ TEST_F(BudgetTest, EveryFailedSyncOrWriteFailsTheSeedingAndIsNamed) {
 // An amount stored with its level sums once, for the sweep that fails each
 // of its system calls in turn (tests/sweeps/strace_sweep.sh); skipped unless
 // it names this run.
-TEST_F(BudgetTest, OneAmountForTheSystemCallSweep) {
+TEST_F(BudgetTest, OneRunForTheSystemCallSweep) {
     SWEEP_ONLY("budget amount");
     ScriptedMessages msgs;
     ASSERT_EQ(b.Open(dir.path(), "RPTB09", seeds.path()), TBudget::OpenResult::Ok);
