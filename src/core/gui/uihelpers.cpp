@@ -468,6 +468,10 @@ void EnterFocuses(QWidget* target, const std::vector<QWidget*>& fields) {
         if (w) w->installEventFilter(filter);
 }
 
+bool InsertAddsRow(const QKeyEvent& e) {
+    return e.key() == Qt::Key_Insert && !(e.modifiers() & Qt::ShiftModifier);
+}
+
 void EnterMovesOn(const std::vector<QWidget*>& fields) {
     for (QWidget* w : fields)
         if (w) w->installEventFilter(new EnterFocusFilter(nullptr, w));

@@ -15,6 +15,7 @@
 
 class QApplication;
 class QDialog;
+class QKeyEvent;
 class QPainter;
 class QPrinter;
 class QTreeWidget;
@@ -146,6 +147,9 @@ void InstallMoveKeys(QDialog* dialog, const std::vector<QWidget*>& fields,
 void NoDefaultButtons(QDialog* dialog);
 // Enter on any of `fields` puts the focus on `target` and goes no further.
 void EnterFocuses(QWidget* target, const std::vector<QWidget*>& fields);
+// Insert as the key that adds a row or an entry: without Shift, which
+// makes it the paste key (Ctrl+Insert counts).
+bool InsertAddsRow(const QKeyEvent& e);
 // Enter on any of `fields` moves the focus to the control after it
 // (FocusNextControl) and goes no further: no default button takes it.
 void EnterMovesOn(const std::vector<QWidget*>& fields);

@@ -825,7 +825,7 @@ bool TFm_AutoJib::RowKey(const QKeyEvent& e) {
     const bool ctrl = e.modifiers() & Qt::ControlModifier;
     switch (e.key()) {
     case Qt::Key_Insert:
-        if (e.modifiers() & Qt::ShiftModifier) return false; // the paste key, no new row
+        if (!InsertAddsRow(e)) return false; // the paste key
         if (ctrl)
             InsertRow(JibInsert::Above);
         else

@@ -64,8 +64,7 @@ void TFm_MpsInfo::keyPressEvent(QKeyEvent* e) {
     bool ctrl = e->modifiers() & Qt::ControlModifier;
     if (CloseKey(e))
         accept();
-    else if ((e->key() == Qt::Key_Insert && !(e->modifiers() & Qt::ShiftModifier)) ||
-             e->key() == Qt::Key_F6)
+    else if (InsertAddsRow(*e) || e->key() == Qt::Key_F6)
         C_Sbt_AddClick();
     else if ((ctrl && e->key() == Qt::Key_D) || e->key() == Qt::Key_Delete)
         C_Sbt_DelClick();
@@ -155,8 +154,7 @@ TFM_LdbInfo::~TFM_LdbInfo() = default;
 void TFM_LdbInfo::keyPressEvent(QKeyEvent* e) {
     if (CloseKey(e))
         accept();
-    else if ((e->key() == Qt::Key_Insert && !(e->modifiers() & Qt::ShiftModifier)) ||
-             e->key() == Qt::Key_F6)
+    else if (InsertAddsRow(*e) || e->key() == Qt::Key_F6)
         C_Sbt_AddClick();
     else
         QDialog::keyPressEvent(e);

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "controls/bytelimitedit.h"
+#include "core/gui/uihelpers.h"
 #include "core/startup.h"
 #include "core/utils.h"
 #include "panellayer/rowcommit.h"
@@ -232,7 +233,7 @@ void TFM_AllCmpy::keyPressEvent(QKeyEvent* e) {
     bool alt = e->modifiers() & Qt::AltModifier, ctrl = e->modifiers() & Qt::ControlModifier;
     switch (e->key()) {
     case Qt::Key_Insert:
-        if (e->modifiers() & Qt::ShiftModifier) break; // the paste key, no new row
+        if (!InsertAddsRow(*e)) break; // the paste key
         [[fallthrough]];
     case Qt::Key_F6:
         Add(false);
@@ -414,7 +415,7 @@ void TFM_Company::keyPressEvent(QKeyEvent* e) {
     bool alt = e->modifiers() & Qt::AltModifier, ctrl = e->modifiers() & Qt::ControlModifier;
     switch (e->key()) {
     case Qt::Key_Insert:
-        if (e->modifiers() & Qt::ShiftModifier) break; // the paste key, no new row
+        if (!InsertAddsRow(*e)) break; // the paste key
         [[fallthrough]];
     case Qt::Key_F6:
         AddLink();

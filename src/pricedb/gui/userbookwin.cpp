@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/gui/uihelpers.h"
 #include "core/rowwrite.h"
 #include "core/startup.h"
 #include "core/utils.h"
@@ -150,7 +151,7 @@ void TFM_BookRegister::keyPressEvent(QKeyEvent* e) {
     if (CloseKey(e) && !editing)
         accept();
     else if (e->key() == Qt::Key_F6 ||
-             (e->key() == Qt::Key_Insert && !editing && !(e->modifiers() & Qt::ShiftModifier)))
+             (InsertAddsRow(*e) && !editing))
         C_Sbt_AddClick();
     else if (e->key() == Qt::Key_F7)
         C_Sbt_ModClick();
@@ -501,8 +502,7 @@ void TFM_MDbUser::keyPressEvent(QKeyEvent* e) {
     else if (e->key() == Qt::Key_F4 || (ctrl && e->key() == Qt::Key_F))
         Search();
     else if (Pages->currentIndex() == 1 &&
-             ((e->key() == Qt::Key_Insert && !(e->modifiers() & Qt::ShiftModifier)) ||
-              e->key() == Qt::Key_F6))
+             (InsertAddsRow(*e) || e->key() == Qt::Key_F6))
         RegisterUserPrice();
     else if (e->key() == Qt::Key_Left)
         Pages->currentIndex() == 1

@@ -262,8 +262,7 @@ void TFM_GongSik::Find() {
 void TFM_GongSik::keyPressEvent(QKeyEvent* e) {
     const auto m = e->modifiers() & ~Qt::KeypadModifier;
     const int k = e->key();
-    // Shift+Insert is the paste key: it adds nothing.
-    if ((k == Qt::Key_Insert && !(m & Qt::ShiftModifier)) || k == Qt::Key_F6)
+    if (InsertAddsRow(*e) || k == Qt::Key_F6)
         Add();
     else if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_F7) && m == 0)
         Modify();
