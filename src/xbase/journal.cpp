@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
@@ -384,11 +385,7 @@ bool Journal::AddImage(std::vector<char>& chunk, uint32_t r) {
     const size_t was = chunk.size();
     chunk.resize(was + 4 + RecLen());
     PutLe32(reinterpret_cast<unsigned char*>(chunk.data() + was), r);
-    char* out = chunk.data() + was + 4;
-    // A record across a page boundary has its found image in the journal
-    // before any store into it (JournalStretch): the first image wins.
-    if (!Straddles(r) && Kept(r)) return KeptImage(r, out);
-    return table_.ReadRecordImage(r, out);
+    return table_.ReadRecordImage(r, chunk.data() + was + 4);
 }
 
 Journal::~Journal() {
@@ -400,21 +397,14 @@ size_t Journal::SetKeptRoomForTests(size_t bytes) {
     return g_keptRoomMost.exchange(bytes);
 }
 
-uint64_t Journal::KeptReadBlocks() const {
-    return std::max<uint64_t>(1, kKeptReadBytes / keptBlock_);
-}
-
 size_t Journal::KeptRoom() const {
-    return kept_.size() * sizeof(uint64_t) + size_t(KeptReadBlocks() * keptBlock_);
+    // An entry (a whole record at most) fits in either buffer.
+    const size_t entry = kKeptEntryTail + RecLen();
+    return kept_.size() * sizeof(uint64_t) + std::max(kKeptWriteBytes, entry) +
+           std::max(kKeptReadBytes, entry) + kKeptPartsMost * sizeof(KeptPart);
 }
 
-bool Journal::Keep(uint32_t r, uint32_t count) {
-    if (noMemo_) {
-        // A run declared to move no memo: nothing is kept, and no later
-        // write of this run may journal the stretch after it.
-        unkept_ = true;
-        return true;
-    }
+bool Journal::StartKeeping(uint32_t count) {
     if (keeps_ == Keeps::Unasked) {
         // Without memo fields no write of the run journals a stretch after
         // stores into it (a run to be taken back whole journals before its
@@ -422,90 +412,199 @@ bool Journal::Keep(uint32_t r, uint32_t count) {
         keeps_ = table_.HasMemoFields() ? Keeps::Yes : Keeps::No;
         if (keeps_ == Keeps::No) return true;
     }
-    const uint64_t w = (r - 1) / PerChunk();
     const uint64_t end = RecordPos((live_ ? start_ : count) + 1);
-    if (kept_.empty()) {
-        keptBlock_ = kDiskPage;
-        while (end / keptBlock_ >= kKeptBlocksMost)
-            keptBlock_ *= 2;
-        if (keptFd_ < 0) {
-            const size_t slash = path_.find_last_of('/');
-            keptFd_ = OpenUnnamed(slash == std::string::npos ? "." : path_.substr(0, slash));
-        }
-        // No file to keep them in, or no room for their bits in the
-        // process's allotment: the stretch is journalled now.
-        const size_t words = size_t(end / keptBlock_ / 64 + 1);
-        if (keptFd_ < 0 ||
-            !TakeKeptRoom(words * sizeof(uint64_t) + size_t(KeptReadBlocks() * keptBlock_)))
-            return JournalRecords(w, count);
-        kept_.assign(words, 0);
+    keptBlock_ = kDiskPage;
+    while (end / keptBlock_ >= kKeptBlocksMost)
+        keptBlock_ *= 2;
+    if (keptFd_ < 0) {
+        const size_t slash = path_.find_last_of('/');
+        keptFd_ = OpenUnnamed(slash == std::string::npos ? "." : path_.substr(0, slash));
     }
-    const uint64_t b = BlockOf(r);
-    if (b / 64 >= kept_.size()) return JournalRecords(w, count);
-    // A run going up the file has the blocks after this one kept with it,
-    // twice as many each time (up to kKeptSpanMost): a pass over a large
-    // table copies a few times, not once per block. Only blocks not kept
-    // yet are copied (the run has stored into none of them).
-    keptSpan_ = b == keptNext_ ? std::min(keptSpan_ * 2, kKeptSpanMost) : 1;
-    uint64_t n = 1;
-    while (n < keptSpan_ && (b + n) * keptBlock_ < end && (b + n) / 64 < kept_.size() &&
-           (kept_[(b + n) / 64] >> ((b + n) % 64) & 1) == 0)
-        ++n;
-    const uint64_t from = b * keptBlock_;
-    keptBufFrom_ = UINT64_MAX; // the buffer may carry the copy
-    const bool copied = CopyAt(table_.TableFile().Fd(), keptFd_, from,
-                               std::min(end, from + n * keptBlock_) - from, keptBuf_);
-    // A copy by hand (the kernel could not copy between the two files) used
-    // the buffer: it goes, as it is no blocks read back.
-    if (keptBuf_.capacity() > KeptReadBlocks() * keptBlock_) std::vector<char>().swap(keptBuf_);
-    if (!copied) return JournalRecords(w, count); // no room aside: journalled now
-    for (uint64_t k = b; k < b + n; ++k)
-        kept_[k / 64] |= uint64_t(1) << (k % 64);
-    keptNext_ = b + n;
+    // No file to keep them in, or no room in the process's allotment.
+    const size_t words = size_t(end / keptBlock_ / 64 + 1);
+    kept_.assign(words, 0);
+    if (keptFd_ < 0 || !TakeKeptRoom(KeptRoom())) {
+        std::vector<uint64_t>().swap(kept_);
+        return false;
+    }
+    keptWrite_.resize(std::max(kKeptWriteBytes, kKeptEntryTail + RecLen()));
+    keptHead_ = table_.TableHeader().headerLength;
+    keptLen_ = uint32_t(RecLen());
+    keptShift_ = uint8_t(std::countr_zero(keptBlock_));
+    keptUsed_ = 0;
+    keptParts_.reserve(kKeptPartsMost);
+    return true;
+}
+
+bool Journal::Keep(uint32_t r, uint32_t count, const char* was, const char* now) {
+    if (noMemo_) {
+        // A run declared to move no memo: nothing is kept, and no later
+        // write of this run may journal the stretch after it.
+        unkept_ = true;
+        return true;
+    }
+    if (kept_.empty()) {
+        if (!StartKeeping(count)) return JournalRecords((r - 1) / PerChunk(), count);
+        if (keeps_ == Keeps::No) return true;
+    }
+    const uint64_t b = (keptHead_ + uint64_t(r - 1) * keptLen_) >> keptShift_;
+    if (b / 64 >= kept_.size()) return JournalRecords((r - 1) / PerChunk(), count);
+    // The bytes the store changes, from the first to the last (compared 32
+    // and then eight at a time; the first byte in memory is the word's
+    // lowest).
+    static_assert(std::endian::native == std::endian::little);
+    const size_t n = keptLen_;
+    auto differ32 = [&](size_t at) {
+        uint64_t x[4], y[4];
+        std::memcpy(x, was + at, 32);
+        std::memcpy(y, now + at, 32);
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) != 0;
+    };
+    size_t from = 0, to = n;
+    while (from + 32 <= n && !differ32(from))
+        from += 32;
+    for (uint64_t x, y;; from += 8) {
+        if (from + 8 > n) {
+            while (from < n && was[from] == now[from])
+                ++from;
+            break;
+        }
+        std::memcpy(&x, was + from, 8);
+        std::memcpy(&y, now + from, 8);
+        if (x != y) {
+            from += size_t(std::countr_zero(x ^ y)) / 8;
+            break;
+        }
+    }
+    if (from == n) return true; // nothing changes
+    while (to >= from + 32 && !differ32(to - 32))
+        to -= 32;
+    for (uint64_t x, y;; to -= 8) {
+        if (to < from + 8) {
+            while (was[to - 1] == now[to - 1])
+                --to;
+            break;
+        }
+        std::memcpy(&x, was + to - 8, 8);
+        std::memcpy(&y, now + to - 8, 8);
+        if (x != y) {
+            to -= size_t(std::countl_zero(x ^ y)) / 8;
+            break;
+        }
+    }
+    const size_t size = to - from + kKeptEntryTail;
+    if (keptUsed_ + size > keptWrite_.size() && !FlushKept()) {
+        // The buffer's entries are not in the file: they are journalled
+        // from it, and this store keeps its bytes afresh.
+        if (!JournalKeptNow(count)) return false;
+        if (wholes_.Has((r - 1) / PerChunk())) return true;
+    }
+    char* e = keptWrite_.data() + keptUsed_;
+    keptUsed_ += size;
+    std::memcpy(e, was + from, to - from);
+    auto* u = reinterpret_cast<unsigned char*>(e + (to - from));
+    PutLe32(u, r);
+    u[4] = uint8_t(from), u[5] = uint8_t(from >> 8);
+    u[6] = uint8_t(to - from), u[7] = uint8_t((to - from) >> 8);
+    keptLo_ = std::min(keptLo_, r);
+    keptHi_ = std::max(keptHi_, r);
+    kept_[b / 64] |= uint64_t(1) << (b % 64);
     keptAny_ = true;
     return true;
 }
 
-bool Journal::KeptImage(uint32_t r, char* out) {
-    const uint64_t b = BlockOf(r);
-    if (keptBufFrom_ == UINT64_MAX || b < keptBufFrom_ || b >= keptBufFrom_ + keptBufBlocks_) {
-        // The kept blocks from r's on, as many as one read takes: a stretch
-        // journalled after the run stored into it reads them back in a few
-        // calls, not one a block.
-        uint64_t n = 1;
-        while (n < KeptReadBlocks() && (b + n) / 64 < kept_.size() &&
-               (kept_[(b + n) / 64] >> ((b + n) % 64) & 1) != 0)
-            ++n;
-        keptBufFrom_ = UINT64_MAX;
-        keptBuf_.resize(size_t(n * keptBlock_));
-        const uint64_t from = b * keptBlock_;
-        size_t got = 0;
-        while (got < keptBuf_.size()) {
-            const ssize_t k =
-                ::pread(keptFd_, keptBuf_.data() + got, keptBuf_.size() - got, off_t(from + got));
-            if (k < 0 && errno == EINTR) continue;
-            if (k <= 0) break;
-            got += size_t(k);
-        }
-        // Only whole blocks, and the file's last one as far as it was kept.
-        n = std::min<uint64_t>(n, (got + keptBlock_ - 1) / keptBlock_);
-        if (n == 0) return false;
-        keptBufFrom_ = b;
-        keptBufBlocks_ = n;
-        keptBufBytes_ = got;
+bool Journal::FlushKept() {
+    if (keptUsed_ == 0) return true;
+    for (size_t done = 0; done < keptUsed_;) {
+        const ssize_t k = ::pwrite(keptFd_, keptWrite_.data() + done, keptUsed_ - done,
+                                   off_t(keptEnd_ + done));
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        done += size_t(k);
     }
-    const uint64_t at = RecordPos(r) - keptBufFrom_ * keptBlock_;
-    if (at + RecLen() > keptBufBytes_) return false;
-    std::memcpy(out, keptBuf_.data() + at, RecLen());
+    if (keptParts_.size() == kKeptPartsMost) {
+        // Neighbours merged: the index stays within its room.
+        for (size_t i = 0; i < kKeptPartsMost / 2; ++i) {
+            const KeptPart& x = keptParts_[2 * i];
+            const KeptPart& y = keptParts_[2 * i + 1];
+            keptParts_[i] = {x.at, std::min(x.lo, y.lo), std::max(x.hi, y.hi)};
+        }
+        keptParts_.resize(kKeptPartsMost / 2);
+    }
+    keptParts_.push_back({keptEnd_, keptLo_, keptHi_});
+    keptEnd_ += keptUsed_;
+    keptUsed_ = 0;
+    keptLo_ = UINT32_MAX;
+    keptHi_ = 0;
+    return true;
+}
+
+bool Journal::JournalKeptNow(uint32_t count) {
+    if (!JournalStored(count)) return false;
+    // Every stretch they were of is journalled: they are let go.
+    keptUsed_ = 0;
+    keptParts_.clear();
+    keptLo_ = UINT32_MAX;
+    keptHi_ = 0;
+    std::fill(kept_.begin(), kept_.end(), 0);
+    if (keptEnd_ > 0 && ::ftruncate(keptFd_, 0) == 0) keptEnd_ = 0;
+    return true;
+}
+
+template <typename At> bool Journal::PutFound(uint32_t lo, uint32_t hi, At at) {
+    // The entries of bytes [from, to) of `buf` (their ends: `to` and each
+    // entry's start), from the last back; answers where the first whole
+    // one begins.
+    auto back = [&](const char* buf, size_t from, size_t to) {
+        while (to - from >= kKeptEntryTail) {
+            const auto* u = U(buf + to - kKeptEntryTail);
+            const uint32_t r = Le32(u);
+            const size_t place = size_t(u[4]) | size_t(u[5]) << 8;
+            const size_t n = size_t(u[6]) | size_t(u[7]) << 8;
+            if (to - from - kKeptEntryTail < n) break; // begins before `from`
+            const char* bytes = buf + to - kKeptEntryTail - n;
+            if (r >= lo && r <= hi)
+                if (char* image = at(r); image && place + n <= RecLen())
+                    std::memcpy(image + place, bytes, n);
+            to -= kKeptEntryTail + n;
+        }
+        return to;
+    };
+    // The newest first: the buffer, then the file's parts from the last.
+    if (back(keptWrite_.data(), 0, keptUsed_) != 0) return false;
+    keptBuf_.resize(std::max(kKeptReadBytes, kKeptEntryTail + RecLen()));
+    for (size_t i = keptParts_.size(); i-- > 0;) {
+        const KeptPart& part = keptParts_[i];
+        if (part.hi < lo || part.lo > hi) continue;
+        uint64_t to = i + 1 < keptParts_.size() ? keptParts_[i + 1].at : keptEnd_;
+        while (to > part.at) {
+            const uint64_t from = std::max<uint64_t>(part.at, to - std::min<uint64_t>(to, keptBuf_.size()));
+            const size_t n = size_t(to - from);
+            size_t got = 0;
+            while (got < n) {
+                const ssize_t k = ::pread(keptFd_, keptBuf_.data() + got, n - got, off_t(from + got));
+                if (k < 0 && errno == EINTR) continue;
+                if (k <= 0) return false;
+                got += size_t(k);
+            }
+            const size_t left = back(keptBuf_.data(), 0, n);
+            if (left == n) return false; // no whole entry: not one of ours
+            to = from + left;
+        }
+    }
     return true;
 }
 
 bool Journal::SetWhole(uint32_t count) {
     if (whole_) return true;
     whole_ = true;
+    // The stretches of records stored before journalled with their found
+    // images.
+    return JournalStored(count);
+}
+
+bool Journal::JournalStored(uint32_t count) {
     if (!keptAny_) return true;
-    // The stretches of records stored before (their blocks kept) journalled
-    // with their found images.
     const uint32_t last = live_ ? start_ : count;
     const uint64_t per = PerChunk();
     for (uint64_t w = 0; w * per < last; ++w) {
@@ -513,7 +612,7 @@ bool Journal::SetWhole(uint32_t count) {
         const uint64_t to = std::min<uint64_t>((w + 1) * per, last);
         bool stored = false;
         for (uint64_t b = BlockOf(uint32_t(w * per + 1)); !stored && b <= BlockOf(uint32_t(to)); ++b)
-            stored = b / 64 < kept_.size() && (kept_[b / 64] >> (b % 64) & 1) != 0;
+            stored = KeptIn(b);
         if (stored && !JournalRecords(w, count)) return false;
     }
     return true;
@@ -554,11 +653,29 @@ bool Journal::JournalRecords(uint64_t w, uint32_t count) {
     wholes_.Take(w, live_);
     std::vector<char>& chunk = NewChunk(wholes_.span * per);
     uint32_t n = 0;
+    // Where each stretch's records begin in the chunk (SIZE_MAX: not in it).
+    std::vector<size_t> from(wholes_.next - w, SIZE_MAX);
+    bool stored = false;
     for (uint64_t k = w; k < wholes_.next && k * per < last; ++k) {
         if (k > w && wholes_.Has(k)) continue; // journalled already
-        for (uint64_t r = k * per + 1; r <= std::min<uint64_t>((k + 1) * per, last); ++r, ++n)
+        from[k - w] = chunk.size();
+        const uint64_t to = std::min<uint64_t>((k + 1) * per, last);
+        for (uint64_t b = BlockOf(uint32_t(k * per + 1)); !stored && !kept_.empty() && b <= BlockOf(uint32_t(to)); ++b)
+            stored = KeptIn(b);
+        for (uint64_t r = k * per + 1; r <= to; ++r, ++n)
             if (!AddImage(chunk, uint32_t(r))) return false;
     }
+    // Records the run stored into: their found images. A record across a
+    // page boundary keeps none (its found image is in the journal before
+    // any store into it: the first image wins).
+    if (stored && n > 0 &&
+        !PutFound(uint32_t(w * per + 1), uint32_t(std::min<uint64_t>(wholes_.next * per, last)),
+                  [&](uint32_t r) -> char* {
+                      const uint64_t k = (r - 1) / per;
+                      if (k < w || k - w >= from.size() || from[k - w] == SIZE_MAX) return nullptr;
+                      return chunk.data() + from[k - w] + (r - 1 - k * per) * (4 + RecLen()) + 4;
+                  }))
+        return false;
     if (n > 0 && !WriteChunk(chunk, n, kImagesChunk, count)) return false;
     wholes_.Done(w);
     return true;
@@ -693,19 +810,22 @@ void Journal::EmptyFailed() {
 }
 
 void Journal::DropRun() {
-    // The kept blocks go (never synced: emptied, their pages are dropped).
-    if (keptAny_ && ::ftruncate(keptFd_, 0) != 0) {
+    // The kept bytes go (never synced: emptied, their pages are dropped).
+    if (keptEnd_ > 0 && ::ftruncate(keptFd_, 0) != 0) {
         ::close(keptFd_);
         keptFd_ = -1;
     }
     if (!kept_.empty()) GiveKeptRoom(KeptRoom());
     std::vector<uint64_t>().swap(kept_);
     keptAny_ = unkept_ = false;
-    keptNext_ = UINT64_MAX;
-    keptSpan_ = 1;
     keeps_ = Keeps::Unasked;
+    std::vector<char>().swap(keptWrite_);
+    keptUsed_ = 0;
     std::vector<char>().swap(keptBuf_);
-    keptBufFrom_ = UINT64_MAX;
+    std::vector<KeptPart>().swap(keptParts_);
+    keptEnd_ = 0;
+    keptLo_ = UINT32_MAX;
+    keptHi_ = 0;
     std::vector<char>().swap(saved_);
     whole_ = failed_ = false;
     if (!live_) return;

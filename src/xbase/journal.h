@@ -91,14 +91,15 @@ public:
     // BeforeInPlace): what a pack or a zap syncs first.
     bool Busy() const { return live_ || keptAny_; }
     // Before record r of the file (`count` records now) is written in place
-    // in a run (a record appended in the run goes with the run's start
-    // instead). An old image in the journal is always the record as the run
-    // found it: where a later write could have its stretch journalled (a
-    // table with memo fields), the run's first store into a block of the
-    // file (see kKeptBlocksMost) keeps the block as found in an unnamed
-    // file beside the table, unsynced (a copy in the kernel, no sync, no
-    // memory per record), and a stretch journalled later takes its stored
-    // records' images from there. Once a
+    // in a run as `now` over `was` (a record appended in the run goes with
+    // the run's start instead). An old image in the journal is always the
+    // record as the run found it: where a later write could have its
+    // stretch journalled (a table with memo fields), each store keeps the
+    // bytes it replaces (only those: from the first byte it changes to the
+    // last), appended through one buffer to an unnamed file beside the
+    // table, unsynced (no sync, no memory per record), and a stretch
+    // journalled later takes its stored records' images back from there,
+    // the kept bytes put over them newest first. Once a
     // run for each stretch of the file, journalled and synced at once: a
     // write that points a memo field elsewhere (`memoMoved`), and any write
     // of a run that must be taken back whole (see SetWhole), has the old
@@ -106,7 +107,8 @@ public:
     // back pointers to the blocks synced before the run; a record that lies
     // across a page boundary has the old images of every record across a
     // boundary of its stretch.
-    bool BeforeInPlace(uint32_t r, uint32_t count, bool memoMoved) {
+    bool BeforeInPlace(uint32_t r, uint32_t count, bool memoMoved, const char* was,
+                       const char* now) {
         if (live_ && r > start_) return true;
         const uint64_t w = (r - 1) / PerChunk();
         if (wholes_.Has(w)) return true;
@@ -121,7 +123,7 @@ public:
             unkept_ = true;
             return true;
         }
-        return Kept(r) || Keep(r, count);
+        return Keep(r, count, was, now);
     }
     // The table's run declares that it points no memo field of the records
     // it found elsewhere (see Table::WritesNoMemo): from here its stores
@@ -218,27 +220,36 @@ private:
     [[gnu::cold]] bool JournalRecords(uint64_t w, uint32_t count);
     // The run's chunk buffer made ready for `records` old images.
     std::vector<char>& NewChunk(uint64_t records);
-    // Record r's old image added to `chunk`: the one kept aside, else the
-    // record as it is now (the run never stored into it).
+    // Record r's image as it is now added to `chunk`.
     bool AddImage(std::vector<char>& chunk, uint32_t r);
     // The block of the file record r lies in (a record within one page lies
     // within one block).
     uint64_t BlockOf(uint32_t r) const { return RecordPos(r) / keptBlock_; }
-    // Whether record r's block is kept as the run found it.
-    bool Kept(uint32_t r) const {
-        if (kept_.empty()) return false;
-        const uint64_t b = BlockOf(r);
+    // Whether the run kept bytes of a record of block b.
+    bool KeptIn(uint64_t b) const {
         return b / 64 < kept_.size() && (kept_[b / 64] >> (b % 64) & 1) != 0;
     }
-    // Record r's block kept as found (see BeforeInPlace); where it cannot
-    // be (no unnamed file, no room), r's stretch is journalled instead.
-    [[gnu::cold]] bool Keep(uint32_t r, uint32_t count);
-    // Record r's found image read back from the kept blocks.
-    bool KeptImage(uint32_t r, char* out);
-    // The kept blocks one read brings back (kKeptReadBytes of them, or one).
-    uint64_t KeptReadBlocks() const;
+    // The bytes of record r that `now` replaces in `was` kept (see
+    // BeforeInPlace); where they cannot be (no unnamed file, no room), r's
+    // stretch is journalled instead.
+    bool Keep(uint32_t r, uint32_t count, const char* was, const char* now);
+    // The kept bytes made ready for a run's first store (the unnamed file,
+    // the bits, the buffers); false: none can be kept.
+    [[gnu::cold]] bool StartKeeping(uint32_t count);
+    // The buffer of kept bytes appended to the unnamed file.
+    bool FlushKept();
+    // Where the buffer could not be written: every stretch with kept bytes
+    // journalled (their found images from the file and the buffer), and the
+    // kept bytes let go.
+    [[gnu::cold]] bool JournalKeptNow(uint32_t count);
+    // Every stretch holding a record the run stored into journalled.
+    bool JournalStored(uint32_t count);
+    // The records lo..hi of a chunk being built (`at`: where record r's
+    // image lies in it, nullptr for one not in it) taken back to their found
+    // images: the kept bytes put over them, newest first.
+    template <typename At> bool PutFound(uint32_t lo, uint32_t hi, At at);
     // What this table's found images take of the process's allotment (its
-    // bits and one read's blocks) while it keeps any.
+    // bits, its buffers and its index of the kept bytes) while it keeps any.
     size_t KeptRoom() const;
     // A run to be taken back whole: its journal's bytes kept before it is
     // emptied (see EmptyFailed).
@@ -282,18 +293,22 @@ private:
     Spans stretches_;         // of page boundaries (JournalStretch)
     Spans wholes_;            // of whole records (JournalRecords)
     std::vector<char> chunk_; // the buffer the run's chunks are built in
-    // Found images: blocks of the file the run stored into before their
-    // stretch was journalled, copied as found to the same offsets of an
-    // unnamed file (keptFd_, opened at the first and kept for the table's
-    // life, emptied when a run ends). A block is kDiskPage bytes, or a
-    // power of two times that for a table too large for kKeptBlocksMost
-    // of them: what the run keeps in memory is one bit a block (at most
-    // kKeptBlocksMost / 8 bytes, made once a run) and, while a stretch is
-    // journalled, the blocks of one read back (keptBuf_: kKeptReadBytes,
-    // or one block of a larger size), whatever the records;
-    // what all the process's tables keep so together is at most a fixed
-    // allotment (1 MB: see Keep), beyond which a table journals its
-    // stretches at their first store.
+    // Found images: each store of the run into a record whose stretch is
+    // not journalled keeps the bytes it replaces, as an entry (the bytes,
+    // then the record's number, their place in it and their length: read
+    // from the end back) appended through one buffer (keptWrite_,
+    // kKeptWriteBytes) to an unnamed file (keptFd_, opened at the first and
+    // kept for the table's life, emptied when a run ends). What the run
+    // keeps in memory for them is one bit a block of the file (kDiskPage
+    // bytes, or a power of two times that for a table too large for
+    // kKeptBlocksMost of them: a record of the block has kept bytes), the
+    // write buffer, one read back (keptBuf_, kKeptReadBytes) and the
+    // index of the file's parts (keptParts_, at most kKeptPartsMost: each
+    // the records its entries are of, neighbours merged when there are
+    // more), whatever the records and their stores; what all the
+    // process's tables keep so together is at most a fixed allotment
+    // (1 MB: see Keep), beyond which a table journals its stretches at
+    // their first store.
     static constexpr uint64_t kKeptBlocksMost = uint64_t(1) << 16;
     enum class Keeps : uint8_t { Unasked, No, Yes };
     Keeps keeps_ = Keeps::Unasked; // whether this run keeps found images
@@ -303,15 +318,26 @@ private:
     bool keptAny_ = false;
     // See WritesNoMemo: declared; a store of this run kept no found image.
     bool noMemo_ = false, unkept_ = false;
-    // The kept blocks read back last: keptBufBlocks_ of them from block
-    // keptBufFrom_ (UINT64_MAX: none), keptBufBytes_ bytes.
-    static constexpr uint64_t kKeptReadBytes = uint64_t(16) << 10;
-    std::vector<char> keptBuf_;
-    uint64_t keptBufFrom_ = UINT64_MAX, keptBufBlocks_ = 0, keptBufBytes_ = 0;
-    // A run going up the file: the block after the last kept span, and
-    // how many blocks that span had (see Keep).
-    static constexpr uint64_t kKeptSpanMost = 64;
-    uint64_t keptNext_ = UINT64_MAX, keptSpan_ = 1;
+    static constexpr size_t kKeptWriteBytes = size_t(32) << 10;
+    static constexpr size_t kKeptReadBytes = size_t(16) << 10;
+    static constexpr size_t kKeptEntryTail = 8; // record number, place, length
+    std::vector<char> keptWrite_, keptBuf_;
+    size_t keptUsed_ = 0;  // of keptWrite_
+    // The table's layout while the run keeps bytes: where its records begin,
+    // their length, and the block's size as a shift.
+    uint64_t keptHead_ = 0;
+    uint32_t keptLen_ = 0;
+    uint8_t keptShift_ = 0;
+    uint64_t keptEnd_ = 0; // the bytes of the unnamed file
+    // A part of the unnamed file from `at` to the next one's (the last: to
+    // keptEnd_), its entries of records lo..hi.
+    struct KeptPart {
+        uint64_t at;
+        uint32_t lo, hi;
+    };
+    static constexpr size_t kKeptPartsMost = 256;
+    std::vector<KeptPart> keptParts_;
+    uint32_t keptLo_ = UINT32_MAX, keptHi_ = 0; // of the entries in the buffer
     bool whole_ = false, failed_ = false; // see SetWhole, Failed
     std::vector<char> saved_;             // see SaveRun
 };

@@ -749,9 +749,11 @@ struct Table::Impl : JournalTable {
     bool MemoMoveRefused(uint32_t r) const {
         return hasMemoFields && r <= diskCount && Journals() && journal.MemoMovesRefused();
     }
-    // `memoMoved`: the write points a memo field of the record elsewhere.
-    bool BeforeInPlace(uint32_t r, bool memoMoved) {
-        return !Journals() || journal.BeforeInPlace(r, diskCount, memoMoved) || JournalFailed();
+    // `memoMoved`: the write of `now` over `was` points a memo field of the
+    // record elsewhere.
+    bool BeforeInPlace(uint32_t r, bool memoMoved, const char* was, const char* now) {
+        return !Journals() || journal.BeforeInPlace(r, diskCount, memoMoved, was, now) ||
+               JournalFailed();
     }
     bool BeforeAppendWrite() {
         return !Journals() || journal.BeforeAppendWrite(diskCount) || JournalFailed();
@@ -821,7 +823,8 @@ struct Table::Impl : JournalTable {
         return true;
     }
 
-    bool WriteRecordAt(uint32_t r, const char* data, bool memoMoved) {
+    // `was`: the record as the file holds it (the edit's committed image).
+    bool WriteRecordAt(uint32_t r, const char* data, bool memoMoved, const char* was) {
         if (r > diskCount) {
             if (Unplaced(r)) {
                 appendBuf.insert(appendBuf.end(), data, data + RecLen());
@@ -832,8 +835,9 @@ struct Table::Impl : JournalTable {
             std::memcpy(appendBuf.data() + at, data, RecLen());
             return true;
         }
-        if (!BeforeInPlace(r, memoMoved)) return false;
-        if (char* p = StoreTarget(r)) {
+        char* p = StoreTarget(r);
+        if (!BeforeInPlace(r, memoMoved, p ? p : was, data)) return false;
+        if (p) {
             WriteStep(dbf.Fd());
             map.ReadyForStores(RecordPos(r), RecordPos(r) + RecLen(), mapFileEnd);
             mapStored = true;
@@ -1418,7 +1422,8 @@ struct Table::Impl : JournalTable {
             if (!d.Solo())
                 w = d.WriteDurably(d.recno, image, d.Orig());
             else if (!d.WriteRecordAt(d.recno, image,
-                                      !d.appendPending && d.MovesMemo(d.Orig(), image)) ||
+                                      !d.appendPending && d.MovesMemo(d.Orig(), image),
+                                      d.Orig()) ||
                      (d.Shared() && !d.FlushAppends()))
                 w = Status::IoError;
             if (w != Status::Ok) {
