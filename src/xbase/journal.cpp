@@ -10,6 +10,9 @@
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vyn::xbase {
 
@@ -125,6 +128,66 @@ uint64_t NewRunNumber() {
 
 const unsigned char* U(const char* p) {
     return reinterpret_cast<const unsigned char*>(p);
+}
+
+// The bytes [from, to) of `n` where `a` and `b` differ, from the first
+// that does to the last; false: none does. Compared 16 bytes at a time
+// where the processor can (a store of a number or two changes a few bytes
+// of a record: the scan is the cost of keeping them), else eight.
+bool Changed(const char* a, const char* b, size_t n, size_t& from, size_t& to) {
+#if defined(__SSE2__)
+    constexpr size_t kStep = 16;
+    // A bit a byte, set where the bytes agree.
+    auto same = [](const char* p, const char* q) {
+        return unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)))));
+    };
+    constexpr unsigned kAll = 0xFFFF;
+    auto firstOff = [](unsigned m) { return size_t(std::countr_zero(~m)); };
+    auto tailOn = [](unsigned m) { return size_t(std::countl_zero(uint16_t(~m))); };
+#else
+    static_assert(std::endian::native == std::endian::little);
+    constexpr size_t kStep = 8;
+    // The word's bits set where the bytes differ (the first byte lowest).
+    auto same = [](const char* p, const char* q) {
+        uint64_t x, y;
+        std::memcpy(&x, p, 8);
+        std::memcpy(&y, q, 8);
+        return ~(x ^ y);
+    };
+    constexpr uint64_t kAll = ~uint64_t(0);
+    auto firstOff = [](uint64_t m) { return size_t(std::countr_zero(~m)) / 8; };
+    auto tailOn = [](uint64_t m) { return size_t(std::countl_zero(~m)) / 8; };
+#endif
+    size_t i = 0;
+    for (;; i += kStep) {
+        if (i + kStep > n) {
+            while (i < n && a[i] == b[i])
+                ++i;
+            if (i == n) return false;
+            break;
+        }
+        if (const auto m = same(a + i, b + i); m != kAll) {
+            i += firstOff(m);
+            break;
+        }
+    }
+    size_t j = n;
+    for (;; j -= kStep) {
+        if (j < i + kStep) {
+            while (a[j - 1] == b[j - 1])
+                --j;
+            break;
+        }
+        if (const auto m = same(a + j - kStep, b + j - kStep); m != kAll) {
+            j -= tailOn(m);
+            break;
+        }
+    }
+    from = i;
+    to = j;
+    return true;
 }
 
 } // namespace
@@ -449,49 +512,8 @@ bool Journal::Keep(uint32_t r, uint32_t count, const char* was, const char* now)
     }
     const uint64_t b = (keptHead_ + uint64_t(r - 1) * keptLen_) >> keptShift_;
     if (b / 64 >= kept_.size()) return JournalRecords((r - 1) / PerChunk(), count);
-    // The bytes the store changes, from the first to the last (compared 32
-    // and then eight at a time; the first byte in memory is the word's
-    // lowest).
-    static_assert(std::endian::native == std::endian::little);
-    const size_t n = keptLen_;
-    auto differ32 = [&](size_t at) {
-        uint64_t x[4], y[4];
-        std::memcpy(x, was + at, 32);
-        std::memcpy(y, now + at, 32);
-        return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) != 0;
-    };
-    size_t from = 0, to = n;
-    while (from + 32 <= n && !differ32(from))
-        from += 32;
-    for (uint64_t x, y;; from += 8) {
-        if (from + 8 > n) {
-            while (from < n && was[from] == now[from])
-                ++from;
-            break;
-        }
-        std::memcpy(&x, was + from, 8);
-        std::memcpy(&y, now + from, 8);
-        if (x != y) {
-            from += size_t(std::countr_zero(x ^ y)) / 8;
-            break;
-        }
-    }
-    if (from == n) return true; // nothing changes
-    while (to >= from + 32 && !differ32(to - 32))
-        to -= 32;
-    for (uint64_t x, y;; to -= 8) {
-        if (to < from + 8) {
-            while (was[to - 1] == now[to - 1])
-                --to;
-            break;
-        }
-        std::memcpy(&x, was + to - 8, 8);
-        std::memcpy(&y, now + to - 8, 8);
-        if (x != y) {
-            to -= size_t(std::countl_zero(x ^ y)) / 8;
-            break;
-        }
-    }
+    size_t from = 0, to = 0;
+    if (!Changed(was, now, keptLen_, from, to)) return true; // nothing changes
     const size_t size = to - from + kKeptEntryTail;
     if (keptUsed_ + size > keptWrite_.size() && !FlushKept()) {
         // The buffer's entries are not in the file: they are journalled
