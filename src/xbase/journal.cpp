@@ -76,6 +76,7 @@ constexpr char kEof = static_cast<char>(dbf::kEofMark);
 // room journals its stretches at their first store instead.
 constexpr size_t kKeptRoomMost = size_t(1) << 20;
 std::atomic<size_t> g_keptRoom{0}, g_keptRoomMost{kKeptRoomMost};
+std::atomic<bool> g_keptWritesRefused{false};
 bool TakeKeptRoom(size_t bytes) {
     size_t now = g_keptRoom.load(std::memory_order_relaxed);
     do {
@@ -460,6 +461,10 @@ size_t Journal::SetKeptRoomForTests(size_t bytes) {
     return g_keptRoomMost.exchange(bytes);
 }
 
+bool Journal::SetKeptWritesRefusedForTests(bool refused) {
+    return g_keptWritesRefused.exchange(refused);
+}
+
 size_t Journal::KeptRoom() const {
     // An entry (a whole record at most) fits in either buffer.
     const size_t entry = kKeptEntryTail + RecLen();
@@ -537,6 +542,7 @@ bool Journal::Keep(uint32_t r, uint32_t count, const char* was, const char* now)
 
 bool Journal::FlushKept() {
     if (keptUsed_ == 0) return true;
+    if (g_keptWritesRefused.load(std::memory_order_relaxed)) return false;
     for (size_t done = 0; done < keptUsed_;) {
         const ssize_t k = ::pwrite(keptFd_, keptWrite_.data() + done, keptUsed_ - done,
                                    off_t(keptEnd_ + done));

@@ -176,6 +176,9 @@ public:
     // The process's allotment for found images (see Keep) set to `bytes`;
     // answers the one it replaces. For tests.
     static size_t SetKeptRoomForTests(size_t bytes);
+    // Whether the unnamed file refuses every write of kept bytes (as a full
+    // disk would); answers what it replaces. For tests.
+    static bool SetKeptWritesRefusedForTests(bool refused);
 
     // Whether record r lies across a page boundary of the file.
     bool Straddles(uint32_t r) const {

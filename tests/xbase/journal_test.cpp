@@ -7,6 +7,7 @@
 #include "support/fulldisk.h"
 #include "support/testutil.h"
 #include "xbase/fileio.h"
+#include "xbase/journal.h"
 #include "xbase/settings.h"
 #include "xbase/table.h"
 
@@ -544,62 +545,73 @@ TEST_F(XbaseJournal, AJournalStepTheDiskRefusesNamesTheJournal) {
 // power cut that kept every page leaves them: the next open takes every
 // record back as the run found it, never as one of the run's own stores
 // (the bytes each store replaced are put back newest first), whatever part
-// of them the run kept in memory or aside, however many.
+// of them the run kept in memory or aside, however many; and so where the
+// file kept aside refuses them (its stretches journalled from memory then).
 TEST_F(XbaseJournal, ARunStoringARecordOftenIsTakenBackToTheRecordAsFound) {
     constexpr uint32_t kMany = 24000;
-    const fs::path run = dir_.path() / "run";
-    fs::create_directory(run);
-    Make(run, kMany);
-    const std::string path = (run / "T.DBF").string();
-    std::vector<std::string> found(kMany + 1);
-    {
-        Table t;
-        ASSERT_EQ(t.Open(path, {false, true}), Status::Ok);
-        for (uint32_t r = 1; r <= kMany; ++r) {
-            found[r].resize(t.RecordLength());
-            ASSERT_TRUE(t.ReadRecordAt(r, found[r].data()));
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "kept bytes refused aside" : "kept bytes aside");
+        const fs::path run = dir_.path() / (refused ? "refused" : "run");
+        fs::create_directory(run);
+        Make(run, kMany);
+        const std::string path = (run / "T.DBF").string();
+        std::vector<std::string> found(kMany + 1);
+        {
+            Table t;
+            ASSERT_EQ(t.Open(path, {false, true}), Status::Ok);
+            for (uint32_t r = 1; r <= kMany; ++r) {
+                found[r].resize(t.RecordLength());
+                ASSERT_TRUE(t.ReadRecordAt(r, found[r].data()));
+            }
         }
-    }
-    const fs::path cut = dir_.path() / "cut";
-    fs::create_directory(cut);
-    Table t;
-    ASSERT_EQ(t.Open(path), Status::Ok);
-    ASSERT_EQ(t.Hold(), Status::Ok);
-    for (int pass = 0; pass < 3; ++pass)
-        for (uint32_t r = 1; r <= kMany; ++r) {
+        const fs::path cut = dir_.path() / (refused ? "refused-cut" : "cut");
+        fs::create_directory(cut);
+        struct Refuse { // for this case only
+            bool was;
+            explicit Refuse(bool on) : was(Journal::SetKeptWritesRefusedForTests(on)) {}
+            ~Refuse() { Journal::SetKeptWritesRefusedForTests(was); }
+        } refuse(refused);
+        Table t;
+        ASSERT_EQ(t.Open(path), Status::Ok);
+        ASSERT_EQ(t.Hold(), Status::Ok);
+        for (int pass = 0; pass < 3; ++pass)
+            for (uint32_t r = 1; r <= kMany; ++r) {
+                ASSERT_EQ(t.Go(r), Status::Ok);
+                if (pass == 0) ASSERT_EQ(t.PutString(3, std::string(200, 'x')), Status::Ok);
+                if (pass == 1)
+                    ASSERT_EQ(t.PutString(3, std::string(50, 'x') + std::string(100, 'y')),
+                              Status::Ok);
+                if (pass > 0) ASSERT_EQ(t.PutInteger(1, int64_t(r) * 10 + pass), Status::Ok);
+                if (pass == 2) ASSERT_EQ(t.PutString(0, "STORED" + std::to_string(r)), Status::Ok);
+                ASSERT_EQ(t.Commit(), Status::Ok);
+            }
+        for (uint32_t r = 7; r <= kMany; r += 7) {
             ASSERT_EQ(t.Go(r), Status::Ok);
-            if (pass == 0) ASSERT_EQ(t.PutString(3, std::string(200, 'x')), Status::Ok);
-            if (pass == 1)
-                ASSERT_EQ(t.PutString(3, std::string(50, 'x') + std::string(100, 'y')), Status::Ok);
-            if (pass > 0) ASSERT_EQ(t.PutInteger(1, int64_t(r) * 10 + pass), Status::Ok);
-            if (pass == 2) ASSERT_EQ(t.PutString(0, "STORED" + std::to_string(r)), Status::Ok);
+            ASSERT_EQ(t.WriteMemo(2, "rewritten " + std::to_string(r)), Status::Ok);
             ASSERT_EQ(t.Commit(), Status::Ok);
         }
-    for (uint32_t r = 7; r <= kMany; r += 7) {
-        ASSERT_EQ(t.Go(r), Status::Ok);
-        ASSERT_EQ(t.WriteMemo(2, "rewritten " + std::to_string(r)), Status::Ok);
-        ASSERT_EQ(t.Commit(), Status::Ok);
-    }
-    for (const char* name : {"T.DBF", "T.FPT", "T.RJ$"})
-        fs::copy_file(run / name, cut / name);
-    ASSERT_EQ(t.Release(), Status::Ok);
-    ASSERT_EQ(t.Close(), Status::Ok);
+        for (const char* name : {"T.DBF", "T.FPT", "T.RJ$"})
+            fs::copy_file(run / name, cut / name);
+        ASSERT_EQ(t.Release(), Status::Ok);
+        ASSERT_EQ(t.Close(), Status::Ok);
 
-    SetBootForTests("after a power cut");
-    Table after;
-    const Status s = after.Open((cut / "T.DBF").string());
-    SetBootForTests("");
-    ASSERT_EQ(s, Status::Ok);
-    ASSERT_EQ(after.PhysicalCount(), kMany);
-    std::string now(after.RecordLength(), '\0');
-    uint32_t changed = 0;
-    for (uint32_t r = 1; r <= kMany; ++r) {
-        ASSERT_TRUE(after.ReadRecordAt(r, now.data()));
-        if (now != found[r] && ++changed <= 3) ADD_FAILURE() << "record " << r << " not as found";
+        SetBootForTests("after a power cut");
+        Table after;
+        const Status s = after.Open((cut / "T.DBF").string());
+        SetBootForTests("");
+        ASSERT_EQ(s, Status::Ok);
+        ASSERT_EQ(after.PhysicalCount(), kMany);
+        std::string now(after.RecordLength(), '\0');
+        uint32_t changed = 0;
+        for (uint32_t r = 1; r <= kMany; ++r) {
+            ASSERT_TRUE(after.ReadRecordAt(r, now.data()));
+            if (now != found[r] && ++changed <= 3)
+                ADD_FAILURE() << "record " << r << " not as found";
+        }
+        EXPECT_EQ(changed, 0u);
+        ASSERT_EQ(after.Go(kMany - kMany % 7), Status::Ok);
+        std::string memo;
+        ASSERT_EQ(after.ReadMemo(2, memo), Status::Ok);
+        EXPECT_EQ(memo, "memo " + std::to_string(kMany - kMany % 7));
     }
-    EXPECT_EQ(changed, 0u);
-    ASSERT_EQ(after.Go(kMany - kMany % 7), Status::Ok);
-    std::string memo;
-    ASSERT_EQ(after.ReadMemo(2, memo), Status::Ok);
-    EXPECT_EQ(memo, "memo " + std::to_string(kMany - kMany % 7));
 }
