@@ -161,31 +161,34 @@ bool Changed(const char* a, const char* b, size_t n, size_t& from, size_t& to) {
     auto firstOff = [](uint64_t m) { return size_t(std::countr_zero(~m)) / 8; };
     auto tailOn = [](uint64_t m) { return size_t(std::countl_zero(~m)) / 8; };
 #endif
+    // Where a step does not fit, the last one of the record is taken (its
+    // bytes before i agree: i is the first that differs, if any does).
     size_t i = 0;
-    for (;; i += kStep) {
-        if (i + kStep > n) {
-            while (i < n && a[i] == b[i])
-                ++i;
-            if (i == n) return false;
-            break;
-        }
-        if (const auto m = same(a + i, b + i); m != kAll) {
-            i += firstOff(m);
-            break;
+    if (n < kStep) {
+        while (i < n && a[i] == b[i])
+            ++i;
+        if (i == n) return false;
+    } else {
+        for (;; i += kStep) {
+            const size_t at = std::min(i, n - kStep);
+            if (const auto m = same(a + at, b + at); m != kAll) {
+                i = at + firstOff(m);
+                break;
+            }
+            if (at == n - kStep) return false;
         }
     }
     size_t j = n;
-    for (;; j -= kStep) {
-        if (j < i + kStep) {
-            while (a[j - 1] == b[j - 1])
-                --j;
-            break;
-        }
+    while (j >= kStep) {
         if (const auto m = same(a + j - kStep, b + j - kStep); m != kAll) {
             j -= tailOn(m);
             break;
         }
+        j -= kStep; // never past i: the step holding it differs
     }
+    if (j < kStep)
+        while (a[j - 1] == b[j - 1])
+            --j;
     from = i;
     to = j;
     return true;

@@ -615,3 +615,62 @@ TEST_F(XbaseJournal, ARunStoringARecordOftenIsTakenBackToTheRecordAsFound) {
         EXPECT_EQ(memo, "memo " + std::to_string(kMany - kMany % 7));
     }
 }
+
+// Records shorter than a step of the comparison and longer, stored into at
+// their first byte of text, their last, or all of them (twice, then their
+// memo rewritten): cut as above, the next open finds each as the run found
+// it.
+TEST_F(XbaseJournal, StoresAtEitherEndOfAShortOrLongRecordAreTakenBack) {
+    int made = 0;
+    for (const size_t width : {size_t(1), size_t(4), size_t(5), size_t(20), size_t(21), size_t(40)}) {
+        const std::string was(width, 'a');
+        for (const std::string& first :
+             {"Z" + was.substr(1), was.substr(1) + "Z", std::string(width, 'Z')}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", " + first);
+            const fs::path run = dir_.path() / ("ends" + std::to_string(++made));
+            const fs::path cut = run / "cut";
+            fs::create_directories(cut);
+            const std::string path = (run / "T.DBF").string();
+            const std::vector<FieldDef> fields = {{"NOTE", 'M', 10, 0},
+                                                  {"TEXT", 'C', uint16_t(width), 0}};
+            ASSERT_EQ(Table::Create(path, fields), Status::Ok);
+            std::string found;
+            {
+                Table t;
+                ASSERT_EQ(t.Open(path, {true, false}), Status::Ok);
+                for (int r = 0; r < 3; ++r) {
+                    ASSERT_EQ(t.Append(), Status::Ok);
+                    ASSERT_EQ(t.WriteMemo(0, "memo"), Status::Ok);
+                    ASSERT_EQ(t.PutString(1, was), Status::Ok);
+                }
+                ASSERT_EQ(t.Close(), Status::Ok);
+                ASSERT_EQ(t.Open(path, {false, true}), Status::Ok);
+                found.resize(t.RecordLength());
+                ASSERT_TRUE(t.ReadRecordAt(2, found.data()));
+            }
+            Table t;
+            ASSERT_EQ(t.Open(path), Status::Ok);
+            ASSERT_EQ(t.Hold(), Status::Ok);
+            ASSERT_EQ(t.Go(2), Status::Ok);
+            for (const std::string& text : {first, std::string(width, 'y')}) {
+                ASSERT_EQ(t.PutString(1, text), Status::Ok);
+                ASSERT_EQ(t.Commit(), Status::Ok);
+            }
+            ASSERT_EQ(t.WriteMemo(0, "rewritten"), Status::Ok);
+            ASSERT_EQ(t.Commit(), Status::Ok);
+            for (const char* name : {"T.DBF", "T.FPT", "T.RJ$"})
+                fs::copy_file(run / name, cut / name);
+            ASSERT_EQ(t.Release(), Status::Ok);
+            ASSERT_EQ(t.Close(), Status::Ok);
+
+            SetBootForTests("after a power cut");
+            Table after;
+            const Status s = after.Open((cut / "T.DBF").string());
+            SetBootForTests("");
+            ASSERT_EQ(s, Status::Ok);
+            std::string now(after.RecordLength(), '\0');
+            ASSERT_TRUE(after.ReadRecordAt(2, now.data()));
+            EXPECT_EQ(now, found);
+        }
+    }
+}
