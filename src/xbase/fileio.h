@@ -46,6 +46,9 @@ uint64_t LostSyncCount();
 // disk that cannot write its pages makes them fail (`error`: EIO, or ENOSPC
 // as a full thin-provisioned disk does); each is counted.
 void FailSyncsForTests(int n, int after = 0, int error = 5 /* EIO */);
+// For tests: the file the last sync failed by FailSyncsForTests was of
+// (empty when none has failed since FailSyncsForTests was last called).
+std::string FailedSyncFileForTests();
 // For tests: after the next `after` cuts of a file (File::Truncate), the
 // next one fails (EIO) without cutting; -1: none fails. Answers what was
 // left of the one asked before (-1: it failed, or none was asked).
