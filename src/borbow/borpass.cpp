@@ -1473,7 +1473,8 @@ bool RunBorBowCalc(TProjInfo& project, const std::string& mode, bool showErrorLi
         std::string placed;
         if (!indexed)
             placed = (run.bow ? "PROJBOW" : "PROJBOR") +
-                     std::string(".DBF 화일을 만들거나 열 수 없습니다.");
+                     std::string(".DBF 화일을 만들거나 열 수 없습니다.") +
+                     (run.resultIndexFault.empty() ? "" : "\r" + run.resultIndexFault);
         else if (placed = PlaceResultTable(run, project); !placed.empty())
             placed = (run.bow ? "PROJBOW" : "PROJBOR") +
                      std::string(".DBF 화일을 만들거나 열 수 없습니다.\r") + placed;

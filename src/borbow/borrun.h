@@ -194,6 +194,9 @@ struct BorRunContext {
     // built once when the tables are freed (nothing reads the table by key
     // during the run: nested items read `results`).
     bool resultIndexDeferred = false;
+    // Why the result table's index could not be built (the file and the
+    // reason), empty while it was.
+    std::string resultIndexFault;
     // The formats of BORFREE's fields and of BM_QTY, read when the tables
     // are made: what the line rows and sums keep is what the fields store.
     xbase::FieldInfo freeCode, freeCode1, freeMark, freeQty, resultQty;

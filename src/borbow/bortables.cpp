@@ -17,6 +17,7 @@
 #include "core/runflags.h"
 #include "core/utils.h"
 #include "platform/cp949.h"
+#include "platform/paths.h"
 #include "xbase/area.h"
 #include "xbase/dbfformat.h"
 #include "xbase/parallel.h"
@@ -104,18 +105,28 @@ TableId ResultTableId(const BorRunContext& run) {
 
 // Deletes name.DBF and name.CDX (any letter case) and creates the table
 // with its tag (unless not `indexed`), then opens it exclusively on order 1.
+// A failure sets `why`: the file that failed and the reason.
 bool MakeRunTable(std::unique_ptr<TVynTable>& table, const std::string& folder, TableId id,
-                  bool indexed = true) {
+                  std::string& why, bool indexed = true) {
     const TableDef& def = TableDefinition(id);
     for (const char* ext : {".DBF", ".CDX"}) {
         const std::string found = FindFileNoCase(folder, def.name + ext);
         std::error_code ec;
-        if (!found.empty() && !std::filesystem::remove(found, ec)) return false;
+        if (!found.empty() && !std::filesystem::remove(found, ec)) {
+            why = PathText(std::filesystem::path(found)) + "\r" + ec.message();
+            return false;
+        }
     }
-    if (!CreateTableFromDef(folder, def.name, FoxDriver, def, indexed)) return false;
+    if (!CreateTableFromDef(folder, def.name, FoxDriver, def, indexed, &why)) return false;
     table = std::make_unique<TVynTable>();
     table->SetExclusive(true);
-    if (!table->OpenTable(folder, def.name + ".DBF", "CDX") || (indexed && !table->SetOrder(1))) {
+    if (!table->OpenTable(folder, def.name + ".DBF", "CDX")) {
+        why = TableFaultText(*table, table->OpenRefusal());
+        table.reset();
+        return false;
+    }
+    if (indexed && !table->SetOrder(1)) {
+        why = TableFaultText(*table, xbase::Status::Corrupt);
         table.reset();
         return false;
     }
@@ -128,8 +139,9 @@ xbase::FieldInfo FieldOf(TVynTable& table, const char* name) {
     return i < 0 ? xbase::FieldInfo{} : d.Field(i);
 }
 
-void TableFault(const std::string& name) {
-    AddCalcError(name + " 화일을 만들거나 열 수 없습니다.", 100, "");
+void TableFault(const std::string& name, const std::string& why) {
+    AddCalcError(name + " 화일을 만들거나 열 수 없습니다." + (why.empty() ? "" : "\r" + why), 100,
+                 "");
 }
 
 } // namespace
@@ -180,15 +192,16 @@ bool CreateBorTables(BorRunContext& run, TProjInfo& project, const std::string& 
     run.freeCodeKept.clear();
     run.freeMarkKept.clear();
     ForgetBorNamedRows(run);
-    if (!MakeRunTable(run.freeTable, workFolder, TableId::BorFree)) {
-        TableFault("BORFREE.DBF");
+    std::string why;
+    if (!MakeRunTable(run.freeTable, workFolder, TableId::BorFree, why)) {
+        TableFault("BORFREE.DBF", why);
         return false;
     }
     const TableId result = ResultTableId(run);
     if (!MakeRunTable(run.resultTable,
-                      run.resultFolder.empty() ? project.ProjPath : run.resultFolder, result,
+                      run.resultFolder.empty() ? project.ProjPath : run.resultFolder, result, why,
                       !resultIndexAtEnd)) {
-        TableFault(TableDefinition(result).name + ".DBF");
+        TableFault(TableDefinition(result).name + ".DBF", why);
         return false;
     }
     run.resultIndexDeferred = resultIndexAtEnd;
@@ -370,12 +383,17 @@ bool FinishBorResultTable(BorRunContext& run) {
     if (!written || !run.resultTable || !run.resultTable->Active()) return false;
     for (const TagDef& tag : TableDefinition(ResultTableId(run)).tags) {
         int order = 0;
-        if (!xbase::Done(run.resultTable->Engine().IndexTag("", tag.tag, tag.key, tag.condition,
-                                                            false, false, order, &keys)) ||
-            order <= 0)
+        const xbase::Status s = run.resultTable->Engine().IndexTag(
+            "", tag.tag, tag.key, tag.condition, false, false, order, &keys);
+        if (!xbase::Done(s) || order <= 0) {
+            run.resultIndexFault =
+                TableFaultText(*run.resultTable, xbase::Done(s) ? xbase::Status::Corrupt : s);
             return false;
+        }
     }
-    return run.resultTable->SetOrder(1);
+    if (run.resultTable->SetOrder(1)) return true;
+    run.resultIndexFault = TableFaultText(*run.resultTable, xbase::Status::Corrupt);
+    return false;
 }
 
 namespace {

@@ -235,6 +235,10 @@ std::string AreaFaultText(xbase::Area& area, const std::string& tablePath, Statu
     return FaultText(ClosedFailedFile(area), tablePath, s);
 }
 
+std::string OpenFaultLine(const TVynTable& t) {
+    return t.OpenRefusal() == Status::Ok ? std::string() : "\r" + TableFaultText(t, t.OpenRefusal());
+}
+
 std::string ForeignJournalText(const TVynTable& t) {
     if (t.OpenRefusal() != Status::ForeignJournal) return {};
     return TableFaultText(t, Status::ForeignJournal);
@@ -353,7 +357,9 @@ bool TVynTable::Release() {
 }
 
 std::string TVynTable::FailedFile() const {
-    if (!Active()) return d_->refusedFile;
+    // Closed: the file a refused open failed at, else the one the engine's
+    // own close (Engine().Close(), its write-out and syncs) refused.
+    if (!Active()) return d_->refusedFile.empty() ? ClosedFailedFile(d_->area) : d_->refusedFile;
     const std::string& released = d_->area.FailedFile();
     return released.empty() ? d_->area.table().FailedFile() : released;
 }

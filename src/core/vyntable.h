@@ -204,6 +204,10 @@ std::string EngineFaultText(const xbase::Table& t, xbase::Status s);
 // The same for a work area opened through the engine alone on the table at
 // `tablePath`, open or closed since the failure.
 std::string AreaFaultText(xbase::Area& area, const std::string& tablePath, xbase::Status s);
+// When the last open of `t` was refused: a line break and TableFaultText
+// with what the open answered (the file and the reason), to follow the
+// message that says what could not be done; empty when no open was refused.
+std::string OpenFaultLine(const TVynTable& t);
 // When the last open of `t` was refused because the record journal at the
 // table's name is not the table's: TableFaultText with the message that says
 // so and what to do; empty otherwise.

@@ -139,7 +139,8 @@ void TDodRatio::Show(bool forward) {
         break;
     case 2:
         if (forward && !OpenTable()) {
-            ShowMessage(MsgKind::Error, fileName_ + " 화일을 열 수 없습니다.", "에러");
+            ShowMessage(MsgKind::Error,
+                        fileName_ + " 화일을 열 수 없습니다." + OpenFaultLine(*table_), "에러");
             step_ = 1;
             SetYear();
             break;

@@ -212,7 +212,11 @@ bool MakeOlderJib(TProjInfo& project, int chosenLevel) {
         !aside.OpenTable(side.string(), "JCODE1.DBF", "CDX")) {
         restore();
         ShowMessage(MsgKind::Error,
-                    "총괄집계장을 작성할 수 없습니다.\r" + PathText(side / "JCODE1.DBF"), "오류");
+                    "총괄집계장을 작성할 수 없습니다." +
+                        (aside.OpenRefusal() == xbase::Status::Ok
+                             ? "\r" + PathText(side / "JCODE1.DBF")
+                             : OpenFaultLine(aside)),
+                    "오류");
         return false;
     }
     Walk walk(project, aside, std::clamp(chosenLevel, 1, 9));

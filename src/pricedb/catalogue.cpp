@@ -30,7 +30,8 @@ bool OpenCatalogueTable(TVynTable& t, const std::string& syscom, const char* fil
     const std::string base = std::filesystem::path(file).stem().string();
     const bool indexed = IndexFileStands(syscom, base + ".CDX");
     if (!t.OpenTable(syscom, file, "CDX")) {
-        ShowMessage(MsgKind::Warning, std::string(file) + "를 찾을 수 없습니다.", "확인");
+        ShowMessage(MsgKind::Warning, std::string(file) + "를 찾을 수 없습니다." + OpenFaultLine(t),
+                    "확인");
         return false;
     }
     // Built while no other user has the index open (or taken as another

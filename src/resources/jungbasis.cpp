@@ -229,7 +229,8 @@ bool JungCopyFrom(const std::string& code, JungValues& v) {
     t.SetExclusive(false);
     if (folder.empty() || FindFileNoCase(folder, JungFileName).empty() ||
         !t.OpenTable(folder, JungFileName, "CDX")) {
-        ShowMessage(MsgKind::Warning, "선택된 프로젝트에는 중기사용료 산출 기초가 없습니다.");
+        ShowMessage(MsgKind::Warning,
+                    "선택된 프로젝트에는 중기사용료 산출 기초가 없습니다." + OpenFaultLine(t));
         return false;
     }
     if (t.GoTop() && !t.Eof()) ReadJungValues(t.Data(), v);

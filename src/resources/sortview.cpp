@@ -104,7 +104,7 @@ bool SortView::SetTable() {
     table_.Close();
     table_.SetExclusive(true);
     if (!table_.OpenTable(work, "TblSort.Dbf", "CDX")) {
-        ShowMessage(MsgKind::Warning, "정렬 작업화일을 열 수 없습니다.");
+        ShowMessage(MsgKind::Warning, "정렬 작업화일을 열 수 없습니다." + OpenFaultLine(table_));
         return false;
     }
     bool ok =

@@ -44,6 +44,8 @@ std::atomic<uint64_t> g_syncs{0};
 std::atomic<int> g_failSyncs{0}, g_syncsBeforeFailing{0}, g_syncError{EIO};
 static_assert(EIO == 5, "the default of FailSyncsForTests");
 std::atomic<int> g_truncatesBeforeFailing{-1};
+std::mutex g_failedSyncMutex;
+std::string g_failedSyncFile;
 } // namespace
 
 int FailTruncateForTests(int after) {
@@ -55,13 +57,30 @@ bool DataSync(int fd) {
     if (g_failSyncs.load(std::memory_order_relaxed) > 0 &&
         g_syncsBeforeFailing.fetch_sub(1, std::memory_order_relaxed) <= 0 &&
         g_failSyncs.fetch_sub(1, std::memory_order_relaxed) > 0) {
+        char link[32];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        char target[4096];
+        const ssize_t n = ::readlink(link, target, sizeof target);
+        {
+            std::lock_guard lock(g_failedSyncMutex);
+            g_failedSyncFile.assign(target, n > 0 ? size_t(n) : 0);
+        }
         errno = g_syncError.load(std::memory_order_relaxed);
         return false;
     }
     return ::fdatasync(fd) == 0;
 }
 
+std::string FailedSyncFileForTests() {
+    std::lock_guard lock(g_failedSyncMutex);
+    return g_failedSyncFile;
+}
+
 void FailSyncsForTests(int n, int after, int error) {
+    {
+        std::lock_guard lock(g_failedSyncMutex);
+        g_failedSyncFile.clear();
+    }
     g_syncError.store(error, std::memory_order_relaxed);
     g_syncsBeforeFailing.store(after, std::memory_order_relaxed);
     g_failSyncs.store(n, std::memory_order_relaxed);

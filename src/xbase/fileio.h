@@ -20,11 +20,12 @@ class SideJob;
 // see what a crash at that moment leaves. nullptr: none.
 using WriteStepHook = void (*)(int fd);
 void SetWriteStepHook(WriteStepHook hook);
-// What a step does: a write (or truncation, or a store through a mapping) of
-// the descriptor, a sync of it, a sync of a folder, or a file made, renamed
-// or removed by path. A hook that keeps a record of the steps asks
-// StepKindNow() for the kind of the one it is called for.
-enum class StepKind : unsigned char { Write, Sync, FolderSync, Path };
+// What a step does: a write (or truncation) of the descriptor, a store into
+// a page of it mapped in memory (which the system cannot refuse: a disk that
+// cannot take it fails the sync), a sync of it, a sync of a folder, or a
+// file made, renamed or removed by path. A hook that keeps a record of the
+// steps asks StepKindNow() for the kind of the one it is called for.
+enum class StepKind : unsigned char { Write, Store, Sync, FolderSync, Path };
 void WriteStep(int fd, StepKind kind = StepKind::Write); // called by the engine
 StepKind StepKindNow();
 // Syncs the folder that holds `path` (fsync of the folder): names made,
@@ -46,6 +47,9 @@ uint64_t LostSyncCount();
 // disk that cannot write its pages makes them fail (`error`: EIO, or ENOSPC
 // as a full thin-provisioned disk does); each is counted.
 void FailSyncsForTests(int n, int after = 0, int error = 5 /* EIO */);
+// For tests: the file the last sync failed by FailSyncsForTests was of
+// (empty when none has failed since FailSyncsForTests was last called).
+std::string FailedSyncFileForTests();
 // For tests: after the next `after` cuts of a file (File::Truncate), the
 // next one fails (EIO) without cutting; -1: none fails. Answers what was
 // left of the one asked before (-1: it failed, or none was asked).

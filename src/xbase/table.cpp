@@ -759,15 +759,29 @@ struct Table::Impl : JournalTable {
         return !Journals() || journal.BeforeAppendWrite(diskCount) || JournalFailed();
     }
     [[gnu::cold]] bool JournalFailed() {
-        failedFile = journal.Path();
+        NameJournalFault();
         return false;
     }
-    // A journal step's answer: a write, sync or cut that failed (of the
-    // journal, or of the table while a journal was put in place) names the
-    // journal, the file the step was for.
+    // A journal step's answer: a write, sync or cut that failed names the
+    // file that failed: the table's own (or its memo file) when the journal
+    // had it synced, cut or written back (JournalTable), the journal else.
     Status JournalRefused(Status s) {
-        if (s == Status::IoError) failedFile = journal.Path();
+        if (s == Status::IoError) NameJournalFault();
         return s;
+    }
+    void NameJournalFault() {
+        failedFile = tableStepFault.empty() ? journal.Path() : tableStepFault;
+        tableStepFault.clear();
+    }
+    // The file of the table that failed a step the journal asked of it
+    // (see NameJournalFault); empty while none did.
+    std::string tableStepFault;
+    // A sync of the table's `file` the journal asked failed: final, as any
+    // failed sync of the handle (SyncFailed), and named for its answer.
+    bool TableStepSyncFailed(const std::string& file) {
+        SyncFailed(file);
+        tableStepFault = file;
+        return false;
     }
 
     // JournalTable
@@ -776,17 +790,29 @@ struct Table::Impl : JournalTable {
     bool ReadRecordImage(uint32_t r, char* out) override { return ReadRecord(r, out); }
     bool CutToRecords(uint32_t n) override {
         static constexpr char kEof = static_cast<char>(dbf::kEofMark);
-        return dbf.Truncate(RecordPos(n + 1)) && dbf.WriteAt(RecordPos(n + 1), &kEof, 1) &&
-               WriteHeaderCount(n);
+        if (dbf.Truncate(RecordPos(n + 1)) && dbf.WriteAt(RecordPos(n + 1), &kEof, 1) &&
+            WriteHeaderCount(n))
+            return true;
+        tableStepFault = path;
+        return false;
     }
     bool SyncWrittenFiles() override {
-        return (!memo.IsOpen() || memo.file().SyncAll()) && dbf.SyncAll();
+        if (memo.IsOpen() && !memo.file().SyncAll()) return TableStepSyncFailed(memoPath);
+        return dbf.SyncAll() || TableStepSyncFailed(path);
     }
     bool HasMemoFields() const override { return hasMemoFields; }
     bool HeaderOnDisk() override {
         // Nothing written since a sync: the header written before it is there.
-        if (headerOwed && (!dbf.WrittenSinceSync() || dbf.Sync())) headerOwed = false;
-        return !headerOwed;
+        // A failed sync is final: a later one would not report the pages
+        // the system dropped.
+        if (syncLost) {
+            tableStepFault = failedFile;
+            return false;
+        }
+        if (headerOwed && !dbf.WrittenSinceSync()) headerOwed = false;
+        if (headerOwed && !dbf.Sync()) return TableStepSyncFailed(path);
+        headerOwed = false;
+        return true;
     }
 
     // Whether memo field `f` points elsewhere in `now` than in `was` (the
@@ -838,7 +864,7 @@ struct Table::Impl : JournalTable {
         char* p = StoreTarget(r);
         if (!BeforeInPlace(r, memoMoved, p ? p : was, data)) return false;
         if (p) {
-            WriteStep(dbf.Fd());
+            WriteStep(dbf.Fd(), StepKind::Store);
             map.ReadyForStores(RecordPos(r), RecordPos(r) + RecLen(), mapFileEnd);
             mapStored = true;
             dbf.NoteStores();

@@ -90,6 +90,15 @@ protected:
     MessageBackend* old = nullptr;
 };
 
+// The name a file is told by: an index made aside (".NAME.CDX.xxxxxx") by
+// the name it is made for.
+std::string TableFileNamed(const std::string& path) {
+    std::string name = std::filesystem::path(path).filename().string();
+    if (name.size() > 8 && name[0] == '.' && name[name.size() - 7] == '.')
+        name = name.substr(1, name.size() - 8);
+    return name;
+}
+
 TEST_F(BorStopsTest, EveryFailedSyncOrWriteFailsTheRunAndKeepsTheLastResult) {
     namespace fs = std::filesystem;
     const std::string done = vyntest::Cp(u8"계산이 완료되었습니다.");
@@ -110,10 +119,13 @@ TEST_F(BorStopsTest, EveryFailedSyncOrWriteFailsTheRunAndKeepsTheLastResult) {
     };
     int tries = 0, saidDone = 0, kept0 = 0;
     Rows after;
+    // `fault` answers the run and sets `failed`, the file that refused.
+    std::string failed;
     const auto run = [&](const std::string& what, bool certain,
                          const std::function<bool()>& fault) {
         SCOPED_TRACE(what);
         restore();
+        failed.clear();
         const size_t shown = msgs.shown().size();
         const bool ok = fault();
         std::string told;
@@ -130,10 +142,8 @@ TEST_F(BorStopsTest, EveryFailedSyncOrWriteFailsTheRunAndKeepsTheLastResult) {
         if (announced) ++saidDone;
         EXPECT_FALSE(ok) << told;
         EXPECT_FALSE(announced) << "a failure announced as done:\n" << told;
-        const std::string upper = UpperAscii(told);
-        EXPECT_TRUE(upper.find(".DBF") != std::string::npos ||
-                    upper.find(".CDX") != std::string::npos)
-            << "the failed file is not named:\n"
+        EXPECT_NE(UpperAscii(told).find(UpperAscii(failed)), std::string::npos)
+            << "the failed file " << failed << " is not named:\n"
             << told;
         EXPECT_TRUE(now == before || now == after) << "neither the last result nor the new one:\n"
                                                    << told;
@@ -153,6 +163,7 @@ TEST_F(BorStopsTest, EveryFailedSyncOrWriteFailsTheRunAndKeepsTheLastResult) {
                     true, [&] {
                         xbase::FailSyncsForTests(1, k, error);
                         const bool ok = RunBorBowCalc(p, "BOR", false);
+                        failed = TableFileNamed(xbase::FailedSyncFileForTests());
                         xbase::FailSyncsForTests(0);
                         return ok;
                     });
@@ -173,6 +184,7 @@ TEST_F(BorStopsTest, EveryFailedSyncOrWriteFailsTheRunAndKeepsTheLastResult) {
             // that comes out whole and right is no fault there.
             run(std::string("write ") + std::to_string(k) + " of " + file, false, [&] {
                 vyntest::FailedWriteFor failing(file, k);
+                failed = file;
                 return RunBorBowCalc(p, "BOR", false);
             });
     }

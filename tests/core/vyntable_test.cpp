@@ -265,6 +265,20 @@ TEST_F(VynTableTest, OpenTableArguments) {
     EXPECT_TRUE(messages.shown().empty()); // none of these failures speaks
 }
 
+// What follows a message about a table that would not open: the file and
+// why, and nothing once an open has gone through.
+TEST_F(VynTableTest, OpenFaultLineNamesTheFileAndWhy) {
+    TVynTable t;
+    EXPECT_EQ(OpenFaultLine(t), ""); // never opened
+    fs::create_directory(dir.path() / "T.RJ$"); // a journal that is not the table's
+    EXPECT_FALSE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+    EXPECT_EQ(OpenFaultLine(t), "\r" + PathText(dir.path() / "T.DBF") + "\r" +
+                                    xbase::StatusText(xbase::Status::ForeignJournal));
+    fs::remove(dir.path() / "T.RJ$");
+    ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+    EXPECT_EQ(OpenFaultLine(t), "");
+}
+
 TEST_F(VynTableTest, NamesRefusedWhileOpen) {
     TVynTable t;
     ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));

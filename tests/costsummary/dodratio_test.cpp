@@ -224,7 +224,10 @@ TEST(DodRatioTest, QuotedCodesAndBadFiles) {
     ASSERT_TRUE(bad.Forward(1)); // RATE2011.DBF
     EXPECT_EQ(bad.Step(), 1);
     EXPECT_EQ(bad.Page().title, "적 용 년 도");
-    EXPECT_EQ(msgs.shown().back().text, "RATE2011.DBF 화일을 열 수 없습니다.");
+    // The file and why follow.
+    EXPECT_EQ(msgs.shown().back().text,
+              "RATE2011.DBF 화일을 열 수 없습니다.\r" + PathText(dir.path() / "RATE2011.DBF") +
+                  "\r" + xbase::StatusText(xbase::Status::Corrupt));
 }
 
 TEST(DodRatioTest, KeysArePaddedToFive) {

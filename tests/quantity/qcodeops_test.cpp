@@ -336,6 +336,30 @@ TEST_F(TakeOffCodeOps, AFailedSyncFailsTheCopyAndNamesTheFile) {
     }
 }
 
+// Each sync of the walk's work table's journal and index failed in turn
+// (they are synced as the table is closed): the copy fails naming that
+// file, not the work table.
+TEST_F(TakeOffCodeOps, AFailedSyncOfTheWorkTablesFilesNamesThatFile) {
+    for (const std::string file : {"QCOPY.RJ$", "QCOPY.CDX"}) {
+        int tried = 0;
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(file + " sync " + std::to_string(nth));
+            Fresh();
+            Projects();
+            vyntest::FailedSyncFor fail(file, nth);
+            int count = 0;
+            const bool ok = CopyQCodes("Q1", *p2, *p1, false, true, count);
+            if (fail.Syncs() < nth) break;
+            ++tried;
+            EXPECT_FALSE(ok);
+            ASSERT_FALSE(Texts().empty());
+            EXPECT_NE(Texts().back().find("/TEMP/" + file + "\r"), std::string::npos)
+                << Texts().back();
+        }
+        EXPECT_GT(tried, 0) << file;
+    }
+}
+
 // A copy with its references stopped anywhere: the target holds none of
 // the codes or all of them, never a code whose memo names one the copy had
 // still to bring.

@@ -282,7 +282,8 @@ bool TFM_MDbUser::InitUserMaterialDb() {
     PathResult folder = ResolveStoredPath(loc);
     if (!folder || !cost_.OpenTable(folder.path.string(), "MPSCOST.DBF", "CDX")) {
         ShowMessage(MsgKind::Error,
-                    "DB 설정이 잘못되었거나 " + loc + "\\MPSCOST.DBF를 찾을 수 없습니다.");
+                    "DB 설정이 잘못되었거나 " + loc + "\\MPSCOST.DBF를 찾을 수 없습니다." +
+                        (folder ? OpenFaultLine(cost_) : std::string()));
         return false;
     }
     cost_.SetOrder(1);

@@ -207,7 +207,8 @@ bool RunBill(TProjInfo& project, const std::string& workDir, const std::string& 
     if (mode != kBillBuild) {
         TVynTable saved;
         if (!saved.OpenTable(run.reportFolder, name + ".DBF", "CDX")) {
-            ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
+            ShowMessage(MsgKind::Error,
+                    "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다." + OpenFaultLine(saved));
             return false;
         }
         run.pageCount = LastPage(saved);

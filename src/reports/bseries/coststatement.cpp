@@ -228,7 +228,8 @@ bool LoadCostStatement(const std::string& folder, const std::string& fileName,
                        CostStatementPage& page) {
     TVynTable table;
     if (!table.OpenTable(folder, fileName + ".DBF", "CDX")) {
-        ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
+        ShowMessage(MsgKind::Error,
+                    "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다." + OpenFaultLine(table));
         return false;
     }
     table.SetOrder(0);

@@ -510,7 +510,8 @@ bool RunLineTable(LineTableRun& run, const std::string& name, int mode,
     if (mode != 1) {
         TVynTable saved;
         if (!saved.OpenTable(run.reportFolder, name + ".DBF", "CDX")) {
-            ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
+            ShowMessage(MsgKind::Error,
+                    "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다." + OpenFaultLine(saved));
             return false;
         }
         saved.SetOrder(0);

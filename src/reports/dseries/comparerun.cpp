@@ -264,7 +264,8 @@ bool RunCompareReport(TProjInfo& project, const std::string& workDir, const std:
     if (mode != 1) {
         TVynTable saved;
         if (!saved.OpenTable(run.ReportFolder, name + ".DBF", "CDX")) {
-            ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
+            ShowMessage(MsgKind::Error,
+                    "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다." + OpenFaultLine(saved));
             return false;
         }
         run.PageCount = LastPage(saved);

@@ -200,7 +200,7 @@ bool GetDeliveredRptMemo(const std::string& syscomDir, std::string_view code, st
     const fs::path init = InFolder(syscomDir, kRptInitName);
     TVynTable ti;
     if (!Exists(init) || !ti.OpenTable(syscomDir, init.filename().string(), "CDX")) {
-        ShowMessage(MsgKind::Error, "보고서 초기화화일(RptInit.Dbf)이  없습니다.");
+        ShowMessage(MsgKind::Error, "보고서 초기화화일(RptInit.Dbf)이  없습니다." + OpenFaultLine(ti));
         return false;
     }
     if (!FindRptCode(ti, code)) {

@@ -56,8 +56,9 @@ TVynTable& TRptRun::Table() {
 
 namespace {
 
-void Unusable() {
-    ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
+// `why`: the file and the reason, when an open was refused (OpenFaultLine).
+void Unusable(const std::string& why = {}) {
+    ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다." + why);
 }
 
 std::string PageKey(int page) {
@@ -110,7 +111,7 @@ bool TRptRun::OpenPages(const std::string& folder, const std::string& fileName) 
     // synced: nothing of it outlives the pages).
     d.table.SetScratch(true);
     if (!d.table.OpenTable(folder, fileName + ".DBF", "CDX")) {
-        Unusable();
+        Unusable(OpenFaultLine(d.table));
         return false;
     }
     xbase::Table& t = d.table.Data();

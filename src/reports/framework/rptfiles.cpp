@@ -212,7 +212,7 @@ bool ReopenRptFile(TProjInfo& project, const std::string& workDir, const std::st
     {
         TVynTable t;
         if (!t.OpenTable(folder, name, "CDX") || t.Data().FieldIndex("F_INIT") < 0) {
-            ShowMessage(MsgKind::Warning, "보고서 화일이 아닙니다.");
+            ShowMessage(MsgKind::Warning, "보고서 화일이 아닙니다." + OpenFaultLine(t));
             return false;
         }
         t.GoTop();

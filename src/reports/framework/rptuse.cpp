@@ -12,7 +12,7 @@ namespace vyn::rpt {
 bool ReadRptUseMemo(const std::string& workDir, const std::string& code, std::string& memo) {
     TVynTable use;
     if (!use.OpenTable(workDir, "RPTUSE.DBF", "CDX")) {
-        ShowMessage(MsgKind::Error, "보고서 정보파일(RPTUSE.DBF)을 열 수 없습니다.");
+        ShowMessage(MsgKind::Error, "보고서 정보파일(RPTUSE.DBF)을 열 수 없습니다." + OpenFaultLine(use));
         return false;
     }
     xbase::Table& t = use.Data();

@@ -243,7 +243,8 @@ bool RunBudget(const char* code, TProjInfo& project, const std::string& workDir,
                     GuardRptWrites([&] { return StoreRptLayout(report, layout.memo); });
             report.Close();
         } else {
-            ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
+            ShowMessage(MsgKind::Error,
+                        "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다." + OpenFaultLine(report));
         }
     }
     if (!built) {

@@ -150,7 +150,8 @@ bool BuildRptE01(RptPageState& s) {
         !jung.OpenTable(projectDir, fs::path(jungFile).filename().string(), "CDX")) {
         EndRptProgress();
         ShowMessage(MsgKind::Warning, "중기기초자료DB가 없습니다.\r\r 내역화면 메뉴에 "
-                                      "[프로젝트]-[중기기초자료정보]\r 를 실행해 주십시요");
+                                      "[프로젝트]-[중기기초자료정보]\r 를 실행해 주십시요" +
+                                          OpenFaultLine(jung));
         return false;
     }
     jung.SetOrder(0);

@@ -190,7 +190,8 @@ bool RunEquipReport(TProjInfo& project, const std::string& workDir, const std::s
             report.Close();
         } else {
             EndRptProgress();
-            ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
+            ShowMessage(MsgKind::Error,
+                        "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다." + OpenFaultLine(report));
         }
     }
     EndRptProgress();

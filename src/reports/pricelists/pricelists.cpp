@@ -416,7 +416,8 @@ bool RunPriceList(TProjInfo& project, const std::string& workDir, const std::str
             report.Close();
         } else {
             EndRptProgress();
-            ShowMessage(MsgKind::Error, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
+            ShowMessage(MsgKind::Error,
+                        "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다." + OpenFaultLine(report));
         }
     }
     EndRptProgress();

@@ -54,8 +54,7 @@ bool BuildRptQ99(RptPageState& s) {
         if (FindFileNoCase(folder, kQtyFile).empty())
             ShowMessage(MsgKind::Warning, "수량산출 db가 존재하지 않습니다");
         else
-            ShowMessage(MsgKind::Error, std::string("수량산출 db를 열 수 없습니다.\r") +
-                                            PathText(folder) + "\r" + kQtyFile);
+            ShowMessage(MsgKind::Error, "수량산출 db를 열 수 없습니다." + OpenFaultLine(qty));
         return false;
     }
     const std::vector<uint32_t> records = QuantityOrder(qty);

@@ -234,7 +234,7 @@ bool TFM_JUNGLME::InitJungLme(TProjInfo* project) {
     }
     TVynTable& t = project->Table(TblJlme);
     if (!t.Active()) {
-        ShowMessage(MsgKind::Warning, "JLME.DBF 파일을 열 수 없습니다.", "경고");
+        ShowMessage(MsgKind::Warning, "JLME.DBF 파일을 열 수 없습니다." + OpenFaultLine(t), "경고");
         return false;
     }
     xbase::Ignore(t.Engine().SetOrder("CODE")); // a view order: nothing written

@@ -428,7 +428,12 @@ TEST_F(BowSummary, NoRowsMissingLayoutAndABlockedPageIndex) {
     const size_t shown = msgs.shown().size();
     EXPECT_FALSE(RunRptC02(p.project, p.WorkDir(), "P_RPTC02_W5", 0, Options(pages, "x.png")));
     ASSERT_GT(msgs.shown().size(), shown);
-    EXPECT_EQ(msgs.shown().back().text, "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.");
+    // The file and why follow.
+    EXPECT_EQ(msgs.shown().back().text.rfind(
+                  "보고서화일이 사용중이거나 사용할 수 없는 보고서입니다.\r" +
+                      PathText(std::filesystem::path(p.ReportDir()) / "P_RPTC02_W5.DBF") + "\r",
+                  0),
+              0u);
     EXPECT_TRUE(pages.isEmpty());
 }
 
