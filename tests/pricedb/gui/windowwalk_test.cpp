@@ -1,9 +1,9 @@
 // The labour and material price-database windows, the supplier windows, the
-// comparison sheet, the facility-code and labour calls and the bulk-update
-// dialogs walked as a user walks them: Enter in every field, every control,
-// cell and header clicked, right-clicked and double-clicked, the paste keys
-// with an empty clipboard in every editor and grid, the records behind them
-// read back unchanged; each grabbed for a look. Every one of them is made on the stack by the
+// comparison sheet, the material, facility-code and labour calls and the
+// bulk-update dialogs walked as a user walks them: Enter in every field,
+// every control, cell and header clicked, right-clicked and double-clicked,
+// the paste keys with an empty clipboard in every editor and grid, the
+// records behind them read back unchanged; each grabbed for a look. Every one of them is made on the stack by the
 // program and never frees itself.
 
 #include <QApplication>
@@ -21,6 +21,7 @@
 #include "pricedb/gui/copycdtwin.h"
 #include "pricedb/gui/dbconfigwin.h"
 #include "pricedb/gui/mabookwin.h"
+#include "pricedb/gui/madbwin.h"
 #include "pricedb/gui/registerwin.h"
 #include "pricedb/gui/sicodewin.h"
 #include "pricedb/gui/supplierwin.h"
@@ -93,10 +94,7 @@ protected:
         AddTarget(TblGCode, {{"F_CODE", "G1"}, {"F_DES", Cp949(u8"모래")}});
         AddTarget(TblLCode, {{"F_CODE", "L1"}, {"F_DES", Cp949(u8"보통인부")}});
         // The facility codes: a group, its class and one code.
-        Fill("SICODECLAS.DBF", {{{"F_CODE", "..01"}, {"F_DES", Cp949(u8"공통자재")}},
-                                {{"F_CODE", ".0101"}, {"F_DES", Cp949(u8"골재")}}});
-        Fill("SICODECDMK.DBF",
-             {{{"F_ACODE", ".0101"}, {"F_DES", Cp949(u8"모래")}, {"F_CODE", "X1234567"}}});
+        FillFacilityGroups();
         Fill("SICODE.DBF", {{{"F_CODE", "56900010001"},
                              {"F_DES", Cp949(u8"노무비")},
                              {"F_SIZE", Cp949(u8"보통인부")},
@@ -238,6 +236,12 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::unique_ptr<QWidget>(std::move(w));
                  }},
         WalkCase{"mabook", MaterialBook},
+        WalkCase{"madb",
+                 [](TProjInfo& p) {
+                     auto w = std::make_unique<TFM_MaDb>();
+                     EXPECT_TRUE(w->InitMaterialDb(p, {}, false));
+                     return std::unique_ptr<QWidget>(std::move(w));
+                 }},
         WalkCase{"sicodecall",
                  [](TProjInfo& p) {
                      auto w = std::make_unique<TFm_SICodecall>();
