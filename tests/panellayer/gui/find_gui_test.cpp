@@ -15,6 +15,7 @@
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/stackwalk.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -308,6 +309,27 @@ TEST_F(FindGui, SavedExpressionsCopyTheEditedMemo) {
     // The record was left blank: it is not kept.
     ASSERT_TRUE(t.OpenTable(SyscomDir().string(), kMacroRefFile, "CDX"));
     EXPECT_TRUE(t.Data().Go(2) == xbase::Status::Ok && t.Data().Deleted());
+}
+
+// The saved expressions walked as a user walks them: Enter in every field,
+// every control and cell clicked, and the paste keys with nothing to paste in
+// the grid and the memo, which add no expression (Shift+Insert is the paste
+// key there, Insert alone adds).
+TEST_F(FindGui, SavedExpressionsWalk) {
+    ScriptedMessages msgs;
+    ASSERT_TRUE(InitChamjo());
+    TFM_Chamjo c;
+    c.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(c.Table().Active());
+    xbase::Table& d = c.Table().Data();
+    ASSERT_EQ(d.Append(), xbase::Status::Ok);
+    ASSERT_EQ(d.PutString("F_DES", "수량이 1보다 큰 항목"), xbase::Status::Ok);
+    ASSERT_EQ(d.PutString("F_MACRO", "QTY>1"), xbase::Status::Ok);
+    ASSERT_EQ(d.Commit(), xbase::Status::Ok);
+    c.DBGrid1->Reload();
+    vyntest::WalkStackWindow(&c, QStringLiteral("chamjo_walk"),
+                             [&c] { return std::to_string(c.Table().Data().PhysicalCount()); });
 }
 
 TEST_F(FindGui, OneWordPrompt) {
