@@ -47,6 +47,15 @@ GridKey ToGridKey(int key) {
 
 constexpr int kSizingSlack = 2;
 
+// Shift+Insert is the paste key Ctrl+V is, never the Insert that adds a
+// row: with nothing to paste it does nothing.
+void AsPasteKey(int& key, Qt::KeyboardModifiers& mods) {
+    if (key == Qt::Key_Insert && (mods & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        key = Qt::Key_V;
+        mods = Qt::ControlModifier;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- editor
@@ -118,10 +127,13 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e) {
         QCoreApplication::sendEvent(grid_, e);
         return;
     }
-    // The grid's key event sees what is typed into its editor too.
+    // The grid's key event sees what is typed into its editor too, the
+    // paste keys as the grid gives them.
     if (grid_->OnKeyDown) {
         int k = key;
-        grid_->OnKeyDown(grid_, k, e->modifiers());
+        Qt::KeyboardModifiers mods = e->modifiers();
+        AsPasteKey(k, mods);
+        grid_->OnKeyDown(grid_, k, mods);
         if (k == 0) return;
     }
     QLineEdit::keyPressEvent(e);
@@ -750,12 +762,7 @@ bool TVqCustomGrid::GridKeyDown(int key, Qt::KeyboardModifiers mods) {
 void TVqCustomGrid::keyPressEvent(QKeyEvent* e) {
     int key = e->key();
     Qt::KeyboardModifiers mods = e->modifiers();
-    // Shift+Insert is the paste key Ctrl+V is, never the Insert that adds a
-    // row: with nothing to paste it does nothing.
-    if (key == Qt::Key_Insert && (mods & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
-        key = Qt::Key_V;
-        mods = Qt::ControlModifier;
-    }
+    AsPasteKey(key, mods);
     if (OnKeyDown) {
         OnKeyDown(this, key, mods);
         if (key == 0) return;

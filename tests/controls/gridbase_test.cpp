@@ -259,23 +259,33 @@ TEST(GridBase, TypingSpaceAndLetters) {
     EXPECT_TRUE(g->hasFocus() || g->InplaceEditor()->hasFocus());
 }
 
-// The keys a grid's owner sees: Insert as typed (its "add a row"),
-// Shift+Insert as the paste key Ctrl+V, which it is.
+// The keys a grid's owner sees, from the grid and from its cell editor:
+// Insert as typed (its "add a row"), Shift+Insert as the paste key Ctrl+V,
+// which it is.
 TEST(GridBase, ShiftInsertReachesTheOwnerAsThePasteKey) {
-    Shown s(goEditing);
-    TVQ_StringGrid* g = s.grid;
-    std::vector<std::pair<int, Qt::KeyboardModifiers>> seen;
-    g->OnKeyDown = [&](TVqCustomGrid*, int& key, Qt::KeyboardModifiers mods) {
-        if (key != Qt::Key_Shift && key != Qt::Key_Control) seen.emplace_back(key, mods);
-    };
-    QTest::keyClick(g, Qt::Key_Insert);
-    QTest::keyClick(g, Qt::Key_Insert, Qt::ShiftModifier);
-    QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
-    using K = std::pair<int, Qt::KeyboardModifiers>;
-    EXPECT_EQ(seen, (std::vector<K>{{Qt::Key_Insert, Qt::NoModifier},
-                                    {Qt::Key_V, Qt::ControlModifier},
-                                    {Qt::Key_V, Qt::ControlModifier}}));
-    EXPECT_FALSE(g->EditorMode());
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "cell editor" : "grid");
+        Shown s(goEditing);
+        TVQ_StringGrid* g = s.grid;
+        if (editing) g->ShowEditor();
+        QWidget* to = editing ? static_cast<QWidget*>(g->InplaceEditor()) : g;
+        ASSERT_TRUE(to);
+        std::vector<std::pair<int, Qt::KeyboardModifiers>> seen;
+        // The owner takes each key (an editor's key it leaves goes on to
+        // the grid).
+        g->OnKeyDown = [&](TVqCustomGrid*, int& key, Qt::KeyboardModifiers mods) {
+            if (key != Qt::Key_Shift && key != Qt::Key_Control) seen.emplace_back(key, mods);
+            key = 0;
+        };
+        QTest::keyClick(to, Qt::Key_Insert);
+        QTest::keyClick(to, Qt::Key_Insert, Qt::ShiftModifier);
+        QTest::keyClick(to, Qt::Key_V, Qt::ControlModifier);
+        using K = std::pair<int, Qt::KeyboardModifiers>;
+        EXPECT_EQ(seen, (std::vector<K>{{Qt::Key_Insert, Qt::NoModifier},
+                                        {Qt::Key_V, Qt::ControlModifier},
+                                        {Qt::Key_V, Qt::ControlModifier}}));
+        EXPECT_EQ(g->EditorMode(), editing);
+    }
 }
 
 TEST(GridBase, HomeEndF2AndRowSelectScroll) {

@@ -98,6 +98,14 @@ protected:
         for (const Row& r : rows)
             AddRow(t, r);
     }
+    // The facility codes' group 공통자재 with its class 골재, whose code mark
+    // 모래 is X1234567.
+    void FillFacilityGroups() {
+        Fill("SICODECLAS.DBF", {{{"F_CODE", "..01"}, {"F_DES", Cp949(u8"공통자재")}},
+                                {{"F_CODE", ".0101"}, {"F_DES", Cp949(u8"골재")}}});
+        Fill("SICODECDMK.DBF",
+             {{{"F_ACODE", ".0101"}, {"F_DES", Cp949(u8"모래")}, {"F_CODE", "X1234567"}}});
+    }
     void AddTarget(int table, const Row& r) { AddRow(p.Table(table), r); }
     std::string Str(int table, const std::string& code, const char* field) {
         auto& t = p.Table(table);

@@ -3,7 +3,8 @@
 // Shift+Insert in every editor and grid of a window, each with its text
 // selected (a line editor's paste of nothing would delete a selection).
 // Nothing may change: not the editor's text, not what `state` reads (the
-// records behind a grid), and the window stays open.
+// records behind a grid), the window stays open and no dialog opens (one
+// that does is cancelled, so the walk goes on).
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "support/enterwalk.h"
 
 namespace vyntest {
 
@@ -69,10 +72,12 @@ inline int CheckEmptyPasteChangesNothing(QWidget* window,
         for (const auto& [key, mods] : {std::pair{Qt::Key_V, Qt::ControlModifier},
                                         std::pair{Qt::Key_Insert, Qt::ShiftModifier}}) {
             QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : t.data();
+            const CancelOtherDialogs opened(w);
             QTest::keyClick(to, key, mods);
             QApplication::processEvents();
             if (!w) break;
             const char* name = key == Qt::Key_V ? "Ctrl+V" : "Shift+Insert";
+            EXPECT_EQ(opened.Cancelled(), 0) << name << " with nothing to paste opened a dialog";
             EXPECT_TRUE(w->isVisible()) << name << " with nothing to paste closed the window";
             EXPECT_EQ(read(), before) << name << " with nothing to paste changed the window";
         }

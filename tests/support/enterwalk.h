@@ -126,21 +126,28 @@ inline std::vector<EnterStep> ExpectEnterMovesOn(QWidget* window,
 
 // While it lives, every modal dialog but `own` is cancelled as soon as it
 // shows: Enter in a field that opens a dialog (a walk's Enter) is answered
-// by the dialog's 취소.
+// by the dialog's 취소, and a key that should open none (a paste) is seen
+// to have opened one (Cancelled).
 class CancelOtherDialogs {
 public:
     explicit CancelOtherDialogs(QWidget* own) : own_(own) {
         QObject::connect(&poll_, &QTimer::timeout, [this] {
             QWidget* m = QApplication::activeModalWidget();
             if (m && m != own_)
-                if (auto* d = qobject_cast<QDialog*>(m)) d->reject();
+                if (auto* d = qobject_cast<QDialog*>(m)) {
+                    ++cancelled_;
+                    d->reject();
+                }
         });
         poll_.start(10);
     }
+    // The dialogs cancelled so far.
+    int Cancelled() const { return cancelled_; }
 
 private:
     QPointer<QWidget> own_;
     QTimer poll_;
+    int cancelled_ = 0;
 };
 
 } // namespace vyntest

@@ -12,6 +12,7 @@
 #include "boq/itemcopy.h"
 #include "boq/itemdelete.h"
 #include "controls/workgrid.h"
+#include "core/gui/uihelpers.h"
 #include "core/projinfo.h"
 #include "core/projservices.h"
 #include "core/utils.h"
@@ -127,8 +128,9 @@ bool TNaePanel::GridSelectKey(QKeyEvent* k) {
     default:
         break;
     }
-    // the rest of the keys with the editor closed
-    if (key == Qt::Key_Insert) {
+    // the rest of the keys with the editor closed (Shift+Insert is the
+    // paste key the grid gives on)
+    if (InsertAddsRow(*k)) {
         AddRecord();
         return true;
     }

@@ -84,6 +84,7 @@ TFM_Chamjo::TFM_Chamjo(QWidget* parent) : QDialog(parent) {
     connect(C_Sbt_Copy, &QToolButton::clicked, this, &TFM_Chamjo::Copy);
     DBGrid1->installEventFilter(this);
     Memo1->installEventFilter(this);
+    EnterMovesOn({Memo1}); // the expression is taken by 복사, Enter moves on
     resize(444, 290);
 }
 
@@ -208,7 +209,9 @@ bool TFM_Chamjo::Command(int key, Qt::KeyboardModifiers mods) {
 bool TFM_Chamjo::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
-        if (Command(k->key(), k->modifiers())) return true;
+        // Shift+Insert is the paste key of the memo and the grid, not 추가.
+        const bool paste = k->key() == Qt::Key_Insert && !InsertAddsRow(*k);
+        if (!paste && Command(k->key(), k->modifiers())) return true;
         // A cell editor takes its own Esc; the grid sees it only when no cell is edited.
         if (k->key() == Qt::Key_Escape && watched == DBGrid1) {
             Exit();

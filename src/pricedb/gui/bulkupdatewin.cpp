@@ -69,6 +69,9 @@ TFm_IlUpdate::TFm_IlUpdate(QWidget* parent) : QDialog(parent) {
     connect(C_Rbt_Project, &QRadioButton::toggled, this, &TFm_IlUpdate::SourceChanged);
     connect(BitBtn1, &QPushButton::clicked, this, &TFm_IlUpdate::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFm_IlUpdate::reject);
+    // Enter in a choice moves on; 확인 takes it where it has the keys.
+    InstallMoveKeys(this, {C_Rbt_Db, C_Rbt_Project, C_Cmb_Project, C_Rbt_P1, C_Rbt_P2, C_Rbt_P3,
+                           C_Chk_Des, C_Chk_Size, C_Chk_P1, C_Chk_P2, C_Chk_P3});
 }
 
 bool TFm_IlUpdate::InitBulkUpdate(TProjInfo& project, std::vector<std::string> keys,
@@ -141,9 +144,11 @@ Tfm_JukyDtUp::Tfm_JukyDtUp(QWidget* parent) : QDialog(parent) {
     main->addLayout(Buttons(C_Bbt_Ok, C_Bbt_Cancel));
     connect(C_Bbt_Ok, &QPushButton::clicked, this, &Tfm_JukyDtUp::C_Bbt_OkClick);
     connect(C_Bbt_Cancel, &QPushButton::clicked, this, &Tfm_JukyDtUp::reject);
-    // Enter in a check box goes to 확인; it does not run the update.
+    // Enter in a check box goes to 확인; it does not run the update. Enter in
+    // a number of decimals moves on.
     NoDefaultButtons(this);
     EnterFocuses(C_Bbt_Ok, {C_Chk_P1, C_Chk_P2, C_Chk_P3});
+    InstallMoveKeys(this, {RadioButton1, RadioButton2, RadioButton3, RadioButton4});
 }
 
 bool Tfm_JukyDtUp::InitAppliedPriceUpdate(TProjInfo& project, std::vector<std::string> keys) {

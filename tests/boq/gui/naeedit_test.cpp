@@ -129,6 +129,21 @@ struct EditFixture {
 
 } // namespace
 
+// Shift+Insert is the paste key: it opens no entry row where Insert does.
+TEST(NaeEdit, ShiftInsertOpensNoEntryRow) {
+    for (const auto [mods, opens] : {std::pair{Qt::KeyboardModifiers(Qt::ShiftModifier), false},
+                                     std::pair{Qt::KeyboardModifiers(Qt::NoModifier), true}}) {
+        SCOPED_TRACE(opens ? "Insert" : "Shift+Insert");
+        EditFixture f;
+        ScriptedMessages msgs;
+        f.Grid()->SetRow(1);
+        f.choice = 2; // a detail line
+        f.Key(Qt::Key_Insert, mods);
+        EXPECT_EQ(!f.panel->RowSelect(), opens);
+        EXPECT_EQ(f.Rows(), opens ? "A10- 10 20 A20+ A30+" : "A10+ A20+ A30+");
+    }
+}
+
 TEST(NaeEdit, InsertOpensAnEntryRowUnderACollapsedItem) {
     EditFixture f;
     ScriptedMessages msgs;

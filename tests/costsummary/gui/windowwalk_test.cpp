@@ -141,6 +141,10 @@ std::unique_ptr<QWidget> RowEditor(TProjInfo& p) {
     w->Load(in, QStringLiteral("row"));
     return w;
 }
+// The automatic builder over the head item, on the shipped template.
+std::unique_ptr<QWidget> AutoBuilder(TProjInfo& p) {
+    return std::make_unique<TFm_AutoJib>(p, "A001");
+}
 std::unique_ptr<QWidget> ProfitAdjustment(TProjInfo&) {
     return std::make_unique<TFM_JosaChange>(nullptr, 1500000);
 }
@@ -191,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](QWidget* w) -> std::set<QWidget*> {
                      return {static_cast<TFM_24EKMA*>(w)->Field(2)};
                  }},
-        WalkCase{"row_editor", RowEditor, {}}, WalkCase{"profit_adjustment", ProfitAdjustment, {}},
+        WalkCase{"auto_builder", AutoBuilder, {}}, WalkCase{"row_editor", RowEditor, {}},
+        WalkCase{"profit_adjustment", ProfitAdjustment, {}},
         WalkCase{"rate_matching", RateMatching, {}}, WalkCase{"error_list", ErrorList, {}},
         WalkCase{"older_builder", OlderBuilder, {}}, WalkCase{"rate_wizard", RateWizard, {}},
         WalkCase{"amount_copy_choice", Plain<TFM_PriceCopyOption>, {}},

@@ -11,10 +11,12 @@
 #include "panellayer/gui/findform.h"
 #include "panellayer/gui/seldisplaywin.h"
 #include "panellayer/gui/smallfindwin.h"
+#include "platform/gui/pasteguard.h"
 #include "platform/gui/qtext.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/stackwalk.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -39,6 +41,17 @@ void Shot(QWidget& w, const char* name) {
     EXPECT_FALSE(pic.isNull());
     if (const char* dir = std::getenv("VYN_SHOTS"))
         pic.save(QString::fromUtf8(dir) + "/" + QString::fromUtf8(name) + ".png");
+}
+
+// One saved expression in the program's list.
+void SaveExpression() {
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(SyscomDir().string(), kMacroRefFile, "CDX"));
+    xbase::Table& d = t.Data();
+    ASSERT_EQ(d.Append(), xbase::Status::Ok);
+    ASSERT_EQ(d.PutString("F_DES", "수량이 1보다 큰 항목"), xbase::Status::Ok);
+    ASSERT_EQ(d.PutString("F_MACRO", "QTY>1"), xbase::Status::Ok);
+    ASSERT_EQ(d.Commit(), xbase::Status::Ok);
 }
 
 class FindGui : public testing::Test {
@@ -254,15 +267,7 @@ TEST_F(FindGui, SelectionDialog) {
 
 TEST_F(FindGui, SavedExpressionsCopyTheEditedMemo) {
     ASSERT_TRUE(InitChamjo());
-    {
-        TVynTable t;
-        ASSERT_TRUE(t.OpenTable(SyscomDir().string(), kMacroRefFile, "CDX"));
-        xbase::Table& d = t.Data();
-        ASSERT_EQ(d.Append(), xbase::Status::Ok);
-        ASSERT_EQ(d.PutString("F_DES", "수량이 1보다 큰 항목"), xbase::Status::Ok);
-        ASSERT_EQ(d.PutString("F_MACRO", "QTY>1"), xbase::Status::Ok);
-        ASSERT_EQ(d.Commit(), xbase::Status::Ok);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveExpression());
     {
         TFM_Chamjo c;
         c.show();
@@ -308,6 +313,20 @@ TEST_F(FindGui, SavedExpressionsCopyTheEditedMemo) {
     // The record was left blank: it is not kept.
     ASSERT_TRUE(t.OpenTable(SyscomDir().string(), kMacroRefFile, "CDX"));
     EXPECT_TRUE(t.Data().Go(2) == xbase::Status::Ok && t.Data().Deleted());
+}
+
+// The saved expressions walked as a user walks them: Enter in every field,
+// every control and cell clicked, and the paste keys with nothing to paste in
+// the grid and the memo, which add no expression (Shift+Insert is the paste
+// key there, Insert alone adds).
+TEST_F(FindGui, SavedExpressionsWalk) {
+    ScriptedMessages msgs;
+    InstallPasteGuard(*qApp); // as the program does at start
+    ASSERT_TRUE(InitChamjo());
+    ASSERT_NO_FATAL_FAILURE(SaveExpression());
+    TFM_Chamjo c;
+    vyntest::WalkStackWindow(&c, QStringLiteral("chamjo_walk"),
+                             [&c] { return std::to_string(c.Table().Data().PhysicalCount()); });
 }
 
 TEST_F(FindGui, OneWordPrompt) {

@@ -100,10 +100,7 @@ protected:
                                {"F_FCODE", "M10000"},
                                {"F_TCODE", "M10099"}});
         vyntest::AddRow(cdmk, {{"F_CODE", "10000"}, {"F_DES", Cp949(u8"이형철근")}});
-        Fill("SICODECLAS.DBF", {{{"F_CODE", "..01"}, {"F_DES", Cp949(u8"공통자재")}},
-                                {{"F_CODE", ".0101"}, {"F_DES", Cp949(u8"골재")}}});
-        Fill("SICODECDMK.DBF",
-             {{{"F_ACODE", ".0101"}, {"F_DES", Cp949(u8"모래")}, {"F_CODE", "X1234567"}}});
+        FillFacilityGroups();
         Fill("SICODE.DBF", {{{"F_CODE", "12345670001"},
                              {"F_DES", Cp949(u8"모래")},
                              {"F_SIZE", Cp949(u8"세척사")},

@@ -1,8 +1,9 @@
-// The labour and material price-database windows walked as a user walks
-// them: Enter in every field, every control, cell and header clicked,
-// right-clicked and double-clicked, the paste keys with an empty clipboard
-// in every editor and grid, the records behind them read back unchanged;
-// each grabbed for a look. Every one of them is made on the stack by the
+// The labour and material price-database windows, the supplier windows, the
+// comparison sheet, the material, facility-code and labour calls and the
+// bulk-update dialogs walked as a user walks them: Enter in every field,
+// every control, cell and header clicked, right-clicked and double-clicked,
+// the paste keys with an empty clipboard in every editor and grid, the
+// records behind them read back unchanged; each grabbed for a look. Every one of them is made on the stack by the
 // program and never frees itself.
 
 #include <QApplication>
@@ -16,9 +17,14 @@
 #include "platform/gui/pasteguard.h"
 #include "pricedb/catalogue_fixture.h"
 #include "pricedb/dbsettings.h"
+#include "pricedb/gui/bulkupdatewin.h"
 #include "pricedb/gui/copycdtwin.h"
 #include "pricedb/gui/dbconfigwin.h"
+#include "pricedb/gui/mabookwin.h"
+#include "pricedb/gui/madbwin.h"
 #include "pricedb/gui/registerwin.h"
+#include "pricedb/gui/sicodewin.h"
+#include "pricedb/gui/supplierwin.h"
 #include "pricedb/gui/userbookwin.h"
 #include "pricedb/mpsprice.h"
 #include "support/projectdump.h"
@@ -87,6 +93,12 @@ protected:
         AddTarget(TblMCode, {{"F_CODE", "M10010001"}, {"F_DES", Cp949(u8"이형철근")}});
         AddTarget(TblGCode, {{"F_CODE", "G1"}, {"F_DES", Cp949(u8"모래")}});
         AddTarget(TblLCode, {{"F_CODE", "L1"}, {"F_DES", Cp949(u8"보통인부")}});
+        // The facility codes: a group, its class and one code.
+        FillFacilityGroups();
+        Fill("SICODE.DBF", {{{"F_CODE", "56900010001"},
+                             {"F_DES", Cp949(u8"노무비")},
+                             {"F_SIZE", Cp949(u8"보통인부")},
+                             {"F_QUNIT", Cp949(u8"인")}}});
     }
     void TearDown() override {
         CatalogueTest::TearDown();
@@ -124,6 +136,32 @@ std::unique_ptr<QWidget> MaterialSettings(TProjInfo&) {
     st.cal = {6, 0, 0, 0, 0};
     w->InitMdbConfig(st);
     EXPECT_TRUE(w->Setting());
+    return w;
+}
+
+// The comparison sheet at the project's material.
+std::unique_ptr<QWidget> MaterialBook(TProjInfo& p) {
+    auto w = std::make_unique<TFM_MaBook>();
+    EXPECT_TRUE(w->SetInit(p, 1));
+    w->FormShow();
+    return w;
+}
+// The labour call over the user book the project applies.
+std::unique_ptr<QWidget> LabourCall(TProjInfo& p) {
+    p.LaDb1 = Cp949(u8"우리회사");
+    auto w = std::make_unique<TFm_LaDB>();
+    EXPECT_TRUE(w->InitLabourDb(p, {}, false));
+    w->FormShow();
+    return w;
+}
+std::unique_ptr<QWidget> BulkUpdate(TProjInfo& p) {
+    auto w = std::make_unique<TFm_IlUpdate>();
+    w->InitBulkUpdate(p, {"G1"}, TblGCode);
+    return w;
+}
+std::unique_ptr<QWidget> AppliedPriceUpdate(TProjInfo& p) {
+    auto w = std::make_unique<Tfm_JukyDtUp>();
+    EXPECT_TRUE(w->InitAppliedPriceUpdate(p, {"M10010001"}));
     return w;
 }
 
@@ -178,7 +216,47 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"tranunit",
                  [](TProjInfo&) {
                      return Made<TFm_TranUnit>(Cp949(u8"톤"), "KG", Cp949(u8"철근 D10"));
-                 }}),
+                 }},
+        WalkCase{"company",
+                 [](TProjInfo&) {
+                     auto w = std::make_unique<TFM_Company>();
+                     EXPECT_TRUE(w->InitRelatedSuppliers("M10010001", "VIEW"));
+                     return std::unique_ptr<QWidget>(std::move(w));
+                 }},
+        WalkCase{"allcmpy",
+                 [](TProjInfo&) {
+                     auto w = std::make_unique<TFM_AllCmpy>();
+                     EXPECT_TRUE(w->InitSupplierList("MNG", ""));
+                     return std::unique_ptr<QWidget>(std::move(w));
+                 }},
+        WalkCase{"cmpyadd",
+                 [](TProjInfo&) {
+                     auto w = std::make_unique<TFM_CmpyAdd>();
+                     EXPECT_TRUE(w->InitSupplierEdit("MOD", "C1"));
+                     return std::unique_ptr<QWidget>(std::move(w));
+                 }},
+        WalkCase{"mabook", MaterialBook},
+        WalkCase{"madb",
+                 [](TProjInfo& p) {
+                     auto w = std::make_unique<TFM_MaDb>();
+                     EXPECT_TRUE(w->InitMaterialDb(p, {}, false));
+                     return std::unique_ptr<QWidget>(std::move(w));
+                 }},
+        WalkCase{"sicodecall",
+                 [](TProjInfo& p) {
+                     auto w = std::make_unique<TFm_SICodecall>();
+                     EXPECT_TRUE(w->SetInit(p, {}, TblGCode));
+                     return std::unique_ptr<QWidget>(std::move(w));
+                 }},
+        WalkCase{"ladb", LabourCall},
+        WalkCase{"scodelsearchresult",
+                 [](TProjInfo&) {
+                     return Made<TFM_ScodeLSearchResult>(
+                         nullptr,
+                         std::vector<TLaDbSession::Found>{{"56900010001", Cp949(u8"노무비"),
+                                                           Cp949(u8"보통인부"), Cp949(u8"인")}});
+                 }},
+        WalkCase{"ilupdate", BulkUpdate}, WalkCase{"jukydtup", AppliedPriceUpdate}),
     [](const ::testing::TestParamInfo<WalkCase>& i) { return std::string(i.param.name); });
 
 } // namespace

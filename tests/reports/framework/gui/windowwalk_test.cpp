@@ -37,11 +37,8 @@
 #include "reports/framework/rptmprint.h"
 #include "reports/framework/rptregistry.h"
 #include "reports/framework/rptsample.h"
-#include "support/clickwalk.h"
-#include "support/emptypaste.h"
-#include "support/enterwalk.h"
 #include "support/rptproject.h"
-#include "support/shots.h"
+#include "support/stackwalk.h"
 #include "support/testutil.h"
 
 using namespace vyn;
@@ -166,24 +163,10 @@ template <class T> std::unique_ptr<QWidget> Plain(RptWindowWalk&) {
 
 TEST_P(RptWindowWalk, EnterClicksAndEmptyPaste) {
     const WalkCase& c = GetParam();
-    std::unique_ptr<QWidget> owned = c.open(*this);
-    ASSERT_TRUE(owned);
-    QPointer<QWidget> w = owned.get();
-    w->show();
-    QApplication::setActiveWindow(w);
-    QApplication::processEvents();
-    SaveShot(w->grab(), QString::fromLatin1(c.name) + QStringLiteral(".png"));
-
-    ExpectEnterMovesOn(w, c.enterDoes ? c.enterDoes(w) : std::set<QWidget*>{});
+    std::unique_ptr<QWidget> w = c.open(*this);
     ASSERT_TRUE(w);
-    if (!w->isVisible()) w->show();
-    CheckEmptyPasteChangesNothing(w);
-    ASSERT_TRUE(w);
-
-    WalkEveryWay(w);
-    ASSERT_TRUE(w) << "a window made on the stack was freed by a click";
-    w->close();
-    QApplication::processEvents();
+    WalkStackWindow(w.get(), QString::fromLatin1(c.name), {}, false,
+                    c.enterDoes ? c.enterDoes(w.get()) : std::set<QWidget*>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
