@@ -145,8 +145,13 @@ TEST_P(MoreWindowWalk, OtherProjectChosenByItsKeysIsCopiedIn) {
          [](const std::string& k) { return "FROM P2 " + k; }},
         {"global variables copy",
          [&](const std::string& k) {
+             // P2's variables: this one alone, so that the copy asks
+             // about no name P1 has from an earlier copy.
              TSanVarList list;
              ASSERT_TRUE(list.Open(SanVarFolder(p2)));
+             TVynTable& t = list.Table();
+             for (t.GoTop(); !t.Eof(); t.Skip(1))
+                 if (!t.Data().Deleted()) ASSERT_TRUE(xbase::Done(t.Data().Delete()));
              ASSERT_TRUE(list.Add({"W" + k, 'N', 7.5, {}, "P2 " + k}));
          },
          [](const std::string&) { return true; },
@@ -245,9 +250,10 @@ TEST_P(MoreWindowWalk, UserBookNamedBehindTheClickIsStored) {
 // earlier application kept, when there is one), Ctrl+End (the blank row),
 // Insert (the row editor), the name typed, Enter through 계산 포함, 산출
 // 근거, 비율 and 추가 금액, the amount typed, Enter (on to 확인) and Enter
-// (확인); once the row is in the sheet, 집계반영 clicked and Enter behind it
-// (answering the calculation's notice). The bill holds the row under the
-// item, with its name, and the main window has the keyboard back.
+// (확인); once the row is in the sheet, 집계반영 clicked, and behind it Enter
+// (answering the calculation's notice) and Alt+X (closing the cost summary).
+// The bill holds the row under the item, with its name, and the main window
+// has the keyboard back.
 TEST_P(MoreWindowWalk, AutoCostSummaryRowTypedBehindTheClickIsApplied) {
     TProjInfo& p = *ProjSlot(1);
     TVynTable& items = p.Table(TblNCode2);
@@ -289,7 +295,7 @@ TEST_P(MoreWindowWalk, AutoCostSummaryRowTypedBehindTheClickIsApplied) {
                 if (t->text() == u"집계반영"_qs) apply = t;
             ASSERT_NE(apply, nullptr) << "no 집계반영";
             std::vector<Input> in{Click(apply)};
-            Add(in, Inputs({{XK_Return}}));
+            Add(in, Inputs({{XK_Return}, {'x', false, false, true}}));
             keys_.Post(in, pace.gap);
         });
         watch.start(5);
@@ -306,13 +312,12 @@ TEST_P(MoreWindowWalk, AutoCostSummaryRowTypedBehindTheClickIsApplied) {
                     if (k != "0") Add(in, Inputs({{XK_Return}}));
                     Add(in, Inputs({{XK_End, false, true}, {XK_Insert}}));
                     Add(in, Inputs(Typed(name + "\r\r\r\r\r" + amount + "\r\r")));
-                    EXPECT_TRUE(Post(in, pace, [&] {
-                        return applying && keys_.Done() && Modal() == sheet;
-                    })) << "left open: " << ModalName() << "; the sheet's rows " << rows;
+                    EXPECT_TRUE(Post(in, pace, [&] { return applying && keys_.Done() && !Modal(); })) << "left open: " << ModalName() << "; the sheet's rows " << rows << "; "
+                        << log.Seen();
                     ran = true;
                 }))
                 << "the cost summary never had the keyboard";
-            sheet->reject();
+            if (Modal() == sheet) sheet->reject(); // a case that failed
         });
         CurrentWorkHooks().costSummary(p, head);
         ASSERT_TRUE(ran);
