@@ -6,10 +6,12 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
+#include <QTreeWidget>
 #include <QWindow>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +21,7 @@
 
 #include "calc/projectrows.h"
 #include "controls/workgrid.h"
+#include "core/catalogcreate.h"
 #include "core/memorefs.h"
 #include "core/startup.h"
 #include "core/utils.h"
@@ -27,6 +30,8 @@
 #include "panellayer/gui/vynpanel.h"
 #include "platform/cp949.h"
 #include "platform/gui/typeahead.h"
+#include "platform/paths.h"
+#include "projects/gui/sysprojwin.h"
 #include "quantity/gui/qcodepanel.h"
 #include "support/testutil.h"
 #include "support/wholeprogram.h"
@@ -172,5 +177,53 @@ inline std::string Registered(const std::string& code) {
         }
     return "(none)";
 }
+
+// The whole program, with projects of the test's for the project manager
+// (Alt+P) and clicks on its tree.
+class ManagerWalk : public WindowWalk {
+protected:
+    // A registered project `code` with empty tables in .\DATA\<code>, filed
+    // under the small category "소분류" of the demo's tree.
+    void AddProject(const std::string& code) {
+        const std::filesystem::path folder = vyn::ProgramDir() / "DATA" / code;
+        std::filesystem::create_directories(folder);
+        std::string why;
+        ASSERT_TRUE(vyn::CreateProjectTables(folder.string(), vyn::FoxDriver, &why)) << why;
+        vyn::xbase::Table& reg = vyn::SysProjTable.Data();
+        ASSERT_TRUE(vyn::xbase::Done(reg.Append()));
+        ASSERT_EQ(reg.PutString("F_CODE", code), vyn::xbase::Status::Ok);
+        ASSERT_EQ(reg.PutString("F_LOC", ".\\DATA\\" + code), vyn::xbase::Status::Ok);
+        ASSERT_EQ(reg.PutString("F_DES", "Project " + code), vyn::xbase::Status::Ok);
+        ASSERT_TRUE(vyn::xbase::Done(reg.Commit()));
+        vyn::xbase::Table& tree = vyn::SysTreeTable.Data();
+        ASSERT_TRUE(vyn::xbase::Done(tree.Append()));
+        ASSERT_EQ(tree.PutString("F_CODE", "소분류"), vyn::xbase::Status::Ok);
+        ASSERT_EQ(tree.PutInteger("F_SEQ", 90), vyn::xbase::Status::Ok);
+        ASSERT_EQ(tree.PutString("F_CODE1", code), vyn::xbase::Status::Ok);
+        ASSERT_TRUE(vyn::xbase::Done(tree.Commit()));
+    }
+    // A click on the tree's item `name` of the manager `m`.
+    Input ClickItem(vyn::TFm_SysProj& m, const QString& name) {
+        const QList<QTreeWidgetItem*> items =
+            m.C_Trv_Proj->findItems(name, Qt::MatchStartsWith | Qt::MatchRecursive);
+        EXPECT_FALSE(items.empty()) << "no " << name.toStdString() << " in the tree";
+        if (items.empty()) return ClickAt(0, 0);
+        m.C_Trv_Proj->scrollToItem(items.front());
+        return Click(m.C_Trv_Proj->viewport(),
+                     m.C_Trv_Proj->visualItemRect(items.front()).center());
+    }
+    // Posts `in` and waits until a modal `T` has the keyboard; `then` runs
+    // inside it.
+    template <class T>
+    bool PostInto(std::vector<Input> in, const Pace& pace, const std::function<void(T&)>& then) {
+        return PostUntil(
+            keys_, std::move(in), pace.gap, pace.program,
+            [] {
+                return dynamic_cast<T*>(Modal()) &&
+                       QGuiApplication::focusWindow() == Modal()->windowHandle();
+            },
+            [&] { then(*dynamic_cast<T*>(Modal())); });
+    }
+};
 
 } // namespace vyntest

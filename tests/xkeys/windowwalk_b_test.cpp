@@ -83,53 +83,8 @@ long RowsOf(const fs::path& folder, const char* file) {
     return rows;
 }
 
-// The whole program, with projects of the test's for the project manager
-// (Alt+P) and clicks on its tree.
-class SideWindowWalk : public WindowWalk {
-protected:
-    // A registered project `code` with empty tables in .\DATA\<code>, filed
-    // under the small category "소분류" of the demo's tree.
-    void AddProject(const std::string& code) {
-        const fs::path folder = ProgramDir() / "DATA" / code;
-        fs::create_directories(folder);
-        std::string why;
-        ASSERT_TRUE(CreateProjectTables(folder.string(), FoxDriver, &why)) << why;
-        xbase::Table& reg = SysProjTable.Data();
-        ASSERT_TRUE(xbase::Done(reg.Append()));
-        ASSERT_EQ(reg.PutString("F_CODE", code), xbase::Status::Ok);
-        ASSERT_EQ(reg.PutString("F_LOC", ".\\DATA\\" + code), xbase::Status::Ok);
-        ASSERT_EQ(reg.PutString("F_DES", "Project " + code), xbase::Status::Ok);
-        ASSERT_TRUE(xbase::Done(reg.Commit()));
-        xbase::Table& tree = SysTreeTable.Data();
-        ASSERT_TRUE(xbase::Done(tree.Append()));
-        ASSERT_EQ(tree.PutString("F_CODE", "소분류"), xbase::Status::Ok);
-        ASSERT_EQ(tree.PutInteger("F_SEQ", 90), xbase::Status::Ok);
-        ASSERT_EQ(tree.PutString("F_CODE1", code), xbase::Status::Ok);
-        ASSERT_TRUE(xbase::Done(tree.Commit()));
-    }
-    // A click on the tree's item `name` of the manager `m`.
-    Input ClickItem(TFm_SysProj& m, const QString& name) {
-        const QList<QTreeWidgetItem*> items =
-            m.C_Trv_Proj->findItems(name, Qt::MatchStartsWith | Qt::MatchRecursive);
-        EXPECT_FALSE(items.empty()) << "no " << name.toStdString() << " in the tree";
-        if (items.empty()) return ClickAt(0, 0);
-        m.C_Trv_Proj->scrollToItem(items.front());
-        return Click(m.C_Trv_Proj->viewport(),
-                     m.C_Trv_Proj->visualItemRect(items.front()).center());
-    }
-    // Posts `in` and waits until a modal `T` has the keyboard; `then` runs
-    // inside it.
-    template <class T>
-    bool PostInto(std::vector<Input> in, const Pace& pace, const std::function<void(T&)>& then) {
-        return PostUntil(
-            keys_, std::move(in), pace.gap, pace.program,
-            [] {
-                return dynamic_cast<T*>(Modal()) &&
-                       QGuiApplication::focusWindow() == Modal()->windowHandle();
-            },
-            [&] { then(*dynamic_cast<T*>(Modal())); });
-    }
-};
+// The whole program, with projects of the test's for the project manager.
+using SideWindowWalk = ManagerWalk;
 
 // The manager's 삭제 (Ctrl+D) on a project of the test's, typed behind the
 // click that puts the cursor on it; in the deletion window a click on

@@ -1,5 +1,6 @@
 #include "calc/gui/calcprogresswin.h"
 
+#include "core/gui/progresswin.h"
 #include "platform/gui/qtext.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ public:
         if (!window_) {
             window_ = new TFm_CalWPBar;
             g_window = window_;
+            TakesInputDuringRuns(*window_); // its 취소
         }
         window_->Apply(state);
         if (QScreen* s = QGuiApplication::primaryScreen())

@@ -11,6 +11,9 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <vector>
+
 namespace vyn {
 
 namespace {
@@ -190,8 +193,28 @@ std::unique_ptr<WaitView> QtProgress::CreateWaitMessage(const std::string& text)
     return view;
 }
 
+namespace {
+
+std::vector<QPointer<QWidget>>& InputTakers() {
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+} // namespace
+
+void TakesInputDuringRuns(QWidget& window) {
+    auto& windows = InputTakers();
+    std::erase_if(windows, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    windows.emplace_back(&window);
+}
+
 void QtProgress::PumpEvents() {
-    QCoreApplication::processEvents();
+    const auto& windows = InputTakers();
+    const bool input = std::any_of(windows.begin(), windows.end(), [](const QPointer<QWidget>& w) {
+        return w && w->isVisible();
+    });
+    QCoreApplication::processEvents(input ? QEventLoop::AllEvents
+                                          : QEventLoop::ExcludeUserInputEvents);
 }
 
 TFm_Progress* QtProgress::SharedWindow() const {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "core/gui/progresswin.h"
 #include "core/gui/uihelpers.h"
 #include "platform/cp949.h"
 #include "reports/framework/rptprogress.h"
@@ -32,6 +33,7 @@ Tfm_RptProgress::Tfm_RptProgress() {
     C_Spt_Cancel = new QPushButton(u"취    소"_qs, this);
     C_Spt_Cancel->setGeometry(283, 46, 80, 20);
     connect(C_Spt_Cancel, &QPushButton::clicked, this, [] { RptProgressCancelClicked(); });
+    TakesInputDuringRuns(*this); // its 취소
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->geometry().center() - rect().center());
 }
