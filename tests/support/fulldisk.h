@@ -97,10 +97,10 @@ protected:
         Seen() = 0;
     }
     ~NthStepOf() = default;
-    // Whether the step about to be taken on `fd` is the nth of `kind`.
-    static bool IsNth(vyn::xbase::StepKind kind, int fd) {
-        return vyn::xbase::StepKindNow() == kind && fd >= 0 && FullDiskFor::Names(fd, Suffix()) &&
-               ++Seen() == Nth();
+    // Whether the step about to be taken on `fd`, of a kind counted
+    // (`counted`), is the nth.
+    static bool IsNth(bool counted, int fd) {
+        return counted && fd >= 0 && FullDiskFor::Names(fd, Suffix()) && ++Seen() == Nth();
     }
     static int& Seen() {
         static int seen = 0;
@@ -139,7 +139,13 @@ private:
     }
     static void Step(int fd) {
         rlimit limit = Unlimited();
-        if (IsNth(vyn::xbase::StepKind::Write, fd)) {
+        // A store into a mapped page is counted with the writes, as a step
+        // where the run meets the disk, though the system cannot refuse it
+        // (the disk fails the sync then): a run whose writes to the file are
+        // all such stores still has steps for a test to go through.
+        using vyn::xbase::StepKind;
+        const StepKind kind = vyn::xbase::StepKindNow();
+        if (IsNth(kind == StepKind::Write || kind == StepKind::Store, fd)) {
             limit.rlim_cur = 0; // every byte past 0: the whole write
             Failed() = true;
         }
@@ -164,7 +170,8 @@ public:
 private:
     // Called just before the sync of `fd`: the next DataSync fails.
     static void Step(int fd) {
-        if (IsNth(vyn::xbase::StepKind::Sync, fd)) vyn::xbase::FailSyncsForTests(1);
+        if (IsNth(vyn::xbase::StepKindNow() == vyn::xbase::StepKind::Sync, fd))
+            vyn::xbase::FailSyncsForTests(1);
     }
 };
 
