@@ -140,6 +140,20 @@ protected:
             EXPECT_EQ(vyntest::ReadBytes(folder / "T.RJ$"), journal) << "the journal changed";
         return s;
     }
+    // The files of the run in `run` copied to `cut` as they stand before `t`
+    // releases them (what a power cut then leaves), the run released and
+    // closed; then `after` opened on the copy as after a restart of the system.
+    static Status OpenCutBeforeRelease(Table& t, const fs::path& run, const fs::path& cut,
+                                       Table& after) {
+        for (const char* name : {"T.DBF", "T.FPT", "T.RJ$"})
+            fs::copy_file(run / name, cut / name);
+        EXPECT_EQ(t.Release(), Status::Ok);
+        EXPECT_EQ(t.Close(), Status::Ok);
+        SetBootForTests("after a power cut");
+        const Status s = after.Open((cut / "T.DBF").string());
+        SetBootForTests("");
+        return s;
+    }
     using Files = std::map<std::string, std::string>;
     static Files FilesOf(const fs::path& folder) {
         Files out;
@@ -590,16 +604,8 @@ TEST_F(XbaseJournal, ARunStoringARecordOftenIsTakenBackToTheRecordAsFound) {
             ASSERT_EQ(t.WriteMemo(2, "rewritten " + std::to_string(r)), Status::Ok);
             ASSERT_EQ(t.Commit(), Status::Ok);
         }
-        for (const char* name : {"T.DBF", "T.FPT", "T.RJ$"})
-            fs::copy_file(run / name, cut / name);
-        ASSERT_EQ(t.Release(), Status::Ok);
-        ASSERT_EQ(t.Close(), Status::Ok);
-
-        SetBootForTests("after a power cut");
         Table after;
-        const Status s = after.Open((cut / "T.DBF").string());
-        SetBootForTests("");
-        ASSERT_EQ(s, Status::Ok);
+        ASSERT_EQ(OpenCutBeforeRelease(t, run, cut, after), Status::Ok);
         ASSERT_EQ(after.PhysicalCount(), kMany);
         std::string now(after.RecordLength(), '\0');
         uint32_t changed = 0;
@@ -658,16 +664,8 @@ TEST_F(XbaseJournal, StoresAtEitherEndOfAShortOrLongRecordAreTakenBack) {
             }
             ASSERT_EQ(t.WriteMemo(0, "rewritten"), Status::Ok);
             ASSERT_EQ(t.Commit(), Status::Ok);
-            for (const char* name : {"T.DBF", "T.FPT", "T.RJ$"})
-                fs::copy_file(run / name, cut / name);
-            ASSERT_EQ(t.Release(), Status::Ok);
-            ASSERT_EQ(t.Close(), Status::Ok);
-
-            SetBootForTests("after a power cut");
             Table after;
-            const Status s = after.Open((cut / "T.DBF").string());
-            SetBootForTests("");
-            ASSERT_EQ(s, Status::Ok);
+            ASSERT_EQ(OpenCutBeforeRelease(t, run, cut, after), Status::Ok);
             std::string now(after.RecordLength(), '\0');
             ASSERT_TRUE(after.ReadRecordAt(2, now.data()));
             EXPECT_EQ(now, found);
