@@ -120,8 +120,8 @@ private:
 
 // One write refused: while a FailedWriteFor lives, the `nth` write step (from
 // 1, syncs not counted) of a file whose name ends in `suffix` fails (EFBIG,
-// as a full disk's ENOSPC or an EIO fails it: nothing of it written); every
-// other write goes through. Steps() tells how many such steps there were,
+// as a full disk's ENOSPC or an EIO fails it: nothing of it written; a cut
+// fails with EIO); every other write goes through. Steps() tells how many such steps there were,
 // so that a first pass with nth 0 counts them for a loop over each.
 class FailedWriteFor : NthStepOf, SizeLimitHook {
 public:
@@ -129,6 +129,7 @@ public:
         : NthStepOf(std::move(suffix), nth), SizeLimitHook(&Step) {
         Failed() = false;
     }
+    ~FailedWriteFor() { vyn::xbase::FailTruncateForTests(-1); }
     int Steps() const { return Seen(); }
     bool Refused() const { return Failed(); }
 
@@ -139,6 +140,9 @@ private:
     }
     static void Step(int fd) {
         rlimit limit = Unlimited();
+        // A cut asked at the step before (which a size limit cannot refuse
+        // when it cuts to less than the limit) is over by now.
+        vyn::xbase::FailTruncateForTests(-1);
         // A store into a mapped page is counted with the writes, as a step
         // where the run meets the disk, though the system cannot refuse it
         // (the disk fails the sync then): a run whose writes to the file are
@@ -147,6 +151,7 @@ private:
         const StepKind kind = vyn::xbase::StepKindNow();
         if (IsNth(kind == StepKind::Write || kind == StepKind::Store, fd)) {
             limit.rlim_cur = 0; // every byte past 0: the whole write
+            vyn::xbase::FailTruncateForTests(0); // the step's cut, when it is one
             Failed() = true;
         }
         setrlimit(RLIMIT_FSIZE, &limit);
