@@ -452,6 +452,7 @@ bool TFlatCodePanel::CommandKey(int key, Qt::KeyboardModifiers mods) {
     }
     switch (key) {
     case Qt::Key_F2:
+        if (mods & (Qt::ControlModifier | Qt::AltModifier)) return false; // not a self copy
         SelfCopy();
         return true;
     case Qt::Key_Insert:

@@ -470,6 +470,12 @@ TFlatCodePanel::KeyTake TQCodePanel::PanelKey(int key, Qt::KeyboardModifiers mod
         case Qt::Key_F3:
             CalculateAll();
             return KeyTake::Taken;
+        case Qt::Key_F2: // the job tab's 하위코드복사 and 일괄갱신 keys
+            CopyChildLines();
+            return KeyTake::Taken;
+        case Qt::Key_U:
+            BulkUpdate();
+            return KeyTake::Taken;
         case Qt::Key_F:
         case Qt::Key_Y:
         case Qt::Key_C:

@@ -390,7 +390,9 @@ TEST_F(QCodePanelTest, CommandsTheirPreconditionsAndNotices) {
     panel->DropProjectButton(3, v.width() / 2, 1);
     EXPECT_EQ(quadrant, "TL");
 
-    panel->BulkUpdate();
+    panel->XGrid()->setFocus();
+    QTest::keyClick(panel->XGrid(), Qt::Key_U, Qt::ControlModifier); // the tab's 일괄갱신 key
+    ASSERT_FALSE(msgs_.shown().empty());
     EXPECT_EQ(msgs_.shown().back().text, "선택된 목록데이타가 없습니다.");
     panel->ChangeCode();
     EXPECT_EQ(msgs_.shown().back().text, "선택된 데이타가 없습니다.");
@@ -552,7 +554,7 @@ TEST_F(QCodePanelTest, ChildCopyFetchesTheReferencedCodes) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = dynamic_cast<TFM_SubCopy*>(w); d && d->isVisible()) d->C_Bbt_OkClick();
     });
-    panel->CopyChildLines();
+    QTest::keyClick(panel->XGrid(), Qt::Key_F2, Qt::ControlModifier); // the tab's 하위코드복사 key
     EXPECT_EQ(Read(p1_->Table(TblQCode), "Q900").at("F_DES"), "가져올 코드");
     EXPECT_EQ(Cell(*panel, QCol::Code, 1), "Q001");
 }

@@ -704,4 +704,11 @@ TEST_F(ResPanelTest, SelfCopyKeyFollowsItsButton) {
     answer();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
     EXPECT_EQ(shown, 1);
+    // F2 with Ctrl or Alt is another key: no duplication.
+    for (Qt::KeyboardModifier mod : {Qt::ControlModifier, Qt::AltModifier}) {
+        answer();
+        QTest::keyClick(&g, Qt::Key_F2, mod);
+        QApplication::processEvents();
+        EXPECT_EQ(shown, 1) << mod;
+    }
 }
