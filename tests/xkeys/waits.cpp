@@ -43,7 +43,7 @@ bool Until(const std::function<bool()>& done, const std::function<void()>& then)
     QEventLoop loop;
     QTimer poll;
     bool held = false, finished = false;
-    QDeadlineTimer deadline(15000);
+    QDeadlineTimer deadline(45000); // a loaded machine; only a failure waits it out
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (finished) return;
         const bool ok = done();

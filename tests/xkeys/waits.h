@@ -19,7 +19,7 @@ QWidget* Modal();
 void CloseAbove(QWidget* base);
 
 // Runs the event loop, and whatever modal loop a key starts inside it,
-// until `done` holds or 15 s pass; whether it held. Once it holds, `then`
+// until `done` holds or 45 s pass; whether it held. Once it holds, `then`
 // runs there, inside the windows open at that moment (it may wait again);
 // then the menus and modal windows opened since the call are closed, so
 // that the call returns.
