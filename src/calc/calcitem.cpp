@@ -88,7 +88,7 @@ bool MakeCalcOrder(TProjInfo& project, const std::string& code, const std::strin
         return false;
     }
     if (!BuildCostRelations(code, project, false, false, "CALC", itemAlone)) {
-        FreeCalcWork(cls);
+        xbase::Ignore(FreeCalcWork(cls)); // failing already: its fault is listed
         return false;
     }
     ProgressStart(int(CalcWorkTable->Data().Count()) + 1, "....금액계산 중입니다....");
@@ -215,8 +215,11 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
                     if (level == 0) continue;
                     if (level < prev && level <= dot) break;
                     const std::string child = d.GetString("F_CODE1");
+                    // A nested item that could not be computed (listed or
+                    // told) leaves the group's sum unknown.
                     if (std::string(" LEMFG").find(FirstChar(child)) == std::string::npos) {
-                        MakeCalcOrder(project, Trim(child), "1", false, isJ, "");
+                        if (!MakeCalcOrder(project, Trim(child), "1", false, isJ, ""))
+                            anyFailed = true;
                         detail.Go(rec);
                     }
                     GetAmountDecimals(project, lineCode, CurPriceDec, CurAmountDec, CurListDec);

@@ -139,9 +139,13 @@ bool MakeWorkTable(const std::string& folder, const std::string& name, bool with
                     return Failed(failed.empty() ? TablePath(folder, name + ".CDX") : failed, why);
                 }
             }
-            // Written whole before it is read shared (a scratch table: nothing synced).
-            if (const xbase::Status s = t.Data().Flush(); s != xbase::Status::Ok)
-                return Failed(path, s);
+            // Written whole before it is read shared (a scratch table: nothing
+            // synced): the records, then the index's pages and the clearing of
+            // its mark, so that the close below has nothing left to write.
+            if (const xbase::Status s = t.Engine().Flush(); s != xbase::Status::Ok) {
+                const std::string failed = t.FailedFile();
+                return Failed(failed.empty() ? path : failed, s);
+            }
             t.Close();
             if (!t.OpenTable(folder, file, "CDX")) return Failed(path, t.OpenRefusal());
         }

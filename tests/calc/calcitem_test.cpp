@@ -222,7 +222,8 @@ TEST_F(CalcItemTest, EveryFailedSyncIsToldNamingTheFile) {
         std::function<void()> run;
     };
     const Case cases[] = {
-        {"item", [&] { CalcCurrentItem(p, ClassN, TblNCode2, 1, ListRec(TblNCode2, "A1"), "1", ""); }},
+        {"item",
+         [&] { CalcCurrentItem(p, ClassN, TblNCode2, 1, ListRec(TblNCode2, "A1"), "1", ""); }},
         {"line",
          [&] {
              CalcCurrentItem(p, ClassN, TblNCode1, LineRec(TblNCode1, "A1", 20),
@@ -262,8 +263,8 @@ TEST_F(CalcItemTest, EveryFailedSyncIsToldNamingTheFile) {
                 ASSERT_TRUE(p.Open(true));
                 for (const auto& [row, value] : figures())
                     EXPECT_TRUE(value == before.at(row) || value == after.at(row))
-                        << row << " holds " << value << " (before " << before.at(row)
-                        << ", after " << after.at(row) << ")\n"
+                        << row << " holds " << value << " (before " << before.at(row) << ", after "
+                        << after.at(row) << ")\n"
                         << told;
             }
     }
@@ -426,12 +427,13 @@ TEST_F(CalcItemTest, MakeCalcOrderEdges) {
 }
 
 // Each write of the calculation's work table and of its index refused in
-// turn while a walk makes them: a walk that stops names the file that
-// refused the write (the table's header marks the index as its own while
-// the index is built). The refusals the walk goes on after are counted.
-TEST_F(CalcItemTest, AWorkTableWriteRefusedNamesTheFileThatRefusedIt) {
+// turn while a walk makes them (the table is made three times: at the
+// walk's start, with the relations, with the walk's last rows): the walk
+// stops and names the file that refused the write and why (the table's
+// header marks the index as its own while the index is built).
+TEST_F(CalcItemTest, AWorkTableWriteRefusedStopsTheWalkNamingTheFile) {
     for (const std::string file : {"CCIJ.DBF", "CCIJ.CDX"}) {
-        int refused = 0, stopped = 0;
+        int refused = 0;
         for (int nth = 1;; ++nth) {
             SCOPED_TRACE(file + " write " + std::to_string(nth));
             CalcErrorList.clear();
@@ -440,16 +442,16 @@ TEST_F(CalcItemTest, AWorkTableWriteRefusedNamesTheFileThatRefusedIt) {
             const bool ok = MakeCalcOrder(p, "H1", "2", false, false, "");
             if (!refuse.Refused()) break;
             ++refused;
-            if (ok) continue;
-            ++stopped;
             std::string told = Errors(); // the boxes and the error list
             for (size_t i = shown; i < messages.shown().size(); ++i)
                 told += messages.shown()[i].text + "\n";
-            EXPECT_NE(told.find("/TEMP/" + file + "\r"), std::string::npos) << told;
+            EXPECT_FALSE(ok) << told;
+            EXPECT_NE(told.find("/TEMP/" + file + "\r" + xbase::StatusText(xbase::Status::IoError)),
+                      std::string::npos)
+                << told;
         }
-        std::printf("%s: %d writes refused, %d stopped the walk\n", file.c_str(), refused,
-                    stopped);
-        EXPECT_GT(stopped, 0) << file;
+        std::printf("%s: %d writes refused\n", file.c_str(), refused);
+        EXPECT_GT(refused, 0) << file;
     }
 }
 
