@@ -177,6 +177,34 @@ TEST_F(PremiumTest, RateRowsPriceTheCopyAndLeaveTheProject) {
     EXPECT_EQ(p.Table(TblNCode1).TableName(), "NCODE1.DBF");
 }
 
+// Each write of the calculation's work table and of its index refused in
+// turn while the premium copy is computed (its lines' sub-items one by one,
+// then the copy's walk): the run fails and names the file that refused.
+TEST_F(PremiumTest, AWorkTableWriteRefusedFailsTheCopyNamingTheFile) {
+    AddBill();
+    ASSERT_TRUE(pr.Open(p, dir.path(), work.path()));
+    pr.RateLines.Engine().Seek("A001           10", false);
+    ASSERT_TRUE(CommitRate(pr.RateLines, pr.RateItems, pr.RateLines.RecNo(), RatePart::Ma, "50"));
+    for (const std::string file : {"CCIJ.DBF", "CCIJ.CDX"}) {
+        int refused = 0;
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(file + " write " + std::to_string(nth));
+            CalcErrorList.clear();
+            const size_t shown = msgs.shown().size();
+            FailedWriteFor refuse(file, nth);
+            const bool ok = pr.Calc({100, 200, 100});
+            if (!refuse.Refused()) break;
+            ++refused;
+            std::string told = CalcErrorsText();
+            for (size_t i = shown; i < msgs.shown().size(); ++i)
+                told += msgs.shown()[i].text + "\n";
+            EXPECT_FALSE(ok) << told;
+            EXPECT_NE(told.find("/TEMP/" + file + "\r"), std::string::npos) << told;
+        }
+        EXPECT_GT(refused, 0) << file;
+    }
+}
+
 // The premium copy built with each of its syncs failed and each write of
 // its work tables refused: never answered done, the file named (in a box or
 // the error list), and the project's own bill untouched.
