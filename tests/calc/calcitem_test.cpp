@@ -396,6 +396,24 @@ TEST_F(CalcItemTest, SummaryAndHeadingGroups) {
     EXPECT_DOUBLE_EQ(LineField(TblHCode1, "H5", 60), 9); // every line since the item began
 }
 
+// A nested item of a summary group that cannot be computed (here its work
+// table cannot be made, which a box tells): the header keeps what it held,
+// never a sum of what the item held before.
+TEST_F(CalcItemTest, ANestedItemNotComputedLeavesTheGroupSum) {
+    Item(TblHCode2, "H5", 0);
+    Line(TblHCode1, "H5", 10, "", 0, ".SUM");
+    Line(TblHCode1, "H5", 20, "H1", 1, "..a");
+    Line(TblHCode1, "H5", 30, "L002", 4, "..b");
+    std::filesystem::remove_all(WorkDir());
+    vyntest::WriteBytes(WorkDir(), "not a folder");
+    const size_t shown = messages.shown().size();
+    F3Line(ClassH, "H5", 10);
+    EXPECT_DOUBLE_EQ(LineField(TblHCode1, "H5", 10), 0);
+    ASSERT_GT(messages.shown().size(), shown);
+    EXPECT_EQ(messages.shown()[shown].text,
+              PathText(WorkDir() / "CCIJ.DBF") + "\r" + xbase::StatusText(xbase::Status::IoError));
+}
+
 TEST_F(CalcItemTest, MakeCalcOrderEdges) {
     BeginCalc(p);
     // A kept item is not computed for a line.
