@@ -15,6 +15,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "support/fulldisk.h"
 
 namespace {
 
@@ -100,6 +101,34 @@ TEST_F(BorTargetsTest, ListStopsAtTheFirstCodeThatIsNoBillItem) {
     EXPECT_EQ(list.Data().GetDouble("BR_TSEQ"), 99999);
     EXPECT_EQ(TrimRight(list.Data().GetString("BR_TITLE")), "새 이름");
     EXPECT_EQ(list.Data().PhysicalCount(), 3u);
+}
+
+// Each write of the list and of its journal refused in turn (its index is
+// built aside under another name and moved in whole): the list is not made,
+// and a box names the file that refused and why.
+TEST_F(BorTargetsTest, AListWriteRefusedIsToldNamingTheFile) {
+    const auto targets = BuildBorTargets(p);
+    ASSERT_FALSE(targets.empty());
+    for (const std::string file : {"BORINFO.DBF", "BORINFO.RJ$"}) {
+        int refused = 0;
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(file + " write " + std::to_string(nth));
+            const size_t shown = msgs.shown().size();
+            vyntest::FailedWriteFor refuse(file, nth);
+            const bool made = CreateBorInfo(work.str(), p, targets);
+            if (!refuse.Refused()) break;
+            ++refused;
+            EXPECT_FALSE(made);
+            std::string told;
+            for (size_t i = shown; i < msgs.shown().size(); ++i)
+                told += msgs.shown()[i].text + "\n";
+            EXPECT_NE(told.find(std::string(kBorTargetFault) + "\r"), std::string::npos) << told;
+            EXPECT_NE(told.find("/" + file + "\r" + xbase::StatusText(xbase::Status::IoError)),
+                      std::string::npos)
+                << told;
+        }
+        EXPECT_GT(refused, 0) << file;
+    }
 }
 
 // The work-unit list: BOWINFO.DBF, done by PROJBOW rows; PROJBOR rows do
