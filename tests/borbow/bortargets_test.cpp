@@ -15,7 +15,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
-#include "support/fulldisk.h"
+#include "support/runfaults.h"
 
 namespace {
 
@@ -110,23 +110,16 @@ TEST_F(BorTargetsTest, AListWriteRefusedIsToldNamingTheFile) {
     const auto targets = BuildBorTargets(p);
     ASSERT_FALSE(targets.empty());
     for (const std::string file : {"BORINFO.DBF", "BORINFO.RJ$"}) {
-        int refused = 0;
-        for (int nth = 1;; ++nth) {
-            SCOPED_TRACE(file + " write " + std::to_string(nth));
-            const size_t shown = msgs.shown().size();
-            vyntest::FailedWriteFor refuse(file, nth);
-            const bool made = CreateBorInfo(work.str(), p, targets);
-            if (!refuse.Refused()) break;
-            ++refused;
-            EXPECT_FALSE(made);
-            std::string told;
-            for (size_t i = shown; i < msgs.shown().size(); ++i)
-                told += msgs.shown()[i].text + "\n";
-            EXPECT_NE(told.find(std::string(kBorTargetFault) + "\r"), std::string::npos) << told;
-            EXPECT_NE(told.find("/" + file + "\r" + xbase::StatusText(xbase::Status::IoError)),
-                      std::string::npos)
-                << told;
-        }
+        const int refused = vyntest::RefuseEachWrite(
+            file, msgs, [&] { return CreateBorInfo(work.str(), p, targets); },
+            [&](bool made, const std::string& told) {
+                EXPECT_FALSE(made);
+                EXPECT_NE(told.find(std::string(kBorTargetFault) + "\r"), std::string::npos)
+                    << told;
+                EXPECT_NE(told.find("/" + file + "\r" + xbase::StatusText(xbase::Status::IoError)),
+                          std::string::npos)
+                    << told;
+            });
         EXPECT_GT(refused, 0) << file;
     }
 }

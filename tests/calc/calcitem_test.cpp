@@ -32,6 +32,7 @@
 #include "support/failingwrites.h"
 #include "support/fulldisk.h"
 #include "support/projectdump.h"
+#include "support/runfaults.h"
 #include "support/runstops.h"
 #include "support/syscallsweep.h"
 #include "support/testutil.h"
@@ -451,23 +452,20 @@ TEST_F(CalcItemTest, MakeCalcOrderEdges) {
 // header marks the index as its own while the index is built).
 TEST_F(CalcItemTest, AWorkTableWriteRefusedStopsTheWalkNamingTheFile) {
     for (const std::string file : {"CCIJ.DBF", "CCIJ.CDX"}) {
-        int refused = 0;
-        for (int nth = 1;; ++nth) {
-            SCOPED_TRACE(file + " write " + std::to_string(nth));
-            CalcErrorList.clear();
-            const size_t shown = messages.shown().size();
-            vyntest::FailedWriteFor refuse(file, nth);
-            const bool ok = MakeCalcOrder(p, "H1", "2", false, false, "");
-            if (!refuse.Refused()) break;
-            ++refused;
-            std::string told = Errors(); // the boxes and the error list
-            for (size_t i = shown; i < messages.shown().size(); ++i)
-                told += messages.shown()[i].text + "\n";
-            EXPECT_FALSE(ok) << told;
-            EXPECT_NE(told.find("/TEMP/" + file + "\r" + xbase::StatusText(xbase::Status::IoError)),
-                      std::string::npos)
-                << told;
-        }
+        const int refused = vyntest::RefuseEachWrite(
+            file, messages,
+            [&] {
+                CalcErrorList.clear();
+                return MakeCalcOrder(p, "H1", "2", false, false, "");
+            },
+            [&](bool ok, const std::string& told) {
+                EXPECT_FALSE(ok) << told;
+                EXPECT_NE(
+                    told.find("/TEMP/" + file + "\r" + xbase::StatusText(xbase::Status::IoError)),
+                    std::string::npos)
+                    << told;
+            },
+            [&] { return Errors(); });
         std::printf("%s: %d writes refused\n", file.c_str(), refused);
         EXPECT_GT(refused, 0) << file;
     }

@@ -186,21 +186,17 @@ TEST_F(PremiumTest, AWorkTableWriteRefusedFailsTheCopyNamingTheFile) {
     pr.RateLines.Engine().Seek("A001           10", false);
     ASSERT_TRUE(CommitRate(pr.RateLines, pr.RateItems, pr.RateLines.RecNo(), RatePart::Ma, "50"));
     for (const std::string file : {"CCIJ.DBF", "CCIJ.CDX"}) {
-        int refused = 0;
-        for (int nth = 1;; ++nth) {
-            SCOPED_TRACE(file + " write " + std::to_string(nth));
-            CalcErrorList.clear();
-            const size_t shown = msgs.shown().size();
-            FailedWriteFor refuse(file, nth);
-            const bool ok = pr.Calc({100, 200, 100});
-            if (!refuse.Refused()) break;
-            ++refused;
-            std::string told = CalcErrorsText();
-            for (size_t i = shown; i < msgs.shown().size(); ++i)
-                told += msgs.shown()[i].text + "\n";
-            EXPECT_FALSE(ok) << told;
-            EXPECT_NE(told.find("/TEMP/" + file + "\r"), std::string::npos) << told;
-        }
+        const int refused = RefuseEachWrite(
+            file, msgs,
+            [&] {
+                CalcErrorList.clear();
+                return pr.Calc({100, 200, 100});
+            },
+            [&](bool ok, const std::string& told) {
+                EXPECT_FALSE(ok) << told;
+                EXPECT_NE(told.find("/TEMP/" + file + "\r"), std::string::npos) << told;
+            },
+            CalcErrorsText);
         EXPECT_GT(refused, 0) << file;
     }
 }
