@@ -168,7 +168,8 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
                  !detail.Eof() && d.GetString("F_CODE") == Pad(listCode); detail.Skip(1)) {
                 if (!Blank(d.GetString("F_QCODE"))) takeoffs.push_back(d.GetString("F_QCODE"));
             }
-            if (!takeoffs.empty()) UpdateTakeoffQuantities(project, takeoffs);
+            // Its failures are listed: the run fails below.
+            if (!takeoffs.empty()) xbase::Ignore(UpdateTakeoffQuantities(project, takeoffs));
             detail.Go(lineRec);
             list.Go(listRec);
         }
@@ -181,7 +182,7 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
         if (!isJ && ValidateCodePrefix(lineCode, "A", false) && !Blank(d.GetString("F_QCODE"))) {
             const std::string qcode = Trim(d.GetString("F_QCODE"));
             if (QtyAutoUpdate) {
-                UpdateTakeoffQuantities(project, {qcode});
+                xbase::Ignore(UpdateTakeoffQuantities(project, {qcode})); // listed
                 detail.Go(lineRec);
                 list.Go(listRec);
             }

@@ -254,13 +254,19 @@ bool CalcWorkRows::HasRow(const std::string& code) {
     return Seek(2, Pad(code));
 }
 
-bool CalcWorkRows::Append(const std::string& i, const std::string& j) {
-    if (!xbase::Done(d.Append())) return false;
-    // A refused put answers at the Commit.
-    if (hasD()) xbase::Ignore(d.PutString("CC_D", " "));
-    xbase::Ignore(d.PutString("CC_I", i));
-    xbase::Ignore(d.PutString("CC_J", j));
-    return xbase::Done(d.Commit());
+bool CalcWorkRows::Append(const std::string& i, const std::string& j, int codeClass) {
+    xbase::Status s = d.Append();
+    if (xbase::Done(s)) {
+        // A refused put answers at the Commit.
+        if (hasD()) xbase::Ignore(d.PutString("CC_D", " "));
+        xbase::Ignore(d.PutString("CC_I", i));
+        xbase::Ignore(d.PutString("CC_J", j));
+        s = d.Commit();
+    }
+    if (xbase::Done(s)) return true;
+    d.Discard();
+    AddCalcError(TableFaultText(t, s), codeClass, "");
+    return false;
 }
 
 xbase::Status CalcWorkRows::Finish() {
@@ -408,7 +414,11 @@ bool AddRelationsForCode(const std::string& parentCode, const std::string& memoT
     for (const std::string& ref : MemoRelationCodes(memoText, compositeOnly)) {
         w.t.SetOrder(order);
         if (w.t.Engine().Seek(w.prefix + Pad(parentCode) + Pad(ref), false)) continue;
-        if (w.Append(parentCode, ref)) added = true;
+        if (!w.Append(parentCode, ref, ClassN)) {
+            w.t.SetOrder(order);
+            return false;
+        }
+        added = true;
     }
     w.t.SetOrder(order);
     return true;
@@ -712,7 +722,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
     w.t.SetOrder(1);
-    if (singleReady && !allCodes) return w.Append(code, NumberKey(1));
+    if (singleReady && !allCodes) return w.Append(code, NumberKey(1), ClassN);
 
     std::vector<std::string> queue;
     struct KnownRow {

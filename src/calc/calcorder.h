@@ -42,7 +42,7 @@ bool IsRelationCode(const std::string& ref, bool compositeOnly);
 
 // Appends a pair parent -> reference to the open work table for every
 // reference of MemoRelationCodes not yet paired. Sets added when it appended
-// one. Always true.
+// one. False when the table refuses a row (listed: the file and why).
 bool AddRelationsForCode(const std::string& parentCode, const std::string& memoText,
                          bool compositeOnly, bool& added);
 
