@@ -1104,6 +1104,29 @@ TEST_F(WholeRunTest, OneRunForTheSystemCallSweep) {
     vyntest::SweepOnce(r, messages);
 }
 
+// Each write of the work table and of its index refused in turn through
+// the whole run (the order walk, the numbering that makes it again): the
+// run fails, names the file and never says it is done.
+TEST_F(WholeRunTest, AWorkTableWriteRefusedFailsTheRunNamingTheFile) {
+    forms.options = Options(true, true, 0);
+    const std::string done = Cp(u8"계산이 완료되었습니다.");
+    for (const std::string file : {"CCIJ.DBF", "CCIJ.CDX"}) {
+        const int refused = vyntest::RefuseEachWrite(
+            file, messages,
+            [&] {
+                CalcErrorList.clear();
+                return CalculateWholeProject(p);
+            },
+            [&](bool ok, const std::string& told) {
+                EXPECT_FALSE(ok) << told;
+                EXPECT_EQ(told.find(done), std::string::npos) << told;
+                EXPECT_NE(UpperAscii(told).find(file), std::string::npos) << told;
+            },
+            [&] { return Errors(); });
+        EXPECT_GT(refused, 0) << file;
+    }
+}
+
 TEST_F(WholeRunTest, ABlankRowThatCannotGoFailsTheRun) {
     Add(TblNCode1, {T("F_CODE", ""), N("F_SEQ", 1)});
     forms.options = Options(true, true, 0);
