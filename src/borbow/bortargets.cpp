@@ -1,6 +1,7 @@
 #include "borbow/bortargets.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "core/catalog.h"
@@ -12,6 +13,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "platform/paths.h"
 
 namespace vyn {
 
@@ -94,25 +96,42 @@ bool CreateBorInfo(const std::string& workDir, TProjInfo& project,
         {"BR_FILE", 'C', 4, 0}, {"BR_CODE", 'C', 12, 0}, {"BR_TITLE", 'C', 60, 0},
         {"BR_FSEQ", 'N', 5, 0}, {"BR_TSEQ", 'N', 5, 0},  {"BR_ERR", 'C', 1, 0},
     };
-    if (!TVynTable::CreateTableFile(workDir, name + ".DBF", FoxDriver, fields)) return false;
+    // Every failure is told: the file and why (the list is made again at
+    // the next showing).
+    const std::string path = TablePath(workDir, name + ".DBF");
+    const auto unmade = [&](const std::string& fault) {
+        ShowMessage(MsgKind::Error,
+                    std::string(kBorTargetFault) + "\r" +
+                        (fault.empty() ? PathText(std::filesystem::path(path)) + "\r" +
+                                             xbase::StatusText(xbase::Status::IoError)
+                                       : fault));
+        return false;
+    };
+    if (!TVynTable::CreateTableFile(workDir, name + ".DBF", FoxDriver, fields)) return unmade("");
     TVynTable t;
     t.SetExclusive(true);
-    if (!t.OpenTable(workDir, name + ".DBF", "CDX")) return false;
+    if (!t.OpenTable(workDir, name + ".DBF", "CDX"))
+        return unmade(t.OpenRefusal() == xbase::Status::Ok ? std::string()
+                                                           : TableFaultText(t, t.OpenRefusal()));
     xbase::Status s = xbase::Status::Ok;
     for (const BorTarget& target : targets) {
         s = t.Data().Append();
         if (xbase::Done(s)) s = StoreTarget(t.Data(), target);
         if (!xbase::Done(s)) break;
     }
+    // The list and its index whole on the disk before the close, which then
+    // has nothing left to write.
+    if (xbase::Done(s) && CreateIndexTag(t, "CODE", "BR_CODE", "", &s) <= 0 && xbase::Done(s))
+        s = xbase::Status::IoError;
+    if (xbase::Done(s)) s = t.Engine().Flush();
     if (!xbase::Done(s)) {
-        ShowMessage(MsgKind::Error, TargetFault(t, s));
-        t.Close(); // the list is made again at the next showing
-        return false;
+        const std::string fault = TableFaultText(t, s);
+        t.Close();
+        return unmade(fault);
     }
-    const bool indexed = CreateIndexTag(t, "CODE", "BR_CODE", "") > 0;
     t.Close();
     DeleteFiles(TablePath(project.ProjPath, "RR_*.*"));
-    return indexed;
+    return true;
 }
 
 std::optional<std::string> BorTargetName(TProjInfo& project, const std::string& code) {

@@ -37,10 +37,11 @@ std::vector<BorTarget> BuildBorTargets(TProjInfo& project, bool bow = false);
 // Makes BORINFO.DBF (BOWINFO.DBF) (fields BR_FILE, BR_CODE, BR_TITLE,
 // BR_FSEQ, BR_TSEQ, BR_ERR; unique tag CODE) in the work folder with the
 // targets, after deleting the old list and RR_*.* of the project folder
-// (and, BOR only, BORINFO.* there). A row the table refuses is told (the
-// file and why) and gives false.
-bool CreateBorInfo(const std::string& workDir, TProjInfo& project,
-                   const std::vector<BorTarget>& targets, bool bow = false);
+// (and, BOR only, BORINFO.* there). A list that cannot be made or written
+// whole (a write of it or its index refused) is told (kBorTargetFault, a
+// line break, the file and why) and gives false.
+[[nodiscard]] bool CreateBorInfo(const std::string& workDir, TProjInfo& project,
+                                 const std::vector<BorTarget>& targets, bool bow = false);
 
 // A target entered in the dialog: the code (upper case) must be a bill
 // item or a unit-price analysis of the project, and (adding) not in the

@@ -45,7 +45,7 @@ uint64_t RefusedWrites();
 // an error of the run, when not told already.
 void AddWorkTableFault(int codeClass);
 // FreeCalcWorkTable, its failure an error of the run (AddWorkTableFault).
-bool FreeCalcWork(int codeClass);
+[[nodiscard]] bool FreeCalcWork(int codeClass);
 
 // Error 38 for the current line of the class's detail table, or error 37
 // for the current row of its list table, when a number put into that table

@@ -88,7 +88,7 @@ bool MakeCalcOrder(TProjInfo& project, const std::string& code, const std::strin
         return false;
     }
     if (!BuildCostRelations(code, project, false, false, "CALC", itemAlone)) {
-        FreeCalcWork(cls);
+        xbase::Ignore(FreeCalcWork(cls)); // failing already: its fault is listed
         return false;
     }
     ProgressStart(int(CalcWorkTable->Data().Count()) + 1, "....금액계산 중입니다....");
@@ -168,7 +168,8 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
                  !detail.Eof() && d.GetString("F_CODE") == Pad(listCode); detail.Skip(1)) {
                 if (!Blank(d.GetString("F_QCODE"))) takeoffs.push_back(d.GetString("F_QCODE"));
             }
-            if (!takeoffs.empty()) UpdateTakeoffQuantities(project, takeoffs);
+            // Its failures are listed: the run fails below.
+            if (!takeoffs.empty()) xbase::Ignore(UpdateTakeoffQuantities(project, takeoffs));
             detail.Go(lineRec);
             list.Go(listRec);
         }
@@ -181,7 +182,7 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
         if (!isJ && ValidateCodePrefix(lineCode, "A", false) && !Blank(d.GetString("F_QCODE"))) {
             const std::string qcode = Trim(d.GetString("F_QCODE"));
             if (QtyAutoUpdate) {
-                UpdateTakeoffQuantities(project, {qcode});
+                xbase::Ignore(UpdateTakeoffQuantities(project, {qcode})); // listed
                 detail.Go(lineRec);
                 list.Go(listRec);
             }
@@ -215,8 +216,11 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
                     if (level == 0) continue;
                     if (level < prev && level <= dot) break;
                     const std::string child = d.GetString("F_CODE1");
+                    // A nested item that could not be computed (listed or
+                    // told) leaves the group's sum unknown.
                     if (std::string(" LEMFG").find(FirstChar(child)) == std::string::npos) {
-                        MakeCalcOrder(project, Trim(child), "1", false, isJ, "");
+                        if (!MakeCalcOrder(project, Trim(child), "1", false, isJ, ""))
+                            anyFailed = true;
                         detail.Go(rec);
                     }
                     GetAmountDecimals(project, lineCode, CurPriceDec, CurAmountDec, CurListDec);

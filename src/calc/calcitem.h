@@ -73,7 +73,8 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
 // be taken in order and no loop remained. A kind "1" code whose list row has
 // F_AUTO "N" keeps its amounts (true). Stops with a message when the work
 // table is held by another run.
-bool MakeCalcOrder(TProjInfo& project, const std::string& code, const std::string& kind,
-                   bool itemAlone, bool isJ, const std::string& pass);
+[[nodiscard]] bool MakeCalcOrder(TProjInfo& project, const std::string& code,
+                                 const std::string& kind, bool itemAlone, bool isJ,
+                                 const std::string& pass);
 
 } // namespace vyn

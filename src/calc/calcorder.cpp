@@ -89,11 +89,13 @@ bool IsDoneRow(const Work& w, const CalcWorkRow& r) {
 }
 
 // Makes the work table afresh with rows (the table object stays the same).
-// A table that cannot be made is an error of the run.
-void WriteWorkRows(Work& w, const std::vector<CalcWorkRow>& rows) {
+// A table that cannot be made is an error of the run (listed): false.
+[[nodiscard]] bool WriteWorkRows(Work& w, const std::vector<CalcWorkRow>& rows) {
     const std::filesystem::path path = w.d.Path();
-    if (!OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), w.hasD(), rows))
-        AddWorkTableFault(ClassN);
+    if (OpenCalcWorkTable(path.parent_path().string(), path.stem().string(), w.hasD(), rows))
+        return true;
+    AddWorkTableFault(ClassN);
+    return false;
 }
 
 // The last write of a walk, waiting (DeferFinalWorkRows).
@@ -144,8 +146,9 @@ struct WorkMemory {
     }
     // The pending rows in the order of tag CC_IJ.
     std::vector<uint32_t> PendingByPair() const { return pending.LeftByPair(); }
-    // Makes the table afresh with the rows as they are now.
-    void WriteOut() { WriteWorkRows(w, rows); }
+    // Makes the table afresh with the rows as they are now (false: it
+    // could not be, listed).
+    [[nodiscard]] bool WriteOut() { return WriteWorkRows(w, rows); }
 };
 
 // A code as the work table's fields hold it (CodeBytes: its first CodeWidth
@@ -191,9 +194,12 @@ struct WorkAppends {
             {w.hasD() ? " " : "", std::string(parent.View()), std::string(FitCode(j).View())});
         codes.Insert(parent);
     }
-    void WriteOut() {
-        if (rows.size() != loaded) WriteWorkRows(w, rows);
+    // Writes the rows added since the table was last made (false: it could
+    // not be made, listed).
+    [[nodiscard]] bool WriteOut() {
+        const bool written = rows.size() == loaded || WriteWorkRows(w, rows);
         loaded = rows.size();
+        return written;
     }
     // Hands the rows to the walk that follows instead (the table writes them
     // if it is closed first).
@@ -248,13 +254,19 @@ bool CalcWorkRows::HasRow(const std::string& code) {
     return Seek(2, Pad(code));
 }
 
-bool CalcWorkRows::Append(const std::string& i, const std::string& j) {
-    if (!xbase::Done(d.Append())) return false;
-    // A refused put answers at the Commit.
-    if (hasD()) xbase::Ignore(d.PutString("CC_D", " "));
-    xbase::Ignore(d.PutString("CC_I", i));
-    xbase::Ignore(d.PutString("CC_J", j));
-    return xbase::Done(d.Commit());
+bool CalcWorkRows::Append(const std::string& i, const std::string& j, int codeClass) {
+    xbase::Status s = d.Append();
+    if (xbase::Done(s)) {
+        // A refused put answers at the Commit.
+        if (hasD()) xbase::Ignore(d.PutString("CC_D", " "));
+        xbase::Ignore(d.PutString("CC_I", i));
+        xbase::Ignore(d.PutString("CC_J", j));
+        s = d.Commit();
+    }
+    if (xbase::Done(s)) return true;
+    d.Discard();
+    AddCalcError(TableFaultText(t, s), codeClass, "");
+    return false;
 }
 
 xbase::Status CalcWorkRows::Finish() {
@@ -274,9 +286,10 @@ int CalcWorkRows::HighestNumber() {
     return highest;
 }
 
-xbase::Status CalcWorkRows::ReleaseParents(const std::string& code, int& highest,
-                                           const std::function<void()>& step,
-                                           const std::function<void(const std::string&)>& parentOf) {
+xbase::Status
+CalcWorkRows::ReleaseParents(const std::string& code, int& highest,
+                             const std::function<void()>& step,
+                             const std::function<void(const std::string&)>& parentOf) {
     while (Seek(3, Pad(code))) {
         const uint32_t pairRec = t.RecNo();
         const std::string parent = d.GetString("CC_I");
@@ -401,7 +414,11 @@ bool AddRelationsForCode(const std::string& parentCode, const std::string& memoT
     for (const std::string& ref : MemoRelationCodes(memoText, compositeOnly)) {
         w.t.SetOrder(order);
         if (w.t.Engine().Seek(w.prefix + Pad(parentCode) + Pad(ref), false)) continue;
-        if (w.Append(parentCode, ref)) added = true;
+        if (!w.Append(parentCode, ref, ClassN)) {
+            w.t.SetOrder(order);
+            return false;
+        }
+        added = true;
     }
     w.t.SetOrder(order);
     return true;
@@ -705,7 +722,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     if (!CalcWorkTable || !CalcWorkTable->Active()) return false;
     Work w(*CalcWorkTable);
     w.t.SetOrder(1);
-    if (singleReady && !allCodes) return w.Append(code, NumberKey(1));
+    if (singleReady && !allCodes) return w.Append(code, NumberKey(1), ClassN);
 
     std::vector<std::string> queue;
     struct KnownRow {
@@ -787,6 +804,8 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
     // where a walk over the lines of the last item it held would end.
     std::unordered_map<TVynTable*, std::string> lastKeys;
     std::vector<uint32_t> lineRecs;
+    // False when the rows could not be written (listed): the walk that
+    // follows would read a table without them.
     const auto finish = [&] {
         for (const auto& [detail, key] : lastKeys) {
             const int codeField = detail->Data().FieldIndex("F_CODE");
@@ -799,11 +818,13 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
                 if (!lastKeys.count(detail)) detail->Go(rec);
         classes.Settle();
         step();
+        bool written = true;
         if (keepRows)
             m.Keep();
         else
-            m.WriteOut();
+            written = m.WriteOut();
         if (showProgress) ProgressEnd();
+        return written;
     };
     bool answer = true;
     int counter = 0;
@@ -817,7 +838,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
         for (size_t k = 0; k < queue.size(); ++k) {
             const std::string& x = queue[k];
             if (FatalMemoFlag) {
-                finish();
+                xbase::Ignore(finish()); // failing already: its fault is listed
                 return false;
             }
             if (m.HasRow(x)) continue;
@@ -932,7 +953,7 @@ bool BuildRelations(const std::string& code, TProjInfo& project, bool allCodes, 
         if (firstRound && ahead) ahead->ReadLineMemos();
         firstRound = false;
     }
-    finish();
+    if (!finish()) answer = false;
     return answer;
 }
 
@@ -952,7 +973,7 @@ bool OpenCalcOrder(TProjInfo& project, RelationLines* lines) {
     // The walk takes the rows from memory and writes the table at its end.
     if (!BuildRelations("", project, true, true, "CALC", false, lines, true)) {
         StopReadingMemosAhead();
-        FreeCalcWork(ClassN);
+        xbase::Ignore(FreeCalcWork(ClassN)); // failing already: its fault is listed
         return false;
     }
     return true;
@@ -998,9 +1019,10 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
         if (found) cls = found->cls;
         if (cls < 0) cls = ClassOfCode(project, code);
         if (cls < 0) {
-            m.WriteOut();
+            // The run fails here: a table that cannot be made is listed too.
+            xbase::Ignore(m.WriteOut());
             ReportCalcError(project, ClassOfCodeEx(project, code), 31, code);
-            FreeCalcWork(ClassN);
+            xbase::Ignore(FreeCalcWork(ClassN));
             return false;
         }
         int detailIndex = 0, listIndex = 0;
@@ -1051,18 +1073,20 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
         if (RefusedWrites() != refusedAtStart) {
             // A row that could not be stored (listed): the items that use
             // this one are not computed from what it kept; the run stops as
-            // a kill there would leave it.
-            m.WriteOut();
-            xbase::Ignore(FreeCalcWork(cls)); // failing already: its fault is listed
+            // a kill there would leave it. Failing already: a table that
+            // cannot be made is listed too.
+            xbase::Ignore(m.WriteOut());
+            xbase::Ignore(FreeCalcWork(cls));
             return false;
         }
         StepCalcProgress(1, -1);
         if (CancelRequested) {
             if (Ask(MsgKind::Question, " 프로젝트 계산을 중지할까요?", MsgButtons::YesNo) ==
                 MsgButton::Yes) {
-                m.WriteOut();
+                // Stopped: a table that cannot be made is listed with the stop.
+                xbase::Ignore(m.WriteOut());
                 AddStopRecord(code, cls);
-                FreeCalcWork(cls);
+                xbase::Ignore(FreeCalcWork(cls));
                 return false;
             }
             ReshowCalcProgress();
@@ -1083,8 +1107,8 @@ bool RunOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixed
     }
     if (DeferFinalWorkRows)
         Deferred = DeferredWrite{w.d.Path(), w.hasD(), std::move(m.rows)};
-    else
-        m.WriteOut();
+    else if (!m.WriteOut())
+        answer = false; // listed
     if (!FreeCalcWork(ClassN)) answer = false;
     return answer;
 }

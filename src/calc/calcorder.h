@@ -42,20 +42,21 @@ bool IsRelationCode(const std::string& ref, bool compositeOnly);
 
 // Appends a pair parent -> reference to the open work table for every
 // reference of MemoRelationCodes not yet paired. Sets added when it appended
-// one. Always true.
+// one. False when the table refuses a row (listed: the file and why).
 bool AddRelationsForCode(const std::string& parentCode, const std::string& memoText,
                          bool compositeOnly, bool& added);
 
 // Builds the relations of the project (allCodes) or of one code and what
 // lies below it in the open work table; mode "CALC" or "BOR". singleReady
 // (without allCodes) only makes the code ready. False for a blank code, an
-// empty start, a damaged memo, or when a child or reference is not
-// registered (errors 1, 35, 36, reported and the build finished first).
+// empty start, a damaged memo, when a child or reference is not registered
+// (errors 1, 35, 36, reported and the build finished first), or when the
+// rows cannot be written to the work table (listed: the file and why).
 // With lines, the detail records it walked are listed there per item.
 struct RelationLines;
-bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCodes,
-                        bool showProgress, const std::string& mode, bool singleReady,
-                        RelationLines* lines = nullptr);
+[[nodiscard]] bool BuildCostRelations(const std::string& code, TProjInfo& project, bool allCodes,
+                                      bool showProgress, const std::string& mode, bool singleReady,
+                                      RelationLines* lines = nullptr);
 
 // The detail lines of each item a relation build followed, by the item's
 // key as the build sought it: the table, its order and the records in
@@ -159,7 +160,7 @@ void CoveringLineRuns(TProjInfo& project, RelationLines& lines);
 // "CALC" with progress. False (after a message when the table is held by
 // another run) when it cannot. With lines, the detail records the build
 // walked are listed there per item.
-bool OpenCalcOrder(TProjInfo& project, RelationLines* lines = nullptr);
+[[nodiscard]] bool OpenCalcOrder(TProjInfo& project, RelationLines* lines = nullptr);
 
 // The amounts of one code (labour, material, expense). False when the code
 // could not be built up; an exception is reported and the walk goes on.
@@ -169,13 +170,14 @@ using CodeCostFunction = std::function<bool(TProjInfo& project, const std::strin
 // Computes every code of the relations in order, writing F_CALC "Y" and
 // (unless F_AUTO is "N") the amounts into its list row. True when every
 // code was computed and no pair was left waiting; frees the work table.
-bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode);
+[[nodiscard]] bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode);
 // The same with every code taken as of the class fixedClass (the codes of
 // the cost-summary sheet are in no table ClassOfCode reads).
-bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode, int fixedClass);
+[[nodiscard]] bool RunCalcOrder(TProjInfo& project, const CodeCostFunction& computeCode,
+                                int fixedClass);
 // The same with the code cost build-up (CalcCodeCost, every line); with
 // `lines` (a CoveringLineRuns list) the build-up steps by their records.
-bool RunCalcOrder(TProjInfo& project, const RelationLines* lines = nullptr);
+[[nodiscard]] bool RunCalcOrder(TProjInfo& project, const RelationLines* lines = nullptr);
 
 // While set, the end of a walk that gets through leaves its last write of
 // the work table waiting, for a caller that makes the table afresh next

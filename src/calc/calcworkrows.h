@@ -28,7 +28,9 @@ struct CalcWorkRows {
     bool Seek(int order, const std::string& key);
     bool HasPair(const std::string& parent, const std::string& child);
     bool HasRow(const std::string& code);
-    bool Append(const std::string& i, const std::string& j);
+    // Appends the row i, j: false when the table refuses it, listed as an
+    // error of class codeClass (the file and why).
+    [[nodiscard]] bool Append(const std::string& i, const std::string& j, int codeClass);
     // Marks the current row done or deletes it: the engine's answer.
     [[nodiscard]] xbase::Status Finish();
     // The highest order number of the ready rows.

@@ -44,6 +44,11 @@ bool BuildFromQueue(TProjInfo& project, std::vector<std::string> queue, bool sho
     if (showProgress)
         ProgressStart(int(q.Active() ? q.Data().Count() : 0) + 1, "상하관계를 구성하고 있습니다.");
     int counter = 0;
+    // A row the work table refuses (listed) ends the build.
+    const auto failed = [&] {
+        if (showProgress) ProgressEnd();
+        return false;
+    };
     while (!queue.empty()) {
         std::vector<std::string> next;
         for (const std::string& x : queue) {
@@ -60,12 +65,12 @@ bool BuildFromQueue(TProjInfo& project, std::vector<std::string> queue, bool sho
                 if (Trim(r).empty() || !IsTakeoffCode(project, r)) continue;
                 anyRef = true;
                 if (w.HasPair(x, r)) continue;
-                w.Append(x, r);
+                if (!w.Append(x, r, ClassQ)) return failed();
                 if (showProgress) ProgressStep(1);
                 next.push_back(r);
             }
             if (!anyRef && !w.HasRow(x)) {
-                w.Append(x, CalcWorkNumber(++counter));
+                if (!w.Append(x, CalcWorkNumber(++counter), ClassQ)) return failed();
                 if (showProgress) ProgressStep(1);
             }
         }
@@ -194,6 +199,12 @@ void CalcQuantities(TProjInfo& project, const std::string& code,
     }
     if (!BuildQtyRelations(project, code, false)) {
         xbase::Ignore(FreeCalcWorkTable()); // the run has failed: a fault of it is told
+        // A row the work table refused is listed (nothing to compute lists
+        // nothing and shows nothing).
+        if (!CalcErrorList.empty()) {
+            WriteRunErrors(ErrorKind::Calc);
+            ShowCalcErrList("금액계산");
+        }
         return;
     }
     CalcErrorList.clear();
@@ -204,7 +215,7 @@ void CalcQuantities(TProjInfo& project, const std::string& code,
         WalkQuantities(project, true);
     // A table that could not be written out was said already: no notice of
     // a finished run follows it.
-    const bool freed = FreeCalcWorkTable();
+    const bool freed = FreeCalcWork(ClassQ); // listed when the table cannot be written
     const bool written = hold.Release() && freed;
     if (showFigures) showFigures();
     if (!CalcErrorList.empty()) {
@@ -241,7 +252,7 @@ bool UpdateTakeoffQuantities(TProjInfo& project, const std::vector<std::string>&
         RegisterFormulaFunctions(1);
         MacroEngine().ClearVariables();
     }
-    if (!FreeCalcWorkTable()) ok = false; // told
+    if (!FreeCalcWork(ClassQ)) ok = false; // listed
     return ok && CalcErrorList.size() == before;
 }
 

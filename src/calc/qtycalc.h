@@ -18,8 +18,10 @@ class TProjInfo;
 // Fills the open work table with the memo references between take-off
 // codes, starting from the code (blank: every QCODE row). A reference to a
 // code that is no take-off code makes no pair (its memo line reports it when
-// it runs). False when there is nothing to start from.
-bool BuildQtyRelations(TProjInfo& project, const std::string& code, bool showProgress);
+// it runs). False when there is nothing to start from, or when the table
+// refuses a row (listed: the file and why).
+[[nodiscard]] bool BuildQtyRelations(TProjInfo& project, const std::string& code,
+                                     bool showProgress);
 
 // The take-off panel's run (F3 on one code, or on all with a blank code):
 // errors go to "CALCERR.TXT" and the error window ("금액계산"); without any,
@@ -33,7 +35,8 @@ void CalcQuantities(TProjInfo& project, const std::string& code,
 // code) are computed before their quantities are read; errors are added to
 // the run's error list and nothing is shown. Leaves function set 1
 // registered and the evaluator's variables cleared. False when it added an
-// error or the work table could not be made.
-bool UpdateTakeoffQuantities(TProjInfo& project, const std::vector<std::string>& codes);
+// error or the work table could not be made or written (listed).
+[[nodiscard]] bool UpdateTakeoffQuantities(TProjInfo& project,
+                                           const std::vector<std::string>& codes);
 
 } // namespace vyn

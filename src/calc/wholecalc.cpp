@@ -1091,7 +1091,8 @@ bool CalculateWholeProject(TProjInfo& project, const std::function<void()>& show
     } else {
         AmountsRan = true;
         // Bill quantities refreshed from the take-offs read them computed.
-        if (options.Bill && options.QtyUpdate) UpdateTakeoffQuantities(project, {});
+        // Its failures are listed: the run fails at its end.
+        if (options.Bill && options.QtyUpdate) xbase::Ignore(UpdateTakeoffQuantities(project, {}));
         // The build-up and the numbering walk the lines the order build
         // listed.
         RelationLines walkedLines;

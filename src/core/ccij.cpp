@@ -111,6 +111,8 @@ bool MakeWorkTable(const std::string& folder, const std::string& name, bool with
     Fault.clear();
     const std::string path = TablePath(folder, name + ".DBF");
     try {
+        // What the close of the last table still writes goes to files
+        // deleted below: its answer changes nothing.
         if (CalcWorkTable) CalcWorkTable->Close();
         if (keepObject && CalcWorkTable)
             CalcWorkTable->SetExclusive(false);
@@ -139,9 +141,13 @@ bool MakeWorkTable(const std::string& folder, const std::string& name, bool with
                     return Failed(failed.empty() ? TablePath(folder, name + ".CDX") : failed, why);
                 }
             }
-            // Written whole before it is read shared (a scratch table: nothing synced).
-            if (const xbase::Status s = t.Data().Flush(); s != xbase::Status::Ok)
-                return Failed(path, s);
+            // Written whole before it is read shared (a scratch table: nothing
+            // synced): the records, then the index's pages and the clearing of
+            // its mark, so that the close below has nothing left to write.
+            if (const xbase::Status s = t.Engine().Flush(); s != xbase::Status::Ok) {
+                const std::string failed = t.FailedFile();
+                return Failed(failed.empty() ? path : failed, s);
+            }
             t.Close();
             if (!t.OpenTable(folder, file, "CDX")) return Failed(path, t.OpenRefusal());
         }
@@ -185,9 +191,27 @@ bool WriteKeptCalcWorkRows() {
     return MakeWorkTable(k.folder, k.name, k.withD, k.rows, true);
 }
 
+namespace {
+
+// Writes the open work table's rows out before it goes (a close would drop
+// the answer): false when a write is refused, told already (its release)
+// or in Fault.
+bool WriteOutWorkTable() {
+    if (!CalcWorkTable || !CalcWorkTable->Active()) return true;
+    TVynTable& t = *CalcWorkTable;
+    if (t.Held() && !t.Release()) return false;
+    if (const xbase::Status s = t.Engine().Flush(); s != xbase::Status::Ok) {
+        const std::string failed = t.FailedFile();
+        return Failed(failed.empty() ? t.Data().Path() : failed, s);
+    }
+    return true;
+}
+
+} // namespace
+
 void CloseCalcWorkTable() {
     // Rows that cannot be written are told: the table left holds none of them.
-    if (!WriteKeptCalcWorkRows()) ShowCalcWorkTableFault();
+    if (!WriteKeptCalcWorkRows() || !WriteOutWorkTable()) ShowCalcWorkTableFault();
     try {
         if (CalcWorkTable) CalcWorkTable->Close();
     } catch (const std::exception&) {
@@ -196,7 +220,7 @@ void CloseCalcWorkTable() {
 }
 
 bool FreeCalcWorkTable() {
-    const bool written = WriteKeptCalcWorkRows();
+    const bool written = WriteKeptCalcWorkRows() && WriteOutWorkTable();
     try {
         CalcWorkTable.reset();
     } catch (const std::exception&) {

@@ -71,12 +71,13 @@ bool TakeKeptCalcWorkRows(std::vector<CalcWorkRow>& rows);
 // (true); false when it cannot be created.
 bool CreateCalcWorkTable(const std::string& folder, const std::string& name, bool withD);
 
-// Closes the work table and empties CalcErrorList; kept rows that cannot be
+// Closes the work table and empties CalcErrorList; rows that cannot be
 // written are told (ShowCalcWorkTableFault).
 void CloseCalcWorkTable();
 
-// Destroys the work-table wrapper. False when kept rows could not be written
-// (CalcWorkTableFault says why; the caller tells it).
+// Destroys the work-table wrapper, its rows written out first. False when
+// kept rows or the table's rows could not be written (CalcWorkTableFault
+// says why, the caller tells it; empty when said already).
 [[nodiscard]] bool FreeCalcWorkTable();
 
 // A walk over work rows kept in memory (record n is rows[n - 1]): the

@@ -138,9 +138,8 @@ void TDodRatio::Show(bool forward) {
         SetYear();
         break;
     case 2:
-        if (forward && !OpenTable()) {
-            ShowMessage(MsgKind::Error,
-                        fileName_ + " 화일을 열 수 없습니다." + OpenFaultLine(*table_), "에러");
+        if (std::string faultLine; forward && !OpenTable(faultLine)) {
+            ShowMessage(MsgKind::Error, fileName_ + " 화일을 열 수 없습니다." + faultLine, "에러");
             step_ = 1;
             SetYear();
             break;
@@ -201,19 +200,33 @@ void TDodRatio::SetYear() {
     page_.selected = int(page_.rows.size()) - 1;
 }
 
-bool TDodRatio::OpenTable() {
+bool TDodRatio::OpenTable(std::string& faultLine) {
+    faultLine.clear();
     table_->Close();
     const std::string base = fileName_.substr(0, fileName_.size() - 4);
     if (!IndexFileStands(folder_, base + ".CDX")) {
-        if (!table_->OpenExclusive(folder_, fileName_, "CDX")) return false;
-        bool built = true;
-        for (const RateTag& t : kTags)
-            built = CreateIndexTag(*table_, t.tag, t.key) > 0 && built;
+        if (!table_->OpenExclusive(folder_, fileName_, "CDX")) {
+            faultLine = OpenFaultLine(*table_);
+            return false;
+        }
+        // The index whole on the disk, its mark cleared, before the close,
+        // which then has nothing left to write.
+        xbase::Status why = xbase::Status::Ok;
+        for (const RateTag& t : kTags) {
+            if (CreateIndexTag(*table_, t.tag, t.key, "", &why) > 0) continue;
+            if (xbase::Done(why)) why = xbase::Status::IoError;
+            break;
+        }
+        if (xbase::Done(why)) why = table_->Engine().Flush();
+        if (!xbase::Done(why)) faultLine = "\r" + TableFaultText(*table_, why);
         table_->Close();
-        if (!built) return false;
+        if (!faultLine.empty()) return false;
     }
     table_->SetExclusive(false);
-    if (!table_->OpenTable(folder_, fileName_, "CDX")) return false;
+    if (!table_->OpenTable(folder_, fileName_, "CDX")) {
+        faultLine = OpenFaultLine(*table_);
+        return false;
+    }
     return xbase::Done(table_->Engine().SetOrder("CDX12"));
 }
 

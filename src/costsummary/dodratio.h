@@ -61,7 +61,10 @@ public:
 private:
     void Show(bool forward);
     void SetYear();
-    bool OpenTable();
+    // Opens the year's table, its index built first when it has none; false
+    // with `faultLine` (a line break, the file that failed and why, or
+    // empty) when it cannot be.
+    bool OpenTable(std::string& faultLine);
     void FillList(const char* title, const char* list, const char* rateField);
     void SetGabji();
     std::string Cell(int row, int col) const;

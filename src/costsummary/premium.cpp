@@ -508,7 +508,10 @@ bool TPremium::Calc(const PremiumRates& rates) {
                             }
                         } else {
                             const uint32_t at = nae.RecNo();
-                            MakeCalcOrder(copy, Trim(child), "3", false, false, "99");
+                            // Its failure is listed or told (a work table
+                            // that cannot be made): the run fails.
+                            if (!MakeCalcOrder(copy, Trim(child), "3", false, false, "99"))
+                                result = false;
                             nae.Go(at);
                         }
                     }
@@ -525,16 +528,21 @@ bool TPremium::Calc(const PremiumRates& rates) {
                 CalcBill = true;
                 CalcUnitPrice = false;
                 CalcEquipment = false;
+                // A work table that cannot be made is told (OpenCalcOrder)
+                // or listed (the walk): the run fails.
                 if (OpenCalcOrder(copy)) {
                     const int count = int(copy.Table(TblNCode2).Data().Count());
                     ShowCalcProgress(count, -1, true, false, "CALC");
-                    RunCalcOrder(copy, [](TProjInfo& p, const std::string& x, int cls, double& la,
-                                          double& ma, double& eq) {
-                        // Only the copy's bill items: the project's analyses stay as they are.
-                        if (cls != ClassN) return false;
-                        return CalcCodeCost(x, p, cls, la, ma, eq, CalcModeAll, "");
-                    });
+                    if (!RunCalcOrder(copy, [](TProjInfo& p, const std::string& x, int cls,
+                                               double& la, double& ma, double& eq) {
+                            // Only the copy's bill items: the project's analyses stay as they are.
+                            if (cls != ClassN) return false;
+                            return CalcCodeCost(x, p, cls, la, ma, eq, CalcModeAll, "");
+                        }))
+                        result = false;
                     CloseCalcProgress();
+                } else {
+                    result = false;
                 }
                 // A work table that cannot be let go is an error of the list.
                 if (!FreeCalcWork(ClassN) || !CalcErrorList.empty()) {

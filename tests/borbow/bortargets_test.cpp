@@ -15,6 +15,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/msgbox.h"
+#include "support/runfaults.h"
 
 namespace {
 
@@ -100,6 +101,27 @@ TEST_F(BorTargetsTest, ListStopsAtTheFirstCodeThatIsNoBillItem) {
     EXPECT_EQ(list.Data().GetDouble("BR_TSEQ"), 99999);
     EXPECT_EQ(TrimRight(list.Data().GetString("BR_TITLE")), "새 이름");
     EXPECT_EQ(list.Data().PhysicalCount(), 3u);
+}
+
+// Each write of the list and of its journal refused in turn (its index is
+// built aside under another name and moved in whole): the list is not made,
+// and a box names the file that refused and why.
+TEST_F(BorTargetsTest, AListWriteRefusedIsToldNamingTheFile) {
+    const auto targets = BuildBorTargets(p);
+    ASSERT_FALSE(targets.empty());
+    for (const std::string file : {"BORINFO.DBF", "BORINFO.RJ$"}) {
+        const int refused = vyntest::RefuseEachWrite(
+            file, msgs, [&] { return CreateBorInfo(work.str(), p, targets); },
+            [&](bool made, const std::string& told) {
+                EXPECT_FALSE(made);
+                EXPECT_NE(told.find(std::string(kBorTargetFault) + "\r"), std::string::npos)
+                    << told;
+                EXPECT_NE(told.find("/" + file + "\r" + xbase::StatusText(xbase::Status::IoError)),
+                          std::string::npos)
+                    << told;
+            });
+        EXPECT_GT(refused, 0) << file;
+    }
 }
 
 // The work-unit list: BOWINFO.DBF, done by PROJBOW rows; PROJBOR rows do

@@ -32,6 +32,7 @@
 #include "support/failingwrites.h"
 #include "support/fulldisk.h"
 #include "support/projectdump.h"
+#include "support/runfaults.h"
 #include "support/runstops.h"
 #include "support/syscallsweep.h"
 #include "support/testutil.h"
@@ -222,7 +223,8 @@ TEST_F(CalcItemTest, EveryFailedSyncIsToldNamingTheFile) {
         std::function<void()> run;
     };
     const Case cases[] = {
-        {"item", [&] { CalcCurrentItem(p, ClassN, TblNCode2, 1, ListRec(TblNCode2, "A1"), "1", ""); }},
+        {"item",
+         [&] { CalcCurrentItem(p, ClassN, TblNCode2, 1, ListRec(TblNCode2, "A1"), "1", ""); }},
         {"line",
          [&] {
              CalcCurrentItem(p, ClassN, TblNCode1, LineRec(TblNCode1, "A1", 20),
@@ -262,8 +264,8 @@ TEST_F(CalcItemTest, EveryFailedSyncIsToldNamingTheFile) {
                 ASSERT_TRUE(p.Open(true));
                 for (const auto& [row, value] : figures())
                     EXPECT_TRUE(value == before.at(row) || value == after.at(row))
-                        << row << " holds " << value << " (before " << before.at(row)
-                        << ", after " << after.at(row) << ")\n"
+                        << row << " holds " << value << " (before " << before.at(row) << ", after "
+                        << after.at(row) << ")\n"
                         << told;
             }
     }
@@ -395,6 +397,24 @@ TEST_F(CalcItemTest, SummaryAndHeadingGroups) {
     EXPECT_DOUBLE_EQ(LineField(TblHCode1, "H5", 60), 9); // every line since the item began
 }
 
+// A nested item of a summary group that cannot be computed (here its work
+// table cannot be made, which a box tells): the header keeps what it held,
+// never a sum of what the item held before.
+TEST_F(CalcItemTest, ANestedItemNotComputedLeavesTheGroupSum) {
+    Item(TblHCode2, "H5", 0);
+    Line(TblHCode1, "H5", 10, "", 0, ".SUM");
+    Line(TblHCode1, "H5", 20, "H1", 1, "..a");
+    Line(TblHCode1, "H5", 30, "L002", 4, "..b");
+    std::filesystem::remove_all(WorkDir());
+    vyntest::WriteBytes(WorkDir(), "not a folder");
+    const size_t shown = messages.shown().size();
+    F3Line(ClassH, "H5", 10);
+    EXPECT_DOUBLE_EQ(LineField(TblHCode1, "H5", 10), 0);
+    ASSERT_GT(messages.shown().size(), shown);
+    EXPECT_EQ(messages.shown()[shown].text,
+              PathText(WorkDir() / "CCIJ.DBF") + "\r" + xbase::StatusText(xbase::Status::IoError));
+}
+
 TEST_F(CalcItemTest, MakeCalcOrderEdges) {
     BeginCalc(p);
     // A kept item is not computed for a line.
@@ -426,30 +446,28 @@ TEST_F(CalcItemTest, MakeCalcOrderEdges) {
 }
 
 // Each write of the calculation's work table and of its index refused in
-// turn while a walk makes them: a walk that stops names the file that
-// refused the write (the table's header marks the index as its own while
-// the index is built). The refusals the walk goes on after are counted.
-TEST_F(CalcItemTest, AWorkTableWriteRefusedNamesTheFileThatRefusedIt) {
+// turn while a walk makes them (the table is made three times: at the
+// walk's start, with the relations, with the walk's last rows): the walk
+// stops and names the file that refused the write and why (the table's
+// header marks the index as its own while the index is built).
+TEST_F(CalcItemTest, AWorkTableWriteRefusedStopsTheWalkNamingTheFile) {
     for (const std::string file : {"CCIJ.DBF", "CCIJ.CDX"}) {
-        int refused = 0, stopped = 0;
-        for (int nth = 1;; ++nth) {
-            SCOPED_TRACE(file + " write " + std::to_string(nth));
-            CalcErrorList.clear();
-            const size_t shown = messages.shown().size();
-            vyntest::FailedWriteFor refuse(file, nth);
-            const bool ok = MakeCalcOrder(p, "H1", "2", false, false, "");
-            if (!refuse.Refused()) break;
-            ++refused;
-            if (ok) continue;
-            ++stopped;
-            std::string told = Errors(); // the boxes and the error list
-            for (size_t i = shown; i < messages.shown().size(); ++i)
-                told += messages.shown()[i].text + "\n";
-            EXPECT_NE(told.find("/TEMP/" + file + "\r"), std::string::npos) << told;
-        }
-        std::printf("%s: %d writes refused, %d stopped the walk\n", file.c_str(), refused,
-                    stopped);
-        EXPECT_GT(stopped, 0) << file;
+        const int refused = vyntest::RefuseEachWrite(
+            file, messages,
+            [&] {
+                CalcErrorList.clear();
+                return MakeCalcOrder(p, "H1", "2", false, false, "");
+            },
+            [&](bool ok, const std::string& told) {
+                EXPECT_FALSE(ok) << told;
+                EXPECT_NE(
+                    told.find("/TEMP/" + file + "\r" + xbase::StatusText(xbase::Status::IoError)),
+                    std::string::npos)
+                    << told;
+            },
+            [&] { return Errors(); });
+        std::printf("%s: %d writes refused\n", file.c_str(), refused);
+        EXPECT_GT(refused, 0) << file;
     }
 }
 
@@ -1084,6 +1102,29 @@ TEST_F(WholeRunTest, OneRunForTheSystemCallSweep) {
     r.folder = dir.path();
     r.doneText = Cp(u8"계산이 완료되었습니다.");
     vyntest::SweepOnce(r, messages);
+}
+
+// Each write of the work table and of its index refused in turn through
+// the whole run (the order walk, the numbering that makes it again): the
+// run fails, names the file and never says it is done.
+TEST_F(WholeRunTest, AWorkTableWriteRefusedFailsTheRunNamingTheFile) {
+    forms.options = Options(true, true, 0);
+    const std::string done = Cp(u8"계산이 완료되었습니다.");
+    for (const std::string file : {"CCIJ.DBF", "CCIJ.CDX"}) {
+        const int refused = vyntest::RefuseEachWrite(
+            file, messages,
+            [&] {
+                CalcErrorList.clear();
+                return CalculateWholeProject(p);
+            },
+            [&](bool ok, const std::string& told) {
+                EXPECT_FALSE(ok) << told;
+                EXPECT_EQ(told.find(done), std::string::npos) << told;
+                EXPECT_NE(UpperAscii(told).find(file), std::string::npos) << told;
+            },
+            [&] { return Errors(); });
+        EXPECT_GT(refused, 0) << file;
+    }
 }
 
 TEST_F(WholeRunTest, ABlankRowThatCannotGoFailsTheRun) {

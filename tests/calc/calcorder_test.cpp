@@ -176,24 +176,26 @@ TEST_P(WalkFromMemoryTest, AsFromTheTable) {
     Make();
     std::string order[2], errors[2];
     std::vector<std::string> left[2];
+    bool answer[2] = {};
     for (int fromTable = 0; fromTable < 2; ++fromTable) {
         CalcErrorList.clear();
         if (fromTable) {
             // The build writes the table; the walk reads it.
             ASSERT_TRUE(OpenCalcWorkTable(WorkDir().string(), "CCIJ", true));
-            if (BuildCostRelations("", p, true, true, "CALC", false))
-                RunCalcOrder(
-                    p, [&](TProjInfo&, const std::string& code, int, double&, double&, double&) {
-                        order[1] += (order[1].empty() ? "" : ",") + Trim(code);
-                        return true;
-                    });
+            answer[1] = BuildCostRelations("", p, true, true, "CALC", false) &&
+                        RunCalcOrder(p, [&](TProjInfo&, const std::string& code, int, double&,
+                                            double&, double&) {
+                            order[1] += (order[1].empty() ? "" : ",") + Trim(code);
+                            return true;
+                        });
         } else {
-            RunAll(order[0]);
+            answer[0] = RunAll(order[0]);
         }
         ASSERT_TRUE(FreeCalcWorkTable());
         errors[fromTable] = Errors();
         left[fromTable] = vyntest::LeftWorkRows({0, 1, 3});
     }
+    EXPECT_EQ(answer[0], answer[1]);
     EXPECT_EQ(order[0], order[1]);
     EXPECT_EQ(errors[0], errors[1]);
     EXPECT_EQ(left[0], left[1]);

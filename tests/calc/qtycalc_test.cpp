@@ -21,6 +21,7 @@
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projectrows.h"
+#include "support/runfaults.h"
 #include "support/testutil.h"
 #include "xbase/fileio.h"
 
@@ -129,6 +130,27 @@ TEST_F(QtyCalcTest, ARunWhoseTablesCannotBeWrittenOutAnnouncesNoFinish) {
                 << "a finish announced after: " << shown[before].text;
     }
     EXPECT_GT(failuresSaid, 0);
+}
+
+// Each write of the run's work table and of its index refused in turn: the
+// run names the file that refused and never says it is done.
+TEST_F(QtyCalcTest, AWorkTableWriteRefusedIsToldAndNeverDone) {
+    Code("Q1", "QTY = QTY(\"Q2\") * 2");
+    Code("Q2", "QTY = 3");
+    for (const std::string file : {"CCIJ.DBF", "CCIJ.CDX"}) {
+        const int refused = vyntest::RefuseEachWrite(
+            file, messages,
+            [&] {
+                CalcQuantities(p, "");
+                return false; // told by what it shows
+            },
+            [&](bool, const std::string& told) {
+                EXPECT_EQ(told.find(Cp(u8"계산이 완료되었습니다.")), std::string::npos) << told;
+                EXPECT_NE(told.find("/TEMP/" + file + "\r"), std::string::npos) << told;
+            },
+            [&] { return Errors(); });
+        EXPECT_GT(refused, 0) << file;
+    }
 }
 
 // Quantities at the limit of F_QTY (19 places, 7 of them decimals): the

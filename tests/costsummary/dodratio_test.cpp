@@ -15,6 +15,7 @@
 #include "costsummary/dodratio.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/fulldisk.h"
 #include "support/testutil.h"
 
 using namespace vyn;
@@ -162,6 +163,33 @@ TEST(DodRatioTest, IndexLeftUnwrittenIsBuiltAgain) {
         EXPECT_GT(t.Engine().TagArea(tag), 0) << tag;
 }
 
+// Each write of the table and of the index built for it refused in turn:
+// the wizard stays at the year, and the box names the file that refused
+// and why; none is left for the close to write unanswered.
+TEST(DodRatioTest, AnIndexBuildRefusedIsToldNamingTheFile) {
+    for (const std::string file : {"RATE2004.DBF", "RATE2004.CDX"}) {
+        int refused = 0;
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(file + " write " + std::to_string(nth));
+            TempDir dir;
+            ScriptedMessages msgs;
+            MakeTable(dir.str(), "RATE2004");
+            TDodRatio w(dir.str());
+            w.Start();
+            FailedWriteFor refuse(file, nth);
+            ASSERT_TRUE(w.Forward(0));
+            if (!refuse.Refused()) break;
+            ++refused;
+            EXPECT_EQ(w.Step(), 1);
+            ASSERT_EQ(msgs.shown().size(), 1u);
+            EXPECT_EQ(msgs.shown()[0].text, "RATE2004.DBF 화일을 열 수 없습니다.\r" +
+                                                PathText(dir.path() / file) + "\r" +
+                                                xbase::StatusText(xbase::Status::IoError));
+        }
+        EXPECT_GT(refused, 0) << file;
+    }
+}
+
 TEST(DodRatioTest, GoingBackAsksTheLaterChoicesAnew) {
     TempDir dir;
     ScriptedMessages msgs;
@@ -225,9 +253,9 @@ TEST(DodRatioTest, QuotedCodesAndBadFiles) {
     EXPECT_EQ(bad.Step(), 1);
     EXPECT_EQ(bad.Page().title, "적 용 년 도");
     // The file and why follow.
-    EXPECT_EQ(msgs.shown().back().text,
-              "RATE2011.DBF 화일을 열 수 없습니다.\r" + PathText(dir.path() / "RATE2011.DBF") +
-                  "\r" + xbase::StatusText(xbase::Status::Corrupt));
+    EXPECT_EQ(msgs.shown().back().text, "RATE2011.DBF 화일을 열 수 없습니다.\r" +
+                                            PathText(dir.path() / "RATE2011.DBF") + "\r" +
+                                            xbase::StatusText(xbase::Status::Corrupt));
 }
 
 TEST(DodRatioTest, KeysArePaddedToFive) {

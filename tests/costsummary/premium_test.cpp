@@ -177,6 +177,30 @@ TEST_F(PremiumTest, RateRowsPriceTheCopyAndLeaveTheProject) {
     EXPECT_EQ(p.Table(TblNCode1).TableName(), "NCODE1.DBF");
 }
 
+// Each write of the calculation's work table and of its index refused in
+// turn while the premium copy is computed (its lines' sub-items one by one,
+// then the copy's walk): the run fails and names the file that refused.
+TEST_F(PremiumTest, AWorkTableWriteRefusedFailsTheCopyNamingTheFile) {
+    AddBill();
+    ASSERT_TRUE(pr.Open(p, dir.path(), work.path()));
+    pr.RateLines.Engine().Seek("A001           10", false);
+    ASSERT_TRUE(CommitRate(pr.RateLines, pr.RateItems, pr.RateLines.RecNo(), RatePart::Ma, "50"));
+    for (const std::string file : {"CCIJ.DBF", "CCIJ.CDX"}) {
+        const int refused = RefuseEachWrite(
+            file, msgs,
+            [&] {
+                CalcErrorList.clear();
+                return pr.Calc({100, 200, 100});
+            },
+            [&](bool ok, const std::string& told) {
+                EXPECT_FALSE(ok) << told;
+                EXPECT_NE(told.find("/TEMP/" + file + "\r"), std::string::npos) << told;
+            },
+            CalcErrorsText);
+        EXPECT_GT(refused, 0) << file;
+    }
+}
+
 // The premium copy built with each of its syncs failed and each write of
 // its work tables refused: never answered done, the file named (in a box or
 // the error list), and the project's own bill untouched.

@@ -127,16 +127,23 @@ class FailedWriteFor : NthStepOf, SizeLimitHook {
 public:
     FailedWriteFor(std::string suffix, int nth)
         : NthStepOf(std::move(suffix), nth), SizeLimitHook(&Step) {
-        Failed() = false;
+        Failed() = Store() = false;
     }
     ~FailedWriteFor() { vyn::xbase::FailTruncateForTests(-1); }
     int Steps() const { return Seen(); }
     bool Refused() const { return Failed(); }
+    // Whether the step refused was a store into a mapped page, which nothing
+    // refuses (see Step).
+    bool RefusedAStore() const { return Store(); }
 
 private:
     static bool& Failed() {
         static bool failed = false;
         return failed;
+    }
+    static bool& Store() {
+        static bool store = false;
+        return store;
     }
     static void Step(int fd) {
         rlimit limit = Unlimited();
@@ -153,6 +160,7 @@ private:
             limit.rlim_cur = 0; // every byte past 0: the whole write
             vyn::xbase::FailTruncateForTests(0); // the step's cut, when it is one
             Failed() = true;
+            Store() = kind == StepKind::Store;
         }
         setrlimit(RLIMIT_FSIZE, &limit);
     }

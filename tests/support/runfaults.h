@@ -65,6 +65,32 @@ inline bool NamesAFile(std::string text) {
     return false;
 }
 
+// Each write step of the file whose name ends in `file` refused in turn
+// (FailedWriteFor), from the first until a run takes no more: `check` gets
+// each refused run's answer and what it told (`told`, when given, then the
+// boxes shown meanwhile). A store into a mapped page, which nothing refuses
+// (a scratch table is never synced, a synced one fails at its sync), is
+// passed over. Answers how many steps were refused.
+inline int RefuseEachWrite(const std::string& file, vyn::ScriptedMessages& msgs,
+                           const std::function<bool()>& run,
+                           const std::function<void(bool, const std::string&)>& check,
+                           const std::function<std::string()>& told = {}) {
+    int refused = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(file + " write " + std::to_string(nth));
+        const size_t shown = msgs.shown().size();
+        FailedWriteFor refuse(file, nth);
+        const bool answer = run();
+        if (!refuse.Refused()) return refused;
+        if (refuse.RefusedAStore()) continue;
+        ++refused;
+        std::string text = told ? told() : std::string();
+        for (size_t i = shown; i < msgs.shown().size(); ++i)
+            text += msgs.shown()[i].text + "\n";
+        check(answer, text);
+    }
+}
+
 inline RunFaultTally FailEverySyncAndWrite(const RunFaults& r, vyn::ScriptedMessages& msgs) {
     RunFaultTally tally;
     // One try: the run's answer, whether it said done, what it told.

@@ -103,9 +103,11 @@ void TFM_RptBor::FormShow() {
     if (!project_) return;
     const std::string work = WorkDir().string();
     list_->Close();
-    CreateBorInfo(work, *project_, BuildBorTargets(*project_, bow_), bow_);
-    list_->OpenTable(work, bow_ ? "BOWINFO.DBF" : "BORINFO.DBF", "CDX");
-    list_->SetOrder(1);
+    // A list that could not be made was told; none is shown then.
+    if (CreateBorInfo(work, *project_, BuildBorTargets(*project_, bow_), bow_)) {
+        list_->OpenTable(work, bow_ ? "BOWINFO.DBF" : "BORINFO.DBF", "CDX");
+        list_->SetOrder(1);
+    }
     Fill();
 }
 
