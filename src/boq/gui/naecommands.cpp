@@ -242,7 +242,7 @@ void TNaePanel::PickQuantityVariable(const std::string& code) {
     if (!p || !ready_ || rowSelect_ || editRow_ < 1 || editRow_ > window_->Rows()) return;
     moveAfterCommit_ = false;
     SubWinClose();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // keys typed ahead wait for the new window
     grid_->SetCol(editCol_);
     grid_->SetRow(editRow_);
     // The code chosen (the row moved to, or the code typed) stands in the
@@ -315,7 +315,7 @@ void TNaePanel::ShowSort() {
         return;
     }
     if (const auto& close = CurrentWorkHooks().closeSortView) close();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // keys typed ahead wait for the new window
     port(*XA_Vyn(), nClass);
 }
 

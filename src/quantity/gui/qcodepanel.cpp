@@ -689,7 +689,7 @@ void TQCodePanel::ShowSort() {
         return;
     }
     if (const auto& close = CurrentWorkHooks().closeSortView) close();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // keys typed ahead wait for the new window
     port(*XA_Vyn(), ClassQ);
 }
 
@@ -705,7 +705,7 @@ void TQCodePanel::ShowUseList() {
         return;
     }
     if (const auto& close = CurrentWorkHooks().closeUseList) close();
-    QApplication::processEvents();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // keys typed ahead wait for the new window
     const FlatRow& r = rows_[size_t(row)];
     port(*XA_Vyn(), ClassQ, r.code, r.code + " " + r.name + " " + r.size);
 }
