@@ -33,9 +33,11 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <X11/keysym.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +52,8 @@
 #include "controls/dbgrid.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
+#include "core/gui/progresswin.h"
+#include "core/progress.h"
 #include "core/startup.h"
 #include "core/openproject.h"
 #include "core/projinfo.h"
@@ -321,6 +325,39 @@ protected:
             [&] { then(*dynamic_cast<TCodeEntryDialog*>(Modal())); });
     }
 
+    // The program's refresh of every table (Ctrl+S's run, whose progress
+    // window has no 취소: the user's input waits for the run's end), started
+    // here. Once its progress window shows, `during` runs inside the run,
+    // and the run goes on for `moreMs`, letting its events run as a run
+    // does between its steps.
+    void DuringRun(const std::function<void()>& during, int moreMs) {
+        bool ran = false;
+        OnEvent shown([&](QObject* o, QEvent* e) {
+            if (ran || e->type() != QEvent::Show || !qobject_cast<TFm_Progress*>(o)) return;
+            ran = true;
+            during();
+            QElapsedTimer run;
+            run.start();
+            while (run.elapsed() < moreMs) {
+                vyn::PumpEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        main->C_SpB_ReFreshClick();
+        EXPECT_TRUE(ran) << "the run showed no progress window";
+    }
+    // Posts the input as `program` says, from inside a run: busy (the run's
+    // thread goes on once the server has taken the last) or stopped
+    // meanwhile; the run reads it all.
+    void PostInRun(const std::vector<Input>& input, int gap, Program program) {
+        if (program == Program::Stopped)
+            keys_.PostStopped(input, gap);
+        else
+            keys_.Post(input, gap);
+        while (!keys_.Done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
     std::optional<WindowManager> wm;
     ModalShows shows_;
     TempHome home;
@@ -447,6 +484,87 @@ TEST_P(TypedAhead, NameTypedThenOkClickedIsStored) {
         EXPECT_EQ(BillName(code).value_or("(none)"), Cp949(name));
         ASSERT_TRUE(KeyboardBack());
     }
+}
+
+// The keys typed before the click on the list item entry's 확인 went to the
+// entry, the two Downs typed after it to the main window.
+constexpr const char* kNameThenDowns =
+    "W to QDialog; Down to vyn::TFM_WrkMain; Down to vyn::TFM_WrkMain; ";
+
+// Keys typed into the list item entry's name, 확인 clicked and Down typed
+// twice, all while a run holds the user's input back (at once and 12 ms
+// apart, the run busy or stopped meanwhile): once the run is over, the
+// name typed is stored, the entry closed, and the two Downs go to the main
+// window, in the order typed and clicked.
+TEST_P(TypedAhead, KeysAndClickPostedDuringARunKeepTheirOrder) {
+    const struct {
+        Program program;
+        int gap;
+    } cases[] = {{Program::Busy, 0}, {Program::Busy, 12}, {Program::Stopped, 0},
+                 {Program::Stopped, 12}};
+    int n = 0;
+    for (const auto& [program, gap] : cases) {
+        const std::string code = "A4" + std::to_string(50 + n++);
+        SCOPED_TRACE(code + (program == Program::Stopped ? ", stopped, " : ", busy, ") +
+                     std::to_string(gap) + " ms");
+        Bill().RefreshRows();
+        BillCursorOn("");
+        KeysTaken taken;
+        EXPECT_TRUE(InItemEntry([&](TCodeEntryDialog& d) {
+            d.C_Edt_Code->setText(QString::fromStdString(code));
+            d.C_Edt_Des->setFocus();
+            d.C_Edt_Des->selectAll();
+            std::vector<Input> input = Inputs(Typed("XYZW"));
+            input.push_back(ClickOn(d.C_Bbt_Ok));
+            Add(input, Inputs({{XK_Down}, {XK_Down}}));
+            DuringRun([&] { PostInRun(input, gap, program); }, 300);
+            EXPECT_TRUE(WaitUntil([&] { return !Modal() && BillHas(code); }))
+                << "entry " << (Modal() ? "open" : "closed") << ", name field holds "
+                << d.C_Edt_Des->text().toStdString();
+        }));
+        EXPECT_EQ(BillName(code).value_or("(none)"), "XYZW");
+        EXPECT_THAT(taken.Told(), ::testing::EndsWith(kNameThenDowns));
+        ASSERT_TRUE(KeyboardBack());
+    }
+}
+
+// With a window manager, whose grab holds a click back at the X server: the
+// name typed, 확인 clicked and two Downs typed behind it while the window
+// manager is stopped; then a run starts, the window manager goes on (the
+// click comes to the program while the run holds input back) and the run
+// lasts beyond the while a click's place is kept. After the run the click
+// closes the entry, and the Downs typed after it go to the main window.
+TEST_P(TypedAhead, ClickHeldBackUntilARunKeepsItsPlaceBeforeTheKeysTypedAfterIt) {
+    if (!wm) GTEST_SKIP() << "a window manager's grab holds the click";
+    Bill().RefreshRows();
+    BillCursorOn("");
+    KeysTaken taken;
+    const std::string code = "A460";
+    EXPECT_TRUE(InItemEntry([&](TCodeEntryDialog& d) {
+        d.C_Edt_Code->setText(QString::fromStdString(code));
+        d.C_Edt_Des->setFocus();
+        d.C_Edt_Des->selectAll();
+        std::vector<Input> input = Inputs(Typed("XYZW"));
+        input.push_back(ClickOn(d.C_Bbt_Ok));
+        Add(input, Inputs({{XK_Down}, {XK_Down}}));
+        wm->Hold(true);
+        keys_.Post(input, 0);
+        // The keys before the click are in the name; the click (its press
+        // and release) and the two Downs after it (theirs) wait, nothing
+        // else is on its way.
+        EXPECT_TRUE(Until([&] {
+            return keys_.Done() && d.C_Edt_Des->text() == "XYZW" && TypeAheadKeysPending() == 6;
+        })) << "name field holds " << d.C_Edt_Des->text().toStdString() << ", "
+            << TypeAheadKeysPending() << " waiting";
+        DuringRun([&] { wm->Hold(false); }, 2500);
+        EXPECT_TRUE(WaitUntil([&] { return !Modal() && BillHas(code); }))
+            << "entry " << (Modal() ? "open" : "closed") << ", name field holds "
+            << d.C_Edt_Des->text().toStdString();
+    }));
+    wm->Hold(false);
+    EXPECT_EQ(BillName(code).value_or("(none)"), "XYZW");
+    EXPECT_THAT(taken.Told(), ::testing::EndsWith(kNameThenDowns));
+    ASSERT_TRUE(KeyboardBack());
 }
 
 // A click on 목록 in the add choice opens the list item entry: the keys

@@ -34,9 +34,11 @@ namespace {
 // Marks an event this filter sent on (in its last, unused byte), so it is
 // known when the X server hands it back.
 constexpr uint8_t kSentOn = 0x56;
-// Marks the filter's round trip through the X server (a client message to
-// its own window).
-constexpr uint32_t kRoundTrip = 0x56594e47;
+// Marks the filter's round trip that tells which places a grab took: a pointer
+// motion to the filter's own window, which the toolkit holds back with the
+// user's input (a run's event pump lets none through) and so reads behind
+// the buttons the server gave before it, never ahead of them.
+constexpr uint8_t kPlacesAsked = 0x57;
 
 // The XInput 2 device events the toolkit reads the mouse from, as libxcb
 // hands them over (the extension's layout; the headers are not needed for
@@ -551,15 +553,26 @@ private:
         ++roundTrips_;
         for (Input& p : held_)
             if (p.place && !p.grabEnded) p.grabEnded = roundTrips_;
-        TellOwnWindow(c_, relay_, kRoundTrip, roundTrips_);
+        // As input, not as a message: the toolkit may hold the user's input
+        // back while it reads other events (a run's event pump), and the
+        // answer must come behind the buttons given before it.
+        xcb_motion_notify_event_t asked{};
+        asked.response_type = XCB_MOTION_NOTIFY;
+        asked.time = XCB_CURRENT_TIME;
+        asked.event = relay_;
+        asked.child = roundTrips_;
+        reinterpret_cast<uint8_t*>(&asked)[31] = kPlacesAsked;
+        xcb_send_event(c_, 0, relay_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&asked));
+        xcb_flush(c_);
     }
-    // The answer of the round trip GrabEnded made: the places kept before
-    // it that no button took go.
+    // The answer of the round trip AskForTakenPlaces made: the places kept
+    // before it that no button took go.
     bool RoundTripBack(const xcb_generic_event_t* e) {
-        if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
-        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
-        if (m->window != relay_ || m->format != 32 || m->data.data32[0] != kRoundTrip) return false;
-        const uint32_t trip = m->data.data32[1];
+        const auto* m = reinterpret_cast<const xcb_motion_notify_event_t*>(e);
+        if (e->response_type != (XCB_MOTION_NOTIFY | 0x80) || m->event != relay_ ||
+            reinterpret_cast<const uint8_t*>(e)[31] != kPlacesAsked)
+            return false;
+        const uint32_t trip = m->child;
         const auto taken = [trip](const Input& p) {
             return p.place && p.grabEnded && int32_t(p.grabEnded - trip) <= 0;
         };
