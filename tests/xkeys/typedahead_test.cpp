@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -47,6 +48,8 @@
 #include "auxwindows/gui/subwin.h"
 #include "boq/gui/seqsortdlg.h"
 #include "boq/subwinport.h"
+#include "calc/calcprogress.h"
+#include "calc/gui/calcprogresswin.h"
 #include "calc/projectrows.h"
 #include "controls/bytelimitedit.h"
 #include "controls/dbgrid.h"
@@ -54,6 +57,7 @@
 #include "core/codescheme.h"
 #include "core/gui/progresswin.h"
 #include "core/progress.h"
+#include "core/progressguard.h"
 #include "core/startup.h"
 #include "core/openproject.h"
 #include "core/projinfo.h"
@@ -76,6 +80,7 @@
 #include "panellayer/workpanel.h"
 #include "platform/gui/qtext.h"
 #include "platform/gui/typeahead.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "pricedb/gui/dbwidgets.h"
 #include "pricedb/gui/madbwin.h"
@@ -565,6 +570,58 @@ TEST_P(TypedAhead, ClickHeldBackUntilARunKeepsItsPlaceBeforeTheKeysTypedAfterIt)
     EXPECT_EQ(BillName(code).value_or("(none)"), "XYZW");
     EXPECT_THAT(taken.Told(), ::testing::EndsWith(kNameThenDowns));
     ASSERT_TRUE(KeyboardBack());
+}
+
+// A run whose progress window takes input (its 취소), as the whole-project
+// calculation's, with its controls disabled: Down and Enter typed while it
+// runs, then its 취소 clicked (busy or stopped meanwhile, at once and 12 ms
+// apart). The click stops the run at once; the keys wait for the run's end
+// and go to the notice it shows then, which the Enter closes, none to the
+// window under the run. The main window has the keyboard back.
+TEST_P(TypedAhead, KeysTypedDuringARunThatTakesClicksGoToTheNoticeAfterIt) {
+    const struct {
+        Program program;
+        int gap;
+    } cases[] = {{Program::Busy, 0}, {Program::Busy, 12}, {Program::Stopped, 12}};
+    for (const auto& [program, gap] : cases) {
+        SCOPED_TRACE(std::string(program == Program::Stopped ? "stopped, " : "busy, ") +
+                     std::to_string(gap) + " ms");
+        BillCursorOn("A0001");
+        const int row = Bill().XGrid()->Row();
+        bool closed = false;
+        OnEvent seen([&](QObject* o, QEvent* e) {
+            if (auto* box = qobject_cast<QMessageBox*>(o); box && e->type() == QEvent::Hide &&
+                                                            box->text().contains(u"계산이 완료"))
+                closed = true;
+        });
+        KeysTaken taken;
+        {
+            const ControlsDisabled guard;
+            CancelRequested = false;
+            ASSERT_TRUE(ShowCalcProgress(10, 10, true, true, "CALC"));
+            TFm_CalWPBar* bar = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<TFm_CalWPBar*>(w); b && b->isVisible()) bar = b;
+            ASSERT_TRUE(bar);
+            std::vector<Input> in = Inputs({{XK_Down}, {XK_Return}});
+            in.push_back(ClickOn(bar->C_Bbt_Cancel));
+            PostInRun(in, gap, program);
+            QDeadlineTimer run(5000);
+            while (!CancelRequested && !run.hasExpired()) {
+                vyn::PumpEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_TRUE(CancelRequested) << "the click on 취소 did not reach it";
+            CloseCalcProgress();
+        }
+        QTimer::singleShot(0, main.get(), [] {
+            ShowMessage(MsgKind::Information, "계산이 완료되었습니다.", "");
+        });
+        EXPECT_TRUE(WaitUntil([&] { return closed && !Modal(); }))
+            << "the notice was left open; keys: " << taken.Told();
+        EXPECT_EQ(Bill().XGrid()->Row(), row) << "keys: " << taken.Told();
+        ASSERT_TRUE(KeyboardBack());
+    }
 }
 
 // A click on 목록 in the add choice opens the list item entry: the keys

@@ -368,10 +368,12 @@ public:
         GrabEnded(e);
         Input in;
         if (!AsInput(e, in)) return false;
+        // A run's own window (its 취소) takes the pointer at once.
+        if (!takers_.empty() && !in.IsKey() && ForRun(in)) return false;
         if (in.wheel) {
             // The toolkit makes a wheel event of it: behind input still
             // waiting or on its way back, that event waits in its place.
-            if (sent_ || !held_.empty()) held_.push_back(in);
+            if (sent_ || !held_.empty() || runs_) held_.push_back(in);
             return false;
         }
         if (in.place) { // read by the toolkit from the master device only
@@ -385,13 +387,18 @@ public:
             sent_ = false;
             reinterpret_cast<uint8_t*>(e)[31] = 0;
             in.syms = sentSyms_;
+            if (runs_) { // sent before the run: first in the order after it
+                in.Mark() = 0;
+                Hold(in, true);
+                return true;
+            }
         } else if (in.IsKey()) {
             const auto typed = typed_.SymsOf(*in.Key(), std::exchange(mapChanged_, false));
             in.syms = typed ? *typed : map_.Syms(c_, in.Key()->detail); // the map where it came
         } else if (in.source && TakePlace(in, now)) {
             return true;
         }
-        if (!now && (sent_ || onItsWay_ || !held_.empty())) {
+        if (!now && (sent_ || onItsWay_ || runs_ || !held_.empty())) {
             Hold(in, false);
             return true;
         }
@@ -420,6 +427,16 @@ public:
         onItsWay_ = true;
         if (ours) k->event = xcb_window_t(to->winId());
         return false;
+    }
+
+    // A run lets its events through for `takers` (RunTakesInput).
+    void RunStarts(const std::vector<QWidget*>& takers) {
+        ++runs_;
+        for (QWidget* w : takers)
+            if (w && w->windowHandle()) takers_.emplace_back(w->windowHandle());
+    }
+    void RunPaused() {
+        if (--runs_ == 0) takers_.clear();
     }
 
     int Pending() const { return int(held_.size()) + (sent_ ? 1 : 0) + (onItsWay_ ? 1 : 0); }
@@ -489,7 +506,7 @@ private:
         });
         if (at == held_.end()) return false;
         at = held_.erase(std::remove_if(held_.begin(), at, awaited), at);
-        if (at == held_.begin() && !sent_ && !onItsWay_) {
+        if (at == held_.begin() && !sent_ && !onItsWay_ && !runs_) {
             held_.pop_front();
             return false;
         }
@@ -731,7 +748,7 @@ private:
             return false;
         }
         if (in.IsMotion()) {
-            if (at == held_.begin() && !sent_ && !onItsWay_) {
+            if (at == held_.begin() && !sent_ && !onItsWay_ && !runs_) {
                 now = true;
                 return false;
             }
@@ -740,7 +757,7 @@ private:
             return true;
         }
         --places_; // taken
-        if (at == held_.begin() && !sent_ && !onItsWay_ && SamePlace(in, *at)) {
+        if (at == held_.begin() && !sent_ && !onItsWay_ && !runs_ && SamePlace(in, *at)) {
             held_.pop_front();
             now = true;
             return false;
@@ -767,6 +784,15 @@ private:
         const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(in.raw.data());
         const auto* p = reinterpret_cast<const xcb_button_press_event_t*>(place.raw.data());
         return b->root_x == p->root_x && b->root_y == p->root_y;
+    }
+
+    // A button or motion on a window of the run that takes input (the
+    // event's window: the same place in each of them).
+    bool ForRun(const Input& in) const {
+        const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(in.raw.data());
+        return std::any_of(takers_.begin(), takers_.end(), [&](const QPointer<QWindow>& w) {
+            return w && w->handle() && xcb_window_t(w->winId()) == b->event;
+        });
     }
 
     void Hold(const Input& in, bool first) {
@@ -953,7 +979,7 @@ private:
     // and, for a key, a window takes it. `loopTurned`: the event loop
     // turns, the toolkit has made the wheel events of the turns it read.
     void SendOn(bool loopTurned = false) {
-        if (sent_ || onItsWay_) return;
+        if (sent_ || onItsWay_ || runs_) return;
         while (!held_.empty() && (held_.front().place || (held_.front().wheel && !held_.front().turned))) {
             // A turn of a wheel the toolkit made no wheel event of yet: it
             // waits for it while the event loop has not turned since.
@@ -1020,6 +1046,8 @@ private:
     bool mapChanged_ = false; // told since the last key came
     KeysAsTyped typed_;
     std::array<xcb_keysym_t, 2> sentSyms_{};      // the symbols of the key sent on
+    int runs_ = 0;                                // a run lets its events through (RunTakesInput)
+    std::vector<QPointer<QWindow>> takers_;       // its windows that take the pointer
     bool onItsWay_ = false;                       // a key or click let through, not yet handled
     bool sent_ = false;                           // the first event waiting sent on, not yet back
     xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME; // the newest event time seen
@@ -1052,6 +1080,14 @@ int TypeAheadPlacesGivenUp() {
 
 int TypeAheadActivationsGivenUp() {
     return installed ? installed->ActivationsGivenUp() : 0;
+}
+
+RunTakesInput::RunTakesInput(const std::vector<QWidget*>& takers) {
+    if (installed) installed->RunStarts(takers);
+}
+
+RunTakesInput::~RunTakesInput() {
+    if (installed) installed->RunPaused();
 }
 
 void GiveKeyboardTo(QWidget& w) {
