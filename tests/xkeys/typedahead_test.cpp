@@ -363,6 +363,24 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
+    // The list item entry given the code `code`, its name selected: the
+    // input typing "XYZW" over the name, clicking 확인 and typing Down twice.
+    std::vector<Input> NameOkThenDowns(TCodeEntryDialog& d, const std::string& code) {
+        d.C_Edt_Code->setText(QString::fromStdString(code));
+        d.C_Edt_Des->setFocus();
+        d.C_Edt_Des->selectAll();
+        std::vector<Input> input = Inputs(Typed("XYZW"));
+        input.push_back(ClickOn(d.C_Bbt_Ok));
+        Add(input, Inputs({{XK_Down}, {XK_Down}}));
+        return input;
+    }
+    // Until the entry has closed with the item `code` stored (WaitUntil).
+    void WaitForTheEntryToStore(TCodeEntryDialog& d, const std::string& code) {
+        EXPECT_TRUE(WaitUntil([&] { return !Modal() && BillHas(code); }))
+            << "entry " << (Modal() ? "open" : "closed") << ", name field holds "
+            << d.C_Edt_Des->text().toStdString();
+    }
+
     std::optional<WindowManager> wm;
     ModalShows shows_;
     TempHome home;
@@ -516,16 +534,9 @@ TEST_P(TypedAhead, KeysAndClickPostedDuringARunKeepTheirOrder) {
         BillCursorOn("");
         KeysTaken taken;
         EXPECT_TRUE(InItemEntry([&](TCodeEntryDialog& d) {
-            d.C_Edt_Code->setText(QString::fromStdString(code));
-            d.C_Edt_Des->setFocus();
-            d.C_Edt_Des->selectAll();
-            std::vector<Input> input = Inputs(Typed("XYZW"));
-            input.push_back(ClickOn(d.C_Bbt_Ok));
-            Add(input, Inputs({{XK_Down}, {XK_Down}}));
+            const std::vector<Input> input = NameOkThenDowns(d, code);
             DuringRun([&] { PostInRun(input, gap, program); }, 300);
-            EXPECT_TRUE(WaitUntil([&] { return !Modal() && BillHas(code); }))
-                << "entry " << (Modal() ? "open" : "closed") << ", name field holds "
-                << d.C_Edt_Des->text().toStdString();
+            WaitForTheEntryToStore(d, code);
         }));
         EXPECT_EQ(BillName(code).value_or("(none)"), "XYZW");
         EXPECT_THAT(taken.Told(), ::testing::EndsWith(kNameThenDowns));
@@ -546,12 +557,7 @@ TEST_P(TypedAhead, ClickHeldBackUntilARunKeepsItsPlaceBeforeTheKeysTypedAfterIt)
     KeysTaken taken;
     const std::string code = "A460";
     EXPECT_TRUE(InItemEntry([&](TCodeEntryDialog& d) {
-        d.C_Edt_Code->setText(QString::fromStdString(code));
-        d.C_Edt_Des->setFocus();
-        d.C_Edt_Des->selectAll();
-        std::vector<Input> input = Inputs(Typed("XYZW"));
-        input.push_back(ClickOn(d.C_Bbt_Ok));
-        Add(input, Inputs({{XK_Down}, {XK_Down}}));
+        const std::vector<Input> input = NameOkThenDowns(d, code);
         wm->Hold(true);
         keys_.Post(input, 0);
         // The keys before the click are in the name; the click (its press
@@ -562,9 +568,7 @@ TEST_P(TypedAhead, ClickHeldBackUntilARunKeepsItsPlaceBeforeTheKeysTypedAfterIt)
         })) << "name field holds " << d.C_Edt_Des->text().toStdString() << ", "
             << TypeAheadKeysPending() << " waiting";
         DuringRun([&] { wm->Hold(false); }, 2500);
-        EXPECT_TRUE(WaitUntil([&] { return !Modal() && BillHas(code); }))
-            << "entry " << (Modal() ? "open" : "closed") << ", name field holds "
-            << d.C_Edt_Des->text().toStdString();
+        WaitForTheEntryToStore(d, code);
     }));
     wm->Hold(false);
     EXPECT_EQ(BillName(code).value_or("(none)"), "XYZW");

@@ -368,8 +368,9 @@ public:
         GrabEnded(e);
         Input in;
         if (!AsInput(e, in)) return false;
+        const bool ours = (e->response_type & 0x80) && in.Mark() == kSentOn;
         // A run's own window (its 취소) takes the pointer at once.
-        if (!takers_.empty() && !in.IsKey() && ForRun(in)) return false;
+        if (!takers_.empty() && !ours && !in.IsKey() && ForRun(in)) return false;
         if (in.wheel) {
             // The toolkit makes a wheel event of it: behind input still
             // waiting or on its way back, that event waits in its place.
@@ -381,7 +382,6 @@ public:
             ++places_;
             return false;
         }
-        const bool ours = (e->response_type & 0x80) && in.Mark() == kSentOn;
         bool now = ours;
         if (ours) {
             sent_ = false;
