@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -33,9 +34,11 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <X11/keysym.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,11 +48,16 @@
 #include "auxwindows/gui/subwin.h"
 #include "boq/gui/seqsortdlg.h"
 #include "boq/subwinport.h"
+#include "calc/calcprogress.h"
+#include "calc/gui/calcprogresswin.h"
 #include "calc/projectrows.h"
 #include "controls/bytelimitedit.h"
 #include "controls/dbgrid.h"
 #include "controls/workgrid.h"
 #include "core/codescheme.h"
+#include "core/gui/progresswin.h"
+#include "core/progress.h"
+#include "core/progressguard.h"
 #include "core/startup.h"
 #include "core/openproject.h"
 #include "core/projinfo.h"
@@ -72,6 +80,7 @@
 #include "panellayer/workpanel.h"
 #include "platform/gui/qtext.h"
 #include "platform/gui/typeahead.h"
+#include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "pricedb/gui/dbwidgets.h"
 #include "pricedb/gui/madbwin.h"
@@ -321,6 +330,57 @@ protected:
             [&] { then(*dynamic_cast<TCodeEntryDialog*>(Modal())); });
     }
 
+    // The program's refresh of every table (Ctrl+S's run, whose progress
+    // window has no 취소: the user's input waits for the run's end), started
+    // here. Once its progress window shows, `during` runs inside the run,
+    // and the run goes on for `moreMs`, letting its events run as a run
+    // does between its steps.
+    void DuringRun(const std::function<void()>& during, int moreMs) {
+        bool ran = false;
+        OnEvent shown([&](QObject* o, QEvent* e) {
+            if (ran || e->type() != QEvent::Show || !qobject_cast<TFm_Progress*>(o)) return;
+            ran = true;
+            during();
+            QElapsedTimer run;
+            run.start();
+            while (run.elapsed() < moreMs) {
+                vyn::PumpEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        main->C_SpB_ReFreshClick();
+        EXPECT_TRUE(ran) << "the run showed no progress window";
+    }
+    // Posts the input as `program` says, from inside a run: busy (the run's
+    // thread goes on once the server has taken the last) or stopped
+    // meanwhile; the run reads it all.
+    void PostInRun(const std::vector<Input>& input, int gap, Program program) {
+        if (program == Program::Stopped)
+            keys_.PostStopped(input, gap);
+        else
+            keys_.Post(input, gap);
+        while (!keys_.Done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    // The list item entry given the code `code`, its name selected: the
+    // input typing "XYZW" over the name, clicking 확인 and typing Down twice.
+    std::vector<Input> NameOkThenDowns(TCodeEntryDialog& d, const std::string& code) {
+        d.C_Edt_Code->setText(QString::fromStdString(code));
+        d.C_Edt_Des->setFocus();
+        d.C_Edt_Des->selectAll();
+        std::vector<Input> input = Inputs(Typed("XYZW"));
+        input.push_back(ClickOn(d.C_Bbt_Ok));
+        Add(input, Inputs({{XK_Down}, {XK_Down}}));
+        return input;
+    }
+    // Until the entry has closed with the item `code` stored (WaitUntil).
+    void WaitForTheEntryToStore(TCodeEntryDialog& d, const std::string& code) {
+        EXPECT_TRUE(WaitUntil([&] { return !Modal() && BillHas(code); }))
+            << "entry " << (Modal() ? "open" : "closed") << ", name field holds "
+            << d.C_Edt_Des->text().toStdString();
+    }
+
     std::optional<WindowManager> wm;
     ModalShows shows_;
     TempHome home;
@@ -445,6 +505,125 @@ TEST_P(TypedAhead, NameTypedThenOkClickedIsStored) {
                 << d.C_Edt_Des->text().toStdString();
         }));
         EXPECT_EQ(BillName(code).value_or("(none)"), Cp949(name));
+        ASSERT_TRUE(KeyboardBack());
+    }
+}
+
+// The keys typed before the click on the list item entry's 확인 went to the
+// entry, the two Downs typed after it to the main window.
+constexpr const char* kNameThenDowns =
+    "W to QDialog; Down to vyn::TFM_WrkMain; Down to vyn::TFM_WrkMain; ";
+
+// Keys typed into the list item entry's name, 확인 clicked and Down typed
+// twice, all while a run holds the user's input back (at once and 12 ms
+// apart, the run busy or stopped meanwhile): once the run is over, the
+// name typed is stored, the entry closed, and the two Downs go to the main
+// window, in the order typed and clicked.
+TEST_P(TypedAhead, KeysAndClickPostedDuringARunKeepTheirOrder) {
+    const struct {
+        Program program;
+        int gap;
+    } cases[] = {{Program::Busy, 0}, {Program::Busy, 12}, {Program::Stopped, 0},
+                 {Program::Stopped, 12}};
+    int n = 0;
+    for (const auto& [program, gap] : cases) {
+        const std::string code = "A4" + std::to_string(50 + n++);
+        SCOPED_TRACE(code + (program == Program::Stopped ? ", stopped, " : ", busy, ") +
+                     std::to_string(gap) + " ms");
+        Bill().RefreshRows();
+        BillCursorOn("");
+        KeysTaken taken;
+        EXPECT_TRUE(InItemEntry([&](TCodeEntryDialog& d) {
+            const std::vector<Input> input = NameOkThenDowns(d, code);
+            DuringRun([&] { PostInRun(input, gap, program); }, 300);
+            WaitForTheEntryToStore(d, code);
+        }));
+        EXPECT_EQ(BillName(code).value_or("(none)"), "XYZW");
+        EXPECT_THAT(taken.Told(), ::testing::EndsWith(kNameThenDowns));
+        ASSERT_TRUE(KeyboardBack());
+    }
+}
+
+// With a window manager, whose grab holds a click back at the X server: the
+// name typed, 확인 clicked and two Downs typed behind it while the window
+// manager is stopped; then a run starts, the window manager goes on (the
+// click comes to the program while the run holds input back) and the run
+// lasts beyond the while a click's place is kept. After the run the click
+// closes the entry, and the Downs typed after it go to the main window.
+TEST_P(TypedAhead, ClickHeldBackUntilARunKeepsItsPlaceBeforeTheKeysTypedAfterIt) {
+    if (!wm) GTEST_SKIP() << "a window manager's grab holds the click";
+    Bill().RefreshRows();
+    BillCursorOn("");
+    KeysTaken taken;
+    const std::string code = "A460";
+    EXPECT_TRUE(InItemEntry([&](TCodeEntryDialog& d) {
+        const std::vector<Input> input = NameOkThenDowns(d, code);
+        wm->Hold(true);
+        keys_.Post(input, 0);
+        // The keys before the click are in the name; the click (its press
+        // and release) and the two Downs after it (theirs) wait, nothing
+        // else is on its way.
+        EXPECT_TRUE(Until([&] {
+            return keys_.Done() && d.C_Edt_Des->text() == "XYZW" && TypeAheadKeysPending() == 6;
+        })) << "name field holds " << d.C_Edt_Des->text().toStdString() << ", "
+            << TypeAheadKeysPending() << " waiting";
+        DuringRun([&] { wm->Hold(false); }, 2500);
+        WaitForTheEntryToStore(d, code);
+    }));
+    wm->Hold(false);
+    EXPECT_EQ(BillName(code).value_or("(none)"), "XYZW");
+    EXPECT_THAT(taken.Told(), ::testing::EndsWith(kNameThenDowns));
+    ASSERT_TRUE(KeyboardBack());
+}
+
+// A run whose progress window takes input (its 취소), as the whole-project
+// calculation's, with its controls disabled: Down and Enter typed while it
+// runs, then its 취소 clicked (busy or stopped meanwhile, at once and 12 ms
+// apart). The click stops the run at once; the keys wait for the run's end
+// and go to the notice it shows then, which the Enter closes, none to the
+// window under the run. The main window has the keyboard back.
+TEST_P(TypedAhead, KeysTypedDuringARunThatTakesClicksGoToTheNoticeAfterIt) {
+    const struct {
+        Program program;
+        int gap;
+    } cases[] = {{Program::Busy, 0}, {Program::Busy, 12}, {Program::Stopped, 12}};
+    for (const auto& [program, gap] : cases) {
+        SCOPED_TRACE(std::string(program == Program::Stopped ? "stopped, " : "busy, ") +
+                     std::to_string(gap) + " ms");
+        BillCursorOn("A0001");
+        const int row = Bill().XGrid()->Row();
+        bool closed = false;
+        OnEvent seen([&](QObject* o, QEvent* e) {
+            if (auto* box = qobject_cast<QMessageBox*>(o); box && e->type() == QEvent::Hide &&
+                                                            box->text().contains(u"계산이 완료"))
+                closed = true;
+        });
+        KeysTaken taken;
+        {
+            const ControlsDisabled guard;
+            CancelRequested = false;
+            ASSERT_TRUE(ShowCalcProgress(10, 10, true, true, "CALC"));
+            TFm_CalWPBar* bar = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<TFm_CalWPBar*>(w); b && b->isVisible()) bar = b;
+            ASSERT_TRUE(bar);
+            std::vector<Input> in = Inputs({{XK_Down}, {XK_Return}});
+            in.push_back(ClickOn(bar->C_Bbt_Cancel));
+            PostInRun(in, gap, program);
+            QDeadlineTimer run(5000);
+            while (!CancelRequested && !run.hasExpired()) {
+                vyn::PumpEvents();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_TRUE(CancelRequested) << "the click on 취소 did not reach it";
+            CloseCalcProgress();
+        }
+        QTimer::singleShot(0, main.get(), [] {
+            ShowMessage(MsgKind::Information, "계산이 완료되었습니다.", "");
+        });
+        EXPECT_TRUE(WaitUntil([&] { return closed && !Modal(); }))
+            << "the notice was left open; keys: " << taken.Told();
+        EXPECT_EQ(Bill().XGrid()->Row(), row) << "keys: " << taken.Told();
         ASSERT_TRUE(KeyboardBack());
     }
 }

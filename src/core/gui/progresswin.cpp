@@ -2,6 +2,7 @@
 
 #include "core/gui/uihelpers.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -209,12 +210,17 @@ void TakesInputDuringRuns(QWidget& window) {
 }
 
 void QtProgress::PumpEvents() {
-    const auto& windows = InputTakers();
-    const bool input = std::any_of(windows.begin(), windows.end(), [](const QPointer<QWidget>& w) {
-        return w && w->isVisible();
-    });
-    QCoreApplication::processEvents(input ? QEventLoop::AllEvents
-                                          : QEventLoop::ExcludeUserInputEvents);
+    std::vector<QWidget*> shown;
+    for (const QPointer<QWidget>& w : InputTakers())
+        if (w && w->isVisible()) shown.push_back(w);
+    if (shown.empty()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return;
+    }
+    // The clicks on those windows go on; the other input waits in its
+    // order for the run's end.
+    const RunTakesInput held(shown);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 TFm_Progress* QtProgress::SharedWindow() const {

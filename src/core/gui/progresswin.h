@@ -61,10 +61,11 @@ QtProgress& QtProgressBackend();
 
 // A window that takes the user's input while a run lets its events through:
 // a progress window with a 취소 that asks the run to stop. While such a
-// window shows, PumpEvents delivers input; otherwise the keys and clicks of
-// the user wait, in their order, until the run is over, as any input typed
-// behind the key or click that started the run: never to the window under
-// the progress display in the middle of the run.
+// window shows, PumpEvents delivers the clicks on it; the other keys and
+// clicks of the user (all of them while none shows) wait, in their order,
+// until the run is over, as any input typed behind the key or click that
+// started the run: never to the window under the progress display in the
+// middle of the run.
 void TakesInputDuringRuns(QWidget& window);
 
 } // namespace vyn

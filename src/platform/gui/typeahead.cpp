@@ -34,9 +34,11 @@ namespace {
 // Marks an event this filter sent on (in its last, unused byte), so it is
 // known when the X server hands it back.
 constexpr uint8_t kSentOn = 0x56;
-// Marks the filter's round trip through the X server (a client message to
-// its own window).
-constexpr uint32_t kRoundTrip = 0x56594e47;
+// Marks the filter's round trip that tells which places a grab took: a pointer
+// motion to the filter's own window, which the toolkit holds back with the
+// user's input (a run's event pump lets none through) and so reads behind
+// the buttons the server gave before it, never ahead of them.
+constexpr uint8_t kPlacesAsked = 0x57;
 
 // The XInput 2 device events the toolkit reads the mouse from, as libxcb
 // hands them over (the extension's layout; the headers are not needed for
@@ -366,10 +368,13 @@ public:
         GrabEnded(e);
         Input in;
         if (!AsInput(e, in)) return false;
+        const bool ours = (e->response_type & 0x80) && in.Mark() == kSentOn;
+        // A run's own window (its 취소) takes the pointer at once.
+        if (!takers_.empty() && !ours && !in.IsKey() && ForRun(in)) return false;
         if (in.wheel) {
             // The toolkit makes a wheel event of it: behind input still
             // waiting or on its way back, that event waits in its place.
-            if (sent_ || !held_.empty()) held_.push_back(in);
+            if (sent_ || !held_.empty() || runs_) held_.push_back(in);
             return false;
         }
         if (in.place) { // read by the toolkit from the master device only
@@ -377,19 +382,23 @@ public:
             ++places_;
             return false;
         }
-        const bool ours = (e->response_type & 0x80) && in.Mark() == kSentOn;
         bool now = ours;
         if (ours) {
             sent_ = false;
             reinterpret_cast<uint8_t*>(e)[31] = 0;
             in.syms = sentSyms_;
+            if (runs_) { // sent before the run: first in the order after it
+                in.Mark() = 0;
+                Hold(in, true);
+                return true;
+            }
         } else if (in.IsKey()) {
             const auto typed = typed_.SymsOf(*in.Key(), std::exchange(mapChanged_, false));
             in.syms = typed ? *typed : map_.Syms(c_, in.Key()->detail); // the map where it came
         } else if (in.source && TakePlace(in, now)) {
             return true;
         }
-        if (!now && (sent_ || onItsWay_ || !held_.empty())) {
+        if (!now && (sent_ || onItsWay_ || runs_ || !held_.empty())) {
             Hold(in, false);
             return true;
         }
@@ -418,6 +427,16 @@ public:
         onItsWay_ = true;
         if (ours) k->event = xcb_window_t(to->winId());
         return false;
+    }
+
+    // A run lets its events through for `takers` (RunTakesInput).
+    void RunStarts(const std::vector<QWidget*>& takers) {
+        ++runs_;
+        for (QWidget* w : takers)
+            if (w && w->windowHandle()) takers_.emplace_back(w->windowHandle());
+    }
+    void RunPaused() {
+        if (--runs_ == 0) takers_.clear();
     }
 
     int Pending() const { return int(held_.size()) + (sent_ ? 1 : 0) + (onItsWay_ ? 1 : 0); }
@@ -487,7 +506,7 @@ private:
         });
         if (at == held_.end()) return false;
         at = held_.erase(std::remove_if(held_.begin(), at, awaited), at);
-        if (at == held_.begin() && !sent_ && !onItsWay_) {
+        if (at == held_.begin() && !sent_ && !onItsWay_ && !runs_) {
             held_.pop_front();
             return false;
         }
@@ -551,15 +570,26 @@ private:
         ++roundTrips_;
         for (Input& p : held_)
             if (p.place && !p.grabEnded) p.grabEnded = roundTrips_;
-        TellOwnWindow(c_, relay_, kRoundTrip, roundTrips_);
+        // As input, not as a message: the toolkit may hold the user's input
+        // back while it reads other events (a run's event pump), and the
+        // answer must come behind the buttons given before it.
+        xcb_motion_notify_event_t asked{};
+        asked.response_type = XCB_MOTION_NOTIFY;
+        asked.time = XCB_CURRENT_TIME;
+        asked.event = relay_;
+        asked.child = roundTrips_;
+        reinterpret_cast<uint8_t*>(&asked)[31] = kPlacesAsked;
+        xcb_send_event(c_, 0, relay_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&asked));
+        xcb_flush(c_);
     }
-    // The answer of the round trip GrabEnded made: the places kept before
-    // it that no button took go.
+    // The answer of the round trip AskForTakenPlaces made: the places kept
+    // before it that no button took go.
     bool RoundTripBack(const xcb_generic_event_t* e) {
-        if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
-        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
-        if (m->window != relay_ || m->format != 32 || m->data.data32[0] != kRoundTrip) return false;
-        const uint32_t trip = m->data.data32[1];
+        const auto* m = reinterpret_cast<const xcb_motion_notify_event_t*>(e);
+        if (e->response_type != (XCB_MOTION_NOTIFY | 0x80) || m->event != relay_ ||
+            reinterpret_cast<const uint8_t*>(e)[31] != kPlacesAsked)
+            return false;
+        const uint32_t trip = m->child;
         const auto taken = [trip](const Input& p) {
             return p.place && p.grabEnded && int32_t(p.grabEnded - trip) <= 0;
         };
@@ -718,7 +748,7 @@ private:
             return false;
         }
         if (in.IsMotion()) {
-            if (at == held_.begin() && !sent_ && !onItsWay_) {
+            if (at == held_.begin() && !sent_ && !onItsWay_ && !runs_) {
                 now = true;
                 return false;
             }
@@ -727,7 +757,7 @@ private:
             return true;
         }
         --places_; // taken
-        if (at == held_.begin() && !sent_ && !onItsWay_ && SamePlace(in, *at)) {
+        if (at == held_.begin() && !sent_ && !onItsWay_ && !runs_ && SamePlace(in, *at)) {
             held_.pop_front();
             now = true;
             return false;
@@ -754,6 +784,15 @@ private:
         const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(in.raw.data());
         const auto* p = reinterpret_cast<const xcb_button_press_event_t*>(place.raw.data());
         return b->root_x == p->root_x && b->root_y == p->root_y;
+    }
+
+    // A button or motion on a window of the run that takes input (the
+    // event's window: the same place in each of them).
+    bool ForRun(const Input& in) const {
+        const auto* b = reinterpret_cast<const xcb_button_press_event_t*>(in.raw.data());
+        return std::any_of(takers_.begin(), takers_.end(), [&](const QPointer<QWindow>& w) {
+            return w && w->handle() && xcb_window_t(w->winId()) == b->event;
+        });
     }
 
     void Hold(const Input& in, bool first) {
@@ -940,7 +979,7 @@ private:
     // and, for a key, a window takes it. `loopTurned`: the event loop
     // turns, the toolkit has made the wheel events of the turns it read.
     void SendOn(bool loopTurned = false) {
-        if (sent_ || onItsWay_) return;
+        if (sent_ || onItsWay_ || runs_) return;
         while (!held_.empty() && (held_.front().place || (held_.front().wheel && !held_.front().turned))) {
             // A turn of a wheel the toolkit made no wheel event of yet: it
             // waits for it while the event loop has not turned since.
@@ -1007,6 +1046,8 @@ private:
     bool mapChanged_ = false; // told since the last key came
     KeysAsTyped typed_;
     std::array<xcb_keysym_t, 2> sentSyms_{};      // the symbols of the key sent on
+    int runs_ = 0;                                // a run lets its events through (RunTakesInput)
+    std::vector<QPointer<QWindow>> takers_;       // its windows that take the pointer
     bool onItsWay_ = false;                       // a key or click let through, not yet handled
     bool sent_ = false;                           // the first event waiting sent on, not yet back
     xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME; // the newest event time seen
@@ -1039,6 +1080,14 @@ int TypeAheadPlacesGivenUp() {
 
 int TypeAheadActivationsGivenUp() {
     return installed ? installed->ActivationsGivenUp() : 0;
+}
+
+RunTakesInput::RunTakesInput(const std::vector<QWidget*>& takers) {
+    if (installed) installed->RunStarts(takers);
+}
+
+RunTakesInput::~RunTakesInput() {
+    if (installed) installed->RunPaused();
 }
 
 void GiveKeyboardTo(QWidget& w) {

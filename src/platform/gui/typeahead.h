@@ -38,6 +38,8 @@
 // is shown and has the keyboard at the X server, not to the window they
 // were typed into meanwhile. Under other window systems it does nothing.
 
+#include <vector>
+
 class QApplication;
 class QWidget;
 
@@ -58,6 +60,18 @@ int TypeAheadReaderWaits();
 // where they are addressed. Nothing waits when it has the keyboard
 // already or no filter is installed.
 void GiveKeyboardTo(QWidget& w);
+// While it lives, a run lets its events through for `takers` (its progress
+// windows with a 취소): the clicks and pointer motions on them go on at
+// once, every other key and click waits in its order for the run's end
+// (the toolkit would hand it to the window under the run meanwhile). Nothing
+// waits where no filter is installed.
+class RunTakesInput {
+public:
+    explicit RunTakesInput(const std::vector<QWidget*>& takers);
+    ~RunTakesInput();
+    RunTakesInput(const RunTakesInput&) = delete;
+    RunTakesInput& operator=(const RunTakesInput&) = delete;
+};
 // Windows given the keyboard that had not got it when the keys waiting
 // for them went on, for the tests.
 int TypeAheadActivationsGivenUp();
