@@ -23,6 +23,7 @@
 #include "platform/cp949.h"
 #include "quantity/gui/sanvarwin.h"
 #include "resources/gui/rescodepanel.h"
+#include "resources/gui/sortwin.h"
 #include "resources/rescodes.h"
 #include "walk.h"
 
@@ -279,6 +280,33 @@ TEST_P(WindowWalkA, GlobalVariableTypedBehindTheClickOnAddIsStored) {
         CurrentWorkHooks().globalVariables(*ProjSlot(1));
         ASSERT_TRUE(ran);
         EXPECT_EQ(stored, value + "|" + Cp949(reinterpret_cast<const char8_t*>(description.c_str())));
+        KeyboardBack();
+    }
+}
+
+// The sort view (Alt+S) and the keys typed behind it: the command closes
+// the view open before and opens the new one, and no key goes to the bill in
+// between. Alt+S, Down, Down and Esc: the view takes the Downs and closes on
+// the Esc, the bill's row is where it was, and the main window has the
+// keyboard back.
+TEST_P(WindowWalkA, KeysTypedBehindTheSortViewsKeyReachTheView) {
+    TNaePanel& bill = dynamic_cast<TNaePanel&>(*main_->CurrentWindow->NaePanel);
+    for (const Pace& pace : kPaces) {
+        SCOPED_TRACE(PaceName(pace));
+        main_->CurrentWindow->ShowJob(0, 0);
+        bill.RefreshRows();
+        bill.CollapseAll();
+        if (!bill.RowSelect()) bill.ToggleMode();
+        bill.XGrid()->SetRow(1);
+        bill.XGrid()->setFocus();
+        QApplication::processEvents();
+        EXPECT_TRUE(Post(Inputs({{'s', false, false, true}, {XK_Down}, {XK_Down}, {XK_Escape}}),
+                         pace, [] {
+                             TFm_Sort* v = SortViewWindow();
+                             return !v || !v->isVisible();
+                         }))
+            << "the sort view stayed open";
+        EXPECT_EQ(bill.XGrid()->Row(), 1) << "a key reached the bill";
         KeyboardBack();
     }
 }
