@@ -435,7 +435,10 @@ int FirstBillLine(TNaePanel& bill) {
 // behind it a take-off code typed, Enter (the picker of the code's named
 // quantities opens), Down and Enter (the second name chosen). The line
 // holds the code and the name, and the main window has the keyboard back.
-TEST_P(MoreWindowWalk, TakeOffQuantityPickedBehindTheTypedCodeIsStored) {
+// Off for now: 3 of 6 runs lose keys on a loaded machine (the code typed
+// reaching the cell cut to "Q", or the keys going to the auxiliary window,
+// whose Enter opens 이전작업 전환).
+TEST_P(MoreWindowWalk, DISABLED_TakeOffQuantityPickedBehindTheTypedCodeIsStored) {
     TProjInfo& p = *ProjSlot(1);
     struct ColumnShown {
         bool was = UserConfig.DspQCode;
@@ -484,7 +487,9 @@ TEST_P(MoreWindowWalk, TakeOffQuantityPickedBehindTheTypedCodeIsStored) {
 // its 입력 clicked behind them, then Esc and Enter answering
 // "저장하시겠습니까?". The memo stored holds the file's text and the line on
 // new lines, and the main window has the keyboard back.
-TEST_P(MoreWindowWalk, TextFileChosenBehindCtrlF10IsLoadedIntoTheTakeOffMemo) {
+// Off for now: 1 of 6 runs on a loaded machine typed a path the chooser
+// did not find (a Hangul character of it lost on the way).
+TEST_P(MoreWindowWalk, DISABLED_TextFileChosenBehindCtrlF10IsLoadedIntoTheTakeOffMemo) {
     TProjInfo& p = *ProjSlot(1);
     TempDir dir;
     const std::filesystem::path folder = dir.path() / std::filesystem::path(u8"물량자료");
