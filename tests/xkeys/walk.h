@@ -165,6 +165,14 @@ protected:
     KeyPoster keys_;
 };
 
+// The memo of record `recNo` of a project table, as stored.
+inline std::string StoredMemo(vyn::TProjInfo& p, int table, uint32_t recNo) {
+    vyn::TVynTable& t = p.Table(table);
+    std::string memo;
+    if (!t.Go(recNo) || !vyn::ReadMemoQuiet(t.Data(), "F_MEMO", memo)) return "(unread)";
+    return memo;
+}
+
 // The project register's row of `code`: name, company and memo.
 inline std::string Registered(const std::string& code) {
     vyn::TVynTable& t = vyn::SysProjTable;

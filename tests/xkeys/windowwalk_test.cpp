@@ -437,14 +437,6 @@ TEST_P(WindowWalk, EquipmentBaseDataRowTypedBehindTheClickIsStored) {
 
 // ---- the memo editors ----
 
-// The memo of the record the panel's cursor is on, from its table.
-std::string StoredMemo(TProjInfo& p, int table, uint32_t recNo) {
-    TVynTable& t = p.Table(table);
-    std::string memo;
-    if (!t.Go(recNo) || !ReadMemoQuiet(t.Data(), "F_MEMO", memo)) return "(unread)";
-    return memo;
-}
-
 // The calculation-basis memo under the bill (on the first line of the first
 // item) and the take-off memo (on a take-off code of the test's) walked: a click
 // into the memo, Ctrl+End, a paste of the empty clipboard (Ctrl+V and

@@ -911,11 +911,14 @@ private:
         // the window this filter handed it to.
         QWindow* closing = QGuiApplication::focusWindow();
         if (!closing) closing = handedTo_;
-        bool above = false;
-        for (QWindow* t = closing ? closing->transientParent() : nullptr; t && !above;
-             t = t->transientParent())
-            above = t == w;
-        if (!above || !closing->isModal() || !w->isVisible() || !w->handle()) return;
+        // The keyboard goes to the nearest window on the screen that the
+        // closing one belongs to: a chooser asked by a window on top of
+        // the main window gives it back to that window, not to the main
+        // window, which the chooser unblocks as well.
+        QWindow* below = closing ? closing->transientParent() : nullptr;
+        while (below && below != w && !below->isVisible())
+            below = below->transientParent();
+        if (below != w || !closing->isModal() || !w->isVisible() || !w->handle()) return;
         // Stamped with the server's time now: whatever closes the window (a
         // key, a click, the program itself, the window manager's close
         // request), the server takes it over the focus changes before, the

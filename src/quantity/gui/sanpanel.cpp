@@ -37,6 +37,7 @@
 #include "platform/cp949.h"
 #include "platform/gui/pasteguard.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/qtmessages.h"
 #include "platform/gui/typeahead.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
@@ -912,6 +913,7 @@ void TSanPanel::LoadFromTextFile() {
 }
 
 void TSanPanel::PrintMemo() {
+    DialogOwner owner(window()); // the chooser gives the keyboard back to the memo's window
     QPrinter printer(QPrinter::HighResolution);
     if (!AskPrintOption(this, &printer)) return;
     if (!ChoosePrintTarget(printer, "MemoDump.pdf")) return;

@@ -27,6 +27,7 @@
 #include "core/gui/uihelpers.h"
 #include "panellayer/chamjo.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/qtmessages.h"
 #include "platform/gui/screenplace.h"
 #include "platform/gui/typeahead.h"
 #include "platform/inifile.h"
@@ -232,6 +233,16 @@ TFM_PrnOp::TFM_PrnOp(QWidget* parent) : QDialog(parent) {
     });
     // Enter on a direction moves on to the next control, Up and Down as well.
     InstallMoveKeys(this, {C_Rbt_LandScape, C_Rbt_Portrait});
+}
+
+void TFM_PrnOp::keyPressEvent(QKeyEvent* e) {
+    auto* button = qobject_cast<QToolButton*>(focusWidget());
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        (button == C_Spb_Print || button == C_Spb_Cancel)) {
+        button->click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 // ---- printing ----
@@ -650,6 +661,9 @@ std::vector<std::vector<std::string>> TFM_SResult::GridRows() const {
 }
 
 void TFM_SResult::Print() {
+    // Its questions and chooser go over it, and it has the keyboard back
+    // after them.
+    DialogOwner owner(this);
     TFM_PrnOp op(this);
     op.exec();
     if (!op.Print) return;

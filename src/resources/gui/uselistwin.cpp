@@ -16,6 +16,7 @@
 #include "core/gui/errlistwin.h"
 #include "core/gui/printcopies.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/qtmessages.h"
 #include "platform/gui/typeahead.h"
 #include "platform/msgbox.h"
 
@@ -120,6 +121,7 @@ bool TFM_UseList::PrintTo(QPrinter& printer, char orientation) {
 }
 
 void TFM_UseList::C_Spt_PrintClick() {
+    DialogOwner owner(this); // its chooser gives the keyboard back to it
     if (!AskPrintOption(this, nullptr)) return;
     QPrinter printer(QPrinter::HighResolution);
     if (!ChoosePrintTarget(printer, "UseList.pdf")) return;
