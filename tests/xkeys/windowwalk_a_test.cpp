@@ -38,6 +38,17 @@ protected:
     Input ClickCell(TVynGrid* grid, int col, int row) {
         return Click(grid->viewport(), grid->CellRect(col, row).center());
     }
+    // The bill shown with every item collapsed, in row-select mode, its
+    // cursor on the first row and the keyboard on its grid.
+    void BillAtTheTop(TNaePanel& bill) {
+        main_->CurrentWindow->ShowJob(0, 0);
+        bill.RefreshRows();
+        bill.CollapseAll();
+        if (!bill.RowSelect()) bill.ToggleMode();
+        bill.XGrid()->SetRow(1);
+        bill.XGrid()->setFocus();
+        QApplication::processEvents();
+    }
 };
 
 // The record of `code` in `table`: the fields asked for, joined by '|';
@@ -170,13 +181,7 @@ TEST_P(WindowWalkA, SeqRenumberingTypedRunsAsTyped) {
     int n = 0;
     for (const Pace& pace : kPaces) {
         SCOPED_TRACE(PaceName(pace));
-        main_->CurrentWindow->ShowJob(0, 0);
-        bill.RefreshRows();
-        bill.CollapseAll();
-        if (!bill.RowSelect()) bill.ToggleMode();
-        bill.XGrid()->SetRow(1);
-        bill.XGrid()->setFocus();
-        QApplication::processEvents();
+        BillAtTheTop(bill);
         const AList& item = bill.List()[1];
         ASSERT_EQ(item.Source, "FILE2") << "no item on the first row";
         TVynTable& items = ProjSlot(1)->Table(TblNCode2);
@@ -293,13 +298,7 @@ TEST_P(WindowWalkA, KeysTypedBehindTheSortViewsKeyReachTheView) {
     TNaePanel& bill = dynamic_cast<TNaePanel&>(*main_->CurrentWindow->NaePanel);
     for (const Pace& pace : kPaces) {
         SCOPED_TRACE(PaceName(pace));
-        main_->CurrentWindow->ShowJob(0, 0);
-        bill.RefreshRows();
-        bill.CollapseAll();
-        if (!bill.RowSelect()) bill.ToggleMode();
-        bill.XGrid()->SetRow(1);
-        bill.XGrid()->setFocus();
-        QApplication::processEvents();
+        BillAtTheTop(bill);
         EXPECT_TRUE(Post(Inputs({{'s', false, false, true}, {XK_Down}, {XK_Down}, {XK_Escape}}),
                          pace, [] {
                              TFm_Sort* v = SortViewWindow();
