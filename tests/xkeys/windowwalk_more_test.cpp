@@ -435,10 +435,8 @@ int FirstBillLine(TNaePanel& bill) {
 // behind it a take-off code typed, Enter (the picker of the code's named
 // quantities opens), Down and Enter (the second name chosen). The line
 // holds the code and the name, and the main window has the keyboard back.
-// Off for now: 3 of 6 runs lose keys on a loaded machine (the code typed
-// reaching the cell cut to "Q", or the keys going to the auxiliary window,
-// whose Enter opens 이전작업 전환).
-TEST_P(MoreWindowWalk, DISABLED_TakeOffQuantityPickedBehindTheTypedCodeIsStored) {
+// (The auxiliary window the first key opens beside the cell takes no key.)
+TEST_P(MoreWindowWalk, TakeOffQuantityPickedBehindTheTypedCodeIsStored) {
     TProjInfo& p = *ProjSlot(1);
     struct ColumnShown {
         bool was = UserConfig.DspQCode;

@@ -56,7 +56,9 @@ bool Open(const std::string& project, const std::string& startKey, int codeClass
     }
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
-    GiveKeyboardTo(*w);
+    // A window beside a cell editor (shown without activating) leaves the
+    // keyboard where the code is being typed.
+    if (!TraitsOfMode(mode).stayOnTop) GiveKeyboardTo(*w);
     return true;
 }
 
