@@ -121,9 +121,7 @@ bool CreateBorInfo(const std::string& workDir, TProjInfo& project,
     }
     // The list and its index whole on the disk before the close, which then
     // has nothing left to write.
-    if (xbase::Done(s) && CreateIndexTag(t, "CODE", "BR_CODE", "", &s) <= 0 && xbase::Done(s))
-        s = xbase::Status::IoError;
-    if (xbase::Done(s)) s = t.Engine().Flush();
+    if (xbase::Done(s) && CreateIndexTag(t, "CODE", "BR_CODE", "", &s) > 0) s = t.Engine().Flush();
     if (!xbase::Done(s)) {
         const std::string fault = TableFaultText(t, s);
         t.Close();

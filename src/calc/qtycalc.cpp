@@ -197,14 +197,18 @@ void CalcQuantities(TProjInfo& project, const std::string& code,
         ShowCalcWorkTableFault();
         return;
     }
+    // The run's errors written and shown; false when it has none.
+    const auto showErrors = [] {
+        if (CalcErrorList.empty()) return false;
+        WriteRunErrors(ErrorKind::Calc);
+        ShowCalcErrList("금액계산");
+        return true;
+    };
     if (!BuildQtyRelations(project, code, false)) {
         xbase::Ignore(FreeCalcWorkTable()); // the run has failed: a fault of it is told
         // A row the work table refused is listed (nothing to compute lists
         // nothing and shows nothing).
-        if (!CalcErrorList.empty()) {
-            WriteRunErrors(ErrorKind::Calc);
-            ShowCalcErrList("금액계산");
-        }
+        showErrors();
         return;
     }
     CalcErrorList.clear();
@@ -218,12 +222,7 @@ void CalcQuantities(TProjInfo& project, const std::string& code,
     const bool freed = FreeCalcWork(ClassQ); // listed when the table cannot be written
     const bool written = hold.Release() && freed;
     if (showFigures) showFigures();
-    if (!CalcErrorList.empty()) {
-        WriteRunErrors(ErrorKind::Calc);
-        ShowCalcErrList("금액계산");
-    } else if (written) {
-        ShowMessage(MsgKind::Information, "계산이 완료되었습니다.", "알림");
-    }
+    if (!showErrors() && written) ShowMessage(MsgKind::Information, "계산이 완료되었습니다.", "알림");
 }
 
 bool UpdateTakeoffQuantities(TProjInfo& project, const std::vector<std::string>& codes) {

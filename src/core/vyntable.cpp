@@ -566,7 +566,10 @@ int CreateIndexTag(TVynTable& table, const std::string& tag, const std::string& 
     const Status s = table.Engine().IndexTag("", tag, keyExpr, condition, false, false, order);
     if (why) *why = Done(s) && order <= 0 ? Status::NotFound : s;
     if (!Done(s) || order <= 0) return -1;
-    if (!table.SetOrder(order)) return -1;
+    if (!table.SetOrder(order)) {
+        if (why) *why = Status::IoError;
+        return -1;
+    }
     return order;
 }
 

@@ -169,8 +169,8 @@ std::vector<xbase::FieldDef> XbaseFieldDefs(std::span<const FieldDef> fields);
 
 // Builds the tag in the production index of an open table, selects it and
 // returns its order number; -1 when it cannot be built (`why`, when given,
-// then says why: LockFailed while another user has the index open past the
-// lock time-out). Shared, a tag as asked that another user built meanwhile
+// then says why, never a done answer: LockFailed while another user has the
+// index open past the lock time-out). Shared, a tag as asked that another user built meanwhile
 // is taken as it is (see xbase::Area::IndexTag). The table is neither
 // closed nor reopened. A failed write or sync of the table or its index
 // fails it too: TableFaultText(table, *why) then names the file and the

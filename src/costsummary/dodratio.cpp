@@ -212,11 +212,8 @@ bool TDodRatio::OpenTable(std::string& faultLine) {
         // The index whole on the disk, its mark cleared, before the close,
         // which then has nothing left to write.
         xbase::Status why = xbase::Status::Ok;
-        for (const RateTag& t : kTags) {
-            if (CreateIndexTag(*table_, t.tag, t.key, "", &why) > 0) continue;
-            if (xbase::Done(why)) why = xbase::Status::IoError;
-            break;
-        }
+        for (const RateTag& t : kTags)
+            if (CreateIndexTag(*table_, t.tag, t.key, "", &why) <= 0) break;
         if (xbase::Done(why)) why = table_->Engine().Flush();
         if (!xbase::Done(why)) faultLine = "\r" + TableFaultText(*table_, why);
         table_->Close();

@@ -33,6 +33,7 @@
 #include "panellayer/workhooks.h"
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
 #include "platform/msgbox.h"
 
 namespace vyn {
@@ -242,7 +243,7 @@ void TNaePanel::PickQuantityVariable(const std::string& code) {
     if (!p || !ready_ || rowSelect_ || editRow_ < 1 || editRow_ > window_->Rows()) return;
     moveAfterCommit_ = false;
     SubWinClose();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // keys typed ahead wait for the new window
+    PumpWithInputHeld();
     grid_->SetCol(editCol_);
     grid_->SetRow(editRow_);
     // The code chosen (the row moved to, or the code typed) stands in the
@@ -315,7 +316,7 @@ void TNaePanel::ShowSort() {
         return;
     }
     if (const auto& close = CurrentWorkHooks().closeSortView) close();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // keys typed ahead wait for the new window
+    PumpWithInputHeld();
     port(*XA_Vyn(), nClass);
 }
 

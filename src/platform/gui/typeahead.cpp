@@ -1093,6 +1093,10 @@ RunTakesInput::~RunTakesInput() {
     if (installed) installed->RunPaused();
 }
 
+void PumpWithInputHeld() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void GiveKeyboardTo(QWidget& w) {
     if (installed)
         installed->GiveKeyboardTo(w);

@@ -60,6 +60,10 @@ int TypeAheadReaderWaits();
 // where they are addressed. Nothing waits when it has the keyboard
 // already or no filter is installed.
 void GiveKeyboardTo(QWidget& w);
+// Runs the events waiting (a closed window's, a repaint) with the user's
+// input held back: a command that lets one window go before it opens the
+// next keeps the keys typed behind it for the new window.
+void PumpWithInputHeld();
 // While it lives, a run lets its events through for `takers` (its progress
 // windows with a 취소): the clicks and pointer motions on them go on at
 // once, every other key and click waits in its order for the run's end

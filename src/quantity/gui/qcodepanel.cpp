@@ -47,6 +47,7 @@
 #include "panellayer/workhooks.h"
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
 #include "platform/ime.h"
 #include "platform/msgbox.h"
 #include "quantity/gui/surangpanel.h"
@@ -689,7 +690,7 @@ void TQCodePanel::ShowSort() {
         return;
     }
     if (const auto& close = CurrentWorkHooks().closeSortView) close();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // keys typed ahead wait for the new window
+    PumpWithInputHeld();
     port(*XA_Vyn(), ClassQ);
 }
 
@@ -705,7 +706,7 @@ void TQCodePanel::ShowUseList() {
         return;
     }
     if (const auto& close = CurrentWorkHooks().closeUseList) close();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // keys typed ahead wait for the new window
+    PumpWithInputHeld();
     const FlatRow& r = rows_[size_t(row)];
     port(*XA_Vyn(), ClassQ, r.code, r.code + " " + r.name + " " + r.size);
 }

@@ -205,7 +205,7 @@ TFm_Sort* OpenSortView(TProjInfo& project, int codeClass, QWidget* parent) {
         old->close();
         delete old;
     }
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // keys typed ahead wait for the new window
+    PumpWithInputHeld();
     auto* w = new TFm_Sort(parent);
     w->setAttribute(Qt::WA_DeleteOnClose);
     if (!w->InitSort(project, codeClass) || !w->FormShow()) {

@@ -147,7 +147,7 @@ TFM_UseList* OpenUseList(TProjInfo& project, int codeClass, const std::string& c
         old->close();
         delete old;
     }
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // keys typed ahead wait for the new window
+    PumpWithInputHeld();
     auto* w = new TFM_UseList(parent);
     w->InitUseList(project, codeClass, code, description);
     w->show();
