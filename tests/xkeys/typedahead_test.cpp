@@ -1274,36 +1274,60 @@ TEST_P(TypedAhead, KeysWaitingForAWindowThatNeverTakesTheKeyboardGoOn) {
     ASSERT_TRUE(KeyboardBack());
 }
 
-// F4's find window closed by the program itself, or by the window
-// manager's close request, and Down typed right behind: the main window has
-// the keyboard back and its cursor moves.
+// A window with the keyboard closed by the program itself, or by the window
+// manager's close request, and Down typed right behind: F4's find window
+// (modal) and a window beside the main window that is not modal (as the
+// take-off result window is). The main window has the keyboard back and its
+// cursor moves.
 TEST_P(TypedAhead, DownTypedAsTheProgramClosesAWindowMovesTheCursor) {
-    for (bool byRequest : {false, true})
-        for (int round = 0; round < 4; ++round) {
-            SCOPED_TRACE(std::string(byRequest ? "close request, " : "reject, ") +
-                         std::to_string(round));
-            BillCursorOn("A0001");
-            const int row = Bill().XGrid()->Row();
-            EXPECT_TRUE(TypeUntil(
-                {{XK_F4}}, 0,
-                [] { return Modal() && QGuiApplication::focusWindow() == Modal()->windowHandle(); },
-                [&] {
-                    QWidget* find = Modal();
+    for (bool modal : {true, false})
+        for (bool byRequest : {false, true})
+            for (int round = 0; round < 4; ++round) {
+                SCOPED_TRACE(std::string(modal ? "find window, " : "window beside, ") +
+                             (byRequest ? "close request, " : "closed, ") + std::to_string(round));
+                BillCursorOn("A0001");
+                const int row = Bill().XGrid()->Row();
+                QPointer<QWidget> open;
+                const auto close = [&] {
                     if (byRequest) {
-                        keys_.AskToClose(uint32_t(find->winId()));
-                        EXPECT_TRUE(WaitUntil([] { return !Modal(); })) << "not closed";
+                        keys_.AskToClose(uint32_t(open->winId()));
+                        EXPECT_TRUE(WaitUntil([&] { return !open || !open->isVisible(); }))
+                            << "not closed";
                     } else {
-                        ASSERT_NE(qobject_cast<QDialog*>(find), nullptr);
-                        qobject_cast<QDialog*>(find)->reject();
+                        open->close();
                         ProgramRequestsTaken();
                     }
                     keys_.Type({{XK_Down}}, 0);
-                }))
-                << "F4 opened no window";
-            EXPECT_TRUE(WaitUntil([&] { return !Modal() && Bill().XGrid()->Row() == row + 1; }))
-                << "cursor on row " << Bill().XGrid()->Row() << " (was " << row << ")";
-            ASSERT_TRUE(KeyboardBack());
-        }
+                };
+                std::unique_ptr<QWidget> beside;
+                if (modal) {
+                    EXPECT_TRUE(TypeUntil(
+                        {{XK_F4}}, 0,
+                        [] {
+                            return Modal() &&
+                                   QGuiApplication::focusWindow() == Modal()->windowHandle();
+                        },
+                        [&] {
+                            open = Modal();
+                            close();
+                        }))
+                        << "F4 opened no window";
+                } else {
+                    beside = std::make_unique<QWidget>(main.get(), Qt::Window);
+                    beside->resize(200, 100);
+                    open = beside.get();
+                    beside->show();
+                    GiveKeyboardTo(*beside);
+                    ASSERT_TRUE(WaitUntil([&] {
+                        return QGuiApplication::focusWindow() == beside->windowHandle();
+                    })) << "the window beside never had the keyboard";
+                    close();
+                }
+                EXPECT_TRUE(WaitUntil([&] {
+                    return !Modal() && Bill().XGrid()->Row() == row + 1;
+                })) << "cursor on row " << Bill().XGrid()->Row() << " (was " << row << ")";
+                ASSERT_TRUE(KeyboardBack());
+            }
 }
 
 // A dialog with a find field over a list of 200 rows; `taken` holds the

@@ -469,6 +469,13 @@ protected:
         case QEvent::WindowBlocked:
             if (o->isWindowType()) blocked_.emplace_back(static_cast<QWindow*>(o));
             break;
+        case QEvent::WindowDeactivate:
+            // The active window is on its way from the screen (the toolkit
+            // lets it go before it takes it away).
+            if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() &&
+                static_cast<QWidget*>(o)->isHidden())
+                KeyboardLeaves(static_cast<QWidget*>(o)->windowHandle());
+            break;
         case QEvent::WindowUnblocked:
             if (o->isWindowType()) {
                 std::erase_if(blocked_, [o](const QPointer<QWindow>& w) { return !w || w == o; });
@@ -919,15 +926,36 @@ private:
         while (below && below != w && !below->isVisible())
             below = below->transientParent();
         if (below != w || !closing->isModal() || !w->isVisible() || !w->handle()) return;
-        // Stamped with the server's time now: whatever closes the window (a
-        // key, a click, the program itself, the window manager's close
-        // request), the server takes it over the focus changes before, the
-        // window manager's included. The toolkit reads the same time from
-        // the property change before it asks for the keyboard again.
+        HandKeyboardTo(w);
+    }
+
+    // `w` takes the keyboard at the X server, stamped with the server's
+    // time now: whatever closes the window that had it (a key, a click, the
+    // program itself, the window manager's close request), the server takes
+    // it over the focus changes before, the window manager's included. The
+    // toolkit reads the same time from the property change before it asks
+    // for the keyboard again.
+    void HandKeyboardTo(QWindow* w) {
         const xcb_window_t to = xcb_window_t(w->winId());
         xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, to, ServerTime(to));
         xcb_flush(c_);
         handedTo_ = w;
+    }
+
+    // A window that is not modal and has the keyboard is going from the
+    // screen (closed by a key, a click, the program itself or the window
+    // manager's close request): the window it belongs to takes the keyboard
+    // now, as when a modal window closes (KeyboardBackTo). Otherwise a
+    // window manager hands the keyboard to a window of its own while it
+    // takes the closing window's frame away, and a key typed in that moment
+    // goes to no window of ours. A modal window gives it back when it
+    // unblocks the windows below.
+    void KeyboardLeaves(QWindow* closing) {
+        if (!closing || closing->isModal() || closing != QGuiApplication::focusWindow()) return;
+        QWindow* below = closing->transientParent();
+        while (below && !below->isVisible())
+            below = below->transientParent();
+        if (below && below->handle() && !Blocked(below)) HandKeyboardTo(below);
     }
 
     // The keyboard map changed (the core event, or the keyboard
