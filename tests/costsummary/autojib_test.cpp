@@ -29,6 +29,7 @@
 #include "platform/paths.h"
 #include "support/filerecorder.h"
 #include "support/runfaults.h"
+#include "support/syscallsweep.h"
 #include "support/testutil.h"
 #include "xbase/settings.h"
 
@@ -902,6 +903,44 @@ TEST_F(AutoJibBillTest, EveryFailedSyncOrWriteFailsTheApplicationAndIsNamed) {
         r, msgs, "application", [&] { before = state(); }, [&] { after = state(); });
     EXPECT_NE(before, after);
     EXPECT_EQ(tally.Faults(), 0);
+}
+
+// The application once, for the sweep that fails each of its system calls
+// in turn (tests/sweeps/strace_sweep.sh); skipped unless it names this run.
+TEST_F(AutoJibBillTest, OneRunForTheSystemCallSweep) {
+    SWEEP_ONLY("automatic cost summary");
+    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 250), T("F_CODE1", "M1"), T("F_DES", "own")});
+    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 900), T("F_TUNIT", "J"), T("F_DES", "stale")});
+    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 10), T("F_DES", "old")});
+    TAutoJib j = Sheet({{"B", "노무비"},
+                        {"B01", "직접노무비", "", "", "2,000", "LA"},
+                        {"D01", "이윤", "B", "15", "", "이윤"}});
+    j.headCode = "H1";
+    j.Calculate();
+    const auto state = [&] {
+        std::vector<std::string> all = Lines(TblNCode1);
+        for (const std::string& l : Lines(TblJCode1))
+            all.push_back("sheet " + l);
+        return all;
+    };
+    p.Open(false);
+    const Files start = ReadFolder(dir.path());
+    ASSERT_TRUE(p.Open(true));
+    const std::vector<std::string> before = state();
+    TAutoJib once = j;
+    ASSERT_TRUE(WriteJibToBill(p, once));
+    const std::vector<std::string> after = state();
+    SweepRun r;
+    r.restart = ProjectRestart(p, dir.path(), start);
+    r.run = [&] {
+        TAutoJib again = j;
+        return WriteJibToBill(p, again);
+    };
+    r.close = [&] { p.Open(false); };
+    r.open = [&] { return p.Open(true); };
+    r.found = [&] { return RowsFound(state(), before, after, {"0||||", "sheet 0||||"}); };
+    r.folder = dir.path();
+    SweepOnce(r, msgs);
 }
 
 } // namespace
