@@ -131,7 +131,7 @@ struct EditFixture {
 
 // Shift+Insert is the paste key: it opens no entry row where Insert does.
 TEST(NaeEdit, ShiftInsertOpensNoEntryRow) {
-    for (const auto [mods, opens] : {std::pair{Qt::KeyboardModifiers(Qt::ShiftModifier), false},
+    for (const auto& [mods, opens] : {std::pair{Qt::KeyboardModifiers(Qt::ShiftModifier), false},
                                      std::pair{Qt::KeyboardModifiers(Qt::NoModifier), true}}) {
         SCOPED_TRACE(opens ? "Insert" : "Shift+Insert");
         EditFixture f;
@@ -326,7 +326,7 @@ TEST(NaeEdit, BadNumberIsCorrectedInPlace) {
 TEST(NaeEdit, BadSeqIsCorrectedInPlace) {
     EditFixture f;
     ScriptedMessages msgs;
-    const int seq = EditLineCell(f, bcCode);
+    EditLineCell(f, bcCode);
     f.Type(QStringLiteral("2b"));
     EXPECT_EQ(f.Grid()->InplaceEditor()->text(), QStringLiteral("2b"));
     f.Key(Qt::Key_Return);
