@@ -1094,12 +1094,6 @@ TEST_P(TypedAhead, ClicksAndKeysAroundTheSeqBoxKeepTheirOrder) {
     for (const auto& [program, gap] : cases) {
         SCOPED_TRACE(std::string(program == Program::Stopped ? "stopped" : "running") + ", " +
                      std::to_string(gap) + " ms");
-        // The last case clicked the same item: its click and this one's are
-        // no double click.
-        QElapsedTimer since;
-        since.start();
-        EXPECT_TRUE(
-            Until([&] { return since.elapsed() > QApplication::doubleClickInterval() + 100; }));
         BillCursorOn("A320");
         int first = 0, second = 0;
         std::vector<Input> input{ClickOnBillItem("A0001", first),

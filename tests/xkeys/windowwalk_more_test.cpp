@@ -436,10 +436,10 @@ int FirstBillLine(TNaePanel& bill) {
 // quantities opens), Down and Enter (the second name chosen). The line
 // holds the code and the name, and the main window has the keyboard back.
 // (The auxiliary window the first key opens beside the cell takes no key.)
-// Off for now: with a window manager, at 12 ms while the program is busy and
-// the machine loaded, the code typed is sometimes not stored and an Enter
-// reaches the bill's grid, which opens 이전작업 전환.
-TEST_P(MoreWindowWalk, DISABLED_TakeOffQuantityPickedBehindTheTypedCodeIsStored) {
+// Each round clicks the same cell: the poster keeps the second click out of
+// the first one's double-click interval, or the bill would run its
+// double-click action on the line (the child's panel shown) instead.
+TEST_P(MoreWindowWalk, TakeOffQuantityPickedBehindTheTypedCodeIsStored) {
     TProjInfo& p = *ProjSlot(1);
     struct ColumnShown {
         bool was = UserConfig.DspQCode;

@@ -1,5 +1,8 @@
 #include "xserver.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
+
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -188,15 +191,40 @@ KeyPoster::~KeyPoster() {
 void KeyPoster::Join() {
     if (worker_.joinable()) worker_.join();
     if (child_ > 0) waitpid(child_, nullptr, 0);
+    if (child_ > 0 && childClicks_) lastClick_ = std::chrono::steady_clock::now();
     child_ = -1;
 }
 
 bool KeyPoster::Done() const {
     if (child_ > 0) {
         if (waitpid(child_, nullptr, WNOHANG) != child_) return false;
+        if (childClicks_) lastClick_ = std::chrono::steady_clock::now();
         child_ = -1;
     }
     return done_;
+}
+
+namespace {
+
+bool HoldsClick(const std::vector<Input>& inputs) {
+    return std::any_of(inputs.begin(), inputs.end(), [](const Input& in) { return in.button; });
+}
+
+} // namespace
+
+int KeyPoster::ClickWait(const std::vector<Input>& inputs) const {
+    if (!HoldsClick(inputs)) return 0;
+    // The interval the toolkit reads two presses within as a double click,
+    // and a margin for the server's clock against this one.
+    const int interval =
+        (qApp ? QGuiApplication::styleHints()->mouseDoubleClickInterval() : 400) + 50;
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - lastClick_);
+    return int(std::clamp<long long>(interval - since.count(), 0, interval));
+}
+
+void KeyPoster::Clicked(const std::vector<Input>& inputs) {
+    if (HoldsClick(inputs)) lastClick_ = std::chrono::steady_clock::now();
 }
 
 uint8_t KeyPoster::SpareKeycode() const {
@@ -293,8 +321,11 @@ void PostAll(xcb_connection_t* c, const std::vector<Input>& inputs, int gapMs, P
 void KeyPoster::Post(std::vector<Input> inputs, int gapMs) {
     Join();
     done_ = false;
-    worker_ = std::thread([this, inputs = std::move(inputs), gapMs] {
+    const int wait = ClickWait(inputs);
+    worker_ = std::thread([this, inputs = std::move(inputs), gapMs, wait] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         PostAll(c_, inputs, gapMs, [this](const Input& in) { Send(in); });
+        Clicked(inputs);
         done_ = true;
     });
 }
@@ -304,33 +335,33 @@ void KeyPoster::Type(std::vector<Stroke> strokes, int gapMs) {
 }
 
 void KeyPoster::Click(int x, int y, int button) {
-    Join();
-    Send(ClickAt(x, y, button));
-    xcb_flush(c_);
+    Post({ClickAt(x, y, button)}, 0);
 }
 
-// The stopped poster's arguments: the parent's process id, the gap, then
-// one word an input: "k<keysym>,<shift><ctrl><alt>" or
-// "c<button>,<x>,<y>,<shift><ctrl><alt>".
+// The stopped poster's arguments: the parent's process id, the gap, the
+// wait before the first input (ClickWait), then one word an input:
+// "k<keysym>,<shift><ctrl><alt>" or "c<button>,<x>,<y>,<shift><ctrl><alt>".
 void KeyPoster::PostStopped(const std::vector<Input>& inputs, int gapMs) {
     Join();
     std::vector<std::string> argv{"/proc/self/exe", "--post-stopped", std::to_string(getpid()),
-                                  std::to_string(gapMs)};
+                                  std::to_string(gapMs), std::to_string(ClickWait(inputs))};
     for (const Input& in : inputs)
         argv.push_back((in.button ? "c" + std::to_string(in.button) + "," + std::to_string(in.x) +
                                         "," + std::to_string(in.y) + ","
                                   : "k" + std::to_string(in.stroke.keysym) + ",") +
                        char('0' + in.stroke.shift) + char('0' + in.stroke.ctrl) +
                        char('0' + in.stroke.alt));
+    childClicks_ = HoldsClick(inputs);
     child_ = Spawn(argv, -1, true);
 }
 
 int RunStoppedPoster(int argc, char** argv) {
-    if (argc < 4 || std::string(argv[1]) != "--post-stopped") return -1;
+    if (argc < 5 || std::string(argv[1]) != "--post-stopped") return -1;
     const pid_t parent = pid_t(std::atoi(argv[2]));
     const int gap = std::atoi(argv[3]);
+    const int wait = std::atoi(argv[4]); // the rest of a double-click interval
     std::vector<Input> inputs;
-    for (int i = 4; i < argc; ++i) {
+    for (int i = 5; i < argc; ++i) {
         Input in;
         char mods[4] = "000";
         unsigned sym = 0;
@@ -342,6 +373,7 @@ int RunStoppedPoster(int argc, char** argv) {
         inputs.push_back(in);
     }
     KeyPoster poster;
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     kill(parent, SIGSTOP);
     PostAll(poster.c_, inputs, gap, [&](const Input& in) { poster.Send(in); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // busy a moment more

@@ -6,6 +6,7 @@
 // keys, while the program's event loop runs.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -66,7 +67,11 @@ Input ClickAt(int x, int y, int button = 1);
 // go on and returns 0; -1 when the arguments are not that.
 int RunStoppedPoster(int argc, char** argv);
 
-// Posts keys and clicks through XTest, from a thread of its own.
+// Posts keys and clicks through XTest, from a thread of its own. A burst
+// that holds a click begins only once the toolkit's double-click interval
+// has passed since the last click posted: a click of one burst is never
+// read together with one of the burst before as a double click (two rounds
+// of a walk clicking the same cell would otherwise be one).
 class KeyPoster {
 public:
     KeyPoster();
@@ -78,7 +83,8 @@ public:
     // write to the server); returns at once. Done() tells when all are sent.
     void Type(std::vector<Stroke> strokes, int gapMs);
     bool Done() const;
-    // Moves the pointer to (x, y) of the screen and clicks `button` there.
+    // Moves the pointer to (x, y) of the screen and clicks `button` there;
+    // returns at once, as Type does.
     void Click(int x, int y, int button);
     // Posts keys and clicks as Type does.
     void Post(std::vector<Input> inputs, int gapMs);
@@ -104,6 +110,12 @@ private:
     // `shifted` tells whether it is on the key's shift level.
     uint8_t Keycode(uint32_t keysym, bool* shifted = nullptr) const;
     uint8_t SpareKeycode() const; // one the keyboard map gives no symbol
+    // How long a burst of `inputs` waits before its first input (ms): the
+    // rest of the double-click interval since the last click, when it holds
+    // a click.
+    int ClickWait(const std::vector<Input>& inputs) const;
+    // `inputs` held a click, posted by now.
+    void Clicked(const std::vector<Input>& inputs);
 
     xcb_connection_t* c_ = nullptr;
     uint32_t root_ = 0;
@@ -112,7 +124,10 @@ private:
     std::vector<uint32_t> keysyms_;
     std::thread worker_;
     std::atomic<bool> done_{true};
-    mutable int child_ = -1; // the stopped poster's process
+    mutable int child_ = -1;           // the stopped poster's process
+    mutable bool childClicks_ = false; // its input holds a click
+    // When the last click was posted (at the latest): the server has taken it.
+    mutable std::chrono::steady_clock::time_point lastClick_{};
 };
 
 } // namespace vyntest
