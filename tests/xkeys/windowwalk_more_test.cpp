@@ -558,11 +558,9 @@ std::pair<double, double> PdfPageSize(const std::filesystem::path& pdf) {
 // other direction unchosen) and Enter on it; in the PDF chooser Ctrl+A, a
 // name and Enter. The PDF written has landscape pages; with the result
 // window closed, Esc and Enter answer "저장하시겠습니까?", and the main
-// window has the keyboard back.
-// Off for now: the PDF comes out landscape, but the last key typed into the
-// chooser waits on unhandled once it has closed, for the result window,
-// which is never counted as having the keyboard back.
-TEST_P(MoreWindowWalk, DISABLED_PrintDirectionTypedBehindCtrlPIsThePrintsDirection) {
+// window has the keyboard back. (The last key typed into the chooser goes to
+// the result window while the print paints its pages.)
+TEST_P(MoreWindowWalk, PrintDirectionTypedBehindCtrlPIsThePrintsDirection) {
     TProjInfo& p = *ProjSlot(1);
     int n = 0;
     for (const Pace& pace : kMorePaces) {

@@ -64,7 +64,7 @@ QLabel* HeadPanel(QWidget* parent, const QColor& colour, const QColor& text, int
 void ShowNow(QWidget* w) {
     w->show();
     w->raise();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PumpWithInputHeld();
 }
 
 // A progress or wait window owned by the view; closing deletes it.
@@ -214,7 +214,7 @@ void QtProgress::PumpEvents() {
     for (const QPointer<QWidget>& w : InputTakers())
         if (w && w->isVisible()) shown.push_back(w);
     if (shown.empty()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        PumpWithInputHeld();
         return;
     }
     // The clicks on those windows go on; the other input waits in its

@@ -460,6 +460,9 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         switch (e->type()) {
         case QEvent::Show:
+            if (o->isWindowType()) // told before it leaves the screen, unlike its Hide
+                connect(static_cast<QWindow*>(o), &QWindow::visibleChanged, this,
+                        &TypeAheadKeys::VisibleChanged, Qt::UniqueConnection);
             if (o->isWindowType() && static_cast<QWindow*>(o)->handle())
                 typed_.Watch(xcb_window_t(static_cast<QWindow*>(o)->winId()));
             if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() &&
@@ -919,11 +922,40 @@ private:
         while (below && below != w && !below->isVisible())
             below = below->transientParent();
         if (below != w || !closing->isModal() || !w->isVisible() || !w->handle()) return;
-        // Stamped with the server's time now: whatever closes the window (a
-        // key, a click, the program itself, the window manager's close
-        // request), the server takes it over the focus changes before, the
-        // window manager's included. The toolkit reads the same time from
-        // the property change before it asks for the keyboard again.
+        HandKeyboardTo(w);
+    }
+
+    // A window is shown or hidden (QWindow::visibleChanged, told before the
+    // toolkit takes it from the screen).
+    void VisibleChanged(bool visible) {
+        if (auto* w = qobject_cast<QWindow*>(sender()); w && !visible) KeyboardBackFrom(w);
+    }
+
+    // A window that has the keyboard and is not modal (one that takes it as
+    // it opens, GiveKeyboardTo) is leaving the screen: the nearest window on
+    // the screen it belongs to takes the keyboard back before it goes, as a
+    // modal one's does (KeyboardBackTo). Otherwise the X server would hand
+    // the keyboard to no window (the root) as it goes, and a window manager
+    // that sees that hands it to a window of its own before it picks the
+    // next: the keys typed right after the window closed would be lost.
+    void KeyboardBackFrom(QWindow* closing) {
+        QWindow* had = QGuiApplication::focusWindow();
+        if (!had) had = handedTo_;
+        if (closing != had || closing->isModal() || closing->type() == Qt::Popup) return;
+        QWindow* below = closing->transientParent();
+        while (below && !below->isVisible())
+            below = below->transientParent();
+        if (!below || !below->handle() || Blocked(below)) return;
+        HandKeyboardTo(below);
+    }
+
+    // `w` takes the keyboard now, stamped with the server's time: whatever
+    // closes the window that had it (a key, a click, the program itself,
+    // the window manager's close request), the server takes it over the
+    // focus changes before, the window manager's included. The toolkit
+    // reads the same time from the property change before it asks for the
+    // keyboard again.
+    void HandKeyboardTo(QWindow* w) {
         const xcb_window_t to = xcb_window_t(w->winId());
         xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, to, ServerTime(to));
         xcb_flush(c_);
@@ -1095,6 +1127,11 @@ RunTakesInput::~RunTakesInput() {
 
 void PumpWithInputHeld() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The keys and clicks the toolkit read meanwhile it sets aside, and its
+    // X11 event source (under glib) looks at them again only when the X
+    // server sends something more: woken now, the event loop's next turn
+    // that takes input hands them on, however long nothing else comes.
+    if (auto* loop = QAbstractEventDispatcher::instance()) loop->wakeUp();
 }
 
 void GiveKeyboardTo(QWidget& w) {

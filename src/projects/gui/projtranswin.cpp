@@ -21,6 +21,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
 #include "platform/inifile.h"
 #include "projects/checkrepair.h"
 #include "projects/equipmerge.h"
@@ -43,10 +44,6 @@ QProgressBar* Gauge(QWidget* parent) {
     g->setFixedWidth(425);
     g->setTextVisible(true);
     return g;
-}
-
-void Pump() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -99,7 +96,7 @@ TFm_ProjTransProgress::~TFm_ProjTransProgress() {
 void TFm_ProjTransProgress::Paint() {
     FlatGauge1->setValue(gauges_.TotalPercent());
     FlatGauge2->setValue(gauges_.StepPercent());
-    Pump();
+    PumpWithInputHeld();
 }
 
 void TFm_ProjTransProgress::ResetTotal() {
@@ -133,7 +130,7 @@ void TFm_ProjTransProgress::Finish() {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 200) {
-        Pump();
+        PumpWithInputHeld();
         QThread::msleep(10);
     }
     close();

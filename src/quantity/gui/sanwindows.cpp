@@ -287,7 +287,7 @@ bool PaintLinePages(QPrinter& printer, const std::vector<LinePrintPage>& pages) 
                                          QPointF(x2, bottom - 4 * unit));
                 }
             }
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            PumpWithInputHeld();
         }
     }
     return painter.end();
