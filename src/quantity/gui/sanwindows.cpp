@@ -166,6 +166,7 @@ void TFM_LoadTxt::SetFileName(const QString& file, const std::string& text) {
 
 TFM_SanView::TFM_SanView(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral(u"산출근거 내용"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     resize(498, 317);
     setFont(GulimCheFont(12));
     auto* lay = new QVBoxLayout(this);
@@ -193,6 +194,7 @@ TFM_SanView::TFM_SanView(QWidget* parent) : QDialog(parent) {
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     lay->addWidget(Memo, 1);
     connect(SpeedButton1, &QToolButton::clicked, this, &QDialog::reject);
+    CentreOnScreen(this);
 }
 
 bool TFM_SanView::ShowText(const std::string& text, const std::string& captionLine) {
