@@ -117,7 +117,33 @@ struct ChoiceCase {
     std::function<std::string(const std::string& k)> stored, want;
 };
 
-class MoreWindowWalk : public ManagerWalk {};
+class MoreWindowWalk : public ManagerWalk {
+protected:
+    // The cost summary of `code` opened as the program opens it; once it
+    // has the keyboard, `then` runs inside it (closed after when a case
+    // that failed left it open). Whether `then` ran.
+    bool InCostSummary(TProjInfo& p, const std::string& code,
+                       const std::function<void(TFM_JibGae&)>& then) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* sheet = dynamic_cast<TFM_JibGae*>(Modal());
+            if (!sheet) {
+                ADD_FAILURE() << "the cost summary did not open: " << ModalName();
+                return CloseAbove(nullptr);
+            }
+            EXPECT_TRUE(
+                Until([&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); },
+                      [&] {
+                          then(*sheet);
+                          ran = true;
+                      }))
+                << "the cost summary never had the keyboard";
+            if (Modal() == sheet) sheet->reject();
+        });
+        CurrentWorkHooks().costSummary(p, code);
+        return ran;
+    }
+};
 
 // 수량산출 일괄갱신 (the take-off tab's 일괄갱신 clicked on a code selected
 // by Space) and
@@ -288,7 +314,7 @@ TEST_P(MoreWindowWalk, AutoCostSummaryRowTypedBehindTheClickIsApplied) {
     for (const Pace& pace : kMorePaces) {
         SCOPED_TRACE(PaceName(pace));
         const std::string k = std::to_string(n++), name = "AROW" + k, amount = "12345" + k;
-        bool ran = false, applying = false;
+        bool applying = false;
         ModalLog log;
         std::string rows = "(never read)";
         // The row in the builder's sheet: 집계반영 clicked, Enter behind it.
@@ -314,28 +340,15 @@ TEST_P(MoreWindowWalk, AutoCostSummaryRowTypedBehindTheClickIsApplied) {
             keys_.Post(in, pace.gap);
         });
         watch.start(5);
-        QTimer::singleShot(0, [&] {
-            auto* sheet = dynamic_cast<TFM_JibGae*>(Modal());
-            if (!sheet) {
-                ADD_FAILURE() << "the cost summary did not open: " << ModalName();
-                return CloseAbove(nullptr);
-            }
-            EXPECT_TRUE(Until(
-                [&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); },
-                [&] {
-                    std::vector<Input> in{Click(sheet->SpeedButton2)};
-                    if (k != "0") Add(in, Inputs({{XK_Return}}));
-                    Add(in, Inputs({{XK_End, false, true}, {XK_Insert}}));
-                    Add(in, Inputs(Typed(name + "\r\r\r\r\r" + amount + "\r\r")));
-                    EXPECT_TRUE(Post(in, pace, [&] { return applying && keys_.Done() && !Modal(); })) << "left open: " << ModalName() << "; the sheet's rows " << rows << "; "
-                        << log.Seen();
-                    ran = true;
-                }))
-                << "the cost summary never had the keyboard";
-            if (Modal() == sheet) sheet->reject(); // a case that failed
-        });
-        CurrentWorkHooks().costSummary(p, head);
-        ASSERT_TRUE(ran);
+        ASSERT_TRUE(InCostSummary(p, head, [&](TFM_JibGae& sheet) {
+            std::vector<Input> in{Click(sheet.SpeedButton2)};
+            if (k != "0") Add(in, Inputs({{XK_Return}}));
+            Add(in, Inputs({{XK_End, false, true}, {XK_Insert}}));
+            Add(in, Inputs(Typed(name + "\r\r\r\r\r" + amount + "\r\r")));
+            EXPECT_TRUE(Post(in, pace, [&] { return applying && keys_.Done() && !Modal(); }))
+                << "left open: " << ModalName() << "; the sheet's rows " << rows << "; "
+                << log.Seen();
+        }));
         EXPECT_TRUE(applied(name)) << "no row " << name << " under " << head << "; " << log.Seen();
         KeyboardBack();
     }
@@ -665,42 +678,26 @@ TEST_P(MoreWindowWalk, CalculationBasisShownBehindTheTypedCodeClosesOnEsc) {
             maximise = v->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
         });
         look.start(2);
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto* sheet = dynamic_cast<TFM_JibGae*>(Modal());
-            if (!sheet) {
-                ADD_FAILURE() << "the cost summary did not open: " << ModalName();
-                return CloseAbove(nullptr);
-            }
-            EXPECT_TRUE(Until(
-                [&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); },
-                [&] {
-                    TVynGrid* grid = sheet->Panel()->XGrid();
-                    TJibModel& m = sheet->Panel()->Model();
-                    grid->setFocus();
-                    QKeyEvent f7(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
-                    QApplication::sendEvent(grid, &f7); // cell-edit mode
-                    for (int r = 1; r <= m.WindowRows(); ++r)
-                        if (m.KindOf(r) == JibRowKind::Line && m.Row(r).Seq == "10")
-                            grid->SetRow(r);
-                    grid->SetCol(sheet->Panel()->GridColOf(jcCode));
-                    grid->SetEditorMode(true);
-                    ASSERT_EQ(QApplication::focusWidget(), grid->InplaceEditor());
-                    std::vector<Input> in = Inputs(Typed(code));
-                    Add(in, Inputs({{'q', false, true},
-                                    {XK_Escape},
-                                    {XK_Escape},
-                                    {XK_Escape},
-                                    {'x', false, false, true}}));
-                    EXPECT_TRUE(Post(in, pace, [&] { return !Modal(); }))
-                        << "left open: " << ModalName() << "; " << log.Seen();
-                    ran = true;
-                }))
-                << "the cost summary never had the keyboard";
-            if (Modal() == sheet) sheet->reject(); // a case that failed
-        });
-        CurrentWorkHooks().costSummary(p, "SV");
-        ASSERT_TRUE(ran);
+        ASSERT_TRUE(InCostSummary(p, "SV", [&](TFM_JibGae& sheet) {
+            TVynGrid* grid = sheet.Panel()->XGrid();
+            TJibModel& m = sheet.Panel()->Model();
+            grid->setFocus();
+            QKeyEvent f7(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
+            QApplication::sendEvent(grid, &f7); // cell-edit mode
+            for (int r = 1; r <= m.WindowRows(); ++r)
+                if (m.KindOf(r) == JibRowKind::Line && m.Row(r).Seq == "10") grid->SetRow(r);
+            grid->SetCol(sheet.Panel()->GridColOf(jcCode));
+            grid->SetEditorMode(true);
+            ASSERT_EQ(QApplication::focusWidget(), grid->InplaceEditor());
+            std::vector<Input> in = Inputs(Typed(code));
+            Add(in, Inputs({{'q', false, true},
+                            {XK_Escape},
+                            {XK_Escape},
+                            {XK_Escape},
+                            {'x', false, false, true}}));
+            EXPECT_TRUE(Post(in, pace, [&] { return !Modal(); }))
+                << "left open: " << ModalName() << "; " << log.Seen();
+        }));
         EXPECT_EQ(caption, code + " WALL " + code + " S1") << log.Seen();
         EXPECT_EQ(text, QStringFromCp949(memo).replace(u"\r\n"_qs, u"\n"_qs).toStdString());
         // Centred on the screen (its title bar, under a window manager, moves
