@@ -21,6 +21,7 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "platform/gui/typeahead.h"
 #include "platform/inifile.h"
 #include "projects/checkrepair.h"
@@ -49,6 +50,7 @@ QProgressBar* Gauge(QWidget* parent) {
 } // namespace
 
 TFm_ProjTransProgress::TFm_ProjTransProgress(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(u"프로젝트 변환 진행과정"_qs);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowStaysOnTopHint);
@@ -152,6 +154,7 @@ void TFm_ProjTransProgress::closeEvent(QCloseEvent* e) {
 // ---- the confirmation ----
 
 TFM_ProjectTran::TFM_ProjectTran(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(u"프로젝트 변환"_qs);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setFont(QFont(u"굴림체"_qs, 9));

@@ -194,7 +194,7 @@ TFM_SanView::TFM_SanView(QWidget* parent) : QDialog(parent) {
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     lay->addWidget(Memo, 1);
     connect(SpeedButton1, &QToolButton::clicked, this, &QDialog::reject);
-    CentreOnScreen(this);
+    CentreOnScreenWhenShown(this);
 }
 
 bool TFM_SanView::ShowText(const std::string& text, const std::string& captionLine) {
@@ -208,6 +208,7 @@ bool TFM_SanView::ShowText(const std::string& text, const std::string& captionLi
 // ---- TFM_PrnOp ----
 
 TFM_PrnOp::TFM_PrnOp(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(QStringLiteral(u"인쇄방향"));
     auto* lay = new QVBoxLayout(this);
     C_Rbt_LandScape = new QRadioButton(QStringLiteral(u"횡방향 인쇄"), this);
@@ -420,6 +421,7 @@ std::string& TFM_SResult::Mode() {
 }
 
 TFM_SResult::TFM_SResult(QWidget* parent) : QWidget(parent, Qt::Window) {
+    CentreOnScreenWhenShown(this);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral(u"산출근거"));
     resize(730, 451);
