@@ -18,6 +18,7 @@
 #include "mainwindow/vynabout.h"
 #include "panellayer/gui/gotojobdlg.h"
 #include "pricedb/gui/bulkupdatewin.h"
+#include "pricedb/gui/registerwin.h"
 #include "projects/gui/projarchivewin.h"
 #include "projects/gui/projtranswin.h"
 #include "quantity/gui/qcodewin.h"
@@ -57,6 +58,7 @@ TEST(CentredWindows, OpenInTheMiddleOfTheScreen) {
         {"TFM_QCodeCall", Plain<TFM_QCodeCall>()},
         {"TFm_IlUpdate", Plain<TFm_IlUpdate>()},
         {"Tfm_JukyDtUp", Plain<Tfm_JukyDtUp>()},
+        {"TFm_MpsInfo", Plain<TFm_MpsInfo>()},
         {"TFm_History", Plain<TFm_History>()},
         {"TFm_SelectJob", Plain<TFm_SelectJob>()},
         {"TFM_VynAbout", Plain<TFM_VynAbout>()},
