@@ -3,6 +3,7 @@
 #include "controls/numedit.h"
 #include "core/gui/uihelpers.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -247,10 +247,7 @@ TFM_UserConfig::TFM_UserConfig(QWidget* parent, std::filesystem::path iniFile)
     }
 
     ShowPage(PageGibon);
-    if (QScreen* s = screen()) {
-        adjustSize();
-        move(s->availableGeometry().center() - rect().center());
-    }
+    CentreOnScreenWhenShown(this);
 }
 
 void TFM_UserConfig::ShowPage(Page page) {

@@ -1,11 +1,11 @@
 #include "mainwindow/vynabout.h"
 
 #include "core/gui/uihelpers.h"
+#include "platform/gui/screenplace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #ifndef VYN_BUILD_NUMBER
@@ -46,8 +46,7 @@ TFM_VynAbout::TFM_VynAbout(QWidget* parent) : QDialog(parent) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    adjustSize();
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    CentreOnScreenWhenShown(this);
 }
 
 void TFM_VynAbout::showEvent(QShowEvent* event) {

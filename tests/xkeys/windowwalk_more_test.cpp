@@ -2,15 +2,20 @@
 // the take-off's and the global variables' choice of another project, the
 // user books of the price databases opened from the main menu by its keys,
 // the automatic cost summary builder, the project manager's copy, the take-off variable picker of a bill line, and the
-// take-off memo's text-file preview and its result's print direction. Each is
+// take-off memo's text-file preview and its result's print direction, and the
+// calculation basis of a bill item shown from the auxiliary window. Each is
 // opened the way a user opens it, what goes into it is typed behind the key
 // or click that opened it, with and without a window manager, and what it
 // stored is read back; the main window has the keyboard after it closed.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -22,9 +27,11 @@
 #include <string>
 
 #include "boq/gui/naepanel.h"
+#include "boq/subwinport.h"
 #include "core/userconfig.h"
 #include "costsummary/gui/autojibwin.h"
 #include "costsummary/gui/jibgae.h"
+#include "costsummary/gui/jibpanel.h"
 #include "panellayer/workhooks.h"
 #include "platform/gui/qtext.h"
 #include "pricedb/gui/userbookwin.h"
@@ -36,6 +43,7 @@
 #include "quantity/gui/sanvarwin.h"
 #include "quantity/gui/sanwindows.h"
 #include "quantity/sanvar.h"
+#include "support/jiblines.h"
 #include "walk.h"
 
 using namespace vyn;
@@ -109,7 +117,33 @@ struct ChoiceCase {
     std::function<std::string(const std::string& k)> stored, want;
 };
 
-class MoreWindowWalk : public ManagerWalk {};
+class MoreWindowWalk : public ManagerWalk {
+protected:
+    // The cost summary of `code` opened as the program opens it; once it
+    // has the keyboard, `then` runs inside it (closed after when a case
+    // that failed left it open). Whether `then` ran.
+    bool InCostSummary(TProjInfo& p, const std::string& code,
+                       const std::function<void(TFM_JibGae&)>& then) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* sheet = dynamic_cast<TFM_JibGae*>(Modal());
+            if (!sheet) {
+                ADD_FAILURE() << "the cost summary did not open: " << ModalName();
+                return CloseAbove(nullptr);
+            }
+            EXPECT_TRUE(
+                Until([&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); },
+                      [&] {
+                          then(*sheet);
+                          ran = true;
+                      }))
+                << "the cost summary never had the keyboard";
+            if (Modal() == sheet) sheet->reject();
+        });
+        CurrentWorkHooks().costSummary(p, code);
+        return ran;
+    }
+};
 
 // 수량산출 일괄갱신 (the take-off tab's 일괄갱신 clicked on a code selected
 // by Space) and
@@ -280,7 +314,7 @@ TEST_P(MoreWindowWalk, AutoCostSummaryRowTypedBehindTheClickIsApplied) {
     for (const Pace& pace : kMorePaces) {
         SCOPED_TRACE(PaceName(pace));
         const std::string k = std::to_string(n++), name = "AROW" + k, amount = "12345" + k;
-        bool ran = false, applying = false;
+        bool applying = false;
         ModalLog log;
         std::string rows = "(never read)";
         // The row in the builder's sheet: 집계반영 clicked, Enter behind it.
@@ -306,28 +340,15 @@ TEST_P(MoreWindowWalk, AutoCostSummaryRowTypedBehindTheClickIsApplied) {
             keys_.Post(in, pace.gap);
         });
         watch.start(5);
-        QTimer::singleShot(0, [&] {
-            auto* sheet = dynamic_cast<TFM_JibGae*>(Modal());
-            if (!sheet) {
-                ADD_FAILURE() << "the cost summary did not open: " << ModalName();
-                return CloseAbove(nullptr);
-            }
-            EXPECT_TRUE(Until(
-                [&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); },
-                [&] {
-                    std::vector<Input> in{Click(sheet->SpeedButton2)};
-                    if (k != "0") Add(in, Inputs({{XK_Return}}));
-                    Add(in, Inputs({{XK_End, false, true}, {XK_Insert}}));
-                    Add(in, Inputs(Typed(name + "\r\r\r\r\r" + amount + "\r\r")));
-                    EXPECT_TRUE(Post(in, pace, [&] { return applying && keys_.Done() && !Modal(); })) << "left open: " << ModalName() << "; the sheet's rows " << rows << "; "
-                        << log.Seen();
-                    ran = true;
-                }))
-                << "the cost summary never had the keyboard";
-            if (Modal() == sheet) sheet->reject(); // a case that failed
-        });
-        CurrentWorkHooks().costSummary(p, head);
-        ASSERT_TRUE(ran);
+        ASSERT_TRUE(InCostSummary(p, head, [&](TFM_JibGae& sheet) {
+            std::vector<Input> in{Click(sheet.SpeedButton2)};
+            if (k != "0") Add(in, Inputs({{XK_Return}}));
+            Add(in, Inputs({{XK_End, false, true}, {XK_Insert}}));
+            Add(in, Inputs(Typed(name + "\r\r\r\r\r" + amount + "\r\r")));
+            EXPECT_TRUE(Post(in, pace, [&] { return applying && keys_.Done() && !Modal(); }))
+                << "left open: " << ModalName() << "; the sheet's rows " << rows << "; "
+                << log.Seen();
+        }));
         EXPECT_TRUE(applied(name)) << "no row " << name << " under " << head << "; " << log.Seen();
         KeyboardBack();
     }
@@ -558,11 +579,9 @@ std::pair<double, double> PdfPageSize(const std::filesystem::path& pdf) {
 // other direction unchosen) and Enter on it; in the PDF chooser Ctrl+A, a
 // name and Enter. The PDF written has landscape pages; with the result
 // window closed, Esc and Enter answer "저장하시겠습니까?", and the main
-// window has the keyboard back.
-// Off for now: the PDF comes out landscape, but the last key typed into the
-// chooser waits on unhandled once it has closed, for the result window,
-// which is never counted as having the keyboard back.
-TEST_P(MoreWindowWalk, DISABLED_PrintDirectionTypedBehindCtrlPIsThePrintsDirection) {
+// window has the keyboard back. (The last key typed into the chooser goes to
+// the result window while the print paints its pages.)
+TEST_P(MoreWindowWalk, PrintDirectionTypedBehindCtrlPIsThePrintsDirection) {
     TProjInfo& p = *ProjSlot(1);
     int n = 0;
     for (const Pace& pace : kMorePaces) {
@@ -608,6 +627,86 @@ TEST_P(MoreWindowWalk, DISABLED_PrintDirectionTypedBehindCtrlPIsThePrintsDirecti
         EXPECT_TRUE(Post(Inputs({{XK_Escape}, {XK_Return}}), pace, [&] {
             return !Modal() && StoredMemo(p, TblQCode, recNo) == want;
         })) << "stored: " << StoredMemo(p, TblQCode, recNo);
+        KeyboardBack();
+    }
+}
+
+// ---- the calculation basis shown from the auxiliary window ----
+
+// A cost summary line's code cell in editing: the code of a bill item typed
+// (its first key opens the auxiliary window's pick on the bill), and behind
+// it Ctrl+Q (산출근거 보기: the item's calculation basis in 산출근거 내용),
+// Esc (the viewer closed), Esc (the pick closed, nothing picked), Esc (the
+// cell's edit left) and Alt+X (the cost summary closed). The viewer showed
+// the item's memo under its code, name and size, centred on the screen
+// with a maximise button; the line holds no code, and the main window has
+// the keyboard back.
+TEST_P(MoreWindowWalk, CalculationBasisShownBehindTheTypedCodeClosesOnEsc) {
+    TProjInfo& p = *ProjSlot(1);
+    AddRow(p, TblJCode2, {T("F_CODE", "SV"), T("F_DES", "JOB")});
+    AddRow(p, TblJCode1, {T("F_CODE", "SV"), N("F_SEQ", 10), T("F_DES", "LINE"), N("F_QMOD", 1),
+                          N("F_QINC", 100)});
+    int n = 0;
+    for (const Pace& pace : kMorePaces) {
+        SCOPED_TRACE(PaceName(pace));
+        const std::string code = "Q9SV" + std::to_string(n++);
+        const std::string memo = Cp949(u8"벽체=3*2\r\n") + code + "=4";
+        {
+            xbase::Table& t = p.Table(TblNCode2).Data();
+            ASSERT_TRUE(xbase::Done(t.Append()));
+            ASSERT_EQ(t.PutString("F_CODE", code), xbase::Status::Ok);
+            ASSERT_EQ(t.PutString("F_DES", "WALL " + code), xbase::Status::Ok);
+            ASSERT_EQ(t.PutString("F_SIZE", "S1"), xbase::Status::Ok);
+            ASSERT_EQ(t.WriteMemo("F_MEMO", memo), xbase::Status::Ok);
+            ASSERT_TRUE(xbase::Done(t.Commit()));
+        }
+        ModalLog log;
+        // What the viewer showed: its caption line and its text, how far its
+        // middle lay from the screen's, and whether it can be maximised.
+        std::string caption = "(never shown)", text;
+        int offCentre = -1;
+        bool maximise = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* v = dynamic_cast<TFM_SanView*>(Modal());
+            if (!v || !v->windowHandle() || !v->windowHandle()->isExposed()) return;
+            Shot(v, "calculation-basis-view");
+            caption = v->Label1->text().toStdString();
+            text = v->Memo->toPlainText().toStdString();
+            offCentre = (v->geometry().center() - v->screen()->availableGeometry().center())
+                            .manhattanLength();
+            maximise = v->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
+        });
+        look.start(2);
+        ASSERT_TRUE(InCostSummary(p, "SV", [&](TFM_JibGae& sheet) {
+            TVynGrid* grid = sheet.Panel()->XGrid();
+            TJibModel& m = sheet.Panel()->Model();
+            grid->setFocus();
+            QKeyEvent f7(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
+            QApplication::sendEvent(grid, &f7); // cell-edit mode
+            for (int r = 1; r <= m.WindowRows(); ++r)
+                if (m.KindOf(r) == JibRowKind::Line && m.Row(r).Seq == "10") grid->SetRow(r);
+            grid->SetCol(sheet.Panel()->GridColOf(jcCode));
+            grid->SetEditorMode(true);
+            ASSERT_EQ(QApplication::focusWidget(), grid->InplaceEditor());
+            std::vector<Input> in = Inputs(Typed(code));
+            Add(in, Inputs({{'q', false, true},
+                            {XK_Escape},
+                            {XK_Escape},
+                            {XK_Escape},
+                            {'x', false, false, true}}));
+            EXPECT_TRUE(Post(in, pace, [&] { return !Modal(); }))
+                << "left open: " << ModalName() << "; " << log.Seen();
+        }));
+        EXPECT_EQ(caption, code + " WALL " + code + " S1") << log.Seen();
+        EXPECT_EQ(text, QStringFromCp949(memo).replace(u"\r\n"_qs, u"\n"_qs).toStdString());
+        // Centred on the screen (its title bar, under a window manager, moves
+        // the window's inside down a little).
+        EXPECT_GE(offCentre, 0);
+        EXPECT_LE(offCentre, 30);
+        EXPECT_TRUE(maximise);
+        EXPECT_FALSE(SubWinOpen());
+        EXPECT_EQ(StoredJibLine(p, "SV", 10)["F_CODE1"], "") << log.Seen();
         KeyboardBack();
     }
 }

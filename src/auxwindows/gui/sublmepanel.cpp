@@ -319,7 +319,7 @@ bool TSubLmePanel::GridKeyDown(int key, Qt::KeyboardModifiers mods) {
                                                         : ScrollCode::PageDown;
         const bool moved = list_.Scroll(code, row);
         if (code == ScrollCode::PageUp || code == ScrollCode::PageDown)
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            PumpWithInputHeld();
         AfterMove(moved);
         return true;
     }

@@ -11,10 +11,12 @@
 #include "boq/uiport.h"
 #include "panellayer/codeentry.h"
 #include "panellayer/gui/codeentrydlg.h"
+#include "platform/gui/screenplace.h"
 
 namespace vyn {
 
 TFM_NaeInput::TFM_NaeInput(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(QString::fromUtf16(u"입력선택"));
     setWindowFlag(Qt::Tool);
     auto* box = new QVBoxLayout(this);

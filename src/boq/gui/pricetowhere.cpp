@@ -7,10 +7,12 @@
 #include <QVBoxLayout>
 
 #include "core/gui/uihelpers.h"
+#include "platform/gui/screenplace.h"
 
 namespace vyn {
 
 TFM_PriceToWhere::TFM_PriceToWhere(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(QString::fromUtf16(u"금액계상(Where)"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* outer = new QVBoxLayout(this);

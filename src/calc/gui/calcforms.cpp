@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/gui/uihelpers.h"
+#include "platform/gui/screenplace.h"
 
 namespace vyn {
 
@@ -43,6 +44,7 @@ public:
 } // namespace
 
 TFm_CalQ1Add::TFm_CalQ1Add(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(Q(u"계산방법 선택"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     C_Rbt_Nae = new QRadioButton(Q(u"내역서만 계산"), this);
@@ -79,6 +81,7 @@ void TFm_CalQ1Add::showEvent(QShowEvent* event) {
 
 TFm_CalWAdd::TFm_CalWAdd(CalcOptions& options, QWidget* parent)
     : QDialog(parent), options_(options) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(Q(u"전체 금액계산"));
     options_.Confirmed = false;
     QFont f(Q(u"굴림체"));

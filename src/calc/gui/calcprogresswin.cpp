@@ -2,6 +2,7 @@
 
 #include "core/gui/progresswin.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/typeahead.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -43,7 +44,7 @@ public:
             window_->move(s->availableGeometry().center() - window_->rect().center());
         window_->show();
         window_->raise();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        PumpWithInputHeld();
         return window_->isVisible();
     }
     void Update(const CalcProgressState& state) override {

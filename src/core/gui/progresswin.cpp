@@ -2,6 +2,7 @@
 
 #include "core/gui/uihelpers.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "platform/gui/typeahead.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,11 +28,6 @@ void MakeToolWindow(QWidget* w, int width, int height) {
     pal.setColor(QPalette::Window, Qt::white);
     w->setPalette(pal);
     w->setFixedSize(width, height);
-}
-
-void CentreOnScreen(QWidget* w) {
-    if (QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen())
-        w->move(s->availableGeometry().center() - w->rect().center());
 }
 
 // Over the middle of the program's main window (the shown top-level main
@@ -64,7 +59,7 @@ QLabel* HeadPanel(QWidget* parent, const QColor& colour, const QColor& text, int
 void ShowNow(QWidget* w) {
     w->show();
     w->raise();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PumpWithInputHeld();
 }
 
 // A progress or wait window owned by the view; closing deletes it.
@@ -214,7 +209,7 @@ void QtProgress::PumpEvents() {
     for (const QPointer<QWidget>& w : InputTakers())
         if (w && w->isVisible()) shown.push_back(w);
     if (shown.empty()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        PumpWithInputHeld();
         return;
     }
     // The clicks on those windows go on; the other input waits in its

@@ -33,6 +33,7 @@
 #include "panellayer/mainglobals.h"
 #include "panellayer/workpanel.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 
 namespace vyn {
 
@@ -79,6 +80,7 @@ const char16_t* kSosItems[3] = {u"   금액계산 포함", u"(*)금액계산 제
 } // namespace
 
 TFM_JibGae::TFM_JibGae(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(U(u"총괄집계장"));
     setFont(VynFixedFont(9));
     resize(673, 439);

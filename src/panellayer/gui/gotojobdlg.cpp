@@ -4,6 +4,7 @@
 #include "core/gui/uihelpers.h"
 #include "core/projservices.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "platform/msgbox.h"
 
 #include <QCoreApplication>
@@ -16,18 +17,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace vyn {
 
 namespace {
-
-void CentreOnScreen(QWidget* w) {
-    w->adjustSize();
-    if (QScreen* s = w->screen()) w->move(s->availableGeometry().center() - w->rect().center());
-}
 
 bool IsKey(QEvent* event, int key) {
     return event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == key;
@@ -75,7 +70,7 @@ TFm_History::TFm_History(QWidget* parent) : QDialog(parent) {
     connect(C_Sgd_History, &QTableWidget::cellDoubleClicked, this,
             [this](int, int) { C_Sgd_HistoryDblClick(); });
     C_Sgd_History->installEventFilter(this);
-    CentreOnScreen(this);
+    CentreOnScreenWhenShown(this);
 }
 
 void TFm_History::FormShow() {
@@ -177,7 +172,7 @@ TFm_SelectJob::TFm_SelectJob(QWidget* parent) : QDialog(parent) {
     C_LsB_SelectJob->setFixedHeight(C_LsB_SelectJob->sizeHintForRow(0) * 8 +
                                     2 * C_LsB_SelectJob->frameWidth() + 2);
     C_LsB_SelectJob->setMinimumWidth(C_LsB_SelectJob->sizeHintForColumn(0) + 24);
-    CentreOnScreen(this);
+    CentreOnScreenWhenShown(this);
 }
 
 void TFm_SelectJob::InitJobList(bool equipmentOnly) {

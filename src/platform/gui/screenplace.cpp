@@ -1,5 +1,6 @@
 #include "platform/gui/screenplace.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -14,9 +15,28 @@ QRect FreeArea(const QWidget* window) {
     return s ? s->availableGeometry() : QRect();
 }
 
+// Centres its window at the window's first show, then goes: the show event
+// comes after the layout has sized the window and before a dialog would
+// place itself over its parent (a window that has been moved stays).
+class CentreAtFirstShow : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Show && !event->spontaneous()) {
+            CentreOnScreen(static_cast<QWidget*>(watched));
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 // Room for a window manager's frame before the window is shown, when its
 // frame is not known yet: a title bar above, a border on the other sides.
 QMargins FrameOf(const QWidget* window) {
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
     const QRect frame = window->frameGeometry(), inner = window->geometry();
     if (window->isVisible() && frame != inner)
         return {inner.left() - frame.left(), inner.top() - frame.top(),
@@ -49,6 +69,10 @@ void CentreOnScreen(QWidget* window) {
     QRect frame(QPoint(), window->size().grownBy(m));
     frame.moveCenter(FreeArea(window).center());
     PlaceOnScreen(window, frame.topLeft(), window->size());
+}
+
+void CentreOnScreenWhenShown(QWidget* window) {
+    window->installEventFilter(new CentreAtFirstShow(window));
 }
 
 } // namespace vyn

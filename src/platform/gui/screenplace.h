@@ -15,6 +15,11 @@ QRect KeptInside(QRect frame, const QRect& area);
 // shown).
 void CentreOnScreen(QWidget* window);
 
+// The window centred on the free area of its screen when it is first shown,
+// once its layout has given it its size (in place of Qt's placement over
+// the parent window).
+void CentreOnScreenWhenShown(QWidget* window);
+
 // Puts the window's frame at `position` (as QWidget::pos() gives it) with
 // `size` inside the frame (a saved place and size), kept inside the free
 // area of its screen.

@@ -460,6 +460,9 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         switch (e->type()) {
         case QEvent::Show:
+            if (o->isWindowType()) // told before it leaves the screen, unlike its Hide
+                connect(static_cast<QWindow*>(o), &QWindow::visibleChanged, this,
+                        &TypeAheadKeys::VisibleChanged, Qt::UniqueConnection);
             if (o->isWindowType() && static_cast<QWindow*>(o)->handle())
                 typed_.Watch(xcb_window_t(static_cast<QWindow*>(o)->winId()));
             if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() &&
@@ -468,13 +471,6 @@ protected:
             break;
         case QEvent::WindowBlocked:
             if (o->isWindowType()) blocked_.emplace_back(static_cast<QWindow*>(o));
-            break;
-        case QEvent::WindowDeactivate:
-            // The active window is on its way from the screen (the toolkit
-            // lets it go before it takes it away).
-            if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() &&
-                static_cast<QWidget*>(o)->isHidden())
-                KeyboardLeaves(static_cast<QWidget*>(o)->windowHandle());
             break;
         case QEvent::WindowUnblocked:
             if (o->isWindowType()) {
@@ -929,33 +925,41 @@ private:
         HandKeyboardTo(w);
     }
 
-    // `w` takes the keyboard at the X server, stamped with the server's
-    // time now: whatever closes the window that had it (a key, a click, the
-    // program itself, the window manager's close request), the server takes
-    // it over the focus changes before, the window manager's included. The
-    // toolkit reads the same time from the property change before it asks
-    // for the keyboard again.
+    // A window is shown or hidden (QWindow::visibleChanged, told before the
+    // toolkit takes it from the screen).
+    void VisibleChanged(bool visible) {
+        if (auto* w = qobject_cast<QWindow*>(sender()); w && !visible) KeyboardBackFrom(w);
+    }
+
+    // A window that has the keyboard and is not modal (one that takes it as
+    // it opens, GiveKeyboardTo) is leaving the screen: the nearest window on
+    // the screen it belongs to takes the keyboard back before it goes, as a
+    // modal one's does (KeyboardBackTo). Otherwise the X server would hand
+    // the keyboard to no window (the root) as it goes, and a window manager
+    // that sees that hands it to a window of its own before it picks the
+    // next: the keys typed right after the window closed would be lost.
+    void KeyboardBackFrom(QWindow* closing) {
+        QWindow* had = QGuiApplication::focusWindow();
+        if (!had) had = handedTo_;
+        if (closing != had || closing->isModal() || closing->type() == Qt::Popup) return;
+        QWindow* below = closing->transientParent();
+        while (below && !below->isVisible())
+            below = below->transientParent();
+        if (!below || !below->handle() || Blocked(below)) return;
+        HandKeyboardTo(below);
+    }
+
+    // `w` takes the keyboard now, stamped with the server's time: whatever
+    // closes the window that had it (a key, a click, the program itself,
+    // the window manager's close request), the server takes it over the
+    // focus changes before, the window manager's included. The toolkit
+    // reads the same time from the property change before it asks for the
+    // keyboard again.
     void HandKeyboardTo(QWindow* w) {
         const xcb_window_t to = xcb_window_t(w->winId());
         xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, to, ServerTime(to));
         xcb_flush(c_);
         handedTo_ = w;
-    }
-
-    // A window that is not modal and has the keyboard is going from the
-    // screen (closed by a key, a click, the program itself or the window
-    // manager's close request): the window it belongs to takes the keyboard
-    // now, as when a modal window closes (KeyboardBackTo). Otherwise a
-    // window manager hands the keyboard to a window of its own while it
-    // takes the closing window's frame away, and a key typed in that moment
-    // goes to no window of ours. A modal window gives it back when it
-    // unblocks the windows below.
-    void KeyboardLeaves(QWindow* closing) {
-        if (!closing || closing->isModal() || closing != QGuiApplication::focusWindow()) return;
-        QWindow* below = closing->transientParent();
-        while (below && !below->isVisible())
-            below = below->transientParent();
-        if (below && below->handle() && !Blocked(below)) HandKeyboardTo(below);
     }
 
     // The keyboard map changed (the core event, or the keyboard
@@ -1123,6 +1127,11 @@ RunTakesInput::~RunTakesInput() {
 
 void PumpWithInputHeld() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The keys and clicks the toolkit read meanwhile it sets aside, and its
+    // X11 event source (under glib) looks at them again only when the X
+    // server sends something more: woken now, the event loop's next turn
+    // that takes input hands them on, however long nothing else comes.
+    if (auto* loop = QAbstractEventDispatcher::instance()) loop->wakeUp();
 }
 
 void GiveKeyboardTo(QWidget& w) {

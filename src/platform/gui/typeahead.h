@@ -62,7 +62,10 @@ int TypeAheadReaderWaits();
 void GiveKeyboardTo(QWidget& w);
 // Runs the events waiting (a closed window's, a repaint) with the user's
 // input held back: a command that lets one window go before it opens the
-// next keeps the keys typed behind it for the new window.
+// next keeps the keys typed behind it for the new window, and a run that
+// paints its progress keeps the keys typed meanwhile for after it. The
+// input held back goes on at the event loop's next turn that takes input.
+// Every pump that holds the user's input back is this one.
 void PumpWithInputHeld();
 // While it lives, a run lets its events through for `takers` (its progress
 // windows with a 취소): the clicks and pointer motions on them go on at

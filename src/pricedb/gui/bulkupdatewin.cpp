@@ -14,6 +14,7 @@
 
 #include "core/codescheme.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 
 namespace vyn {
 
@@ -33,6 +34,7 @@ QHBoxLayout* Buttons(QPushButton*& ok, QPushButton*& cancel) {
 } // namespace
 
 TFm_IlUpdate::TFm_IlUpdate(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(U(u"일괄갱신 조건"));
     auto* source = new QGroupBox(U(u"복사방법"));
     auto* sg = new QGridLayout(source);
@@ -121,6 +123,7 @@ void TFm_IlUpdate::BitBtn1Click() {
 }
 
 Tfm_JukyDtUp::Tfm_JukyDtUp(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(U(u"적용단가갱신"));
     auto* targets = new QGroupBox(U(u"갱신대상"));
     auto* tg = new QHBoxLayout(targets);

@@ -10,6 +10,7 @@
 #include "core/gui/uihelpers.h"
 #include "core/startup.h"
 #include "core/utils.h"
+#include "platform/gui/screenplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "pricedb/gui/dbwidgets.h"
@@ -35,6 +36,7 @@ bool TFm_MpsInfo::OpenMaterialDbRegister() {
 }
 
 TFm_MpsInfo::TFm_MpsInfo(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(u"자재DB 등록"_qs);
     auto* bar = new QToolBar(this);
     C_Sbt_Close = AddToolButton(bar, u"닫기(Alt+X)"_qs);

@@ -24,6 +24,7 @@
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
 #include "platform/gui/qtmessages.h"
+#include "platform/gui/screenplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "platform/savetarget.h"
@@ -46,6 +47,7 @@ QString Q(const std::string& s) {
 
 TFM_ProjDel::TFM_ProjDel(QWidget* parent, const std::string& code, const fs::path& dir)
     : QDialog(parent), code_(Trim(code)), dir_(dir) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(u"프로젝트삭제"_qs);
     setProperty("helpContext", 20300);
     auto* top = new QVBoxLayout(this);
@@ -129,6 +131,7 @@ void TFM_ProjDel::C_Bbt_OkClick() {
 // ---- TFM_ProjRestore ----
 
 TFM_ProjRestore::TFM_ProjRestore(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(u"휴지통보기"_qs);
     setProperty("helpContext", 21600);
     auto* top = new QVBoxLayout(this);

@@ -21,6 +21,8 @@
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
+#include "platform/gui/typeahead.h"
 #include "platform/inifile.h"
 #include "projects/checkrepair.h"
 #include "projects/equipmerge.h"
@@ -45,13 +47,10 @@ QProgressBar* Gauge(QWidget* parent) {
     return g;
 }
 
-void Pump() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 } // namespace
 
 TFm_ProjTransProgress::TFm_ProjTransProgress(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(u"프로젝트 변환 진행과정"_qs);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowStaysOnTopHint);
@@ -99,7 +98,7 @@ TFm_ProjTransProgress::~TFm_ProjTransProgress() {
 void TFm_ProjTransProgress::Paint() {
     FlatGauge1->setValue(gauges_.TotalPercent());
     FlatGauge2->setValue(gauges_.StepPercent());
-    Pump();
+    PumpWithInputHeld();
 }
 
 void TFm_ProjTransProgress::ResetTotal() {
@@ -133,7 +132,7 @@ void TFm_ProjTransProgress::Finish() {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 200) {
-        Pump();
+        PumpWithInputHeld();
         QThread::msleep(10);
     }
     close();
@@ -155,6 +154,7 @@ void TFm_ProjTransProgress::closeEvent(QCloseEvent* e) {
 // ---- the confirmation ----
 
 TFM_ProjectTran::TFM_ProjectTran(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(u"프로젝트 변환"_qs);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     setFont(QFont(u"굴림체"_qs, 9));

@@ -257,7 +257,7 @@ void TQCodePanel::EdgeMoved(ScrollCode code, bool moved) {
     statusPending_ = true;
     AfterMove(moved && keyReleased_);
     if (code == ScrollCode::PageDown || code == ScrollCode::PageUp)
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        PumpWithInputHeld();
 }
 
 void TQCodePanel::PanelEntered() {

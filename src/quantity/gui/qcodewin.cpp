@@ -11,11 +11,12 @@
 #include <QVBoxLayout>
 
 #include "boq/gui/itemdialogs.h"
-#include "panellayer/rowwindow.h"
 #include "core/codescheme.h"
 #include "core/gui/uihelpers.h"
 #include "core/utils.h"
+#include "panellayer/rowwindow.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "quantity/qcodes.h"
 
 namespace vyn {
@@ -35,6 +36,7 @@ QWidget* Owner(QWidget* parent) {
 // ---- TFM_SurangIlUpdate ----
 
 TFM_SurangIlUpdate::TFM_SurangIlUpdate(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setObjectName(QStringLiteral("FM_SurangIlUpdate"));
     setWindowTitle(U(u"수량산출 일괄갱신"));
     setFont(GulimFont(12));
@@ -81,6 +83,7 @@ void TFM_SurangIlUpdate::C_Bbt_OkClick() {
 // ---- TFM_QCodeCall ----
 
 TFM_QCodeCall::TFM_QCodeCall(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setObjectName(QStringLiteral("FM_QCodeCall"));
     setWindowTitle(U(u"수량산출 변수 불러오기"));
     const QFont font = GulimCheFont(12);

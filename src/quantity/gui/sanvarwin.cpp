@@ -21,6 +21,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "platform/msgbox.h"
 
 namespace vyn {
@@ -60,6 +61,7 @@ QHBoxLayout* ButtonRow(QDialog* d, QPushButton*& ok, QPushButton*& cancel, const
 // ---- TFM_VarInput ----
 
 TFM_VarInput::TFM_VarInput(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setObjectName(QStringLiteral("FM_VarInput"));
     setWindowTitle(U(u"전역변수입력"));
     setFont(GulimFont(12));

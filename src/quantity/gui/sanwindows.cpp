@@ -166,6 +166,7 @@ void TFM_LoadTxt::SetFileName(const QString& file, const std::string& text) {
 
 TFM_SanView::TFM_SanView(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral(u"산출근거 내용"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     resize(498, 317);
     setFont(GulimCheFont(12));
     auto* lay = new QVBoxLayout(this);
@@ -193,6 +194,7 @@ TFM_SanView::TFM_SanView(QWidget* parent) : QDialog(parent) {
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     lay->addWidget(Memo, 1);
     connect(SpeedButton1, &QToolButton::clicked, this, &QDialog::reject);
+    CentreOnScreenWhenShown(this);
 }
 
 bool TFM_SanView::ShowText(const std::string& text, const std::string& captionLine) {
@@ -206,6 +208,7 @@ bool TFM_SanView::ShowText(const std::string& text, const std::string& captionLi
 // ---- TFM_PrnOp ----
 
 TFM_PrnOp::TFM_PrnOp(QWidget* parent) : QDialog(parent) {
+    CentreOnScreenWhenShown(this);
     setWindowTitle(QStringLiteral(u"인쇄방향"));
     auto* lay = new QVBoxLayout(this);
     C_Rbt_LandScape = new QRadioButton(QStringLiteral(u"횡방향 인쇄"), this);
@@ -287,7 +290,7 @@ bool PaintLinePages(QPrinter& printer, const std::vector<LinePrintPage>& pages) 
                                          QPointF(x2, bottom - 4 * unit));
                 }
             }
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            PumpWithInputHeld();
         }
     }
     return painter.end();
@@ -418,6 +421,7 @@ std::string& TFM_SResult::Mode() {
 }
 
 TFM_SResult::TFM_SResult(QWidget* parent) : QWidget(parent, Qt::Window) {
+    CentreOnScreenWhenShown(this);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral(u"산출근거"));
     resize(730, 451);
