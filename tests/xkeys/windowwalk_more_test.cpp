@@ -488,9 +488,7 @@ TEST_P(MoreWindowWalk, DISABLED_TakeOffQuantityPickedBehindTheTypedCodeIsStored)
 // its 입력 clicked behind them, then Esc and Enter answering
 // "저장하시겠습니까?". The memo stored holds the file's text and the line on
 // new lines, and the main window has the keyboard back.
-// Off for now: 1 of 6 runs on a loaded machine typed a path the chooser
-// did not find (a Hangul character of it lost on the way).
-TEST_P(MoreWindowWalk, DISABLED_TextFileChosenBehindCtrlF10IsLoadedIntoTheTakeOffMemo) {
+TEST_P(MoreWindowWalk, TextFileChosenBehindCtrlF10IsLoadedIntoTheTakeOffMemo) {
     TProjInfo& p = *ProjSlot(1);
     TempDir dir;
     const std::filesystem::path folder = dir.path() / std::filesystem::path(u8"물량자료");
