@@ -110,7 +110,48 @@ struct ChoiceCase {
     std::function<std::string(const std::string& k)> stored, want;
 };
 
-class MoreWindowWalk : public ManagerWalk {};
+// The tool button of `w` captioned `text` (`w` itself, the case failed,
+// when it has none).
+QWidget* ToolButton(QWidget& w, const QString& text) {
+    for (QToolButton* t : w.findChildren<QToolButton*>())
+        if (t->text() == text) return t;
+    ADD_FAILURE() << "no " << text.toStdString();
+    return &w;
+}
+
+class MoreWindowWalk : public ManagerWalk {
+protected:
+    // The cost summary of the bill item `head` opened; once it has the
+    // keyboard, its 총괄집계장 자동작성 clicked with `behind` typed behind
+    // the click, posted at the pace until `done` holds (`told` says what
+    // was left when it never does). False when the cost summary never
+    // came; it is closed after.
+    bool OnAutoCostSummary(TProjInfo& p, const std::string& head, const Pace& pace,
+                           const std::vector<Input>& behind, const std::function<bool()>& done,
+                           const std::function<std::string()>& told) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* sheet = dynamic_cast<TFM_JibGae*>(Modal());
+            if (!sheet) {
+                ADD_FAILURE() << "the cost summary did not open: " << ModalName();
+                return CloseAbove(nullptr);
+            }
+            EXPECT_TRUE(Until(
+                [&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); },
+                [&] {
+                    std::vector<Input> in{Click(sheet->SpeedButton2)};
+                    Add(in, behind);
+                    EXPECT_TRUE(Post(in, pace, done))
+                        << "left open: " << ModalName() << "; " << told();
+                    ran = true;
+                }))
+                << "the cost summary never had the keyboard";
+            if (Modal() == sheet) sheet->reject(); // a case that failed
+        });
+        CurrentWorkHooks().costSummary(p, head);
+        return ran;
+    }
+};
 
 // 수량산출 일괄갱신 (the take-off tab's 일괄갱신 clicked on a code selected
 // by Space) and
@@ -281,7 +322,7 @@ TEST_P(MoreWindowWalk, AutoCostSummaryRowTypedBehindTheClickIsApplied) {
     for (const Pace& pace : kMorePaces) {
         SCOPED_TRACE(PaceName(pace));
         const std::string k = std::to_string(n++), name = "AROW" + k, amount = "12345" + k;
-        bool ran = false, applying = false;
+        bool applying = false;
         ModalLog log;
         std::string rows = "(never read)";
         // The row in the builder's sheet: 집계반영 clicked, Enter behind it.
@@ -298,37 +339,18 @@ TEST_P(MoreWindowWalk, AutoCostSummaryRowTypedBehindTheClickIsApplied) {
             if (!has) return;
             applying = true;
             Shot(b, "auto-cost-summary");
-            QToolButton* apply = nullptr;
-            for (QToolButton* t : b->findChildren<QToolButton*>())
-                if (t->text() == u"집계반영"_qs) apply = t;
-            ASSERT_NE(apply, nullptr) << "no 집계반영";
-            std::vector<Input> in{Click(apply)};
+            std::vector<Input> in{Click(ToolButton(*b, u"집계반영"_qs))};
             Add(in, Inputs({{XK_Return}, {'x', false, false, true}}));
             keys_.Post(in, pace.gap);
         });
         watch.start(5);
-        QTimer::singleShot(0, [&] {
-            auto* sheet = dynamic_cast<TFM_JibGae*>(Modal());
-            if (!sheet) {
-                ADD_FAILURE() << "the cost summary did not open: " << ModalName();
-                return CloseAbove(nullptr);
-            }
-            EXPECT_TRUE(Until(
-                [&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); },
-                [&] {
-                    std::vector<Input> in{Click(sheet->SpeedButton2)};
-                    if (k != "0") Add(in, Inputs({{XK_Return}}));
-                    Add(in, Inputs({{XK_End, false, true}, {XK_Insert}}));
-                    Add(in, Inputs(Typed(name + "\r\r\r\r\r" + amount + "\r\r")));
-                    EXPECT_TRUE(Post(in, pace, [&] { return applying && keys_.Done() && !Modal(); })) << "left open: " << ModalName() << "; the sheet's rows " << rows << "; "
-                        << log.Seen();
-                    ran = true;
-                }))
-                << "the cost summary never had the keyboard";
-            if (Modal() == sheet) sheet->reject(); // a case that failed
-        });
-        CurrentWorkHooks().costSummary(p, head);
-        ASSERT_TRUE(ran);
+        std::vector<Input> in;
+        if (k != "0") Add(in, Inputs({{XK_Return}}));
+        Add(in, Inputs({{XK_End, false, true}, {XK_Insert}}));
+        Add(in, Inputs(Typed(name + "\r\r\r\r\r" + amount + "\r\r")));
+        ASSERT_TRUE(OnAutoCostSummary(
+            p, head, pace, in, [&] { return applying && keys_.Done() && !Modal(); },
+            [&] { return "the sheet's rows " + rows + "; " + log.Seen(); }));
         EXPECT_TRUE(applied(name)) << "no row " << name << " under " << head << "; " << log.Seen();
         KeyboardBack();
     }
@@ -363,12 +385,6 @@ TEST_P(MoreWindowWalk, ProfitAdjustedBehindTheClickIsApplied) {
         return size;
     };
     const auto builder = [] { return dynamic_cast<TFm_AutoJib*>(Modal()); };
-    const auto button = [](TFm_AutoJib& b, const QString& text) {
-        for (QToolButton* t : b.findChildren<QToolButton*>())
-            if (t->text() == text) return t;
-        ADD_FAILURE() << "no " << text.toStdString();
-        return static_cast<QToolButton*>(nullptr);
-    };
     const struct {
         const char* name;
         bool untagged; // no row of the sheet is marked as the profit
@@ -398,7 +414,7 @@ TEST_P(MoreWindowWalk, ProfitAdjustedBehindTheClickIsApplied) {
                     if (c.untagged)
                         for (JibRow& r : jib.rows)
                             if (Trim(r.tag) == profit) r.tag.clear();
-                    std::vector<Input> in{Click(button(*b, u"금액조정"_qs))};
+                    std::vector<Input> in{Click(ToolButton(*b, u"금액조정"_qs))};
                     if (c.untagged) {
                         Add(in, Inputs({{XK_Return}}));
                         Add(in, Inputs(Typed(reinterpret_cast<const char*>(u8"이"))));
@@ -412,35 +428,16 @@ TEST_P(MoreWindowWalk, ProfitAdjustedBehindTheClickIsApplied) {
                     step = Applying;
                     Shot(b, "auto-cost-summary-adjusted");
                     refs = jib.FormatRateRefs(jib.profit.var);
-                    std::vector<Input> in{Click(button(*b, u"집계반영"_qs))};
+                    std::vector<Input> in{Click(ToolButton(*b, u"집계반영"_qs))};
                     Add(in, Inputs({{XK_Return}, {'x', false, false, true}}));
                     keys_.Post(in, pace.gap);
                 }
             });
             watch.start(5);
-            bool ran = false;
-            QTimer::singleShot(0, [&] {
-                auto* sheet = dynamic_cast<TFM_JibGae*>(Modal());
-                if (!sheet) {
-                    ADD_FAILURE() << "the cost summary did not open: " << ModalName();
-                    return CloseAbove(nullptr);
-                }
-                EXPECT_TRUE(Until(
-                    [&] { return QGuiApplication::focusWindow() == sheet->windowHandle(); },
-                    [&] {
-                        ran = true;
-                        std::vector<Input> open{Click(sheet->SpeedButton2)};
-                        if (earlier) Add(open, Inputs({{XK_Return}}));
-                        EXPECT_TRUE(Post(open, pace, [&] {
-                            return step == Applying && keys_.Done() && !Modal();
-                        })) << "left open: " << ModalName() << "; the sheet totals " << total
-                            << "; " << log.Seen();
-                    }))
-                    << "the cost summary never had the keyboard";
-                if (Modal() == sheet) sheet->reject(); // a case that failed
-            });
-            CurrentWorkHooks().costSummary(p, head);
-            ASSERT_TRUE(ran);
+            ASSERT_TRUE(OnAutoCostSummary(
+                p, head, pace, earlier ? Inputs({{XK_Return}}) : std::vector<Input>{},
+                [&] { return step == Applying && keys_.Done() && !Modal(); },
+                [&] { return "the sheet totals " + total + "; " + log.Seen(); }));
             EXPECT_EQ(stored(), refs) << log.Seen();
             if (c.untagged)
                 EXPECT_NE(log.Seen().find(reinterpret_cast<const char*>(u8"비목 매칭")),
