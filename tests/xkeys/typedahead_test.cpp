@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -1224,6 +1225,44 @@ TEST_P(TypedAhead, CharacterBeyondSixteenBitsKeepsItsKey) {
             EXPECT_EQ(taken.keys[1].first, Qt::Key_A);
         }))
         << "F4 opened no find window";
+    ASSERT_TRUE(KeyboardBack());
+}
+
+// Hangul typed on spare key codes while a list popped up over a field
+// has the keyboard (the file chooser's completion of a name, which grabs it
+// for itself) and the program is busy (the map has moved on when each key
+// is handled): the name reaches the field as typed.
+TEST_P(TypedAhead, HangulTypedIntoAPoppedUpListKeepsItsCharacters) {
+    TempDir dir;
+    const QString folder = QString::fromUtf8(u8"a물량자료");
+    std::filesystem::create_directories(dir.path() /
+                                        std::filesystem::path(folder.toStdU16String()));
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(Until(
+            [] {
+                auto* d = qobject_cast<QFileDialog*>(Modal());
+                return d && QGuiApplication::focusWindow() == d->windowHandle() &&
+                       qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            },
+            [&] {
+                auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                EXPECT_TRUE(TypeUntil(
+                    {{'a'}}, 0, [] { return QApplication::activePopupWidget(); },
+                    [&] {
+                        shown = true;
+                        EXPECT_TRUE(PostUntil(keys_, Inputs(Typed(folder.mid(1).toStdString())),
+                                              0, Program::Busy,
+                                              [&] { return name->text() == folder; }))
+                            << "the name holds " << name->text().toStdString();
+                    }))
+                    << "no completion popped up";
+            }))
+            << "the chooser never had the keyboard";
+        CloseAbove(nullptr);
+    });
+    ChooseFolder("T", dir.path());
+    EXPECT_TRUE(shown);
     ASSERT_TRUE(KeyboardBack());
 }
 

@@ -1,7 +1,7 @@
 // The last of the program's windows walked under a real X server (walk.h):
 // the take-off's and the global variables' choice of another project, the
 // user books of the price databases opened from the main menu by its keys,
-// the automatic cost summary builder, the project manager's copy, the take-off variable picker of a bill line, and the
+// the automatic cost summary builder and its profit adjustment, the project manager's copy, the take-off variable picker of a bill line, and the
 // take-off memo's text-file preview and its result's print direction, and the
 // calculation basis of a bill item shown from the auxiliary window. Each is
 // opened the way a user opens it, what goes into it is typed behind the key
@@ -23,6 +23,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -117,6 +118,15 @@ struct ChoiceCase {
     std::function<std::string(const std::string& k)> stored, want;
 };
 
+// The tool button of `w` captioned `text` (`w` itself, the case failed,
+// when it has none).
+QWidget* ToolButton(QWidget& w, const QString& text) {
+    for (QToolButton* t : w.findChildren<QToolButton*>())
+        if (t->text() == text) return t;
+    ADD_FAILURE() << "no " << text.toStdString();
+    return &w;
+}
+
 class MoreWindowWalk : public ManagerWalk {
 protected:
     // The cost summary of `code` opened as the program opens it; once it
@@ -142,6 +152,19 @@ protected:
         });
         CurrentWorkHooks().costSummary(p, code);
         return ran;
+    }
+    // The cost summary of the bill item `head` opened; once it has the
+    // keyboard, its 총괄집계장 자동작성 clicked with `behind` typed behind
+    // the click, posted at the pace until `done` holds (`told` says what
+    // was left when it never does). False when the cost summary never came.
+    bool OnAutoCostSummary(TProjInfo& p, const std::string& head, const Pace& pace,
+                           const std::vector<Input>& behind, const std::function<bool()>& done,
+                           const std::function<std::string()>& told) {
+        return InCostSummary(p, head, [&](TFM_JibGae& sheet) {
+            std::vector<Input> in{Click(sheet.SpeedButton2)};
+            Add(in, behind);
+            EXPECT_TRUE(Post(in, pace, done)) << "left open: " << ModalName() << "; " << told();
+        });
     }
 };
 
@@ -331,27 +354,112 @@ TEST_P(MoreWindowWalk, AutoCostSummaryRowTypedBehindTheClickIsApplied) {
             if (!has) return;
             applying = true;
             Shot(b, "auto-cost-summary");
-            QToolButton* apply = nullptr;
-            for (QToolButton* t : b->findChildren<QToolButton*>())
-                if (t->text() == u"집계반영"_qs) apply = t;
-            ASSERT_NE(apply, nullptr) << "no 집계반영";
-            std::vector<Input> in{Click(apply)};
+            std::vector<Input> in{Click(ToolButton(*b, u"집계반영"_qs))};
             Add(in, Inputs({{XK_Return}, {'x', false, false, true}}));
             keys_.Post(in, pace.gap);
         });
         watch.start(5);
-        ASSERT_TRUE(InCostSummary(p, head, [&](TFM_JibGae& sheet) {
-            std::vector<Input> in{Click(sheet.SpeedButton2)};
-            if (k != "0") Add(in, Inputs({{XK_Return}}));
-            Add(in, Inputs({{XK_End, false, true}, {XK_Insert}}));
-            Add(in, Inputs(Typed(name + "\r\r\r\r\r" + amount + "\r\r")));
-            EXPECT_TRUE(Post(in, pace, [&] { return applying && keys_.Done() && !Modal(); }))
-                << "left open: " << ModalName() << "; the sheet's rows " << rows << "; "
-                << log.Seen();
-        }));
+        std::vector<Input> in;
+        if (k != "0") Add(in, Inputs({{XK_Return}}));
+        Add(in, Inputs({{XK_End, false, true}, {XK_Insert}}));
+        Add(in, Inputs(Typed(name + "\r\r\r\r\r" + amount + "\r\r")));
+        ASSERT_TRUE(OnAutoCostSummary(
+            p, head, pace, in, [&] { return applying && keys_.Done() && !Modal(); },
+            [&] { return "the sheet's rows " + rows + "; " + log.Seen(); }));
         EXPECT_TRUE(applied(name)) << "no row " << name << " under " << head << "; " << log.Seen();
         KeyboardBack();
     }
+}
+
+// The profit adjustment of the automatic cost summary: in the builder
+// (opened from the cost summary of the bill's first item, the earlier
+// application kept by Enter), 금액조정 clicked and behind it, where the
+// sheet has no row marked as the profit, Enter on "비목 [이윤]이 존재하지
+// 않습니다.", the profit row chosen in 비목 매칭 by its first letter, Enter
+// (on to 확인) and Enter (확인); in 공사금액 조정 Ctrl+A, the amount, Enter
+// (on to 실행) and Enter (실행). The sheet then totals the amount (to the
+// won: the rate is nudged a few times at most); 집계반영
+// clicked, with Enter (the notice) and Alt+X (the cost summary) behind it,
+// stores the profit line with the rate found, and the main window has the
+// keyboard back.
+TEST_P(MoreWindowWalk, ProfitAdjustedBehindTheClickIsApplied) {
+    TProjInfo& p = *ProjSlot(1);
+    TVynTable& items = p.Table(TblNCode2);
+    items.GoTop();
+    ASSERT_FALSE(items.Eof()) << "no bill item";
+    const std::string head = Trim(items.Data().GetString("F_CODE")), profit = Cp949(u8"이윤");
+    // The size (rates and the rows they apply to) of the profit line
+    // applied under the item.
+    const auto stored = [&] {
+        TVynTable& t = p.Table(TblNCode1);
+        std::string size = "(none)";
+        for (t.GoTop(); !t.Eof(); t.Skip(1))
+            if (!t.Data().Deleted() && Trim(t.Data().GetString("F_CODE")) == head &&
+                Trim(t.Data().GetString("F_DES")) == profit)
+                size = Trim(t.Data().GetString("F_SIZE"));
+        return size;
+    };
+    const auto builder = [] { return dynamic_cast<TFm_AutoJib*>(Modal()); };
+    const struct {
+        const char* name;
+        bool untagged; // no row of the sheet is marked as the profit
+    } cases[] = {{"profit row marked", false}, {"profit row chosen", true}};
+    // Totals the profit alone can reach (the sheet's 31,812,632 without a
+    // profit is 31,103,050).
+    long target = 31600000;
+    for (const auto& c : cases)
+        for (const Pace& pace : kMorePaces) {
+            SCOPED_TRACE(std::string(c.name) + ", " + PaceName(pace));
+            const bool earlier = target != 31600000;
+            const std::string amount = std::to_string(target -= 100000);
+            ModalLog log;
+            std::string refs = "(never adjusted)";
+            // In the builder: 금액조정 clicked with the keys behind it; once
+            // the sheet totals the amount, 집계반영 clicked with its keys.
+            enum { Opening, Adjusting, Applying } step = Opening;
+            std::string total = "(never read)"; // the sheet's, as last seen
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                TFm_AutoJib* b = builder();
+                if (!b || QGuiApplication::focusWindow() != b->windowHandle()) return;
+                TAutoJib& jib = b->Sheet();
+                total = JibPlain(jib.Total());
+                if (step == Opening) {
+                    step = Adjusting;
+                    if (c.untagged)
+                        for (JibRow& r : jib.rows)
+                            if (Trim(r.tag) == profit) r.tag.clear();
+                    std::vector<Input> in{Click(ToolButton(*b, u"금액조정"_qs))};
+                    if (c.untagged) {
+                        Add(in, Inputs({{XK_Return}}));
+                        Add(in, Inputs(Typed(reinterpret_cast<const char*>(u8"이"))));
+                        Add(in, Inputs({{XK_Return}, {XK_Return}}));
+                    }
+                    Add(in, Inputs({{'a', false, true}}));
+                    Add(in, Inputs(Typed(amount + "\r\r")));
+                    keys_.Post(in, pace.gap);
+                } else if (step == Adjusting && keys_.Done() && TypeAheadKeysPending() == 0 &&
+                           std::abs(jib.Total() - double(target)) <= 1) {
+                    step = Applying;
+                    Shot(b, "auto-cost-summary-adjusted");
+                    refs = jib.FormatRateRefs(jib.profit.var);
+                    std::vector<Input> in{Click(ToolButton(*b, u"집계반영"_qs))};
+                    Add(in, Inputs({{XK_Return}, {'x', false, false, true}}));
+                    keys_.Post(in, pace.gap);
+                }
+            });
+            watch.start(5);
+            ASSERT_TRUE(OnAutoCostSummary(
+                p, head, pace, earlier ? Inputs({{XK_Return}}) : std::vector<Input>{},
+                [&] { return step == Applying && keys_.Done() && !Modal(); },
+                [&] { return "the sheet totals " + total + "; " + log.Seen(); }));
+            EXPECT_EQ(stored(), refs) << log.Seen();
+            if (c.untagged)
+                EXPECT_NE(log.Seen().find(reinterpret_cast<const char*>(u8"비목 매칭")),
+                          std::string::npos)
+                    << log.Seen();
+            KeyboardBack();
+        }
 }
 
 // ---- the project copy ----
@@ -509,9 +617,7 @@ TEST_P(MoreWindowWalk, TakeOffQuantityPickedBehindTheTypedCodeIsStored) {
 // its 입력 clicked behind them, then Esc and Enter answering
 // "저장하시겠습니까?". The memo stored holds the file's text and the line on
 // new lines, and the main window has the keyboard back.
-// Off for now: 1 of 6 runs on a loaded machine typed a path the chooser
-// did not find (a Hangul character of it lost on the way).
-TEST_P(MoreWindowWalk, DISABLED_TextFileChosenBehindCtrlF10IsLoadedIntoTheTakeOffMemo) {
+TEST_P(MoreWindowWalk, TextFileChosenBehindCtrlF10IsLoadedIntoTheTakeOffMemo) {
     TProjInfo& p = *ProjSlot(1);
     TempDir dir;
     const std::filesystem::path folder = dir.path() / std::filesystem::path(u8"물량자료");
@@ -715,4 +821,5 @@ INSTANTIATE_TEST_SUITE_P(Display, MoreWindowWalk, ::testing::Values(false, true)
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 
 } // namespace
+
 

@@ -25,7 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/uio.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 namespace vyn {
 
@@ -192,6 +194,7 @@ public:
         wake_ = xcb_generate_id(c_);
         xcb_create_window(c_, 0, wake_, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                           XCB_COPY_FROM_PARENT, 0, nullptr);
+        rawKeys_ = ReadRawKeys(screen->root);
         xcb_flush(c_);
         reader_ = std::thread([this] { Read(); });
     }
@@ -205,9 +208,10 @@ public:
     KeysAsTyped(const KeysAsTyped&) = delete;
     KeysAsTyped& operator=(const KeysAsTyped&) = delete;
 
-    // The keys typed into `w` are read (a window of the program's, shown).
+    // The keys typed into `w` are read (a window of the program's, shown);
+    // nothing to do where every key of the keyboard is read.
     void Watch(xcb_window_t w) {
-        if (!reader_.joinable()) return;
+        if (!reader_.joinable() || rawKeys_) return;
         const uint32_t keys = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
         xcb_change_window_attributes(c_, w, XCB_CW_EVENT_MASK, &keys);
         xcb_flush(c_);
@@ -265,10 +269,94 @@ private:
     static constexpr size_t kKept = 512;
     // What a message to the reader's own window tells it.
     static constexpr uint32_t kStop = 0, kMark = 1;
+    // The XInput requests and raw key events read here.
+    static constexpr uint8_t kXiSelectEvents = 46, kXiQueryVersion = 47;
+    static constexpr uint16_t kXiRawKeyPress = 13, kXiRawKeyRelease = 14;
 
     // A message to the reader through the X server, behind the events the
     // server has given it so far.
     void Tell(uint32_t what, uint32_t mark) { TellOwnWindow(c_, wake_, what, mark); }
+
+    // Every key of the keyboard is read here, as the XInput 2 extension
+    // (2.1 on) gives it raw to whoever asks on the root window: a key the
+    // program reads while a popup (a menu, a list that completes a field)
+    // holds the keyboard grabbed goes to the program's connection alone,
+    // and the window's own key events would never reach this one. False
+    // where the server has no such extension; the program's windows are
+    // read then (Watch).
+    bool ReadRawKeys(xcb_window_t root) {
+        xiOpcode_ = 0;
+        FirstEventOf(c_, "XInputExtension", &xiOpcode_);
+        if (!xiOpcode_) return false;
+        // XIQueryVersion (2.2): raw events are given whatever grab holds
+        // the keyboard only to a client that told it knows 2.1 or later.
+        const uint16_t version[4] = {0, 0, 2, 2};
+        uint8_t* query = static_cast<uint8_t*>(xcb_wait_for_reply(
+            c_, RawRequest(kXiQueryVersion, version, sizeof version, false), nullptr));
+        uint16_t major = 0, minor = 0;
+        if (query) {
+            std::memcpy(&major, query + 8, 2);
+            std::memcpy(&minor, query + 10, 2);
+        }
+        free(query);
+        if (major < 2 || (major == 2 && minor < 1)) return false;
+        // XISelectEvents on the root window: the raw key presses and
+        // releases of every device.
+        struct {
+            uint8_t header[4];
+            uint32_t window;
+            uint16_t masks, pad;
+            uint16_t device, maskWords;
+            uint32_t mask;
+        } select{{}, root, 1, 0, 0 /* every device */, 1,
+                 (1u << kXiRawKeyPress) | (1u << kXiRawKeyRelease)};
+        static_assert(sizeof select == 20);
+        xcb_generic_error_t* refused = xcb_request_check(
+            c_, xcb_void_cookie_t{RawRequest(kXiSelectEvents, &select, sizeof select, true)});
+        free(refused);
+        return !refused;
+    }
+    // An XInput request of `size` bytes at `request` (its first four for the
+    // header, filled here); its sequence number.
+    unsigned RawRequest(uint8_t minor, const void* request, size_t size, bool isVoid) {
+        std::vector<uint8_t> bytes(static_cast<const uint8_t*>(request),
+                                   static_cast<const uint8_t*>(request) + size);
+        bytes[0] = xiOpcode_;
+        bytes[1] = minor;
+        const uint16_t words = uint16_t(size / 4);
+        std::memcpy(&bytes[2], &words, 2);
+        // libxcb takes the two parts before the request's for its own.
+        iovec parts[3] = {{}, {}, {bytes.data(), bytes.size()}};
+        const xcb_protocol_request_t how{1, nullptr, 0, uint8_t(isVoid)};
+        return xcb_send_request(c_, XCB_REQUEST_RAW | (isVoid ? XCB_REQUEST_CHECKED : 0), parts + 2,
+                                &how);
+    }
+    // A raw key event of the XInput extension, as the key core event it
+    // stands for (kind, code, time); false for other events and for the
+    // copy a master device gives of its keyboard's key.
+    bool RawKey(const uint8_t* bytes, uint8_t& kind, uint8_t& code, uint32_t& time) const {
+        if ((bytes[0] & 0x7f) != XCB_GE_GENERIC || !rawKeys_ || bytes[1] != xiOpcode_) return false;
+        uint16_t type = 0, device = 0, source = 0;
+        uint32_t detail = 0;
+        std::memcpy(&type, bytes + 8, 2);
+        std::memcpy(&device, bytes + 10, 2);
+        std::memcpy(&time, bytes + 12, 4);
+        std::memcpy(&detail, bytes + 16, 4);
+        std::memcpy(&source, bytes + 20, 2);
+        if ((type != kXiRawKeyPress && type != kXiRawKeyRelease) || device != source) return false;
+        kind = type == kXiRawKeyPress ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+        code = uint8_t(detail);
+        return true;
+    }
+    // A key read: kept with its symbols on the map as it is now, which is
+    // the map it was typed on while this reader keeps up.
+    void Took(uint8_t kind, uint8_t code, uint32_t time) {
+        const std::array<xcb_keysym_t, 2> syms = map_.Syms(c_, code);
+        std::lock_guard lock(m_);
+        typed_.push_back({kind, code, time, syms});
+        if (typed_.size() > kKept) typed_.pop_front();
+        arrived_.notify_all();
+    }
 
     void Read() {
         while (xcb_generic_event_t* e = xcb_wait_for_event(c_)) {
@@ -289,11 +377,11 @@ private:
                 ++mapChanges_;
             } else if (kind == XCB_KEY_PRESS || kind == XCB_KEY_RELEASE) {
                 const auto* k = reinterpret_cast<const xcb_key_press_event_t*>(e);
-                const std::array<xcb_keysym_t, 2> syms = map_.Syms(c_, k->detail);
-                std::lock_guard lock(m_);
-                typed_.push_back({kind, k->detail, k->time, syms});
-                if (typed_.size() > kKept) typed_.pop_front();
-                arrived_.notify_all();
+                Took(kind, k->detail, k->time);
+            } else {
+                uint8_t rawKind = 0, code = 0;
+                uint32_t time = 0;
+                if (RawKey(bytes, rawKind, code, time)) Took(rawKind, code, time);
             }
             free(e);
         }
@@ -307,6 +395,8 @@ private:
     xcb_connection_t* c_ = nullptr;
     xcb_window_t wake_ = 0; // told to stop the reader
     KeyboardMap map_;       // the reader's
+    uint8_t xiOpcode_ = 0;  // the XInput extension's request code
+    bool rawKeys_ = false;  // every key of the keyboard is read (ReadRawKeys)
     std::thread reader_;
     std::mutex m_;
     std::condition_variable arrived_;

@@ -27,7 +27,8 @@
 // character it was typed as when the keyboard map changes before it is
 // handled (tools that type characters the map lacks map a spare key code to
 // each just for its press): the map each key was typed on is read as the
-// server gives the keys, on a connection and thread of the filter's own. A
+// server gives the keys, on a connection and thread of the filter's own
+// (every key of the keyboard, a popup's grab or not). A
 // turn of a wheel read behind input still waiting keeps its place too: the
 // toolkit's wheel event made of it waits there and goes on in its turn, to
 // the widget under the pointer (and those it lies in while they leave it),
