@@ -3,10 +3,12 @@
 // top-left corner, and its frame (title bar included) must stand in the
 // middle of the free area of the screen.
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -16,6 +18,7 @@
 #include "costsummary/gui/jibgae.h"
 #include "mainwindow/usersettings.h"
 #include "mainwindow/vynabout.h"
+#include "panellayer/chamjo.h"
 #include "panellayer/gui/gotojobdlg.h"
 #include "pricedb/gui/bulkupdatewin.h"
 #include "pricedb/gui/registerwin.h"
@@ -78,6 +81,37 @@ TEST(CentredWindows, OpenInTheMiddleOfTheScreen) {
         EXPECT_LE(std::abs(off.y()), 2) << off.x() << "," << off.y();
         window->hide();
     }
+}
+
+// The take-off result window opens centred while no place is kept for it,
+// and where it was closed after that (its place kept in the work folder).
+TEST(CentredWindows, TheResultWindowComesBackWhereItWasClosed) {
+    const std::string mode = TFM_SResult::Mode();
+    TFM_SResult::Mode() = "SS";
+    std::filesystem::remove(RetSizePath());
+    QWidget main;
+    main.setGeometry(10, 30, 240, 160);
+    main.show();
+    const QRect area = main.screen()->availableGeometry();
+    QPointer<TFM_SResult> first = TFM_SResult::ForEditor(nullptr);
+    first->show();
+    QApplication::processEvents();
+    const QPoint off = first->frameGeometry().center() - area.center();
+    EXPECT_LE(std::abs(off.x()), 2) << off.x() << "," << off.y();
+    EXPECT_LE(std::abs(off.y()), 2) << off.x() << "," << off.y();
+    const QPoint placed = area.topLeft() + QPoint(40, 50);
+    first->move(placed);
+    QApplication::processEvents();
+    const QPoint at = first->pos();
+    first->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(first.isNull()) << "the window stayed";
+    QPointer<TFM_SResult> again = TFM_SResult::ForEditor(nullptr);
+    again->show();
+    QApplication::processEvents();
+    EXPECT_EQ(again->pos(), at);
+    delete again.data();
+    TFM_SResult::Mode() = mode;
 }
 
 } // namespace

@@ -25,7 +25,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == parent() && event->type() == QEvent::Show && !event->spontaneous()) {
-            CentreOnScreen(static_cast<QWidget*>(watched));
+            // A window placed before then (one that comes back where it
+            // was closed) keeps its place.
+            if (!static_cast<QWidget*>(watched)->testAttribute(Qt::WA_Moved))
+                CentreOnScreen(static_cast<QWidget*>(watched));
             watched->removeEventFilter(this);
             deleteLater();
         }

@@ -17,7 +17,7 @@ void CentreOnScreen(QWidget* window);
 
 // The window centred on the free area of its screen when it is first shown,
 // once its layout has given it its size (in place of Qt's placement over
-// the parent window).
+// the parent window); a window moved before then keeps its place.
 void CentreOnScreenWhenShown(QWidget* window);
 
 // Puts the window's frame at `position` (as QWidget::pos() gives it) with

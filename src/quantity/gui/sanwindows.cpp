@@ -578,13 +578,18 @@ void TFM_SResult::IniSet(const std::string& mode) {
     const TIniFile ini(RetSizePath());
     const std::string k = mode == "SG" ? "SAN" : "SURANG";
     QRect g = geometry();
-    g.setLeft(ini.ReadInteger("RESULT", k + "LEFT", g.left()));
-    g.setTop(ini.ReadInteger("RESULT", k + "TOP", g.top()));
     g.setWidth(ini.ReadInteger("RESULT", k + "WIDTH", g.width()));
     g.setHeight(ini.ReadInteger("RESULT", k + "HEIGHT", g.height()));
-    // Put back on a screen.
-    if (QScreen* s = QGuiApplication::primaryScreen()) g = KeptInside(g, s->availableGeometry());
-    setGeometry(g);
+    // Where it was closed, put back on a screen; with no place kept it opens
+    // centred, as designed.
+    if (ini.ValueExists("RESULT", k + "LEFT") && ini.ValueExists("RESULT", k + "TOP")) {
+        g.moveTopLeft(QPoint(ini.ReadInteger("RESULT", k + "LEFT", g.left()),
+                             ini.ReadInteger("RESULT", k + "TOP", g.top())));
+        if (QScreen* s = QGuiApplication::primaryScreen()) g = KeptInside(g, s->availableGeometry());
+        setGeometry(g);
+    } else {
+        resize(g.size());
+    }
     QTableView* grid = mode == "SG" ? C_Stg_Money : C_Stg_Surang;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         grid->setColumnWidth(
