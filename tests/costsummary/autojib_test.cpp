@@ -657,6 +657,29 @@ protected:
         }
         return out;
     }
+    // An item H1 with a line of its own and a stale line of an earlier
+    // application, a summary row, and a sheet of labour and profit for H1,
+    // calculated.
+    TAutoJib LaidForApplication() {
+        Add(TblNCode1,
+            {T("F_CODE", "H1"), N("F_SEQ", 250), T("F_CODE1", "M1"), T("F_DES", "own")});
+        Add(TblNCode1,
+            {T("F_CODE", "H1"), N("F_SEQ", 900), T("F_TUNIT", "J"), T("F_DES", "stale")});
+        Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 10), T("F_DES", "old")});
+        TAutoJib j = Sheet({{"B", "노무비"},
+                            {"B01", "직접노무비", "", "", "2,000", "LA"},
+                            {"D01", "이윤", "B", "15", "", "이윤"}});
+        j.headCode = "H1";
+        j.Calculate();
+        return j;
+    }
+    // The bill's lines, then the summary sheet's rows.
+    std::vector<std::string> BillAndSheet() {
+        std::vector<std::string> all = Lines(TblNCode1);
+        for (const std::string& l : Lines(TblJCode1))
+            all.push_back("sheet " + l);
+        return all;
+    }
     ScriptedMessages msgs;
 };
 
@@ -872,20 +895,8 @@ TEST_F(AutoJibBillTest, LongTextsAreCutOnACharacterBoundary) {
 // and the sheet refused: never answered done, the file named, and each row
 // of the bill and the sheet one they had or one the application writes.
 TEST_F(AutoJibBillTest, EveryFailedSyncOrWriteFailsTheApplicationAndIsNamed) {
-    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 250), T("F_CODE1", "M1"), T("F_DES", "own")});
-    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 900), T("F_TUNIT", "J"), T("F_DES", "stale")});
-    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 10), T("F_DES", "old")});
-    TAutoJib j = Sheet({{"B", "노무비"},
-                        {"B01", "직접노무비", "", "", "2,000", "LA"},
-                        {"D01", "이윤", "B", "15", "", "이윤"}});
-    j.headCode = "H1";
-    j.Calculate();
-    auto state = [&] {
-        std::vector<std::string> all = Lines(TblNCode1);
-        for (const std::string& l : Lines(TblJCode1))
-            all.push_back("sheet " + l);
-        return all;
-    };
+    const TAutoJib j = LaidForApplication();
+    const auto state = [&] { return BillAndSheet(); };
     p.Open(false);
     std::vector<std::string> before, after;
     RunFaults r;
@@ -909,20 +920,8 @@ TEST_F(AutoJibBillTest, EveryFailedSyncOrWriteFailsTheApplicationAndIsNamed) {
 // in turn (tests/sweeps/strace_sweep.sh); skipped unless it names this run.
 TEST_F(AutoJibBillTest, OneRunForTheSystemCallSweep) {
     SWEEP_ONLY("automatic cost summary");
-    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 250), T("F_CODE1", "M1"), T("F_DES", "own")});
-    Add(TblNCode1, {T("F_CODE", "H1"), N("F_SEQ", 900), T("F_TUNIT", "J"), T("F_DES", "stale")});
-    Add(TblJCode1, {T("F_CODE", "A"), N("F_SEQ", 10), T("F_DES", "old")});
-    TAutoJib j = Sheet({{"B", "노무비"},
-                        {"B01", "직접노무비", "", "", "2,000", "LA"},
-                        {"D01", "이윤", "B", "15", "", "이윤"}});
-    j.headCode = "H1";
-    j.Calculate();
-    const auto state = [&] {
-        std::vector<std::string> all = Lines(TblNCode1);
-        for (const std::string& l : Lines(TblJCode1))
-            all.push_back("sheet " + l);
-        return all;
-    };
+    const TAutoJib j = LaidForApplication();
+    const auto state = [&] { return BillAndSheet(); };
     p.Open(false);
     const Files start = ReadFolder(dir.path());
     ASSERT_TRUE(p.Open(true));
