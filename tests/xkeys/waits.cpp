@@ -80,7 +80,7 @@ public:
         const char name[] = "VYN_TEST_SERVER_MARK";
         xcb_intern_atom_reply_t* r =
             xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr);
-        type_ = r ? r->atom : XCB_ATOM_NONE;
+        type_ = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(r);
         qApp->installNativeEventFilter(this);
     }

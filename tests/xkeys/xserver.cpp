@@ -19,19 +19,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/gui/typeahead.h"
+
 namespace vyntest {
 
 namespace {
 
 pid_t serverPid = -1;
 
-// How long a spare key code keeps the character typed on it (the press
-// held a moment, as a remote desktop passes a key on; the program reads the
-// map within that time while its thread runs, busy or not). A thread of the
-// program that the machine leaves waiting longer than that reads the code's
-// next meaning: under the sanitizers at a load of 20 on eight cores, 80 ms
-// was once too short ("라" read as the "마" typed after it).
+// How long a spare key code keeps the character typed on it at least (the
+// press held a moment, as a remote desktop passes a key on). In the
+// program's own process it keeps it on until the program's key reader has
+// read the press (TypeAheadReaderPresses), however long the machine keeps
+// that thread waiting: a code's meaning is read from the X server, which
+// has no earlier one to give once the code is taken back. Under load 20–30
+// the reader was once more than 250 ms late ("철근" read as "근근"). The
+// longest the press is held for a reader that never reads it:
 constexpr int kSpareHeldMs = 250;
+constexpr int kSpareReadMs = 10000;
 
 void StopXServer() {
     if (serverPid <= 0) return;
@@ -271,9 +276,15 @@ void KeyPoster::Send(const Stroke& s) {
         row[0] = s.keysym;
         xcb_change_keyboard_mapping(c_, 1, spare, uint8_t(perCode_), row.data());
         free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        const int read = vyn::TypeAheadReaderPresses(spare);
         Fake(XCB_KEY_PRESS, spare);
         xcb_flush(c_);
         std::this_thread::sleep_for(std::chrono::milliseconds(kSpareHeldMs));
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kSpareReadMs);
+        while (read >= 0 && vyn::TypeAheadReaderPresses(spare) == read &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         row[0] = XCB_NO_SYMBOL;
         xcb_change_keyboard_mapping(c_, 1, spare, uint8_t(perCode_), row.data());
         Fake(XCB_KEY_RELEASE, spare);

@@ -259,6 +259,11 @@ public:
         std::lock_guard lock(m_);
         return waits_;
     }
+    // The presses of `code` read here; -1 when this reader does not run.
+    int Presses(uint8_t code) {
+        std::lock_guard lock(m_);
+        return reader_.joinable() && !stopped_ ? presses_[code] : -1;
+    }
 
 private:
     struct Typed {
@@ -354,6 +359,7 @@ private:
         const std::array<xcb_keysym_t, 2> syms = map_.Syms(c_, code);
         std::lock_guard lock(m_);
         typed_.push_back({kind, code, time, syms});
+        if (kind == XCB_KEY_PRESS) ++presses_[code];
         if (typed_.size() > kKept) typed_.pop_front();
         arrived_.notify_all();
     }
@@ -407,6 +413,7 @@ private:
     uint32_t marksSent_ = 0;  // marks sent behind a key waited for
     uint32_t marksRead_ = 0;  // the last of them the reader read
     int waits_ = 0;
+    std::array<int, 256> presses_{}; // key presses read, by key code
 };
 
 class TypeAheadKeys : public QObject, public QAbstractNativeEventFilter {
@@ -531,6 +538,7 @@ public:
 
     int Pending() const { return int(held_.size()) + (sent_ ? 1 : 0) + (onItsWay_ ? 1 : 0); }
     int ReaderWaits() { return typed_.Waits(); }
+    int ReaderPresses(uint8_t code) { return typed_.Presses(code); }
     int PlacesGivenUp() const { return placesGivenUp_; }
     int ActivationsGivenUp() const { return activationsGivenUp_; }
 
@@ -1197,6 +1205,10 @@ int TypeAheadKeysPending() {
 
 int TypeAheadReaderWaits() {
     return installed ? installed->ReaderWaits() : 0;
+}
+
+int TypeAheadReaderPresses(uint8_t code) {
+    return installed ? installed->ReaderPresses(code) : -1;
 }
 
 int TypeAheadPlacesGivenUp() {

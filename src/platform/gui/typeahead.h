@@ -39,6 +39,7 @@
 // is shown and has the keyboard at the X server, not to the window they
 // were typed into meanwhile. Under other window systems it does nothing.
 
+#include <cstdint>
 #include <vector>
 
 class QApplication;
@@ -54,6 +55,10 @@ int TypeAheadKeysPending();
 // Keys that waited a moment for the keyboard map they were typed on (read
 // on the filter's own thread, after the map changed), for the tests.
 int TypeAheadReaderWaits();
+// The presses of key `code` the filter's own thread has read, with the map
+// they were typed on; -1 when no filter reads keys in this process. For the
+// tests' key poster, which holds a spare key's meaning until it is read.
+int TypeAheadReaderPresses(uint8_t code);
 // `w`'s window (shown, or being shown by the key or click being handled)
 // is given the keyboard (activateWindow). The keys typed behind wait
 // until it has it, then go to it; when it does not get it within a while
