@@ -8,7 +8,6 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -20,6 +19,7 @@
 #include "mainwindow/vynabout.h"
 #include "panellayer/chamjo.h"
 #include "panellayer/gui/gotojobdlg.h"
+#include "platform/paths.h"
 #include "pricedb/gui/bulkupdatewin.h"
 #include "pricedb/gui/registerwin.h"
 #include "projects/gui/projarchivewin.h"
@@ -27,6 +27,7 @@
 #include "quantity/gui/qcodewin.h"
 #include "quantity/gui/sanvarwin.h"
 #include "quantity/gui/sanwindows.h"
+#include "support/testutil.h"
 
 using namespace vyn;
 
@@ -86,9 +87,10 @@ TEST(CentredWindows, OpenInTheMiddleOfTheScreen) {
 // The take-off result window opens centred while no place is kept for it,
 // and where it was closed after that (its place kept in the work folder).
 TEST(CentredWindows, TheResultWindowComesBackWhereItWasClosed) {
+    vyntest::TempHome home; // its work folder keeps no place yet
+    ASSERT_TRUE(EnsureProgramFolders());
     const std::string mode = TFM_SResult::Mode();
     TFM_SResult::Mode() = "SS";
-    std::filesystem::remove(RetSizePath());
     QWidget main;
     main.setGeometry(10, 30, 240, 160);
     main.show();
