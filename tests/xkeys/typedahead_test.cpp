@@ -1363,6 +1363,55 @@ TEST_P(TypedAhead, DownTypedAsTheProgramClosesAWindowMovesTheCursor) {
             }
 }
 
+// The user goes to another program while a window of this one has the
+// keyboard (handed back to it as a modal window asked over it closed), and
+// this program then closes that window itself, as a run that ends does,
+// before or after it has heard that the keyboard went: the other program
+// keeps the keyboard. A window that is modal and one beside the main window.
+TEST_P(TypedAhead, AWindowClosedWhileAnotherProgramHasTheKeyboardLeavesItThere) {
+    for (bool modal : {true, false})
+        for (bool heard : {false, true}) {
+            SCOPED_TRACE(std::string(modal ? "modal, " : "beside, ") +
+                         (heard ? "heard" : "not yet heard"));
+            BillCursorOn("A0001");
+            auto open = std::make_unique<QDialog>(main.get());
+            open->setModal(modal);
+            open->resize(200, 100);
+            open->show();
+            GiveKeyboardTo(*open);
+            ASSERT_TRUE(Until([&] { return QGuiApplication::focusWindow() == open->windowHandle(); }))
+                << "the window never had the keyboard";
+            {
+                QDialog asked(open.get());
+                asked.setModal(true);
+                asked.resize(100, 50);
+                asked.show();
+                ASSERT_TRUE(Until([&] { return QGuiApplication::focusWindow() == asked.windowHandle(); }))
+                    << "the window asked never had the keyboard";
+                asked.hide();
+            }
+            ASSERT_TRUE(Until([&] {
+                return QGuiApplication::focusWindow() == open->windowHandle() &&
+                       keys_.KeyboardWindow() == uint32_t(open->winId());
+            })) << "the keyboard was not handed back to the window";
+            const uint32_t other = keys_.OtherProgramTakesKeyboard();
+            if (heard)
+                EXPECT_TRUE(Until([] {
+                    return QGuiApplication::applicationState() != Qt::ApplicationActive;
+                })) << "the program never heard that the keyboard went";
+            open->close();
+            ProgramRequestsTaken();
+            QElapsedTimer settle;
+            settle.start();
+            EXPECT_TRUE(Until([&] { return settle.elapsed() > 300; }));
+            EXPECT_EQ(keys_.KeyboardWindow(), other) << "the program took the keyboard";
+            open.reset();
+            keys_.OtherProgramLeaves(other);
+            keys_.KeyboardTo(uint32_t(main->winId()));
+            ASSERT_TRUE(KeyboardBack());
+        }
+}
+
 // A dialog with a find field over a list of 200 rows; `taken` holds the
 // keys the field got and the turns of the wheel the list got ('-' down,
 // '+' up), in the order they came.

@@ -429,4 +429,35 @@ void KeyPoster::AskToClose(uint32_t window) {
     xcb_flush(c_);
 }
 
+uint32_t KeyPoster::OtherProgramTakesKeyboard() {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    const xcb_window_t w = xcb_generate_id(c_);
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root_, 0, 0, 120, 80, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(c_, w);
+    xcb_flush(c_);
+    // A window manager maps it in its own time: the keyboard goes to it once
+    // it is on the screen.
+    for (int i = 0; i < 500; ++i) {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
+        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        if (viewable) break;
+        usleep(10'000);
+    }
+    KeyboardTo(w);
+    return w;
+}
+
+void KeyPoster::KeyboardTo(uint32_t window) {
+    xcb_set_input_focus(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
+
+void KeyPoster::OtherProgramLeaves(uint32_t window) {
+    xcb_destroy_window(c_, window);
+    free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+}
+
 } // namespace vyntest

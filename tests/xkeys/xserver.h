@@ -99,6 +99,13 @@ public:
     uint32_t KeyboardWindow();
     // The window manager's close request to `window` (WM_DELETE_WINDOW).
     void AskToClose(uint32_t window);
+    // Another program (a window of the poster's own connection) is shown
+    // and takes the keyboard, as the user going to it; its window.
+    uint32_t OtherProgramTakesKeyboard();
+    // The keyboard to `window` at once (the user choosing it), and the
+    // other program's window gone.
+    void KeyboardTo(uint32_t window);
+    void OtherProgramLeaves(uint32_t window);
 
 private:
     friend int RunStoppedPoster(int argc, char** argv);

@@ -423,6 +423,7 @@ public:
         // lives as long as the filter: an event sent on always comes back,
         // even when the window it is meant for went in the meantime.
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        root_ = screen->root;
         relay_ = xcb_generate_id(c_);
         xcb_create_window(c_, 0, relay_, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                           XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -546,6 +547,10 @@ public:
     // have it (KeyWindow), a while at most.
     void GiveKeyboardTo(QWidget& w) {
         QWidget* window = w.window();
+        if (KeyboardElsewhere()) { // the user is in another program: told, not taken
+            QApplication::alert(window);
+            return;
+        }
         window->activateWindow();
         if (window->windowHandle() && window->windowHandle() == QGuiApplication::focusWindow())
             return;
@@ -1052,12 +1057,31 @@ private:
     // the window manager's close request), the server takes it over the
     // focus changes before, the window manager's included. The toolkit
     // reads the same time from the property change before it asks for the
-    // keyboard again.
+    // keyboard again. Never from another program (KeyboardElsewhere): so
+    // stamped, the request would take it whatever the user did since.
     void HandKeyboardTo(QWindow* w) {
+        if (KeyboardElsewhere()) return;
         const xcb_window_t to = xcb_window_t(w->winId());
         xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, to, ServerTime(to));
         xcb_flush(c_);
         handedTo_ = w;
+    }
+
+    // The user has put the keyboard in another program: the X server has
+    // it on a window that is not this program's (nor the root, or none).
+    // The program then never takes it on its own (a run that ends and
+    // closes its window while the user works elsewhere); the toolkit may
+    // not have heard yet that the keyboard went, so the server is asked.
+    bool KeyboardElsewhere() const {
+        xcb_get_input_focus_reply_t* r =
+            xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        const xcb_window_t focus = r ? r->focus : xcb_window_t(XCB_NONE);
+        free(r);
+        if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == root_)
+            return false;
+        for (QWindow* w : QGuiApplication::allWindows())
+            if (w->handle() && xcb_window_t(w->winId()) == focus) return false;
+        return true;
     }
 
     // The keyboard map changed (the core event, or the keyboard
@@ -1185,6 +1209,7 @@ private:
     bool sent_ = false;                           // the first event waiting sent on, not yet back
     xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME; // the newest event time seen
     std::vector<QPointer<QWindow>> blocked_;      // windows a modal window blocks
+    xcb_window_t root_ = XCB_NONE;
     QPointer<QWindow> handedTo_;                  // the window last given the keyboard back
     QPointer<QWidget> showing_;                   // a modal window being shown
     QPointer<QWidget> awaited_;                   // a window that asked for the keyboard

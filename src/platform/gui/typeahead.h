@@ -64,7 +64,9 @@ int TypeAheadReaderPresses(uint8_t code);
 // until it has it, then go to it; when it does not get it within a while
 // (a window manager that refuses, a window closed meanwhile), they go on
 // where they are addressed. Nothing waits when it has the keyboard
-// already or no filter is installed.
+// already or no filter is installed. While the user has the keyboard in
+// another program the window only asks for attention: the program never
+// takes the keyboard from another program on its own.
 void GiveKeyboardTo(QWidget& w);
 // Runs the events waiting (a closed window's, a repaint) with the user's
 // input held back: a command that lets one window go before it opens the
