@@ -137,6 +137,11 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e) {
         if (k == 0) return;
     }
     QLineEdit::keyPressEvent(e);
+    if (grid_->OnKeyDown && !e->isAccepted()) grid_->ownerSaw_ = {e, e->key(), e->timestamp()};
+}
+
+bool TVqCustomGrid::SeenKey::Is(const QKeyEvent* e) const {
+    return event == e && key == e->key() && time == e->timestamp();
 }
 
 void TInplaceEdit::focusOutEvent(QFocusEvent* e) {
@@ -763,7 +768,9 @@ void TVqCustomGrid::keyPressEvent(QKeyEvent* e) {
     int key = e->key();
     Qt::KeyboardModifiers mods = e->modifiers();
     AsPasteKey(key, mods);
-    if (OnKeyDown) {
+    const bool seen = ownerSaw_.Is(e);
+    ownerSaw_ = {};
+    if (OnKeyDown && !seen) {
         OnKeyDown(this, key, mods);
         if (key == 0) return;
     }

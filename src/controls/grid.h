@@ -218,6 +218,14 @@ private:
     bool editorMode_ = false;
     TInplaceEdit* editor_ = nullptr;
     QString editorOriginal_;
+    // A key the owner has seen in the cell editor and the editor left: it
+    // goes on to the grid (and on up), not to the owner again.
+    struct SeenKey {
+        const QKeyEvent* event = nullptr;
+        int key = 0;
+        quint64 time = 0;
+        bool Is(const QKeyEvent* e) const;
+    } ownerSaw_;
     QTimer dragTimer_;
     QPoint lastMouse_;
     int sizingIndex_ = -1, sizingPos_ = 0;

@@ -288,6 +288,27 @@ TEST(GridBase, ShiftInsertReachesTheOwnerAsThePasteKey) {
     }
 }
 
+// A key typed into the cell editor reaches the owner once, whether the
+// owner takes it or leaves it: one the editor leaves goes on to the grid's
+// parents, not to the owner again; one the editor hands to the grid (Enter,
+// the moves) is the grid's, once.
+TEST(GridBase, AKeyInTheCellEditorReachesTheOwnerOnce) {
+    for (const int typed : {int(Qt::Key_F4), int(Qt::Key_Insert), int(Qt::Key_Return),
+                            int(Qt::Key_Down), int(Qt::Key_A)}) {
+        SCOPED_TRACE(typed);
+        Shown s(goEditing);
+        TVQ_StringGrid* g = s.grid;
+        g->ShowEditor();
+        ASSERT_TRUE(g->InplaceEditor());
+        int seen = 0;
+        g->OnKeyDown = [&](TVqCustomGrid*, int& key, Qt::KeyboardModifiers) {
+            if (key == typed) ++seen;
+        };
+        QTest::keyClick(g->InplaceEditor(), Qt::Key(typed));
+        EXPECT_EQ(seen, 1);
+    }
+}
+
 TEST(GridBase, HomeEndF2AndRowSelectScroll) {
     Shown s(0, 12, 30);
     TVQ_StringGrid* g = s.grid;
