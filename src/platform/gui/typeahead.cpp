@@ -1256,9 +1256,21 @@ void PumpWithInputHeld() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // The keys and clicks the toolkit read meanwhile it sets aside, and its
     // X11 event source (under glib) looks at them again only when the X
-    // server sends something more: woken now, the event loop's next turn
-    // that takes input hands them on, however long nothing else comes.
-    if (auto* loop = QAbstractEventDispatcher::instance()) loop->wakeUp();
+    // server sends something more: the event loop is woken as it is about
+    // to wait next, and its turn then hands them on, however long nothing
+    // else comes. Once for a run's many pumps, not at each (a wake costs
+    // more than the pump itself).
+    static QPointer<QAbstractEventDispatcher> woken; // the loop the wake is on
+    static bool held = false;
+    auto* loop = QAbstractEventDispatcher::instance();
+    if (!loop) return;
+    if (woken != loop) {
+        woken = loop;
+        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, loop, [] {
+            if (std::exchange(held, false) && woken) woken->wakeUp();
+        });
+    }
+    held = true;
 }
 
 void GiveKeyboardTo(QWidget& w) {
