@@ -551,8 +551,9 @@ TEST_P(TypedAhead, KeysAndClickPostedDuringARunKeepTheirOrder) {
 // click comes to the program while the run holds input back) and the run
 // lasts beyond the while a click's place is kept. After the run the click
 // closes the entry, and the Downs typed after it go to the main window.
-TEST_P(TypedAhead, ClickHeldBackUntilARunKeepsItsPlaceBeforeTheKeysTypedAfterIt) {
-    if (!wm) GTEST_SKIP() << "a window manager's grab holds the click";
+class TypedAheadWindowManager : public TypedAhead {};
+
+TEST_P(TypedAheadWindowManager, ClickHeldBackUntilARunKeepsItsPlaceBeforeTheKeysTypedAfterIt) {
     Bill().RefreshRows();
     BillCursorOn("");
     KeysTaken taken;
@@ -1684,6 +1685,8 @@ TEST_P(TypedAheadReaderGone, KeysWaitForNoReaderOnceItEnded) {
 
 INSTANTIATE_TEST_SUITE_P(Display, TypedAhead, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
+INSTANTIATE_TEST_SUITE_P(Display, TypedAheadWindowManager, ::testing::Values(true),
+                         [](const auto&) { return "WindowManager"; });
 INSTANTIATE_TEST_SUITE_P(Display, TypedAheadWalk, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 INSTANTIATE_TEST_SUITE_P(Display, TypedAheadSheet, ::testing::Values(false, true),
