@@ -16,6 +16,7 @@
 
 #include "core/gui/errlistwin.h"
 #include "core/gui/uihelpers.h"
+#include "costsummary/callvynnae.h"
 #include "costsummary/gui/callvynnae.h"
 #include "panellayer/gui/findform.h"
 #include "panellayer/gui/placeholderpanel.h"
@@ -122,7 +123,11 @@ TEST(ToolButtonEnter, ClicksTheFocusedButtonOrMovesOnFromAToggle) {
         Make make;
     } windows[] = {
         {"TFm_CalErrList", Plain<TFm_CalErrList>()},
-        {"TFM_CallVynNae", Plain<TFM_CallVynNae>()},
+        {"TFM_CallVynNae",
+         [] {
+             CallNaeProject = nullptr; // opened on no project (an earlier case's is gone)
+             return std::make_unique<TFM_CallVynNae>();
+         }},
         {"TFm_Find", Plain<TFm_Find>()},
         {"TFM_SelDisplay", Plain<TFM_SelDisplay>()},
         {"TPlaceholderPanel", [] { return std::make_unique<TPlaceholderPanel>(PanelKind::MCode); }},
