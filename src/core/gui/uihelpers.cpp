@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <map>
@@ -219,8 +220,16 @@ protected:
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-        auto* button = qobject_cast<QPushButton*>(watched);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
         if (!button || !button->isEnabled()) return false;
+        // A tool button that toggles is a choice, as a check box is: Enter
+        // moves on from it, past whatever the window would make of the key.
+        const bool tool = qobject_cast<QToolButton*>(button) != nullptr;
+        if (tool && button->isCheckable()) {
+            FocusNextControl(button);
+            return true;
+        }
+        if (!tool && !qobject_cast<QPushButton*>(button)) return false;
         if (!key->isAutoRepeat()) button->click();
         return true;
     }

@@ -49,10 +49,13 @@ QFont GulimFont(double pixelHeight, bool bold = false);
 // gap above and below so that neighbouring rows never touch.
 int TextRowHeight(const QFont& font);
 
-// Enter (or the keypad's Enter) on a focused push button clicks that button,
-// in every window of the program: dialogs whose fields take Enter as "next
-// field" keep their buttons from being auto-default, and Qt would otherwise
-// let Enter pass a focused 확인 by. Installed once on the application.
+// Enter (or the keypad's Enter) on a focused push button or tool button
+// clicks that button, in every window of the program: dialogs whose fields
+// take Enter as "next field" keep their buttons from being auto-default, and
+// Qt would otherwise let Enter pass a focused 확인 by (a tool button to the
+// window's default button, or to nothing). On a tool button that toggles
+// (checkable) Enter moves on to the next control, as in a field. A held
+// Enter clicks once. Installed once on the application.
 void InstallButtonEnterKeys(QApplication* app);
 
 // After a window closes or hides (a modal dialog, a print preview, a

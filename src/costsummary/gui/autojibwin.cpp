@@ -1,6 +1,5 @@
 #include "costsummary/gui/autojibwin.h"
 
-#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -172,18 +171,15 @@ void Tfm_AutoJibInput::Load(const JibRowInput& in, const QString& caption) {
 
 void Tfm_AutoJibInput::keyPressEvent(QKeyEvent* e) {
     // Enter moves to the next field, past the "..." button, whose pop-up is
-    // chosen by a click or by Tab and Enter; on a button it presses that button.
+    // chosen by a click or by Tab and Enter (Enter on a focused button
+    // presses it: InstallButtonEnterKeys).
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
         !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        if (auto* b = qobject_cast<QAbstractButton*>(focusWidget())) {
-            b->click();
-        } else {
-            focusNextChild();
-            if (focusWidget() == rateButton_) focusNextChild();
-            // from the amount on to 확인: 금액복사 opens the bill browser and
-            // is pressed by a click or by Tab and Enter
-            if (focusWidget() == copy_) focusNextChild();
-        }
+        focusNextChild();
+        if (focusWidget() == rateButton_) focusNextChild();
+        // from the amount on to 확인: 금액복사 opens the bill browser and
+        // is pressed by a click or by Tab and Enter
+        if (focusWidget() == copy_) focusNextChild();
         return;
     }
     QDialog::keyPressEvent(e);

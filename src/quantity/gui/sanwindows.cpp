@@ -238,16 +238,6 @@ TFM_PrnOp::TFM_PrnOp(QWidget* parent) : QDialog(parent) {
     InstallMoveKeys(this, {C_Rbt_LandScape, C_Rbt_Portrait});
 }
 
-void TFM_PrnOp::keyPressEvent(QKeyEvent* e) {
-    auto* button = qobject_cast<QToolButton*>(focusWidget());
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-        (button == C_Spb_Print || button == C_Spb_Cancel)) {
-        button->click();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
 // ---- printing ----
 
 bool PaintLinePages(QPrinter& printer, const std::vector<LinePrintPage>& pages) {

@@ -88,10 +88,6 @@ public:
     QRadioButton* C_Rbt_Portrait;
     QToolButton* C_Spb_Print;
     QToolButton* C_Spb_Cancel;
-
-protected:
-    // Enter on 인쇄 or 취소, when the keyboard is on it, presses it.
-    void keyPressEvent(QKeyEvent* e) override;
 };
 
 // Paints pages of the memo prints (text rows, rules under spans).

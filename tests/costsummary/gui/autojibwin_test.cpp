@@ -22,6 +22,7 @@
 
 #include "calc/projectrows.h"
 #include "core/codescheme.h"
+#include "core/gui/uihelpers.h"
 #include "core/syscom.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -44,6 +45,7 @@ class AutoJibWindowTest : public ProjectTest {
 protected:
     void SetUp() override {
         ProjectTest::SetUp();
+        InstallButtonEnterKeys(qApp); // as the program does
         xbase::EngineSettings().deleted = true;
         std::filesystem::create_directories(SyscomDir());
         ASSERT_TRUE(CreateSyscomTable(SyscomDir().string(), SyscomTable::JibTemplate));
