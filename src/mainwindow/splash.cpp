@@ -1,9 +1,10 @@
 #include "mainwindow/splash.h"
 
+#include "platform/gui/screenplace.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QProgressBar>
-#include <QScreen>
 #include <QThread>
 
 namespace vyn {
@@ -24,8 +25,7 @@ TFM_Splash::TFM_Splash(QWidget* parent)
     gauge_->setGeometry(141, 194, 250, 10);
     gauge_->setTextVisible(false);
     gauge_->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: blue; }"));
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        move(s->geometry().center() - rect().center());
+    CentreOnScreen(this); // on the area the desktop's panels leave free
     Pause();
 }
 

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,6 +27,7 @@
 #include "core/vyntable.h"
 #include "panellayer/mainglobals.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 
 namespace vyn {
 
@@ -72,8 +72,7 @@ TFM_SubWin::TFM_SubWin(QWidget* parent) : QDialog(parent) {
     setFont(VynFixedFont(9));
     Build();
     setFixedSize(572, 411);
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreenWhenShown(this);
 }
 
 TFM_SubWin::~TFM_SubWin() {

@@ -2,6 +2,7 @@
 
 #include "core/gui/progresswin.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "platform/gui/typeahead.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vyn {
@@ -38,10 +38,9 @@ public:
             window_ = new TFm_CalWPBar;
             g_window = window_;
             TakesInputDuringRuns(*window_); // its 취소
+            CentreOnScreen(window_);
         }
         window_->Apply(state);
-        if (QScreen* s = QGuiApplication::primaryScreen())
-            window_->move(s->availableGeometry().center() - window_->rect().center());
         window_->show();
         window_->raise();
         PumpWithInputHeld();

@@ -2,6 +2,7 @@
 
 #include "core/gui/numedit.h"
 #include "core/gui/uihelpers.h"
+#include "platform/gui/screenplace.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,7 +12,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <climits>
 
 namespace vyn {
@@ -51,10 +51,7 @@ TFM_PrintOption::TFM_PrintOption(QWidget* parent) : QDialog(parent) {
     for (QWidget* w : std::initializer_list<QWidget*>{C_Rbt_Portrait, C_Rbt_LandScape, C_Nbe_Copy,
                                                       C_Bbt_Print, C_Bbt_Cancel})
         w->installEventFilter(this);
-    if (QScreen* s = screen()) {
-        adjustSize();
-        move(s->availableGeometry().center() - rect().center());
-    }
+    CentreOnScreenWhenShown(this);
 }
 
 void TFM_PrintOption::C_Bbt_PrintClick() {

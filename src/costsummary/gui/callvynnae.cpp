@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
@@ -26,6 +25,7 @@
 #include "panellayer/gui/flatcodepanel.h"
 #include "panellayer/gui/gridtitle.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "platform/msgbox.h"
 #include "reports/framework/rptoption.h"
 
@@ -361,6 +361,7 @@ TFM_CallVynNae::TFM_CallVynNae(QWidget* parent) : QDialog(parent) {
         if (panel2_->isVisible()) edit1_->setText(QStringFromCp949(code));
     };
     resize(680, 520);
+    CentreOnScreenWhenShown(this);
 }
 
 TFM_CallVynNae::~TFM_CallVynNae() = default;
@@ -383,7 +384,6 @@ void TFM_CallVynNae::showEvent(QShowEvent* e) {
     CallNaeDone = false;
     panel_->SetXA_Vyn(CallNaeProject);
     panel_->OpenJob(0);
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     QDialog::showEvent(e);
     panel_->XGrid()->setFocus();
 }

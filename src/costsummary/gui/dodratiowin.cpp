@@ -7,13 +7,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "controls/fonts.h"
 #include "core/gui/uihelpers.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "platform/paths.h"
 
 namespace vyn {
@@ -71,6 +71,7 @@ TFM_DodRatio::TFM_DodRatio(QWidget* parent) : QDialog(parent), wizard_(SyscomDir
 
     wizard_.Start();
     ShowPage();
+    CentreOnScreenWhenShown(this);
 }
 
 void TFM_DodRatio::ShowPage() {
@@ -147,7 +148,6 @@ bool TFM_DodRatio::eventFilter(QObject* watched, QEvent* event) {
 
 void TFM_DodRatio::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     C_STG_Type->setFocus();
 }
 

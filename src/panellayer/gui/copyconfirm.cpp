@@ -1,9 +1,10 @@
 #include "panellayer/gui/copyconfirm.h"
 
+#include "platform/gui/screenplace.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vyn {
@@ -39,8 +40,7 @@ TFM_CopyConfirm::TFM_CopyConfirm(QWidget* parent) : QDialog(parent) {
         CopyConfirmResult = 0;
         reject();
     });
-    adjustSize();
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    CentreOnScreenWhenShown(this);
 }
 
 void TFM_CopyConfirm::showEvent(QShowEvent* event) {

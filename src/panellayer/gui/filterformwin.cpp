@@ -7,6 +7,7 @@
 #include "core/vyntable.h"
 #include "panellayer/findexpr.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vyn {
@@ -167,7 +167,7 @@ TFm_FilterForm::TFm_FilterForm(QWidget* parent) : QDialog(parent) {
     main->addLayout(grids, 1);
     main->addLayout(buttons);
     resize(529, 428);
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    CentreOnScreenWhenShown(this);
 }
 
 TFm_FilterForm::~TFm_FilterForm() {

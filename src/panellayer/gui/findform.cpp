@@ -7,6 +7,7 @@
 #include "panellayer/gui/filterformwin.h"
 #include "platform/cp949.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "platform/msgbox.h"
 
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -97,10 +97,7 @@ TFm_Find::TFm_Find(QWidget* parent) : QDialog(parent), kind_(&FindKindOf("")) {
                                          C_Spt_Chmjo, C_Bbt_Ok, C_Bbt_Cancel})
         w->installEventFilter(this);
     RunResultWindow = [](TFm_FilterForm& f) { return f.exec(); };
-    if (QScreen* s = screen()) {
-        adjustSize();
-        move(s->availableGeometry().center() - rect().center());
-    }
+    CentreOnScreenWhenShown(this);
 }
 
 bool TFm_Find::InitFind(const std::string& kind, TProjInfo* project) {

@@ -5,6 +5,7 @@
 #include "panellayer/chamjo.h"
 #include "panellayer/gui/chamjowin.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,10 +73,7 @@ TFM_SelDisplay::TFM_SelDisplay(QWidget* parent) : QDialog(parent) {
     for (QWidget* w : std::initializer_list<QWidget*>{C_Bbt_Ok, C_Bbt_Cancel, C_Rbt_All, C_Ckb_Ho,
                                                       C_Ckb_San, C_Edt_MacSel})
         w->installEventFilter(keys_);
-    if (QScreen* s = screen()) {
-        adjustSize();
-        move(s->availableGeometry().center() - rect().center());
-    }
+    CentreOnScreenWhenShown(this);
 }
 
 void TFM_SelDisplay::showEvent(QShowEvent* e) {

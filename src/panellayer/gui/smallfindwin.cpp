@@ -3,9 +3,9 @@
 #include "controls/bytelimitedit.h"
 #include "core/gui/uihelpers.h"
 #include "core/utils.h"
+#include "platform/gui/screenplace.h"
 
 #include <QKeyEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vyn {
@@ -19,7 +19,7 @@ TFM_SmallFind::TFM_SmallFind(QWidget* parent) : QDialog(parent) {
     main->addWidget(C_Edt_Find);
     C_Edt_Find->installEventFilter(this);
     setFixedSize(184, 48);
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    CentreOnScreenWhenShown(this);
 }
 
 void TFM_SmallFind::showEvent(QShowEvent* e) {

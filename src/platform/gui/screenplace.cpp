@@ -1,7 +1,7 @@
 #include "platform/gui/screenplace.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -11,7 +11,7 @@ namespace vyn {
 namespace {
 
 QRect FreeArea(const QWidget* window) {
-    const QScreen* s = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QScreen* s = window->screen() ? window->screen() : QApplication::primaryScreen();
     return s ? s->availableGeometry() : QRect();
 }
 
@@ -36,14 +36,29 @@ protected:
     }
 };
 
-// Room for a window manager's frame before the window is shown, when its
-// frame is not known yet: a title bar above, a border on the other sides.
-QMargins FrameOf(const QWidget* window) {
-    if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
+bool Frameless(const QWidget* window) {
+    return window->windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+// The frame the toolkit knows around the window (none before the window
+// manager has framed it).
+QMargins KnownFrame(const QWidget* window) {
     const QRect frame = window->frameGeometry(), inner = window->geometry();
-    if (window->isVisible() && frame != inner)
-        return {inner.left() - frame.left(), inner.top() - frame.top(),
-                frame.right() - inner.right(), frame.bottom() - inner.bottom()};
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+// The window manager's frame around the window: its own once known, else
+// that of another of the program's framed windows on the screen (the
+// window manager frames them alike), else room for a title bar above and a
+// border on the other sides.
+QMargins FrameOf(const QWidget* window) {
+    if (Frameless(window)) return {};
+    if (!KnownFrame(window).isNull()) return KnownFrame(window);
+    for (const QWidget* other : QApplication::topLevelWidgets())
+        if (other != window && other->isVisible() && !Frameless(other) &&
+            !KnownFrame(other).isNull())
+            return KnownFrame(other);
     const int title = window->fontMetrics().height() + 10;
     return {4, title, 4, 4};
 }
@@ -64,7 +79,16 @@ void PlaceOnScreen(QWidget* window, const QPoint& position, const QSize& size) {
     const QSize outer = size.grownBy(m);
     const QRect frame = KeptInside(QRect(position, outer), FreeArea(window));
     window->resize(frame.size().shrunkBy(m));
-    window->move(frame.topLeft()); // a window's position is its frame's
+    // A window's position is its frame's. Before the window exists on the
+    // screen the window manager puts the frame's corner there; once it
+    // exists the toolkit turns the position into its inside's by the frame
+    // it knows, none before the window manager has framed it.
+    QPoint at = frame.topLeft();
+    if (window->testAttribute(Qt::WA_WState_Created)) {
+        const QMargins known = KnownFrame(window);
+        at += QPoint(m.left() - known.left(), m.top() - known.top());
+    }
+    window->move(at);
 }
 
 void CentreOnScreen(QWidget* window) {

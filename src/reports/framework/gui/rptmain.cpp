@@ -31,6 +31,7 @@
 #include "panellayer/mainglobals.h"
 #include "panellayer/statusnotice.h"
 #include "platform/gui/qtext.h"
+#include "platform/gui/screenplace.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "reports/framework/gui/rptcorrect.h"
@@ -297,6 +298,7 @@ Tfm_RptOption::Tfm_RptOption(QWidget* parent) : QDialog(parent) {
         edit->installEventFilter(this);
     setProperty("helpContext", 60002);
     setMinimumWidth(520);
+    CentreOnScreenWhenShown(this);
 }
 
 bool Tfm_RptOption::eventFilter(QObject* watched, QEvent* event) {

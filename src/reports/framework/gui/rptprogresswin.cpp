@@ -1,15 +1,14 @@
 #include "reports/framework/gui/rptprogresswin.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 
 #include "core/gui/progresswin.h"
 #include "core/gui/uihelpers.h"
 #include "platform/cp949.h"
+#include "platform/gui/screenplace.h"
 #include "reports/framework/rptprogress.h"
 
 namespace vyn::rpt {
@@ -34,8 +33,7 @@ Tfm_RptProgress::Tfm_RptProgress() {
     C_Spt_Cancel->setGeometry(283, 46, 80, 20);
     connect(C_Spt_Cancel, &QPushButton::clicked, this, [] { RptProgressCancelClicked(); });
     TakesInputDuringRuns(*this); // its 취소
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        move(s->geometry().center() - rect().center());
+    CentreOnScreen(this); // on the area the desktop's panels leave free
 }
 
 namespace {
