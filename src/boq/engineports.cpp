@@ -122,6 +122,10 @@ bool ProjectRun::Finish() {
     return whole_ ? whole_->Commit() : hold_->Release();
 }
 
+bool ProjectRun::IndexFailed() const {
+    return whole_ && whole_->IndexFailed();
+}
+
 void ProjectRun::WritesNoMemo() {
     if (hold_) hold_->WritesNoMemo();
 }

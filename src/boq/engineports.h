@@ -121,6 +121,9 @@ public:
     // Written out before the run counts as done (a failure said, naming the
     // file).
     [[nodiscard]] bool Finish();
+    // Finished, but an index file failed after the tables were written (see
+    // WholeRun::IndexFailed): said already, no "done" of the caller's own.
+    bool IndexFailed() const;
     // The run stores no memo (TableHold::WritesNoMemo): said to an ordinary
     // run's tables; an all-or-nothing run keeps no found images anyway.
     void WritesNoMemo();

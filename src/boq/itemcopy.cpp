@@ -158,7 +158,12 @@ bool AnsweredCancel(MsgButton b) {
     return b != MsgButton::Yes && b != MsgButton::No;
 }
 
-void FinishCopy(TEngineRun& run) {
+// Whether the last copy finished (FinishCopy) stood after an index file
+// failed (said so by its run): its caller says no "done" of its own.
+bool copyIndexFailed = false;
+
+void FinishCopy(TEngineRun& run, const ProjectRun& hold) {
+    copyIndexFailed = hold.IndexFailed();
     if (run.takeOffSkipped) EngineNotReady("수량산출 복사");
     if (DragInfo.SelectList) DragInfo.SelectList->items.clear();
     EngineRefresh();
@@ -351,7 +356,7 @@ bool CopyAsDetailLines(int row, int& count) {
         ShowMessage(MsgKind::Information,
                     "다른 종류의 내역으로는 옮길 수 없어 복사했습니다. 원래 내역은 그대로 "
                     "남아 있습니다.");
-    FinishCopy(run);
+    FinishCopy(run, hold);
     return true;
 }
 
@@ -419,7 +424,7 @@ bool InsertItemsAsLines(int row, int& count) {
     progress.End();
     // Written out before the copy is said done (a failure is told there).
     if (!hold.Finish()) return false;
-    FinishCopy(run);
+    FinishCopy(run, hold);
     return true;
 }
 
@@ -458,7 +463,7 @@ bool CopyListItemsToProject(int& count, bool fromPanel) {
     progress.End();
     // Written out before the copy is said done (a failure is told there).
     if (!hold.Finish()) return false;
-    FinishCopy(run);
+    FinishCopy(run, hold);
     return true;
 }
 
@@ -549,7 +554,7 @@ bool CopyResourceCodes(int row, int resourceClass, int& count) {
     progress.End();
     // Written out before the copy is said done (a failure is told there).
     if (!hold.Finish()) return false;
-    FinishCopy(run);
+    FinishCopy(run, hold);
     return true;
 }
 
@@ -561,6 +566,7 @@ bool DropCopyRows(int, int row, bool fromPanel) {
     const bool onLine = target == "FILE1";
     const bool onItem = target == "FILE2" || target.empty();
     bool ok = false;
+    copyIndexFailed = false;
     if (source == "FILE1") {
         if (onLine || onItem) ok = CopyAsDetailLines(row, count);
     } else if (source == "FILE2") {
@@ -572,7 +578,7 @@ bool DropCopyRows(int, int row, bool fromPanel) {
     } else if (onItem) {
         ok = CopyListItemsToProject(count, fromPanel);
     }
-    if (ok)
+    if (ok && !copyIndexFailed)
         ShowMessage(MsgKind::Information, "총 " + std::to_string(count) + "개 복사되었습니다.",
                     "확인");
     return ok;

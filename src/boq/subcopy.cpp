@@ -126,7 +126,8 @@ bool RunSubCopy(TSubCopyState& s, int projectEntry, bool wholeProject) {
     // Written out before the copy is said done (a failure is told there).
     if (!hold.Finish()) return false;
     s.done = 1;
-    ShowMessage(MsgKind::Information, "총 " + std::to_string(count) + "개 복사되었습니다.");
+    if (!hold.IndexFailed())
+        ShowMessage(MsgKind::Information, "총 " + std::to_string(count) + "개 복사되었습니다.");
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/utils.h"
+#include "core/wholerun.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -178,15 +179,18 @@ void ShowRefusal(const std::string& folder, const std::string& file, const char*
 
 // ShowRefusal naming the file whose sync or journal write failed, when one
 // did (a memo file or a run journal beside the table): its true reason.
+// `more`, when given, is a last line of the same box.
 void ShowFault(xbase::Area& area, const std::string& folder, const std::string& file,
-               const char* sentence, Status s) {
+               const char* sentence, Status s, const char* more = nullptr) {
     std::string failed = area.IsOpen() ? area.FailedFile() : std::string();
     if (failed.empty() && area.IsOpen() && area.table().SyncLost())
         failed = area.table().FailedFile();
+    const std::string tail = more ? std::string("\r") + more : std::string();
     if (failed.empty() || s == Status::InUse || s == Status::LockFailed)
-        ShowRefusal(folder, file, sentence, s);
+        ShowMessage(MsgKind::Error, RefusalText(folder, file, sentence, s) + tail);
     else
-        ShowMessage(MsgKind::Error, PathText(fs::path(failed)) + "\r" + xbase::StatusText(s));
+        ShowMessage(MsgKind::Error,
+                    PathText(fs::path(failed)) + "\r" + xbase::StatusText(s) + tail);
 }
 
 // The file a closed area names as the one that failed (an index or memo
@@ -346,11 +350,20 @@ bool TVynTable::HoldWhole() {
 }
 
 bool TVynTable::Release() {
+    return Release(false);
+}
+
+bool TVynTable::ReleaseStanding() {
+    return Release(true);
+}
+
+bool TVynTable::Release(bool standing) {
     if (d_->held == 0) return true;
     if (--d_->held > 0) return true;
     Status s = d_->area.Release();
     if (s == Status::Ok) return true;
-    ShowFault(d_->area, d_->folder, d_->file, kLocked, s);
+    ShowFault(d_->area, d_->folder, d_->file, kLocked, s,
+              standing && d_->area.IndexFailed() ? kIndexAgainText : nullptr);
     // A run that is all or nothing is taken back by the next open: now.
     if (d_->area.Held() && d_->area.table().RunFailed()) Reopen();
     return false;

@@ -123,9 +123,13 @@ public:
     // past the lock timeout gives false after the message
     // "...다른 사용자가 잠그고 있습니다.". Nests; kept over Reopen() and
     // exclusive work. Release() writes the run out; false (after saying so)
-    // when that failed.
+    // when that failed. ReleaseStanding() is the release of a run that is to
+    // stand (not one taken back): when an index file alone failed
+    // (Engine().IndexFailed()) the table stands as the run left it, and the
+    // box says so too (kIndexAgainText).
     [[nodiscard]] bool Hold();
     [[nodiscard]] bool Release();
+    [[nodiscard]] bool ReleaseStanding();
     bool Held() const;
     // Hold() for a run that is all or nothing (xbase::Table::AllOrNothing):
     // a kill, a power cut or a failed sync before its Release() has the next
@@ -154,6 +158,7 @@ public:
 private:
     bool Open(const std::string& folder, const std::string& fileName, const std::string& indexKind,
               const FolderListing* listed);
+    bool Release(bool standing);
     // Keeps what an open answered (OpenRefusal, and FailedFile while closed).
     void NoteOpen(xbase::Status s);
     // Closes the table, opens it exclusively (with or without its production

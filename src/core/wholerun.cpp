@@ -362,26 +362,36 @@ bool WholeRun::Write() {
         failedFile_ = failed;
         return false;
     }
-    // The index pages; a failure here is said by the release, the tables
-    // stand written.
-    bool indexes = true;
+    // The index pages; a failure here is said by the release: an index file
+    // alone (the tables stand written, their journals emptied, and the box
+    // says so), or anything else, which fails the run.
+    bool released = true;
     for (auto it = held.rbegin(); it != held.rend(); ++it)
-        if (!(*it)->Release()) {
-            indexes = false;
+        if (!(*it)->ReleaseStanding()) {
             told_ = true;
             if (failedFile_.empty()) failedFile_ = (*it)->Engine().FailedFile();
+            if ((*it)->Engine().IndexFailed())
+                indexFailed_ = true;
+            else
+                released = false;
         }
     held_.clear();
     if (many && !RemoveRunBack()) {
         // The file may come back after a cut: the run is taken back now, so
-        // that what stands does not hang on it.
+        // that what stands does not hang on it; said even after an index
+        // file's box, which said the run stood.
         const std::string failed = failedFile_;
         std::string notBack;
-        if (CarryOut(held, parts, notBack)) (void)RemoveRunBack();
+        const bool back = CarryOut(held, parts, notBack);
+        if (back) (void)RemoveRunBack();
         failedFile_ = failed;
+        Say(failed, xbase::Status::IoError, back);
+        told_ = true;
+        indexFailed_ = false;
         return false;
     }
-    return indexes;
+    if (!released) indexFailed_ = false;
+    return released;
 }
 
 void WholeRun::Say(const std::string& file, xbase::Status why, bool back,

@@ -41,6 +41,10 @@ inline constexpr const char* kRunBackName = "VYNRUN.RB$";
 // Said after a failure when the run could not be taken back at once.
 inline constexpr const char* kRunNotBackText =
     "작업 전 상태로 되돌리지 못했습니다. 다음에 열 때 되돌립니다.";
+// Said after the index file and the reason when an index file alone could
+// not be written out: what the run stored stands.
+inline constexpr const char* kIndexAgainText =
+    "변경 내용은 저장되었습니다. 색인 화일은 다음에 열 때 다시 만듭니다.";
 
 class WholeRun {
 public:
@@ -52,12 +56,15 @@ public:
 
     // False when a table could not be held (said already): write nothing.
     bool Ok() const { return ok_; }
-    // Writes the run out. True: every table stands as the run left it.
-    // False: every table stands as the run found it (or, when only an
-    // index file failed after the tables were written, as it left it, the
-    // index file said already); FailedFile names the file.
-    // Each failure is said here, naming the file.
+    // Writes the run out. True: every table stands as the run left it
+    // (done, or IndexFailed). False: every table stands as the run found
+    // it (or stays to be taken back at the next open, said);
+    // FailedFile names the file. Each failure is said here, naming the file.
     bool Commit();
+    // Commit's true, but an index file could not be written out after the
+    // tables were: said already (the file, the reason and kIndexAgainText);
+    // the caller shows the new state and says no "done" of its own.
+    bool IndexFailed() const { return indexFailed_; }
     // Takes the run back: every table as the run found it. False when that
     // could not be finished now (the next open finishes it); FailedFile.
     bool Abandon();
@@ -94,7 +101,7 @@ private:
     std::vector<TVynTable*> held_;
     std::unique_ptr<xbase::File> runBack_; // the run-back file, locked while it stands
     std::string folder_, failedFile_;
-    bool ok_ = false, open_ = false, told_ = false;
+    bool ok_ = false, open_ = false, told_ = false, indexFailed_ = false;
 };
 
 // A run-back file in `folder` (left by a run that stopped) carried out over

@@ -552,8 +552,10 @@ std::vector<int> TBudget::SetAmount(int i, double value, const std::string& type
     // table again and forgets which file failed.
     const std::string fault = whole ? std::string() : TableFaultText(table_, refused);
     // A release that fails says so, naming the file: the refusal is then
-    // told once, by it.
-    const bool released = table_.Release();
+    // told once, by it. An index file alone that fails leaves the amounts
+    // written (said so): as stored.
+    const bool released = (whole ? table_.ReleaseStanding() : table_.Release()) ||
+                          (whole && table_.Engine().IndexFailed());
     if (!whole || !released) {
         if (!whole && released) ShowMessage(MsgKind::Error, "금액을 저장하지 못했습니다.\r" + fault);
         Load(); // the window shows what the table holds

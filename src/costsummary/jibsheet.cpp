@@ -393,7 +393,9 @@ bool RenumberJibSeq(TProjInfo& project, const std::string& headCode, int /*range
                                         (back ? "" : std::string("\r") + RenumberNotUndoneText));
         return false;
     }
-    if (!detail.Release()) return false;
+    // An index file alone that fails leaves the sheet renumbered (said so,
+    // naming the file): as done.
+    if (!detail.ReleaseStanding() && !detail.Engine().IndexFailed()) return false;
     if (pairsOut) *pairsOut = std::move(pairs);
     return true;
 }

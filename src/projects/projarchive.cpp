@@ -89,7 +89,9 @@ std::string DeleteRegisterRow(const std::string& code) {
 // The register row and the tree entry of the project removed together, all
 // or nothing (a kill, a power cut, a refused write or a failed sync leaves
 // both); false after telling why (the file and the reason) when they stay.
-bool DeleteRows(const std::string& code) {
+// `indexFailed`, when given, is set when they went but an index file failed
+// after them (said, see WholeRun::IndexFailed).
+bool DeleteRows(const std::string& code, bool* indexFailed = nullptr) {
     WholeRun whole({&SysProjTable, &SysTreeTable});
     if (!whole.Ok()) return false; // said by the hold
     std::string fault = DeleteRegisterRow(code);
@@ -103,7 +105,9 @@ bool DeleteRows(const std::string& code) {
                                         (back ? "" : std::string("\r") + kRunNotBackText));
         return false;
     }
-    return whole.Commit(); // a failure is said, naming the file
+    const bool gone = whole.Commit(); // a failure is said, naming the file
+    if (indexFailed) *indexFailed = whole.IndexFailed();
+    return gone;
 }
 
 // The folders other projects of the register use (native, as found).
@@ -348,11 +352,14 @@ bool DelAll(const std::string& code, const fs::path& dir) {
     // Only what the entry holds goes; a folder that still holds something
     // (a subfolder, another project's files) stays.
     RemovePackedFiles(code, dir, inputs);
-    if (!DeleteRows(code)) return false;
+    bool indexFailed = false;
+    if (!DeleteRows(code, &indexFailed)) return false;
     // The rows are deleted and committed; a pack that cannot be done now
     // (another user has the table open, said by Pack) leaves them marked for
     // the next one. A pack that failed otherwise is told, and the delete is
-    // not said done.
+    // not said done. After an index file failed (said with the rows gone)
+    // no pack is tried: the rows stay marked for the next one.
+    if (indexFailed) return true;
     for (TVynTable* t : {&SysProjTable, &SysTreeTable})
         if (!t->Pack() && !t->WorkFault().empty()) {
             ShowMessage(MsgKind::Error,
@@ -368,8 +375,9 @@ bool DropProjectRows(const std::string& code) {
 }
 
 bool DelProjInfo(const std::string& code) {
-    if (!DeleteRows(code)) return false;
-    ShowMessage(MsgKind::Information, "프로젝트정보가 삭제되었습니다.");
+    bool indexFailed = false;
+    if (!DeleteRows(code, &indexFailed)) return false;
+    if (!indexFailed) ShowMessage(MsgKind::Information, "프로젝트정보가 삭제되었습니다.");
     return true;
 }
 

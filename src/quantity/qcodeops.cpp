@@ -237,7 +237,8 @@ bool CopyQCodesBetween(TProjInfo* source, const KeyList& offered, TProjInfo* tar
     }
     // Written out before the copy is said done (a failure is told there).
     if (!ok || !hold.Finish()) return false;
-    ShowMessage(MsgKind::Information, "총 " + std::to_string(count) + "개 복사되었습니다.");
+    if (!hold.IndexFailed())
+        ShowMessage(MsgKind::Information, "총 " + std::to_string(count) + "개 복사되었습니다.");
     return true;
 }
 

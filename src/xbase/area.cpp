@@ -1889,6 +1889,7 @@ Status Area::Hold() {
 // The table's records reach the disk before the index files write their
 // pages and clear their marks; the table's locks go last.
 Status Area::Release() {
+    indexFailed_ = false;
     // A run whose write-out failed is never released into a success.
     if (runHeld_ == 0) return table_.Held() && table_.SyncLost() ? Status::IoError : Status::Ok;
     if (--runHeld_ > 0) return Status::Ok;
@@ -1917,6 +1918,7 @@ Status Area::Release() {
         if (Status s = f->Release(); result == Status::Ok && s != Status::Ok) {
             result = s;
             failedFile_ = f->Path();
+            indexFailed_ = !reading;
             // The index keeps its mark and is rebuilt from the table before
             // it is read again; the table's own files were synced.
         }

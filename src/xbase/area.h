@@ -211,6 +211,11 @@ public:
     // that refused the last change (its mark or its lock); empty
     // otherwise.
     const std::string& FailedFile() const { return failedFile_; }
+    // The last Release of a writable area failed at an index file alone
+    // (FailedFile): the table and its memo file were synced first, so what
+    // the run stored stands; the index keeps its mark and is built again
+    // from the table before it is read again.
+    bool IndexFailed() const { return indexFailed_; }
 
     // Walks every order: keys in order, one key per record that satisfies the
     // FOR condition (one per key value for unique orders), every record found
@@ -335,6 +340,7 @@ private:
     int runHeld_ = 0;
     bool closing_ = false;    // Close lets a run go that could not be stored
     std::string failedFile_;  // see FailedFile
+    bool indexFailed_ = false; // see IndexFailed
     std::string refusedFile_; // see RefusedFile
     bool anew_ = false;       // IndexTag makes the file anew (IndexTagAnew)
     // The file whose failed sync put the index files aside (see ReadAside);

@@ -1,6 +1,8 @@
 // The bill's runs that hold the project's tables write them out before they
 // count as done: every sync of each run failed in turn, the run answers
-// failure, says no "done" and tells the user which file failed.
+// failure, says no "done" and tells the user which file failed (an
+// all-or-nothing run whose index file alone failed after its tables were
+// written stands: said so, with the file, and answered done).
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "boq/subcopy.h"
 #include "core/codescheme.h"
 #include "core/errlist.h"
+#include "core/wholerun.h"
 #include "support/runstops.h"
 #include "xbase/fileio.h"
 
@@ -122,7 +125,8 @@ TEST_F(BillRunRelease, AFailedWriteOutFailsTheRunAndNamesTheFile) {
             // A refused row of a bulk update is told in its error list.
             std::ifstream listed(ErrorFilePath(ErrorKind::Update), std::ios::binary);
             text += std::string(std::istreambuf_iterator<char>(listed), {});
-            ok = ok || text.find("복사되었습니다") != std::string::npos;
+            const bool stood = text.find(kIndexAgainText) != std::string::npos;
+            ok = (ok && !stood) || text.find("복사되었습니다") != std::string::npos;
             if (ok) ++done;
             if (text.empty()) ++quiet;
             bool named = false;

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "boq/codechange.h"
 #include "boq/fieldentry.h"
@@ -38,6 +39,7 @@
 #include "core/rowwrite.h"
 #include "core/wholerun.h"
 #include "enginefixture.h"
+#include "support/fulldisk.h"
 #include "support/projectdump.h"
 #include "support/runfaults.h"
 #include "support/runstops.h"
@@ -234,6 +236,45 @@ protected:
     // records in the order of each table's first index.
     std::string Dump() { return DumpProjectTables(*p); }
     std::string Found() { return DumpFound(Dump(), old_, new_); }
+    // One run met by a failure (`fail` sets it up and puts it away): the
+    // boxes it showed, what the program then shows (`here`) and what the
+    // next open finds (`next`); its answer.
+    bool FailedTry(const std::function<bool()>& run, std::string& text, std::string& here,
+                   std::string& next) {
+        Put(before_);
+        EXPECT_TRUE(Open());
+        const size_t shown = msgs->shown().size();
+        const bool done = run();
+        here = Found();
+        text.clear();
+        for (size_t i = shown; i < msgs->shown().size(); ++i)
+            text += msgs->shown()[i].text + "\n";
+        Close();
+        EXPECT_TRUE(Open());
+        next = Found();
+        return done;
+    }
+    // What is wrong with a failed try ("" when nothing): the failure said,
+    // naming the file; the project as it was, in the program and at the next
+    // open, or, where an index file alone failed after the tables were
+    // written, as the run left it, said so (kIndexAgainText) and answered
+    // done (an ordinary held run keeps what it wrote, either way told
+    // failed).
+    std::string Misjudged(bool done, const std::string& text, const std::string& here,
+                          const std::string& next) {
+        bool named = false;
+        for (const char* file : {".CDX", ".DBF", ".FPT", ".RJ$", kRunBackName})
+            named = named || text.find(file) != std::string::npos;
+        const bool stood = text.find(kIndexAgainText) != std::string::npos;
+        if (!named) return "not told: " + text;
+        const bool ordinary = GetParam() == Kind::LinesCopied;
+        const bool right = ordinary ? !done && !stood && (here == "new" || here == "old")
+                           : stood  ? done && here == "new"
+                                    : !done && here == "old";
+        if (!right || next != here)
+            return here + (done ? " (done)" : " (failed)") + " / next open: " + next + " " + text;
+        return {};
+    }
     static const char* Name(Kind r) {
         return r == Kind::Renumber     ? "renumbering"
                : r == Kind::CodeChange ? "code change"
@@ -314,57 +355,75 @@ TEST_P(WholeRunStops, CutAtAnyPointTheNextOpenFindsTheOldStateOrTheNew) {
 // Every sync of the run failed in turn: never synced again into a
 // success, the failure is said, naming the file, and the project stands as
 // it was, in the program and at the next open (as it was left only when an
-// index file failed after the tables were written, which it names, or, for
-// an ordinary held run, when its tables were written).
+// index file failed after the tables were written, which is said with the
+// file and that the change stands, the run answered done; or, for an
+// ordinary held run, when its tables were written).
 TEST_P(WholeRunStops, AFailedSyncIsSaidAndTheOldStateStands) {
     const int syncs = SyncsOf([&] { return Go(); });
     std::printf("[ %s ] %d syncs\n", Name(GetParam()), syncs);
     ASSERT_GT(syncs, 2);
-    int neither = 0, quiet = 0;
+    int wrong = 0, stood = 0;
     std::string first;
     for (int after = 0; after < syncs; ++after) {
-        SCOPED_TRACE("sync " + std::to_string(after + 1) + " of " + std::to_string(syncs));
+        std::string text, here, next;
+        const bool done = FailedTry(
+            [&] {
+                xbase::FailSyncsForTests(1, after);
+                const bool d = Go();
+                xbase::FailSyncsForTests(0);
+                return d;
+            },
+            text, here, next);
+        if (text.find(kIndexAgainText) != std::string::npos) ++stood;
+        if (const std::string why = Misjudged(done, text, here, next); !why.empty())
+            if (wrong++ == 0) first = "sync " + std::to_string(after + 1) + ": " + why;
+    }
+    std::printf("[ %s failed syncs ] %d of %d told otherwise than they stand, %d stood after an "
+                "index file failed\n",
+                Name(GetParam()), wrong, syncs, stood);
+    EXPECT_EQ(wrong, 0) << first;
+}
+
+// Every write of an index file refused in turn: one refused after the
+// tables were written leaves the run standing, said with the index file and
+// that the change stands, and answered done; the program and the next open
+// read every line in the index's order (the index built again from the
+// table). One refused before leaves the old state, said.
+TEST_P(WholeRunStops, AnIndexFileFailingAfterTheTablesLeavesTheRunStandingAndSaysSo) {
+    int steps = 0;
+    {
         Put(before_);
         ASSERT_TRUE(Open());
-        const size_t shown = msgs->shown().size();
-        xbase::FailSyncsForTests(1, after);
-        const bool done = Go();
-        xbase::FailSyncsForTests(0);
-        const std::string here = Found();
-        std::vector<std::string> said;
-        for (size_t i = shown; i < msgs->shown().size(); ++i)
-            said.push_back(msgs->shown()[i].text);
-        Close();
-        ASSERT_TRUE(Open());
-        const std::string next = Found();
-        std::string text;
-        for (const std::string& s : said)
-            text += s + "\n";
-        const bool index = text.find(".CDX") != std::string::npos;
-        const bool named = index || text.find(".DBF") != std::string::npos ||
-                           text.find(".FPT") != std::string::npos ||
-                           text.find(".RJ$") != std::string::npos ||
-                           text.find(kRunBackName) != std::string::npos;
-        if (done || !named) {
-            if (quiet++ == 0) first = "sync " + std::to_string(after + 1) + " told done: " + text;
-        }
-        // An index file named: its mark, refused before anything changed
-        // (the old state), or its pages after the tables were written (the
-        // new one); either way the next open finds what the program showed.
-        // So too for an ordinary held run, which keeps what it wrote.
-        const bool ordinary = GetParam() == Kind::LinesCopied;
-        const bool stands =
-            index || ordinary ? (here == "new" || here == "old") : here == "old";
-        if (!stands || next != here) {
-            if (neither++ == 0)
-                first =
-                    "sync " + std::to_string(after + 1) + ": " + here + " / " + next + " " + text;
-        }
+        FailedWriteFor counting(".CDX", 0);
+        ASSERT_TRUE(Go());
+        steps = counting.Steps();
     }
-    std::printf("[ %s failed syncs ] %d of %d not told, %d not as they should stand\n",
-                Name(GetParam()), quiet, syncs, neither);
-    EXPECT_EQ(quiet, 0) << first;
-    EXPECT_EQ(neither, 0) << first;
+    int wrong = 0, stood = 0, refused = 0;
+    std::string first;
+    for (int k = 1; k <= steps; ++k) {
+        bool store = false, met = false;
+        std::string text, here, next;
+        const bool done = FailedTry(
+            [&] {
+                FailedWriteFor failing(".CDX", k);
+                const bool d = Go();
+                met = failing.Refused();
+                store = failing.RefusedAStore();
+                return d;
+            },
+            text, here, next);
+        if (!met || store) continue;
+        ++refused;
+        if (text.find(kIndexAgainText) != std::string::npos) ++stood;
+        if (const std::string why = Misjudged(done, text, here, next); !why.empty())
+            if (wrong++ == 0) first = "index write " + std::to_string(k) + ": " + why;
+    }
+    std::printf("[ %s refused index writes ] %d refused, %d told otherwise than they stand, %d "
+                "stood\n",
+                Name(GetParam()), refused, wrong, stood);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(wrong, 0) << first;
+    if (GetParam() != Kind::LinesCopied) EXPECT_GT(stood, 0);
 }
 
 // A run stopped after its tables were written out and their journals

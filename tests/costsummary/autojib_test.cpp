@@ -910,6 +910,7 @@ TEST_F(AutoJibBillTest, EveryFailedSyncOrWriteFailsTheApplicationAndIsNamed) {
         return RowsFound(state(), before, after, {"0||||", "sheet 0||||"});
     };
     r.files = {"NCODE1.DBF", "NCODE1.FPT", "NCODE1.CDX", "JCODE1.DBF", "JCODE1.CDX"};
+    r.whole = true;
     const RunFaultTally tally = CheckEveryFailure(
         r, msgs, "application", [&] { before = state(); }, [&] { after = state(); });
     EXPECT_NE(before, after);

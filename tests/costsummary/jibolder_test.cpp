@@ -146,6 +146,7 @@ TEST_F(OlderJibTest, EveryFailedSyncOrWriteFailsTheRunAndIsNamed) {
     };
     // The project's sheet (not the run's side table of the same name).
     r.files = {dir.str() + "/JCODE1.DBF", dir.str() + "/JCODE1.CDX"};
+    r.whole = true;
     const RunFaultTally tally = CheckEveryFailure(
         r, msgs, "older sheet", [&] { before = Sheet(); }, [&] { after = Sheet(); });
     EXPECT_NE(before, after);

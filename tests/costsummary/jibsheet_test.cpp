@@ -390,7 +390,8 @@ TEST_F(JibRenumberStops, OneRunForTheSystemCallSweep) {
 // naming the file that failed, and the sheet stands as it was, in the
 // program and at the next open. An index file that fails is named too: its
 // mark refused leaves the old sheet; after the sheet was stored, the sheet
-// stands renumbered and its orders are rebuilt at the next open.
+// stands renumbered, which the box says and the run answers as done, and
+// its orders are rebuilt at the next open.
 TEST_F(JibRenumberStops, AFailedSyncIsSaidAndTheOldSheetStands) {
     Put(before_);
     ASSERT_TRUE(p.Open(true));
@@ -411,10 +412,12 @@ TEST_F(JibRenumberStops, AFailedSyncIsSaidAndTheOldSheetStands) {
         ASSERT_TRUE(p.Open(false));
         ASSERT_TRUE(p.Open(true));
         const std::string next = Found();
-        EXPECT_FALSE(done);
         ASSERT_EQ(msgs.shown().size(), shown + 1);
         const std::string& text = msgs.shown().back().text;
-        EXPECT_TRUE(text.ends_with("\r" + std::string(xbase::StatusText(xbase::Status::IoError))))
+        const bool stood = text.ends_with(std::string("\r") + kIndexAgainText);
+        EXPECT_EQ(done, stood) << text;
+        EXPECT_TRUE(text.ends_with("\r" + std::string(xbase::StatusText(xbase::Status::IoError)) +
+                                   (stood ? std::string("\r") + kIndexAgainText : "")))
             << text;
         const bool index = text.find("JCODE1.CDX") != std::string::npos;
         EXPECT_TRUE(index || text.find("JCODE1.DBF") != std::string::npos ||
@@ -424,10 +427,8 @@ TEST_F(JibRenumberStops, AFailedSyncIsSaidAndTheOldSheetStands) {
         // An index file named: its mark, refused before the first line
         // changed (the old sheet), or its pages after the sheet was stored
         // (the new one); either way the next open finds what the program showed.
-        if (index)
-            EXPECT_TRUE(here == "new" || here == "old") << text;
-        else
-            EXPECT_EQ(here, "old") << text;
+        EXPECT_TRUE(!stood || index) << text;
+        EXPECT_EQ(here, stood ? "new" : "old") << text;
         EXPECT_EQ(next, here) << text;
     }
 }

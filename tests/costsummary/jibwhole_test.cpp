@@ -175,6 +175,7 @@ TEST_P(JibWholeRun, EveryFailedSyncOrWriteIsSaidAndLeavesTheOldStateOrTheNew) {
         ReopenProject(p);
         return Found();
     };
+    r.whole = true;
     r.files = {dir.str() + "/NCODE1.DBF", dir.str() + "/NCODE1.FPT", dir.str() + "/NCODE1.CDX",
                dir.str() + "/JCODE1.DBF", dir.str() + "/JCODE1.CDX"};
     // The older sheet's side table is made and opened first.

@@ -419,6 +419,7 @@ TEST_P(TreeRunStops, AFailedSyncOrWriteIsSaidAndTheTreeStandsWhole) {
         return here == next ? here : here + " / next open: " + next;
     };
     r.files = {"SYSTREE.DBF", "SYSTREE.RJ$", "SYSTREE.CDX", "SYSPROJ.DBF", vyn::kRunBackName};
+    r.whole = true;
     const RunFaultTally t = CheckEveryFailure(
         r, msgs, "tree change", [] {}, [] {});
     EXPECT_EQ(t.Faults(), 0);

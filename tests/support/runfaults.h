@@ -8,6 +8,10 @@
 // or what it found instead). A try is counted as a fault when the run answers done,
 // says done (`doneText` among the boxes shown), names no file that failed
 // (in the boxes or in `told`), or leaves neither the old state nor the new.
+// An index file alone that fails after the tables were written leaves the
+// new state, said so (kIndexAgainText): the run then answers done, and such
+// a line with any other state is a fault; so is a run all or nothing
+// (`whole`) that answers failed with the new state standing.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,7 @@
 
 #include "core/errlist.h"
 #include "core/projinfo.h"
+#include "core/wholerun.h"
 #include "platform/msgbox.h"
 #include "support/fulldisk.h"
 #include "support/runstops.h"
@@ -41,15 +46,24 @@ struct RunFaults {
     // The run's first syncs that are of files it makes for itself and throws
     // away (a side table): not failed.
     int throwaway = 0;
+    // All or nothing: the new state after a failure only where it stands
+    // (kIndexAgainText said).
+    bool whole = false;
 };
 
 struct RunFaultTally {
     int tries = 0, answeredDone = 0, saidDone = 0, unnamed = 0, neither = 0;
-    int Faults() const { return answeredDone + saidDone + unnamed + neither; }
+    // Said to stand (kIndexAgainText) and not the new state or answered
+    // failed, or (all or nothing) answered failed with the new state.
+    int misTold = 0;
+    // Index files alone failed, the run standing as said.
+    int stood = 0;
+    int Faults() const { return answeredDone + saidDone + unnamed + neither + misTold; }
     void Print(const char* what) const {
         std::printf("[ %s ] %d failed runs: %d answered done, %d said done, %d named no file, "
-                    "%d left neither state\n",
-                    what, tries, answeredDone, saidDone, unnamed, neither);
+                    "%d left neither state, %d told otherwise than they stand (%d stood "
+                    "after an index file failed)\n",
+                    what, tries, answeredDone, saidDone, unnamed, neither, misTold, stood);
     }
 };
 
@@ -114,15 +128,22 @@ inline RunFaultTally FailEverySyncAndWrite(const RunFaults& r, vyn::ScriptedMess
     auto judge = [&](const std::string& what, bool answer, bool said, const std::string& told,
                      bool superseded = false) {
         const std::string state = r.found();
-        if (superseded && answer && state == "new") return;
+        const bool stood = told.find(vyn::kIndexAgainText) != std::string::npos;
+        if (superseded && answer && state == "new" && !stood) return;
         ++tally.tries;
-        if (answer) ++tally.answeredDone;
+        if (stood) ++tally.stood;
+        if (answer && !stood) ++tally.answeredDone;
         if (said) ++tally.saidDone;
         if (!NamesAFile(told)) ++tally.unnamed;
         const bool known = state == "old" || state == "new" || state == "kill";
         if (!known) ++tally.neither;
-        EXPECT_FALSE(answer) << what << ": a failed run answered done\n" << told;
+        const bool misTold = stood ? state != "new" || !answer
+                                   : r.whole && state == "new" && !answer;
+        if (misTold) ++tally.misTold;
+        EXPECT_FALSE(answer && !stood) << what << ": a failed run answered done\n" << told;
         EXPECT_FALSE(said) << what << ": a failed run said done\n" << told;
+        EXPECT_FALSE(misTold) << what << ": " << state << (answer ? ", answered done" : ", answered failed")
+                              << "\n" << told;
         EXPECT_TRUE(NamesAFile(told)) << what << ": the failed file is not named\n" << told;
         EXPECT_TRUE(known) << what << ": " << state << "\n" << told;
     };
