@@ -380,7 +380,11 @@ bool FinishBorResultTable(BorRunContext& run) {
     if (!run.resultIndexDeferred) return written;
     run.resultIndexDeferred = false;
     xbase::AppendedKeys keys = std::exchange(run.resultKeys, {});
-    if (!written || !run.resultTable || !run.resultTable->Active()) return false;
+    if (!run.resultTable || !run.resultTable->Active()) return false;
+    if (!written) { // the writer's table names the file that failed
+        run.resultIndexFault = TableFaultText(*run.resultTable, xbase::Status::IoError);
+        return false;
+    }
     for (const TagDef& tag : TableDefinition(ResultTableId(run)).tags) {
         int order = 0;
         const xbase::Status s = run.resultTable->Engine().IndexTag(
@@ -426,20 +430,11 @@ bool FreeBorTables(BorRunContext& run) {
         t.reset();
     };
     std::string freeFault, resultFault;
-    // The two tables are apart: with a core to spare BORFREE gets its rows
-    // and is closed on a thread of its own while the result index is built.
-    bool indexed = true;
-    if (run.resultIndexDeferred && run.freeTable && xbase::BulkThreads() > 1) {
-        xbase::SideJob rows([&] {
-            WriteLastLineRows(run);
-            close(run.freeTable, freeFault);
-        });
-        indexed = FinishBorResultTable(run);
-        rows.Wait();
-    } else {
-        indexed = FinishBorResultTable(run);
-        WriteLastLineRows(run);
-    }
+    // Both on this thread, one after the other: each syncs (BORFREE's
+    // rows mark its index, its close writes it out), and every sync of a
+    // run is made by the run's own thread.
+    const bool indexed = FinishBorResultTable(run);
+    WriteLastLineRows(run);
     run.lineRows.clear();
     ForgetBorNamedRows(run);
     close(run.freeTable, freeFault);

@@ -15,6 +15,10 @@ BorResultWriter::BorResultWriter(xbase::Table& table, const xbase::FieldInfo* co
                                  const xbase::FieldInfo* qty, xbase::AppendedKeys* keys)
     : table_(table), code1_(code1), qty_(qty), keys_(keys), recordLength_(table.RecordLength()),
       image_(recordLength_), rows_(table.PhysicalCount()) {
+    // What the first append would sync is done here, on the run's thread:
+    // the thread's appends then sync nothing. When it fails the thread
+    // writes nothing and Finish answers false.
+    failed_ = table.BeginAppends() != xbase::Status::Ok;
     thread_ = std::thread([this] { Run(); });
 }
 

@@ -46,13 +46,19 @@ static_assert(EIO == 5, "the default of FailSyncsForTests");
 std::atomic<int> g_truncatesBeforeFailing{-1};
 std::mutex g_failedSyncMutex;
 std::string g_failedSyncFile;
+std::atomic<SyncWatch> g_syncWatch{nullptr};
 } // namespace
+
+void SetSyncWatchForTests(SyncWatch watch) {
+    g_syncWatch.store(watch, std::memory_order_relaxed);
+}
 
 int FailTruncateForTests(int after) {
     return std::max(-1, g_truncatesBeforeFailing.exchange(after, std::memory_order_relaxed));
 }
 
 bool DataSync(int fd) {
+    if (const SyncWatch watch = g_syncWatch.load(std::memory_order_relaxed)) watch(fd);
     g_syncs.fetch_add(1, std::memory_order_relaxed);
     if (g_failSyncs.load(std::memory_order_relaxed) > 0 &&
         g_syncsBeforeFailing.fetch_sub(1, std::memory_order_relaxed) <= 0 &&
@@ -169,6 +175,7 @@ bool SyncFolderOf(const std::string& path) {
     int fd = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     WriteStep(fd, StepKind::FolderSync);
+    if (const SyncWatch watch = g_syncWatch.load(std::memory_order_relaxed)) watch(fd);
     bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
@@ -755,12 +762,6 @@ bool LockByte(int fd, off_t byte, short type, int timeoutMs) {
     return got;
 }
 
-struct File::Flush {
-    std::thread thread;
-    std::atomic<bool> done{false};
-    bool failed = false; // set before done
-};
-
 File::File() = default;
 
 File::~File() {
@@ -769,8 +770,7 @@ File::~File() {
 
 File::File(File&& other) noexcept
     : fd_(other.fd_), id_(other.id_), idKnown_(other.idKnown_), sync_(other.sync_),
-      durable_(other.durable_), flushFailed_(other.flushFailed_), writes_(other.writes_),
-      unflushed_(other.unflushed_), flush_(std::move(other.flush_)) {
+      durable_(other.durable_), writes_(other.writes_) {
     other.fd_ = -1;
 }
 
@@ -782,10 +782,7 @@ File& File::operator=(File&& other) noexcept {
         idKnown_ = other.idKnown_;
         sync_ = other.sync_;
         durable_ = other.durable_;
-        flushFailed_ = other.flushFailed_;
         writes_ = other.writes_;
-        unflushed_ = other.unflushed_;
-        flush_ = std::move(other.flush_);
         other.fd_ = -1;
     }
     return *this;
@@ -877,9 +874,6 @@ int File::OpenRegular(const std::string& path, bool create) {
 }
 
 void File::Close() {
-    EndFlush();
-    flushFailed_ = false;
-    unflushed_ = 0;
     if (fd_ >= 0) {
         if (!durable_)
             SyncOwed(*this, true);
@@ -933,9 +927,8 @@ bool File::Truncate(uint64_t size) {
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
 }
 
-static void StartWriteOut(int fd, uint64_t offset, uint64_t size) {
+static void StartWriteOutOf(int fd, uint64_t offset, uint64_t size) {
 #if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
-    if (size == 0) return;
     // Errors (EINVAL on file systems without it, ESPIPE...) only mean the
     // later Sync does all the work, as it did before.
     (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(size),
@@ -948,44 +941,21 @@ static void StartWriteOut(int fd, uint64_t offset, uint64_t size) {
 }
 
 void File::StartWriteback(uint64_t offset, uint64_t size) {
-    if (!durable_) return;
-    StartWriteOut(fd_, offset, size);
-    // The write-out alone leaves the disk's cache to the last Sync: with
-    // hundreds of megabytes appended it waited a quarter of a second there.
-    unflushed_ += size;
-    if (!durable_ || g_writeStep || unflushed_ < kFlushStep) return;
-    if (flush_ && !flush_->done.load(std::memory_order_acquire)) return; // one at a time
-    EndFlush();
-    try {
-        auto flush = std::make_unique<Flush>();
-        flush->thread = std::thread([f = flush.get(), fd = fd_] {
-            f->failed = !DataSync(fd);
-            f->done.store(true, std::memory_order_release);
-        });
-        flush_ = std::move(flush);
-        unflushed_ = 0;
-    } catch (const std::system_error&) { // no thread: the last Sync does it all
-    }
+    if (durable_ && size > 0) StartWriteOutOf(fd_, offset, size);
 }
 
-void File::EndFlush() {
-    if (!flush_) return;
-    flush_->thread.join();
-    if (flush_->failed) flushFailed_ = true;
-    flush_.reset();
+void File::StartWriteOut() {
+    if (durable_ && (sync_ == SyncState::Written || sync_ == SyncState::Owed))
+        StartWriteOutOf(fd_, 0, 0); // to the end of the file
 }
 
 bool File::Sync() {
-    EndFlush();
-    if (std::exchange(flushFailed_, false)) return false;
     if (sync_ == SyncState::Unasked) sync_ = SyncOwed(*this) ? SyncState::Owed : SyncState::Clean;
     if (sync_ == SyncState::Clean) return true;
     return SyncNow();
 }
 
 bool File::SyncAll() {
-    EndFlush();
-    if (std::exchange(flushFailed_, false)) return false;
     return SyncNow();
 }
 
@@ -1003,27 +973,18 @@ bool File::SyncNow() {
 }
 
 bool SyncTogether(std::span<File* const> files, File** failedOut) {
-    std::vector<char> failed(files.size(), 0);
-    std::vector<std::thread> threads;
-    size_t here = 0; // files from here on are synced on this thread
-    if (!g_writeStep && files.size() > 1) {
-        here = files.size() - 1;
-        try {
-            threads.reserve(here);
-            for (size_t i = 0; i < files.size() - 1; ++i)
-                threads.emplace_back([&failed, &files, i] { failed[i] = !files[i]->Sync(); });
-        } catch (const std::system_error&) {
-            here = threads.size(); // no more threads: the rest in turn
+    // Every file's write-out is started first, so that the disk takes their
+    // pages together; the syncs then follow one another on this thread, in
+    // the order given, each waiting for little more than its own rest.
+    if (!g_writeStep && files.size() > 1)
+        for (File* f : files)
+            f->StartWriteOut();
+    for (File* f : files)
+        if (!f->Sync()) {
+            if (failedOut) *failedOut = f;
+            return false;
         }
-    }
-    for (size_t i = here; i < files.size(); ++i)
-        failed[i] = !files[i]->Sync();
-    for (std::thread& t : threads)
-        t.join();
-    const auto first = std::find(failed.begin(), failed.end(), 1);
-    if (first == failed.end()) return true;
-    if (failedOut) *failedOut = files[size_t(first - failed.begin())];
-    return false;
+    return true;
 }
 
 static bool SetLock(int fd, uint64_t offset, uint64_t length, short type) {
@@ -1182,7 +1143,7 @@ void FileMap::PassOver(uint64_t from, uint64_t to) {
     // Unmapping keeps the pages and their changes in the page cache.
     auto handOn = [at, fd, offset, size] {
         if (::madvise(at, static_cast<size_t>(size), MADV_DONTNEED) == 0)
-            StartWriteOut(fd, offset, size);
+            StartWriteOutOf(fd, offset, size);
     };
     try {
         handOn_ = std::make_unique<SideJob>(handOn);

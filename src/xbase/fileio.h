@@ -47,6 +47,11 @@ uint64_t LostSyncCount();
 // disk that cannot write its pages makes them fail (`error`: EIO, or ENOSPC
 // as a full thin-provisioned disk does); each is counted.
 void FailSyncsForTests(int n, int after = 0, int error = 5 /* EIO */);
+// For tests: called at every sync, before it is made (DataSync, and the
+// folder's of SyncFolderOf, each failed one too), with its descriptor, on
+// the thread that makes it. nullptr: none.
+using SyncWatch = void (*)(int fd);
+void SetSyncWatchForTests(SyncWatch watch);
 // For tests: the file the last sync failed by FailSyncsForTests was of
 // (empty when none has failed since FailSyncsForTests was last called).
 std::string FailedSyncFileForTests();
@@ -209,14 +214,14 @@ public:
     // next store (see FileMap::WriteBehind). Where the system has no such
     // call, nothing happens; nor for a file that is not durable (no Sync
     // waits for it: the kernel writes it out in its own time).
-    // Every kFlushStep bytes so started, a durable file also starts a flush
-    // (fdatasync) on a thread of its own, one at a time: the disk empties its
-    // own cache along the way, not all of it in the last Sync. Nothing is
-    // promised by it; Sync still makes the file durable (and reports a
-    // failure of such a flush), Sync and Close wait for it first. None while
-    // a write-step hook is set.
+    // It syncs nothing (it may be called on any thread, as a writer beside
+    // the run appends): every sync of a run is made by its own thread, so
+    // that each can be failed alone, in the order the run makes them.
     void StartWriteback(uint64_t offset, uint64_t size);
-    static constexpr uint64_t kFlushStep = uint64_t(8) << 20;
+    // Starts the kernel's write-out of all the file holds, without waiting,
+    // when the next Sync has anything to write (SyncTogether, before it
+    // syncs the files one after another).
+    void StartWriteOut();
 
     enum class LockKind { Read, Write };
     // Non-blocking try; false when another holder conflicts.
@@ -231,26 +236,20 @@ private:
     // whether a sync is owed is asked at the first Sync (a handle that is
     // never synced never asks).
     enum class SyncState : unsigned char { Owed, Written, Clean, Unasked };
-    struct Flush; // a flush under way on its own thread
     bool SyncNow();
-    // Waits for the flush under way, if any; a failure of it is kept for
-    // the next Sync.
-    void EndFlush();
     int fd_ = -1;
     mutable Identity id_;
     mutable bool idKnown_ = false;
     SyncState sync_ = SyncState::Clean;
     bool durable_ = true;
-    bool flushFailed_ = false;
     uint64_t writes_ = 0;
-    uint64_t unflushed_ = 0; // write-out started since the last flush began
-    std::unique_ptr<Flush> flush_;
 };
 
-// Syncs the files (File::Sync) at the same time, each on a thread of its
-// own, so that their write-outs overlap instead of queueing one behind the
-// other; in turn while a write-step hook is set. False when any failed
-// (`failed`, when given, hears the first of them).
+// Syncs the files (File::Sync) one after another on the caller's thread, in
+// the order given, after starting the write-out of every one of them (none
+// while a write-step hook is set), so that their write-outs overlap instead
+// of queueing one behind the other. The first that fails ends it: the rest
+// are not synced. False then (`failed`, when given, hears which).
 bool SyncTogether(std::span<File* const> files, File** failed = nullptr);
 
 // A read-only shared mapping of the first `size` bytes of a file. Writes made

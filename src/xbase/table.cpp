@@ -2676,6 +2676,13 @@ Status Table::AppendRecord(const char* record) {
     return Commit();
 }
 
+Status Table::BeginAppends() {
+    Impl& d = *d_;
+    if (!d.open) return Status::NotOpen;
+    if (d.syncLost) return Status::IoError;
+    return d.BeforeAppendWrite() ? Status::Ok : Status::IoError;
+}
+
 Status Table::AppendRecords(const char* records, size_t n) {
     Impl& d = *d_;
     const size_t len = d.RecLen();
@@ -3119,17 +3126,19 @@ Status Table::Sync() {
             if (file == f) d->SyncFailed(f == &d->dbf ? d->path : d->memoPath);
         result = Status::IoError;
     };
-    // Files a held table's run wrote have its pages to write out: they are
-    // synced at the same time. The others (usually nothing to write) in turn.
-    // Once one fails, the rest wait: the tables are not synced after memo
-    // files that failed.
+    // Files a held table's run wrote have its pages to write out: their
+    // write-outs are started together, then each is synced in turn. The
+    // others (usually nothing to write) after them. Every sync is made on
+    // this thread, one after another. Once one fails, the rest wait (a
+    // failure the system reports once is never met unseen): the tables are
+    // not synced after memo files that failed.
     bool synced = true;
     for (int k : {0, 1}) {
         if (!synced) break;
         File* bad = nullptr;
         SyncTogether(written[k], &bad);
         for (File* f : others[k])
-            if (!f->Sync() && !bad) bad = f;
+            if (!bad && !f->Sync()) bad = f;
         if (bad) failed(bad);
         synced = !bad;
     }

@@ -348,6 +348,13 @@ public:
     Status Append();
     // Appends a whole record image at once (fast path for bulk loading).
     Status AppendRecord(const char* record);
+    // Before appends another thread makes for the run (a writer beside it):
+    // what the first written append would journal and sync first (the run's
+    // journal begun) is done here, so that those appends sync nothing and
+    // every sync of the run stays on its own thread. Ok at once where no
+    // journal covers the table or the run's has begun; IoError when it could
+    // not be written or synced (FailedFile names the file).
+    Status BeginAppends();
     // AppendRecord for `n` images laid one after the other: a table opened
     // exclusive writes them from there, without copying them first. Stops
     // at the first that fails (the ones before it stay appended).

@@ -27,6 +27,8 @@
 #include "core/utils.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
+#include "support/fulldisk.h"
+#include "support/syncthreads.h"
 #include "support/testutil.h"
 #include "xbase/dbfformat.h"
 #include "xbase/parallel.h"
@@ -601,6 +603,35 @@ TEST_F(BorPassTest, ResultsDoNotDependOnTheThreadCount) {
         else
             EXPECT_TRUE(got == first) << "the tables differ";
     }
+}
+
+// Every sync of a run with threads of its own beside it (the result
+// writer) is made by the run's own thread; the first sync of the result
+// table's journal, made before the writer's first append, fails the run,
+// named.
+TEST_F(BorPassTest, EverySyncOfARunIsMadeByItsThread) {
+    Item("HA");
+    Line("HA", 10, {T("F_CODE1", "L001"), N("F_QQTY", 3), N("F_QINC", 100), T("F_TUNIT", "D")});
+    struct Threads {
+        ~Threads() { xbase::BulkThreadSetting() = 0; }
+    } restore;
+    xbase::BulkThreadSetting() = 4;
+    {
+        vyntest::SyncThreads syncs;
+        ASSERT_TRUE(RunBorBowCalc(p, "BOR", true)) << Errors();
+        EXPECT_NE(syncs.Files(), std::vector<std::string>{});
+        EXPECT_EQ(syncs.Elsewhere(), std::vector<std::string>{});
+    }
+    CalcErrorList.clear();
+    vyntest::SyncThreads syncs;
+    {
+        vyntest::FailedSyncFor failed("PROJBOR.RJ$", 1);
+        EXPECT_FALSE(RunBorBowCalc(p, "BOR", true));
+        EXPECT_EQ(failed.Syncs(), 1);
+    }
+    EXPECT_EQ(syncs.Elsewhere(), std::vector<std::string>{});
+    EXPECT_NE(Errors().find("PROJBOR.RJ$"), std::string::npos) << Errors();
+    EXPECT_EQ(Result("HA"), (Rows{{"L001L=L", 3}})) << "the last result is kept";
 }
 
 // A nested item's rows as later lines of the parent and the scratch table

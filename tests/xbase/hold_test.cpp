@@ -3,6 +3,7 @@
 
 #include "support/answers.h"
 #include "support/fulldisk.h"
+#include "support/syncthreads.h"
 #include "support/testutil.h"
 #include "xbase/area.h"
 #include "xbase/fileio.h"
@@ -367,37 +368,29 @@ TEST_F(XbaseHold, ASyncIsMadeOnlyAfterAChange) {
     SetWriteStepHook(nullptr);
 }
 
-// Write-out started along a long run of writes flushes the file on a thread
-// of its own now and then; the handle moves with it, its Sync and its Close
-// wait for it, and the Sync reports it when it failed.
-TEST_F(XbaseHold, FlushesStartedAlongWritesAreWaitedForAndReported) {
+// Write-out started along a long run of writes syncs nothing (a writer
+// beside a run starts it too): the file is synced by its own Sync alone, on
+// the thread that calls it; a handle moved and closed meanwhile keeps what
+// was written.
+TEST_F(XbaseHold, WriteOutStartedAlongWritesSyncsNothing) {
     const std::string path = (dir_.path() / "LONG.DAT").string();
     const std::vector<char> step(1 << 20, 'x');
-    const uint64_t steps = 3 * File::kFlushStep / step.size();
-    {
-        File written;
-        ASSERT_EQ(written.Open(path, true, true), 0);
-        for (uint64_t i = 0; i < steps; ++i) {
-            ASSERT_TRUE(written.WriteAt(i * step.size(), step.data(), step.size()));
-            written.StartWriteback(i * step.size(), step.size());
-        }
-        File moved(std::move(written));
-        moved.Close(); // a flush may be under way
-        ASSERT_EQ(moved.Open(path, true), 0);
-        EXPECT_EQ(moved.Size(), int64_t(steps * step.size()));
+    const uint64_t steps = 24;
+    vyntest::SyncThreads syncs;
+    File written;
+    ASSERT_EQ(written.Open(path, true, true), 0);
+    for (uint64_t i = 0; i < steps; ++i) {
+        ASSERT_TRUE(written.WriteAt(i * step.size(), step.data(), step.size()));
+        written.StartWriteback(i * step.size(), step.size());
     }
-    // A pipe cannot be flushed: the flush fails, and the next Sync says so
-    // even where it has nothing of its own to do.
-    const std::string pipe = (dir_.path() / "PIPE").string();
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    File f;
-    ASSERT_EQ(f.Open(pipe, true), 0);
-    f.SetDurable(false);
-    ASSERT_TRUE(f.Sync()); // clean from here on
-    f.SetDurable(true);
-    f.StartWriteback(0, File::kFlushStep);
-    EXPECT_FALSE(f.Sync());
-    EXPECT_TRUE(f.Sync());
+    EXPECT_TRUE(syncs.Files().empty());
+    File moved(std::move(written));
+    EXPECT_TRUE(moved.Sync());
+    EXPECT_EQ(syncs.Files(), std::vector<std::string>{"LONG.DAT"});
+    EXPECT_TRUE(syncs.Elsewhere().empty());
+    moved.Close();
+    ASSERT_EQ(moved.Open(path, true), 0);
+    EXPECT_EQ(moved.Size(), int64_t(steps * step.size()));
 }
 
 // Records a run stores through the table's mapping are synced at the
@@ -614,6 +607,77 @@ TEST_F(XbaseHold, ASyncThatFailedIsNeverRetriedIntoASuccess) {
         ASSERT_EQ(a.Hold(), Status::Ok);
         EXPECT_EQ(a.Release(), Status::Ok);
         ASSERT_EQ(a.Close(), Status::Ok);
+    }
+}
+
+// The syncs of a release of several held tables are made by the releasing
+// thread one after another, in a fixed order (each run's journal note, the
+// memo files, the tables, then the journals' ends): the N-th of them can be
+// failed alone, as a tracer fails the N-th sync of a thread. The failure
+// names that file, and no file of its table is synced after it.
+TEST_F(XbaseHold, AReleaseOfSeveralTablesSyncsInTurnOnItsThread) {
+    std::vector<std::string> paths;
+    for (const std::string name : {"HOLD", "HOLD2", "HOLD3"}) {
+        if (name != "HOLD")
+            for (const char* ext : {".DBF", ".FPT", ".CDX"})
+                std::filesystem::copy_file(dir_.path() / ("HOLD" + std::string(ext)),
+                                           dir_.path() / (name + ext));
+        paths.push_back((dir_.path() / (name + ".DBF")).string());
+    }
+    // Each table's run: a record and its memo changed, a record appended.
+    const auto begin = [&](Area (&areas)[3], Table* (&tables)[3]) {
+        for (size_t i = 0; i < 3; ++i) {
+            ASSERT_EQ(areas[i].Open(paths[i], kShared), Status::Ok);
+            ASSERT_EQ(areas[i].Hold(), Status::Ok);
+            Table& t = areas[i].table();
+            ASSERT_EQ(t.Go(3), Status::Ok);
+            ASSERT_EQ(t.PutString(0, "ZZ"), Status::Ok);
+            ASSERT_EQ(t.WriteMemo(1, "changed " + std::to_string(i)), Status::Ok);
+            ASSERT_EQ(t.Append(), Status::Ok);
+            ASSERT_EQ(t.PutString(0, "K999"), Status::Ok);
+            ASSERT_EQ(t.Commit(), Status::Ok);
+            tables[i] = &t;
+        }
+    };
+    std::vector<std::string> order;
+    {
+        Area areas[3];
+        Table* tables[3] = {};
+        begin(areas, tables);
+        vyntest::SyncThreads syncs;
+        ASSERT_EQ(Table::SyncEach(tables), Status::Ok);
+        order = syncs.Files();
+        EXPECT_TRUE(syncs.Elsewhere().empty());
+        for (Area& a : areas) {
+            ASSERT_EQ(a.Release(), Status::Ok);
+            ASSERT_EQ(a.Close(), Status::Ok);
+        }
+    }
+    for (const std::string name : {"HOLD", "HOLD2", "HOLD3"})
+        for (const char* ext : {".FPT", ".DBF", ".RJ$"})
+            EXPECT_NE(std::count(order.begin(), order.end(), name + ext), 0) << name << ext;
+    for (size_t k = 0; k < order.size(); ++k) {
+        SCOPED_TRACE("sync " + std::to_string(k + 1) + ": " + order[k]);
+        Area areas[3];
+        Table* tables[3] = {};
+        begin(areas, tables);
+        vyntest::SyncThreads syncs;
+        FailSyncsForTests(1, int(k));
+        const Status s = Table::SyncEach(tables);
+        const std::string failed = std::filesystem::path(FailedSyncFileForTests()).filename();
+        FailSyncsForTests(0);
+        EXPECT_EQ(s, Status::IoError);
+        EXPECT_EQ(failed, order[k]);
+        const std::vector<std::string> made = syncs.Files();
+        ASSERT_GT(made.size(), k);
+        EXPECT_EQ(std::vector<std::string>(made.begin(), made.begin() + k + 1),
+                  std::vector<std::string>(order.begin(), order.begin() + k + 1));
+        const std::string table = order[k].substr(0, order[k].find('.') + 1);
+        for (size_t i = k + 1; i < made.size(); ++i)
+            EXPECT_FALSE(made[i].starts_with(table)) << made[i] << " synced after " << order[k];
+        EXPECT_TRUE(syncs.Elsewhere().empty());
+        for (Area& a : areas)
+            Ignore(a.Close()); // the failure was answered above
     }
 }
 

@@ -250,6 +250,9 @@ RowWriter::RowWriter(CompareRun& run, int threads, bool balance)
       fieldInfo_(t_.Fields().begin(), t_.Fields().end()),
       blank_(t_.BlankRecord(), t_.BlankRecord() + t_.RecordLength()),
       filling_(std::make_unique<Batch>()) {
+    // What the first append would sync (the run's journal begun) is done
+    // here, on the run's thread: the threads' appends then sync nothing.
+    if (threads >= 1) RequireRptWrite(t_, t_.BeginAppends());
     for (int f = 0; f < t_.FieldCount(); ++f) {
         const xbase::FieldInfo& info = t_.Field(f);
         fields_.emplace(NameKey(info.name), FieldOf{f, info.type == 'N' || info.type == 'F'});

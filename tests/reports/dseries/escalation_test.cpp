@@ -10,6 +10,7 @@
 #include "reports/dseries/stagelines.h"
 #include "reports/framework/rptlayout.h"
 #include "reports/framework/rptprogress.h"
+#include "support/syncthreads.h"
 #include "xbase/parallel.h"
 
 using namespace vyn;
@@ -334,6 +335,8 @@ TEST_F(Escalation, LinesReadAheadByOneOrSeveralReaders) {
     // runs past the start of the next; odd lines are stage 1's, even ones
     // stage 2's; each line's amount is its item's number, its unit price
     // its Seq, each item's amount 100 times its number plus the stage.
+    // Whatever the threads beside it, every sync of the build is made by
+    // its own thread.
     std::vector<int> lineCounts(16, 64);
     lineCounts.push_back(1030);
     lineCounts.insert(lineCounts.end(), 5, 3);
@@ -380,8 +383,11 @@ TEST_F(Escalation, LinesReadAheadByOneOrSeveralReaders) {
     } restore{xbase::BulkThreadSetting()};
     for (unsigned threads : {1u, 3u, 8u}) {
         xbase::BulkThreadSetting() = threads;
+        vyntest::SyncThreads syncs;
         const CaseRows rows =
             Build({"F_CODE", "F_DES", "F_BIMOK", "F_TOT01", "F_TOT1", "F_TOT02", "F_TOT2"});
+        EXPECT_NE(syncs.Files(), std::vector<std::string>{}) << threads;
+        EXPECT_EQ(syncs.Elsewhere(), std::vector<std::string>{}) << threads;
         ASSERT_EQ(rows.size(), expected.size()) << threads;
         for (size_t r = 0; r < rows.size(); ++r)
             ASSERT_EQ(rows[r], expected[r]) << "threads " << threads << " row " << r;
