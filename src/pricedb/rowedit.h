@@ -27,7 +27,7 @@ struct RowEdit {
     bool appended = false;
     // The first number its field could not hold ("F_MA1 1,200,000,000,000"):
     // the row is then not written.
-    std::string tooWide;
+    std::string tooWide{};
 
     // A new row at the end of the table.
     static RowEdit Append(TVynTable& t) {

@@ -293,7 +293,7 @@ TEST(BorNumberText, WritesAsTheTableDoes) {
                          std::pow(10.0, double(int(x >> 40) % 18) - 8));
         values.push_back(double(int64_t(x % 2000001) - 1000000) / 1000 + 0.0005);
     }
-    for (const auto [width, places] :
+    for (const auto& [width, places] :
          {std::pair{19, 7}, {19, 2}, {10, 2}, {5, 0}, {3, 1}, {20, 15}, {4, 3}, {1, 0}}) {
         xbase::FieldInfo f;
         f.type = 'N';

@@ -34,7 +34,7 @@ struct WalkCase {
     std::function<std::unique_ptr<QWidget>(const fs::path& home)> open;
     // Fields where Enter does what the window's caption says in place of
     // moving on.
-    std::function<std::set<QWidget*>(QWidget*)> enterDoes;
+    std::function<std::set<QWidget*>(QWidget*)> enterDoes{};
 };
 
 void PrintTo(const WalkCase& c, std::ostream* os) {

@@ -167,7 +167,7 @@ TEST_F(JungFormulaWinsTest, ShiftInsertAddsNoFormula) {
     TFM_GongSik w;
     w.show();
     QApplication::setActiveWindow(&w);
-    for (const auto [mods, opens] : {std::pair{Qt::KeyboardModifiers(Qt::ShiftModifier), false},
+    for (const auto& [mods, opens] : {std::pair{Qt::KeyboardModifiers(Qt::ShiftModifier), false},
                                      std::pair{Qt::KeyboardModifiers(Qt::NoModifier), true}}) {
         SCOPED_TRACE(opens ? "Insert" : "Shift+Insert");
         bool opened = false;
