@@ -99,7 +99,7 @@ int open(const char* path, int flags, ...) {
     va_end(ap);
     return fd;
 }
-int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+int open64(const char* path, int flags, ...) __attribute__((alias("open"), nothrow));
 int openat(int dir, const char* path, int flags, ...) {
     va_list ap;
     va_start(ap, flags);
@@ -107,7 +107,7 @@ int openat(int dir, const char* path, int flags, ...) {
     va_end(ap);
     return fd;
 }
-int openat64(int dir, const char* path, int flags, ...) __attribute__((alias("openat")));
+int openat64(int dir, const char* path, int flags, ...) __attribute__((alias("openat"), nothrow));
 int close(int fd) {
     if (fd >= 0 && fd < journal_io::kMostFds) journal_io::g_kind[fd] = journal_io::kOther;
     return int(syscall(SYS_close, fd));
@@ -117,7 +117,7 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
     journal_io::Wrote(fd, r);
     return r;
 }
-ssize_t pwrite64(int fd, const void* buf, size_t n, off_t off) __attribute__((alias("pwrite")));
+ssize_t pwrite64(int fd, const void* buf, size_t n, off_t off) __attribute__((alias("pwrite"), nothrow));
 ssize_t write(int fd, const void* buf, size_t n) {
     const ssize_t r = syscall(SYS_write, fd, buf, n);
     journal_io::Wrote(fd, r);
