@@ -64,7 +64,7 @@ try_one() {
     VYN_SWEEP_KEEP=$d/keep TMPDIR=$d strace -f -qq -y -o "$d/trace" \
         -e trace="$sc,access,faccessat,faccessat2" \
         -e inject="$sc:error=$err:when=$n" "$tests" --gtest_filter="$filter" >"$d/try" 2>&1
-    local file answer said found boxes check=ok named fault= r t
+    local file answer said found boxes check=ok named fault= r t=
     file=$(grep -m1 'INJECTED' "$d/trace" | sed -n 's/^[0-9]* *[a-z0-9]*([0-9]*<\([^>]*\)>.*/\1/p')
     file=${file##*/}
     # A call made outside the run (the calls before it are not always as
@@ -77,11 +77,10 @@ try_one() {
     said=$(sed -n 's/^SWEEP said //p' "$d/try")
     found=$(sed -n 's/^SWEEP found //p' "$d/try")
     boxes=$(sed -n 's/^SWEEP \(box\|told\) //p' "$d/try" | paste -sd'#')
-    if [ -d "$d/keep" ] && [ -n "$dbf" ]; then
-        for t in "$d"/keep/*.[Dd][Bb][Ff]; do
-            [ -e "$t" ] || continue
-            r=$("$dbf" check "$t" 2>&1) || check="${t##*/}: $(echo "$r" | head -2 | paste -sd' ')"
-        done
+    if [ -d "$d/keep" ]; then
+        t=("$d"/keep/*.[Dd][Bb][Ff])
+        [ -e "${t[0]}" ] && ! r=$("$dbf" check "${t[@]}" 2>&1) &&
+            check=$(echo "$r" | sed "s|$d/keep/||" | head -2 | paste -sd' ')
     fi
     [ -n "$answer" ] || answer="none ($(grep -m1 -E 'ERROR|Sanitizer|Failure' "$d/try"))"
     # Whether the boxes name the file that failed: "file", another file of
