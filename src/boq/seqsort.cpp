@@ -255,7 +255,7 @@ bool RenumberSeq(TProjInfo& project, int codeClass, const std::string& itemCode,
         ShowMessage(MsgKind::Warning, text);
     }
     if (run.Failed()) {
-        whole.Fail(run.StopKey() == Trim(code) ? &list : &detail);
+        whole.Fail(run.StopKey() == code ? &list : &detail);
         EngineRefresh();
         return false;
     }

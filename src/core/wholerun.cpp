@@ -402,9 +402,14 @@ void WholeRun::Say(const std::string& file, xbase::Status why, bool back,
 }
 
 bool WholeRun::Fail(TVynTable* where, xbase::Status why, const std::string& context) {
+    // The file the engine found failing, of `where` or else of another
+    // table of the run (the caller's `where` is where it stopped, which need
+    // not be the table whose file failed); `where` itself when none did.
     std::string file;
-    if (where && where->Active())
-        file = where->Data().FailedFile().empty() ? where->Data().Path() : where->Data().FailedFile();
+    if (where && where->Active()) file = where->Data().FailedFile();
+    for (TVynTable* t : held_)
+        if (file.empty() && t->Active()) file = t->Data().FailedFile();
+    if (file.empty() && where && where->Active()) file = where->Data().Path();
     const bool back = Abandon();
     if (file.empty()) file = failedFile_;
     failedFile_ = file;

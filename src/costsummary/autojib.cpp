@@ -631,7 +631,8 @@ bool PutSheet(const TAutoJib& jib, const fs::path& target, std::string* reason,
     std::string problem;
     if (at.empty() || !TAutoJib::CreateJibFile(at) || !jib.WriteJibFile(at, &problem) ||
         (beforeRename && !beforeRename(aside.Path(), failed)) || !aside.Place()) {
-        if (failed == target) error = aside.Error();
+        // The amounts file's own writer keeps the error its write met.
+        error = failed == target ? aside.Error() : LastWriteError(failed);
         if (reason)
             *reason = !problem.empty()
                           ? problem

@@ -426,6 +426,41 @@ TEST_P(WholeRunStops, AnIndexFileFailingAfterTheTablesLeavesTheRunStandingAndSay
     if (GetParam() != Kind::LinesCopied) EXPECT_GT(stood, 0);
 }
 
+// Every write of each table file the run's folder holds (its tables, memo
+// files and indexes) refused in turn: the failure is told with that file,
+// never with another table of the run (the one the run was at).
+TEST_P(WholeRunStops, ARefusedWriteIsToldWithTheFileRefused) {
+    int refused = 0, wrong = 0;
+    std::string first;
+    for (const auto& [name, bytes] : before_) {
+        const std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
+        if (ext != ".DBF" && ext != ".CDX" && ext != ".FPT") continue;
+        for (int k = 1;; ++k) {
+            bool met = false, store = false;
+            std::string text, here, next;
+            const bool done = FailedTry(
+                [&] {
+                    FailedWriteFor failing("/" + name, k);
+                    const bool d = Go();
+                    met = failing.Refused();
+                    store = failing.RefusedAStore();
+                    return d;
+                },
+                text, here, next);
+            if (!met) break;
+            if (store || (done && text.empty())) continue; // nothing refused, or done over
+            ++refused;
+            if (text.find("/" + name + "\r") == std::string::npos &&
+                text.find("/" + name + "\n") == std::string::npos && wrong++ == 0)
+                first = name + " write " + std::to_string(k) + ": " + text;
+        }
+    }
+    std::printf("[ %s refused writes ] %d refused, %d told with another file\n",
+                Name(GetParam()), refused, wrong);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(wrong, 0) << first;
+}
+
 // A run stopped after its tables were written out and their journals
 // emptied, its run-back file still standing, is taken back by the next open
 // of the folder: of a copy made with `cp -a` as of the folder itself (the

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -493,6 +495,43 @@ TEST(AutoJibFiles, HangulNamesAndAFailureWithItsReason) {
     EXPECT_FALSE(j.SaveJibFile((dir.path() / "b.Jib").string(), &reason));
     EXPECT_EQ(reason, "같은 이름의 폴더가 있습니다.");
     EXPECT_TRUE(fs::exists(dir.path() / "b.Jib" / "x"));
+}
+
+// The amounts beside an applied sheet that the disk refuses (here a file
+// size limit, as a full disk refuses them: nothing the folder shows tells
+// why) are refused with the reason the write met, after the path of the
+// amounts file; the sheet and its amounts stay as they were.
+TEST(AutoJibFiles, AppliedAmountsRefusedTellTheReasonTheWriteMet) {
+    TempDir dir;
+    const fs::path sheet = dir.path() / AppliedJibFile;
+    const std::string amounts = JibAmountsPath(sheet.string());
+    ASSERT_TRUE(SaveAppliedJib(Earlier(), sheet.string()));
+    // The earlier sheet's set is carried over until the new sheet is placed:
+    // grown past the limit below, the new amounts file cannot be written.
+    std::string grown = ReadBytes(amounts);
+    for (int i = 0; i < 4000; ++i)
+        grown += "X" + std::to_string(i) + "\t1\t\r\n";
+    WriteBytes(amounts, grown);
+    const std::string sheetBytes = ReadBytes(sheet);
+    ASSERT_LT(sheetBytes.size(), 16384u);
+    ASSERT_GT(grown.size(), 32768u);
+    std::string reason;
+    bool saved = true;
+    {
+        rlimit was{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = was;
+        limit.rlim_cur = 32768;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        saved = SaveAppliedJib(Later(), sheet.string(), &reason);
+        ::setrlimit(RLIMIT_FSIZE, &was);
+        std::signal(SIGXFSZ, handler);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(reason, PathText(amounts) + "\r화일이 그 디스크에 쓸 수 있는 크기를 넘습니다.");
+    EXPECT_EQ(ReadBytes(sheet), sheetBytes);
+    EXPECT_EQ(ReadBytes(amounts), grown);
 }
 
 // The sheet goes through the one writer of whole files: a link is written

@@ -2,7 +2,7 @@
 //
 //   vyn-dbf info TABLE          fields, record count, index kind, tags
 //   vyn-dbf order TABLE [TAG]   record numbers in that order, one a line
-//   vyn-dbf check TABLE         walks every tag; "OK" or each fault
+//   vyn-dbf check TABLE...      walks every tag; "OK" or each fault
 //   vyn-dbf reindex TABLE       rebuilds every tag of the production index
 //   vyn-dbf sample DIR N        writes SAMPLE.DBF with N records and eight tags
 //
@@ -177,7 +177,9 @@ int Order(const std::string& arg, const std::string& tag) {
     return 0;
 }
 
-int Check(const std::string& arg) {
+// Every tag of `arg` walked; each fault on a line, after `prefix`. 0 when
+// sound, 1 with faults, 2 when the table could not be opened or held.
+int CheckOne(const std::string& arg, const std::string& prefix) {
     Area a;
     IndexKind kind;
     Status s = OpenTable(a, arg, OpenMode{false, true}, kind);
@@ -189,12 +191,20 @@ int Check(const std::string& arg) {
     int faults = 0;
     for (const OrderCheck& c : checks)
         for (const std::string& f : c.faults) {
-            std::printf("%s: %s\n", c.name.c_str(), ToUtf8(f).c_str());
+            std::printf("%s%s: %s\n", prefix.c_str(), c.name.c_str(), ToUtf8(f).c_str());
             ++faults;
         }
-    if (faults) return 1;
-    std::printf("OK\n");
-    return 0;
+    return faults ? 1 : 0;
+}
+
+// Each table checked in turn (one process for a folder's tables); with more
+// than one, a fault's line begins with its table. The worst answer of them.
+int Check(int count, char** tables) {
+    int worst = 0;
+    for (int i = 0; i < count; ++i)
+        worst = std::max(worst, CheckOne(tables[i], count > 1 ? std::string(tables[i]) + ": " : ""));
+    if (worst == 0) std::printf("OK\n");
+    return worst;
 }
 
 int Reindex(const std::string& arg) {
@@ -282,7 +292,7 @@ int Sample(const std::string& dir, long n) {
 }
 
 int Usage() {
-    std::fputs("usage: vyn-dbf info TABLE | order TABLE [TAG] | check TABLE | reindex TABLE | "
+    std::fputs("usage: vyn-dbf info TABLE | order TABLE [TAG] | check TABLE... | reindex TABLE | "
                "sample DIR N\n",
                stderr);
     return 2;
@@ -295,7 +305,7 @@ int main(int argc, char** argv) {
     std::string cmd = argv[1];
     if (cmd == "info" && argc == 3) return Info(argv[2]);
     if (cmd == "order" && (argc == 3 || argc == 4)) return Order(argv[2], argc == 4 ? argv[3] : "");
-    if (cmd == "check" && argc == 3) return Check(argv[2]);
+    if (cmd == "check") return Check(argc - 2, argv + 2);
     if (cmd == "reindex" && argc == 3) return Reindex(argv[2]);
     if (cmd == "sample" && argc == 4) {
         char* end = nullptr;
