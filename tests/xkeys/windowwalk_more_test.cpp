@@ -462,6 +462,103 @@ TEST_P(MoreWindowWalk, ProfitAdjustedBehindTheClickIsApplied) {
         }
 }
 
+// ---- the rate kinds matched ----
+
+// 제경비율(%) of the automatic cost summary where no row of the sheet is
+// marked as the indirect labour or the profit: behind the click on
+// 제경비율(%), the paste keys with an empty clipboard and Enter through every
+// page of the overhead-rate wizard (반영하기 last); in 비목 매칭, which opens
+// as the wizard closes, the paste keys again, then the two rows chosen by
+// their first letters with Enter on to 확인 and Enter (확인), or 확인
+// clicked behind the letters, or Esc behind the first letters. The two rows
+// are marked (none when Esc cancelled the matching); 집계반영 clicked, with
+// Enter (the notice) and Alt+X (the cost summary) behind it, closes
+// everything, and the main window has the keyboard back.
+TEST_P(MoreWindowWalk, RateKindsMatchedBehindTheRateClickAreMarked) {
+    TProjInfo& p = *ProjSlot(1);
+    TVynTable& items = p.Table(TblNCode2);
+    items.GoTop();
+    ASSERT_FALSE(items.Eof()) << "no bill item";
+    const std::string head = Trim(items.Data().GetString("F_CODE"));
+    const std::string labour = Cp949(u8"간노"), profit = Cp949(u8"이윤");
+    // The rows marked with either, by name.
+    const auto marked = [&](const TAutoJib& jib) {
+        std::string names[2];
+        for (const JibRow& r : jib.rows)
+            for (int k = 0; k < 2; ++k)
+                if (Trim(r.tag) == (k ? profit : labour)) names[k] += Trim(r.name) + ";";
+        return labour + "=" + names[0] + " " + profit + "=" + names[1];
+    };
+    const std::string chosen = labour + "=" + Cp949(u8"간접노무비;") + " " + profit + "=" +
+                               Cp949(u8"이윤;"),
+                      none = labour + "= " + profit + "=";
+    const auto builder = [] { return dynamic_cast<TFm_AutoJib*>(Modal()); };
+    enum class End { Typed, Clicked, Esc };
+    const struct {
+        const char* name;
+        End end;
+    } cases[] = {{"Enter on OK", End::Typed}, {"OK clicked", End::Clicked}, {"Esc", End::Esc}};
+    const std::string letters = reinterpret_cast<const char*>(u8"간접노\r이");
+    bool earlier = false; // an application before: the builder asks whether to take it out
+    for (const auto& c : cases)
+        for (const Pace& pace : kMorePaces) {
+            SCOPED_TRACE(std::string(c.name) + ", " + PaceName(pace));
+            ModalLog log;
+            enum { Opening, Matching, Applying } step = Opening;
+            bool clicked = false;
+            std::string marks = "(never read)";
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (auto* m = dynamic_cast<TFm_JosaRatioMatch*>(Modal())) {
+                    if (QGuiApplication::focusWindow() != m->windowHandle()) return;
+                    Shot(m, "rate-matching");
+                    if (c.end != End::Clicked || clicked) return;
+                    clicked = true;
+                    std::vector<Input> in = Inputs(Typed(letters));
+                    for (QPushButton* b : m->findChildren<QPushButton*>())
+                        if (b->text() == u"확  인"_qs) in.push_back(Click(b));
+                    keys_.Post(in, pace.gap);
+                    return;
+                }
+                TFm_AutoJib* b = builder();
+                if (!b || QGuiApplication::focusWindow() != b->windowHandle()) return;
+                TAutoJib& jib = b->Sheet();
+                if (step == Opening) {
+                    step = Matching;
+                    for (JibRow& r : jib.rows)
+                        if (Trim(r.tag) == labour || Trim(r.tag) == profit) r.tag.clear();
+                    std::vector<Input> in{Click(ToolButton(*b, u"제경비율(%)"_qs))};
+                    Add(in, EmptyPaste());
+                    Add(in, Inputs(Typed("\r\r\r\r\r\r\r")));
+                    Add(in, EmptyPaste());
+                    if (c.end == End::Typed) Add(in, Inputs(Typed(letters + "\r\r")));
+                    if (c.end == End::Esc) {
+                        Add(in, Inputs(Typed(reinterpret_cast<const char*>(u8"간접노"))));
+                        Add(in, Inputs({{XK_Escape}}));
+                    }
+                    keys_.Post(in, pace.gap);
+                } else if (step == Matching && keys_.Done() && TypeAheadKeysPending() == 0 &&
+                           log.Seen().find(reinterpret_cast<const char*>(u8"비목 매칭")) !=
+                               std::string::npos) {
+                    step = Applying;
+                    marks = marked(jib);
+                    Shot(b, "auto-cost-summary-rates");
+                    std::vector<Input> in{Click(ToolButton(*b, u"집계반영"_qs))};
+                    Add(in, Inputs({{XK_Return}, {'x', false, false, true}}));
+                    keys_.Post(in, pace.gap);
+                }
+            });
+            watch.start(5);
+            ASSERT_TRUE(OnAutoCostSummary(
+                p, head, pace, earlier ? Inputs({{XK_Return}}) : std::vector<Input>{},
+                [&] { return step == Applying && keys_.Done() && !Modal(); },
+                [&] { return "the marks " + marks + "; " + log.Seen(); }));
+            earlier = true;
+            EXPECT_EQ(marks, c.end == End::Esc ? none : chosen) << log.Seen();
+            KeyboardBack();
+        }
+}
+
 // ---- the project copy ----
 
 // The number of rows of the table `file` of the registered project `code`;
