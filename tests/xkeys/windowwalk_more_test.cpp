@@ -153,6 +153,13 @@ protected:
         CurrentWorkHooks().costSummary(p, code);
         return ran;
     }
+    // 집계반영 clicked in the builder `b`, with Enter (the calculation's
+    // notice) and Alt+X (closing the cost summary) behind it, at the pace.
+    void PostApplyAndClose(TFm_AutoJib& b, const Pace& pace) {
+        std::vector<Input> in{Click(ToolButton(b, u"집계반영"_qs))};
+        Add(in, Inputs({{XK_Return}, {'x', false, false, true}}));
+        keys_.Post(in, pace.gap);
+    }
     // The cost summary of the bill item `head` opened; once it has the
     // keyboard, its 총괄집계장 자동작성 clicked with `behind` typed behind
     // the click, posted at the pace until `done` holds (`told` says what
@@ -354,9 +361,7 @@ TEST_P(MoreWindowWalk, AutoCostSummaryRowTypedBehindTheClickIsApplied) {
             if (!has) return;
             applying = true;
             Shot(b, "auto-cost-summary");
-            std::vector<Input> in{Click(ToolButton(*b, u"집계반영"_qs))};
-            Add(in, Inputs({{XK_Return}, {'x', false, false, true}}));
-            keys_.Post(in, pace.gap);
+            PostApplyAndClose(*b, pace);
         });
         watch.start(5);
         std::vector<Input> in;
@@ -443,9 +448,7 @@ TEST_P(MoreWindowWalk, ProfitAdjustedBehindTheClickIsApplied) {
                     step = Applying;
                     Shot(b, "auto-cost-summary-adjusted");
                     refs = jib.FormatRateRefs(jib.profit.var);
-                    std::vector<Input> in{Click(ToolButton(*b, u"집계반영"_qs))};
-                    Add(in, Inputs({{XK_Return}, {'x', false, false, true}}));
-                    keys_.Post(in, pace.gap);
+                    PostApplyAndClose(*b, pace);
                 }
             });
             watch.start(5);
@@ -543,9 +546,7 @@ TEST_P(MoreWindowWalk, RateKindsMatchedBehindTheRateClickAreMarked) {
                     step = Applying;
                     marks = marked(jib);
                     Shot(b, "auto-cost-summary-rates");
-                    std::vector<Input> in{Click(ToolButton(*b, u"집계반영"_qs))};
-                    Add(in, Inputs({{XK_Return}, {'x', false, false, true}}));
-                    keys_.Post(in, pace.gap);
+                    PostApplyAndClose(*b, pace);
                 }
             });
             watch.start(5);
