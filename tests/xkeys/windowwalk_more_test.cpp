@@ -1,7 +1,9 @@
 // The last of the program's windows walked under a real X server (walk.h):
 // the take-off's and the global variables' choice of another project, the
 // user books of the price databases opened from the main menu by its keys,
-// the automatic cost summary builder and its profit adjustment, the project manager's copy, the take-off variable picker of a bill line, and the
+// the automatic cost summary builder with its profit adjustment and the
+// matching of rate kinds after the overhead-rate wizard, the project
+// manager's copy, the take-off variable picker of a bill line, and the
 // take-off memo's text-file preview and its result's print direction, and the
 // calculation basis of a bill item shown from the auxiliary window. Each is
 // opened the way a user opens it, what goes into it is typed behind the key
