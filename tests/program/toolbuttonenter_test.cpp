@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/gui/errlistwin.h"
 #include "core/gui/uihelpers.h"
@@ -21,6 +23,7 @@
 #include "panellayer/gui/findform.h"
 #include "panellayer/gui/placeholderpanel.h"
 #include "panellayer/gui/seldisplaywin.h"
+#include "platform/msgbox.h"
 #include "pricedb/gui/dbconfigwin.h"
 #include "projects/gui/projectaddwin.h"
 #include "quantity/gui/sanvarwin.h"
@@ -32,6 +35,7 @@
 #include "resources/gui/sortwin.h"
 #include "resources/gui/uselistwin.h"
 #include "support/testutil.h"
+#include "support/wholeprogram.h"
 
 using namespace vyn;
 using namespace vyn::rpt;
@@ -65,10 +69,11 @@ void SendEnter(QWidget* to, int key = Qt::Key_Return, Qt::KeyboardModifiers mods
     QApplication::sendEvent(to, &release);
 }
 
-// Every tool button of the window's shown page that the keyboard can reach.
-std::vector<QToolButton*> KeyboardToolButtons(QWidget* window) {
+// Every tool button of the window's shown page (in `within`, a part of it,
+// when given) that the keyboard can reach.
+std::vector<QToolButton*> KeyboardToolButtons(QWidget* window, QWidget* within) {
     std::vector<QToolButton*> found;
-    for (QToolButton* b : window->findChildren<QToolButton*>())
+    for (QToolButton* b : (within ? within : window)->findChildren<QToolButton*>())
         if (b->isVisibleTo(window) && b->isEnabled() && (b->focusPolicy() & Qt::TabFocus))
             found.push_back(b);
     return found;
@@ -78,9 +83,9 @@ std::vector<QToolButton*> KeyboardToolButtons(QWidget* window) {
 // the keypad's Enter, never by a held key's repeats nor with Ctrl or Shift; a
 // toggle keeps its state and hands the keys to another control. The buttons'
 // own work is cut off, so that only the click is counted.
-int WalkToolButtons(QWidget* window) {
+int WalkToolButtons(QWidget* window, QWidget* within = nullptr) {
     int walked = 0;
-    for (QToolButton* b : KeyboardToolButtons(window)) {
+    for (QToolButton* b : KeyboardToolButtons(window, within)) {
         const QString name = !b->objectName().isEmpty() ? b->objectName()
                              : !b->text().isEmpty()       ? b->text()
                                                           : b->toolTip();
@@ -91,7 +96,10 @@ int WalkToolButtons(QWidget* window) {
         QObject::connect(b, &QAbstractButton::clicked, [&clicks] { ++clicks; });
         b->setFocus(Qt::TabFocusReason);
         if (QApplication::focusWidget() != b) {
-            ADD_FAILURE() << "the button did not take the keyboard";
+            QWidget* f = QApplication::focusWidget();
+            ADD_FAILURE() << "the button did not take the keyboard; it is with "
+                          << (f ? f->metaObject()->className() : "no control") << " "
+                          << (f ? f->objectName().toStdString() : "");
             continue;
         }
         const bool checked = b->isChecked();
@@ -163,6 +171,39 @@ TEST(ToolButtonEnter, ClicksTheFocusedButtonOrMovesOnFromAToggle) {
             }
         EXPECT_GT(walked, 0) << "no tool button takes the keyboard";
         window->hide();
+    }
+}
+
+// The main window's tool buttons, put together as main() does: the icon
+// bar, the buttons of every work tab and the project tree's close button.
+// (The memo bar's buttons never hold the keys while a memo is edited: the
+// keys leaving the memo for another control of the window end its editing.)
+TEST(ToolButtonEnter, MainWindowButtons) {
+    vyntest::TempHome home;
+    std::optional<ScriptedMessages> messages;
+    std::unique_ptr<TFM_WrkMain> main;
+    vyntest::StartWholeProgram(VYN_MKDEMO, main, [&messages] { messages.emplace(); });
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    QApplication::setActiveWindow(main.get());
+    QApplication::processEvents();
+    ASSERT_TRUE(main->EnvironmentOpen());
+    auto part = [&main](const char* name) {
+        auto* w = main->findChild<QWidget*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    };
+    for (const char* name : {"Panel9", "C_Trv_Panel"}) {
+        SCOPED_TRACE(name);
+        if (QWidget* w = part(name)) EXPECT_GT(WalkToolButtons(main.get(), w), 0);
+    }
+    auto* tabs = main->findChild<QTabBar*>(QStringLiteral("C_Pct_Menu"));
+    ASSERT_NE(tabs, nullptr);
+    QWidget* pages = part("C_Pct_Pages");
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        SCOPED_TRACE(tabs->tabText(tab).toStdString());
+        tabs->setCurrentIndex(tab);
+        QApplication::processEvents();
+        EXPECT_GT(WalkToolButtons(main.get(), pages), 0);
     }
 }
 

@@ -1,7 +1,9 @@
 // The last of the program's windows walked under a real X server (walk.h):
 // the take-off's and the global variables' choice of another project, the
 // user books of the price databases opened from the main menu by its keys,
-// the automatic cost summary builder and its profit adjustment, the project manager's copy, the take-off variable picker of a bill line, and the
+// the automatic cost summary builder with its profit adjustment and the
+// matching of rate kinds after the overhead-rate wizard, the project
+// manager's copy, the take-off variable picker of a bill line, and the
 // take-off memo's text-file preview and its result's print direction, and the
 // calculation basis of a bill item shown from the auxiliary window. Each is
 // opened the way a user opens it, what goes into it is typed behind the key
@@ -152,6 +154,13 @@ protected:
         });
         CurrentWorkHooks().costSummary(p, code);
         return ran;
+    }
+    // 집계반영 clicked in the builder `b`, with Enter (the calculation's
+    // notice) and Alt+X (closing the cost summary) behind it, at the pace.
+    void PostApplyAndClose(TFm_AutoJib& b, const Pace& pace) {
+        std::vector<Input> in{Click(ToolButton(b, u"집계반영"_qs))};
+        Add(in, Inputs({{XK_Return}, {'x', false, false, true}}));
+        keys_.Post(in, pace.gap);
     }
     // The cost summary of the bill item `head` opened; once it has the
     // keyboard, its 총괄집계장 자동작성 clicked with `behind` typed behind
@@ -354,9 +363,7 @@ TEST_P(MoreWindowWalk, AutoCostSummaryRowTypedBehindTheClickIsApplied) {
             if (!has) return;
             applying = true;
             Shot(b, "auto-cost-summary");
-            std::vector<Input> in{Click(ToolButton(*b, u"집계반영"_qs))};
-            Add(in, Inputs({{XK_Return}, {'x', false, false, true}}));
-            keys_.Post(in, pace.gap);
+            PostApplyAndClose(*b, pace);
         });
         watch.start(5);
         std::vector<Input> in;
@@ -443,9 +450,7 @@ TEST_P(MoreWindowWalk, ProfitAdjustedBehindTheClickIsApplied) {
                     step = Applying;
                     Shot(b, "auto-cost-summary-adjusted");
                     refs = jib.FormatRateRefs(jib.profit.var);
-                    std::vector<Input> in{Click(ToolButton(*b, u"집계반영"_qs))};
-                    Add(in, Inputs({{XK_Return}, {'x', false, false, true}}));
-                    keys_.Post(in, pace.gap);
+                    PostApplyAndClose(*b, pace);
                 }
             });
             watch.start(5);
@@ -458,6 +463,101 @@ TEST_P(MoreWindowWalk, ProfitAdjustedBehindTheClickIsApplied) {
                 EXPECT_NE(log.Seen().find(reinterpret_cast<const char*>(u8"비목 매칭")),
                           std::string::npos)
                     << log.Seen();
+            KeyboardBack();
+        }
+}
+
+// ---- the rate kinds matched ----
+
+// 제경비율(%) of the automatic cost summary where no row of the sheet is
+// marked as the indirect labour or the profit: behind the click on
+// 제경비율(%), the paste keys with an empty clipboard and Enter through every
+// page of the overhead-rate wizard (반영하기 last); in 비목 매칭, which opens
+// as the wizard closes, the paste keys again, then the two rows chosen by
+// their first letters with Enter on to 확인 and Enter (확인), or 확인
+// clicked behind the letters, or Esc behind the first letters. The two rows
+// are marked (none when Esc cancelled the matching); 집계반영 clicked, with
+// Enter (the notice) and Alt+X (the cost summary) behind it, closes
+// everything, and the main window has the keyboard back.
+TEST_P(MoreWindowWalk, RateKindsMatchedBehindTheRateClickAreMarked) {
+    TProjInfo& p = *ProjSlot(1);
+    TVynTable& items = p.Table(TblNCode2);
+    items.GoTop();
+    ASSERT_FALSE(items.Eof()) << "no bill item";
+    const std::string head = Trim(items.Data().GetString("F_CODE"));
+    const std::string labour = Cp949(u8"간노"), profit = Cp949(u8"이윤");
+    // The rows marked with either, by name.
+    const auto marked = [&](const TAutoJib& jib) {
+        std::string names[2];
+        for (const JibRow& r : jib.rows)
+            for (int k = 0; k < 2; ++k)
+                if (Trim(r.tag) == (k ? profit : labour)) names[k] += Trim(r.name) + ";";
+        return labour + "=" + names[0] + " " + profit + "=" + names[1];
+    };
+    const std::string chosen = labour + "=" + Cp949(u8"간접노무비;") + " " + profit + "=" +
+                               Cp949(u8"이윤;"),
+                      none = labour + "= " + profit + "=";
+    const auto builder = [] { return dynamic_cast<TFm_AutoJib*>(Modal()); };
+    enum class End { Typed, Clicked, Esc };
+    const struct {
+        const char* name;
+        End end;
+    } cases[] = {{"Enter on OK", End::Typed}, {"OK clicked", End::Clicked}, {"Esc", End::Esc}};
+    const std::string letters = reinterpret_cast<const char*>(u8"간접노\r이");
+    bool earlier = false; // an application before: the builder asks whether to take it out
+    for (const auto& c : cases)
+        for (const Pace& pace : kMorePaces) {
+            SCOPED_TRACE(std::string(c.name) + ", " + PaceName(pace));
+            ModalLog log;
+            enum { Opening, Matching, Applying } step = Opening;
+            bool clicked = false;
+            std::string marks = "(never read)";
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (auto* m = dynamic_cast<TFm_JosaRatioMatch*>(Modal())) {
+                    if (QGuiApplication::focusWindow() != m->windowHandle()) return;
+                    Shot(m, "rate-matching");
+                    if (c.end != End::Clicked || clicked) return;
+                    clicked = true;
+                    std::vector<Input> in = Inputs(Typed(letters));
+                    for (QPushButton* b : m->findChildren<QPushButton*>())
+                        if (b->text() == u"확  인"_qs) in.push_back(Click(b));
+                    keys_.Post(in, pace.gap);
+                    return;
+                }
+                TFm_AutoJib* b = builder();
+                if (!b || QGuiApplication::focusWindow() != b->windowHandle()) return;
+                TAutoJib& jib = b->Sheet();
+                if (step == Opening) {
+                    step = Matching;
+                    for (JibRow& r : jib.rows)
+                        if (Trim(r.tag) == labour || Trim(r.tag) == profit) r.tag.clear();
+                    std::vector<Input> in{Click(ToolButton(*b, u"제경비율(%)"_qs))};
+                    Add(in, EmptyPaste());
+                    Add(in, Inputs(Typed("\r\r\r\r\r\r\r")));
+                    Add(in, EmptyPaste());
+                    if (c.end == End::Typed) Add(in, Inputs(Typed(letters + "\r\r")));
+                    if (c.end == End::Esc) {
+                        Add(in, Inputs(Typed(reinterpret_cast<const char*>(u8"간접노"))));
+                        Add(in, Inputs({{XK_Escape}}));
+                    }
+                    keys_.Post(in, pace.gap);
+                } else if (step == Matching && keys_.Done() && TypeAheadKeysPending() == 0 &&
+                           log.Seen().find(reinterpret_cast<const char*>(u8"비목 매칭")) !=
+                               std::string::npos) {
+                    step = Applying;
+                    marks = marked(jib);
+                    Shot(b, "auto-cost-summary-rates");
+                    PostApplyAndClose(*b, pace);
+                }
+            });
+            watch.start(5);
+            ASSERT_TRUE(OnAutoCostSummary(
+                p, head, pace, earlier ? Inputs({{XK_Return}}) : std::vector<Input>{},
+                [&] { return step == Applying && keys_.Done() && !Modal(); },
+                [&] { return "the marks " + marks + "; " + log.Seen(); }));
+            earlier = true;
+            EXPECT_EQ(marks, c.end == End::Esc ? none : chosen) << log.Seen();
             KeyboardBack();
         }
 }

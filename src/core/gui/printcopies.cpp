@@ -77,12 +77,8 @@ void TFM_PrintOption::reject() {
 bool TFM_PrintOption::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto* ke = static_cast<QKeyEvent*>(event);
-    // Enter on a button presses it (Esc cancels from everywhere, below).
-    if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
-        (watched == C_Bbt_Print || watched == C_Bbt_Cancel)) {
-        static_cast<QPushButton*>(watched)->click();
-        return true;
-    }
+    // Enter on a focused button presses it before it comes here
+    // (InstallButtonEnterKeys); Esc cancels from everywhere, below.
     switch (ComboKeyHandler(static_cast<QWidget*>(watched), ke->key(), ke->modifiers())) {
     case 0:
         return true;

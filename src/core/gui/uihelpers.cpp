@@ -210,6 +210,8 @@ bool IsNumberEditEnter(const QWidget* control, int qtKey) {
 
 namespace {
 
+constexpr const char* kEnterToWindow = "vynEnterToWindow";
+
 class ButtonEnterKeys : public QObject {
 public:
     using QObject::QObject;
@@ -221,7 +223,8 @@ protected:
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
         auto* button = qobject_cast<QAbstractButton*>(watched);
-        if (!button || !button->isEnabled()) return false;
+        if (!button || !button->isEnabled() || button->property(kEnterToWindow).toBool())
+            return false;
         // A tool button that toggles is a choice, as a check box is: Enter
         // moves on from it, past whatever the window would make of the key.
         const bool tool = qobject_cast<QToolButton*>(button) != nullptr;
@@ -510,6 +513,10 @@ void InstallMoveKeys(QDialog* dialog, const std::vector<QWidget*>& fields,
 void InstallFieldKeys(QDialog* dialog, const std::vector<QWidget*>& fields) {
     InstallMoveKeys(dialog, fields);
     NoDefaultButtons(dialog);
+}
+
+void LeaveEnterToWindow(QAbstractButton* button) {
+    if (button) button->setProperty(kEnterToWindow, true);
 }
 
 void InstallButtonEnterKeys(QApplication* app) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QApplication;
 class QDialog;
 class QKeyEvent;
@@ -57,6 +58,10 @@ int TextRowHeight(const QFont& font);
 // (checkable) Enter moves on to the next control, as in a field. A held
 // Enter clicks once. Installed once on the application.
 void InstallButtonEnterKeys(QApplication* app);
+// A button whose window gives Enter a meaning of its own there (a wizard's
+// "이전", where Enter is "다음"): InstallButtonEnterKeys leaves the key to
+// the window's own handling.
+void LeaveEnterToWindow(QAbstractButton* button);
 
 // After a window closes or hides (a modal dialog, a print preview, a
 // window opened beside the main window), the keyboard focus goes back to the

@@ -59,6 +59,8 @@ TFM_DodRatio::TFM_DodRatio(QWidget* parent) : QDialog(parent), wizard_(SyscomDir
     C_BBT_Forward = new QPushButton(U(u"다음 "), this);
     C_BBT_Previous->setAutoDefault(false);
     C_BBT_Forward->setAutoDefault(false);
+    // Enter on either button is "다음" (eventFilter).
+    LeaveEnterToWindow(C_BBT_Previous);
     row->addStretch();
     row->addWidget(C_BBT_Previous);
     row->addWidget(C_BBT_Forward);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -57,6 +58,10 @@ protected:
         case QEvent::KeyPress: {
             const auto* k = static_cast<QKeyEvent*>(e);
             if (!k->matches(QKeySequence::Paste)) return false;
+            // A choice list without an editor pastes nothing; its search by
+            // the letters typed would take Ctrl+V's control character and
+            // then find no row for the letters typed behind it.
+            if (auto* box = qobject_cast<QComboBox*>(o)) return !box->isEditable();
             QWidget* editor = EditableEditor(o);
             return editor && !KeyHasTextFor(editor, *k);
         }

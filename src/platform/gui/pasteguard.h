@@ -24,7 +24,8 @@ void PasteInto(QPlainTextEdit* editor);
 // Once per application: the paste keys (Ctrl+V, Shift+Insert, and
 // Ctrl+Shift+Insert for the X selection) and the middle click do nothing in
 // an editable text editor (line, plain or rich) while there is no text to
-// paste; with text they paste as before.
+// paste; with text they paste as before. In a choice list without an
+// editor (a combo box that is not editable) the paste keys do nothing.
 void InstallPasteGuard(QApplication& app);
 
 } // namespace vyn

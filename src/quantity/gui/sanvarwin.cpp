@@ -165,14 +165,7 @@ bool TFM_VarInput::eventFilter(QObject* watched, QEvent* e) {
         C_Bbt_Save->setFocus();
         return true;
     }
-    if (watched == C_Bbt_Save) {
-        C_Bbt_SaveClick();
-        return true;
-    }
-    if (watched == C_Bbt_Cancel) {
-        C_Bbt_CancelClick();
-        return true;
-    }
+    // Enter on 저 장 or 취 소 presses it (InstallButtonEnterKeys).
     return QDialog::eventFilter(watched, e);
 }
 

@@ -1,6 +1,7 @@
 #include "core/gui/printcopies.h"
 
 #include "core/gui/numedit.h"
+#include "core/gui/uihelpers.h"
 #include "support/shots.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ namespace {
 class PrintCopies : public ::testing::Test {
 protected:
     void SetUp() override {
+        InstallButtonEnterKeys(qApp); // as the program does
         PrintConfirmed = false;
         PrintOrientation = 0;
         vyn::PrintCopies = 0;

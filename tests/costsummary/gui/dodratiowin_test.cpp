@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "calc/projectrows.h"
+#include "core/gui/uihelpers.h"
 #include "core/ratetables.h"
 #include "core/syscom.h"
 #include "costsummary/gui/autojibwin.h"
@@ -102,6 +103,25 @@ TEST_F(DodRatioWindowTest, KeysWalkThePagesAndEscLeavesUnapplied) {
     Key(g, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.Rates().applied);
+}
+
+// Enter on either button goes on to the next page, "이전" included, with
+// Enter on a focused button pressing it everywhere else in the program.
+TEST_F(DodRatioWindowTest, EnterOnEitherButtonIsNext) {
+    InstallButtonEnterKeys(qApp); // as the program does
+    for (const bool previous : {true, false}) {
+        SCOPED_TRACE(previous ? "previous" : "next");
+        TFM_DodRatio w;
+        w.SetItemCode("A001");
+        w.show();
+        QApplication::setActiveWindow(&w);
+        Key(w.Grid(), Qt::Key_Return);
+        ASSERT_EQ(Text(w.Title()->text()), "공사부문 선정");
+        QPushButton* b = previous ? w.PreviousButton() : w.ForwardButton();
+        b->setFocus();
+        Key(b, Qt::Key_Return);
+        EXPECT_EQ(Text(w.Title()->text()), "공사규모 선정");
+    }
 }
 
 TEST_F(DodRatioWindowTest, RateCommandFillsTheSheetFromTheWizard) {

@@ -17,6 +17,7 @@
 #include "controls/bytelimitedit.h"
 #include "controls/dbgrid.h"
 #include "controls/numedit.h"
+#include "core/gui/uihelpers.h"
 #include "grabpng.h"
 #include "platform/gui/qtext.h"
 #include "quantity/gui/sanvarwin.h"
@@ -36,6 +37,10 @@ struct Typed {
 
 class SanVarWindows : public EngineTest {
 protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        vyn::InstallButtonEnterKeys(qApp); // as the program does
+    }
     // Entry dialogs answered in turn: typed into, then 저 장.
     std::vector<Typed> entries;
     std::vector<std::string> shownNames;
