@@ -21,9 +21,10 @@
 # failure met, the run's answer, "done" said, whether the boxes name that
 # file, what the next open found, the check, FAULT, the boxes. SWEEP_JOBS
 # tries run at once (3). A try is a fault when the failure met the run and it
-# said done, answered done while the next open did not find the new state (a
-# run past the point it cannot take back answers done: the new state stands,
-# and its boxes say what did not reach the disk), no box named a file, a box
+# said done, answered done unless the next open found the new state and a
+# box says that it stands (a run past the point it cannot take back answers
+# done: its boxes say what did not reach the disk and that the change was
+# stored, as "변경 내용은 저장되었습니다." does), no box named a file, a box
 # named another file than the one that failed, or the check found a fault.
 # Exits 0 when no try is a fault, 1 when one is, 2 when the sweep could not
 # be made (no strace, tracing refused, as a container may refuse ptrace, or
@@ -94,7 +95,8 @@ try_one() {
         named=none
     fi
     if [ -n "$file" ] && [[ "$file" != outside* ]]; then
-        if { [ "$answer" = done ] && [ "$found" != new ]; } || [ "$said" = done ] || [ "$named" = none ] ||
+        if { [ "$answer" = done ] && { [ "$found" != new ] || ! [[ "$boxes" =~ $stands ]]; }; } ||
+            [ "$said" = done ] || [ "$named" = none ] ||
             { [ "$named" = other ] && [[ "$file" != .* && "$file" == *.* ]]; } || [ "$check" != ok ]; then
             fault=FAULT
         fi
@@ -104,7 +106,9 @@ try_one() {
     rm -rf "$d"
 }
 export -f try_one
-export work tests filter dbf
+# What a box says of a run that stands though one of its files failed.
+stands='변경 내용은 저장되었습니다|집계는 내역서에 반영하였으나'
+export work tests filter dbf stands
 mkdir -p "$work/rows"
 for c in $calls; do
     IFS=: read -r sc err step <<<"$c"
