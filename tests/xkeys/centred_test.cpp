@@ -14,10 +14,10 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <optional>
 
+#include "platform/gui/xprops.h"
 #include "program/centredwindows.h"
 #include "xserver.h"
 
@@ -37,14 +37,6 @@ bool Settle(const std::function<bool()>& done) {
     return done();
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(r);
-    return atom;
-}
-
 // A desktop panel along the top edge: a dock window that reserves its
 // strip of the screen, as a desktop's task bar does.
 class TopPanel {
@@ -57,15 +49,15 @@ public:
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, w_, s->root, 0, 0, s->width_in_pixels,
                           kPanelHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual, 0,
                           nullptr);
-        const xcb_atom_t dock = Atom(c_, "_NET_WM_WINDOW_TYPE_DOCK");
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w_, Atom(c_, "_NET_WM_WINDOW_TYPE"),
+        const xcb_atom_t dock = vyn::XAtom(c_, "_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w_, vyn::XAtom(c_, "_NET_WM_WINDOW_TYPE"),
                             XCB_ATOM_ATOM, 32, 1, &dock);
         // left, right, top, bottom, then the start and end of each edge
         const uint32_t strut[12] = {0, 0, kPanelHeight, 0, 0, 0, 0, 0,
                                     0, uint32_t(s->width_in_pixels - 1), 0, 0};
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w_, Atom(c_, "_NET_WM_STRUT_PARTIAL"),
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w_, vyn::XAtom(c_, "_NET_WM_STRUT_PARTIAL"),
                             XCB_ATOM_CARDINAL, 32, 12, strut);
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w_, Atom(c_, "_NET_WM_STRUT"),
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w_, vyn::XAtom(c_, "_NET_WM_STRUT"),
                             XCB_ATOM_CARDINAL, 32, 4, strut);
         Map();
     }
@@ -116,11 +108,8 @@ ServerFrame FrameOnTheServer(QWidget& w) {
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
     out.viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
     free(a);
-    xcb_get_property_reply_t* e = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
-        nullptr);
-    out.framed = outer != window && e && xcb_get_property_value_length(e) == 16;
-    free(e);
+    out.framed = outer != window &&
+                 vyn::XProperty(c, window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4);
     xcb_disconnect(c);
     return out;
 }

@@ -7,12 +7,11 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <optional>
-#include <vector>
 
 #include <xcb/xcb.h>
+
+#include "platform/gui/xprops.h"
 
 namespace vyn {
 
@@ -67,29 +66,6 @@ xcb_connection_t* XConnection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t XAtom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(r);
-    return atom;
-}
-
-// The 32-bit values of the window's property `name` of `type`, when it
-// holds `count` of them.
-std::optional<std::vector<uint32_t>> XProperty(xcb_connection_t* c, xcb_window_t window,
-                                               const char* name, xcb_atom_t type, int count) {
-    xcb_get_property_reply_t* r = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, XAtom(c, name), type, 0, uint32_t(count)), nullptr);
-    std::optional<std::vector<uint32_t>> values;
-    if (r && r->format == 32 && xcb_get_property_value_length(r) == 4 * count) {
-        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
-        values.emplace(v, v + count);
-    }
-    free(r);
-    return values;
-}
-
 // A window manager runs on the X server: the root window names its check
 // window, which names itself (a window manager that has ended leaves a
 // name of a window gone).
@@ -102,11 +78,10 @@ bool WindowManagerRuns(xcb_connection_t* c) {
 }
 
 // The frame the window manager has put around the window, as it tells it
-// on the X server (a window manager tells it once it frames the window);
-// off X, the toolkit's. None when not known, or when what is known is no
-// frame around the window.
+// on the X server once it frames the window (none for a window it leaves
+// bare); off X, the toolkit's. Not known before then, nor where what the
+// toolkit knows is no frame around the window.
 std::optional<QMargins> KnownFrame(const QWidget* window) {
-    QMargins m;
     if (xcb_connection_t* c = XConnection()) {
         if (!window->internalWinId()) return std::nullopt;
         // left, right, top, bottom in the screen's pixels
@@ -115,9 +90,9 @@ std::optional<QMargins> KnownFrame(const QWidget* window) {
         if (!e) return std::nullopt;
         const qreal ratio = window->devicePixelRatioF();
         const auto px = [ratio](uint32_t v) { return int(std::lround(v / ratio)); };
-        m = QMargins(px((*e)[0]), px((*e)[2]), px((*e)[1]), px((*e)[3]));
-    } else
-        m = ToolkitFrame(window);
+        return QMargins(px((*e)[0]), px((*e)[2]), px((*e)[1]), px((*e)[3]));
+    }
+    const QMargins m = ToolkitFrame(window);
     if (m.isNull() || m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0)
         return std::nullopt;
     return m;
@@ -134,7 +109,7 @@ QMargins FrameOf(const QWidget* window) {
     if (const auto own = KnownFrame(window)) return *own;
     for (const QWidget* other : QApplication::topLevelWidgets())
         if (other != window && other->isVisible() && !Frameless(other))
-            if (const auto frame = KnownFrame(other)) return *frame;
+            if (const auto frame = KnownFrame(other); frame && !frame->isNull()) return *frame;
     const int title = window->fontMetrics().height() + 10;
     return {4, title, 4, 4};
 }
