@@ -122,16 +122,18 @@ class CentredOnAnXServer : public CentredWindowsProject,
 TEST_P(CentredOnAnXServer, EachWindowOpensInTheMiddleOfTheFreeArea) {
     std::optional<WindowManager> wm;
     std::optional<TopPanel> panel;
+    QScreen* screen = QGuiApplication::primaryScreen();
     if (GetParam()) {
         wm.emplace();
         ASSERT_TRUE(wm->Running()) << "openbox did not start";
         panel.emplace();
-        QScreen* screen = QGuiApplication::primaryScreen();
         ASSERT_TRUE(Settle([&] {
             panel->Map();
             return screen->availableGeometry().top() == kPanelHeight;
         })) << "the panel's strip was never taken from the free area";
-    }
+    } else // the whole screen (a window manager of a case before gone)
+        ASSERT_TRUE(Settle([&] { return screen->availableGeometry() == screen->geometry(); }))
+            << "the free area was never the whole screen";
     const bool managed = GetParam();
     // Shown (and framed, under a window manager), then left where it goes:
     // its frame as the X server has it, the same for three looks 200 ms
