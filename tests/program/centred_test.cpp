@@ -19,7 +19,12 @@ namespace {
 class CentredOnTheScreen : public vyntest::CentredWindowsProject {};
 
 TEST_F(CentredOnTheScreen, EachWindowOpensInTheMiddle) {
-    ExpectEachCentred([](QWidget&) { QApplication::processEvents(); }, 2);
+    ExpectEachCentred(
+        [](QWidget& w) {
+            QApplication::processEvents();
+            return w.frameGeometry();
+        },
+        2);
 }
 
 // The take-off result window opens centred while no place is kept for it,

@@ -154,9 +154,10 @@ protected:
     }
 
     // Shows each window over a small main window in the screen's top-left
-    // corner; `settled` waits until the window stands where it goes. Each
-    // frame's middle must be at most `slack` pixels from the free area's.
-    void ExpectEachCentred(const std::function<void(QWidget&)>& settled, int slack) {
+    // corner; `settled` waits until the window stands where it goes and
+    // gives its frame on the screen. Each frame's middle must be at most
+    // `slack` pixels from the free area's.
+    void ExpectEachCentred(const std::function<QRect(QWidget&)>& settled, int slack) {
         QWidget main;
         main.setGeometry(10, 30, 240, 160);
         main.show();
@@ -165,9 +166,9 @@ protected:
             std::shared_ptr<QWidget> window = w.open(&main);
             ASSERT_TRUE(window);
             window->show();
-            settled(*window);
+            const QRect frame = settled(*window);
             const QRect area = window->screen()->availableGeometry();
-            const QPoint off = window->frameGeometry().center() - area.center();
+            const QPoint off = frame.center() - area.center();
             EXPECT_LE(std::abs(off.x()), slack) << off.x() << "," << off.y();
             EXPECT_LE(std::abs(off.y()), slack) << off.x() << "," << off.y();
             SaveShot(window->grab(), QStringLiteral("centred-%1.png").arg(w.name));

@@ -1,7 +1,8 @@
 // The windows that open centred on the screen (program/centredwindows.h) on
-// an X server under a window manager, with a panel along the top edge of
-// the screen: each frame, title bar included, stands in the middle of the
-// area the panel leaves free.
+// an X server: under a window manager, with a panel along the top edge of
+// the screen, each frame, title bar included, stands in the middle of the
+// area the panel leaves free; on a bare display each window stands in the
+// middle of the screen.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -13,9 +14,10 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
+#include <optional>
 
+#include "platform/gui/xprops.h"
 #include "program/centredwindows.h"
 #include "xserver.h"
 
@@ -35,14 +37,6 @@ bool Settle(const std::function<bool()>& done) {
     return done();
 }
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(r);
-    return atom;
-}
-
 // A desktop panel along the top edge: a dock window that reserves its
 // strip of the screen, as a desktop's task bar does.
 class TopPanel {
@@ -55,15 +49,15 @@ public:
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, w_, s->root, 0, 0, s->width_in_pixels,
                           kPanelHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual, 0,
                           nullptr);
-        const xcb_atom_t dock = Atom(c_, "_NET_WM_WINDOW_TYPE_DOCK");
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w_, Atom(c_, "_NET_WM_WINDOW_TYPE"),
+        const xcb_atom_t dock = vyn::XAtom(c_, "_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w_, vyn::XAtom(c_, "_NET_WM_WINDOW_TYPE"),
                             XCB_ATOM_ATOM, 32, 1, &dock);
         // left, right, top, bottom, then the start and end of each edge
         const uint32_t strut[12] = {0, 0, kPanelHeight, 0, 0, 0, 0, 0,
                                     0, uint32_t(s->width_in_pixels - 1), 0, 0};
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w_, Atom(c_, "_NET_WM_STRUT_PARTIAL"),
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w_, vyn::XAtom(c_, "_NET_WM_STRUT_PARTIAL"),
                             XCB_ATOM_CARDINAL, 32, 12, strut);
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w_, Atom(c_, "_NET_WM_STRUT"),
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w_, vyn::XAtom(c_, "_NET_WM_STRUT"),
                             XCB_ATOM_CARDINAL, 32, 4, strut);
         Map();
     }
@@ -86,47 +80,91 @@ private:
     xcb_window_t w_ = 0;
 };
 
-class CentredUnderAWindowManager : public CentredWindowsProject {};
+// A window's frame as the X server has it, title bar included: the
+// outermost window around it (the window manager's frame, or the window
+// itself where nothing frames it), and whether the window manager has
+// framed it (told the frame's size on the window).
+struct ServerFrame {
+    QRect rect;
+    bool viewable = false, framed = false;
+};
 
-// Run by hand (--gtest_also_run_disabled_tests): on a heavily loaded
-// machine a window now and then stands elsewhere (a few pixels low, or far
-// off towards the top left) for reasons not yet known.
-TEST_F(CentredUnderAWindowManager, DISABLED_EachWindowOpensInTheMiddleOfTheFreeArea) {
-    WindowManager wm;
-    ASSERT_TRUE(wm.Running()) << "openbox did not start";
-    TopPanel panel;
+ServerFrame FrameOnTheServer(QWidget& w) {
+    ServerFrame out;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_window_t window = xcb_window_t(w.winId());
+    xcb_window_t outer = window;
+    for (;;) {
+        xcb_query_tree_reply_t* t = xcb_query_tree_reply(c, xcb_query_tree(c, outer), nullptr);
+        const bool top = !t || t->parent == t->root;
+        if (!top) outer = t->parent;
+        free(t);
+        if (top) break;
+    }
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, outer), nullptr);
+    if (g) out.rect = QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    free(g);
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    out.viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(a);
+    out.framed = outer != window &&
+                 vyn::XProperty(c, window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, 4);
+    xcb_disconnect(c);
+    return out;
+}
+
+// On an X server with a window manager (and a desktop panel along the top
+// edge) and on one without (a bare display: no frame, no title bar).
+class CentredOnAnXServer : public CentredWindowsProject,
+                           public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CentredOnAnXServer, EachWindowOpensInTheMiddleOfTheFreeArea) {
+    std::optional<WindowManager> wm;
+    std::optional<TopPanel> panel;
     QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_TRUE(Settle([&] {
-        panel.Map();
-        return screen->availableGeometry().top() == kPanelHeight;
-    })) << "the panel's strip was never taken from the free area";
-    // Shown, framed by the window manager (a window with a border of its
-    // own: a frame around it, not the one pixel Qt reads while the window
-    // manager is still making it) and left where it goes.
-    const auto settled = [](QWidget& w) {
-        const bool framed = !w.windowFlags().testFlag(Qt::FramelessWindowHint);
+    if (GetParam()) {
+        wm.emplace();
+        ASSERT_TRUE(wm->Running()) << "openbox did not start";
+        panel.emplace();
+        ASSERT_TRUE(Settle([&] {
+            panel->Map();
+            return screen->availableGeometry().top() == kPanelHeight;
+        })) << "the panel's strip was never taken from the free area";
+    } else // the whole screen (a window manager of a case before gone)
+        ASSERT_TRUE(Settle([&] { return screen->availableGeometry() == screen->geometry(); }))
+            << "the free area was never the whole screen";
+    const bool managed = GetParam();
+    // Shown (and framed, under a window manager), then left where it goes:
+    // its frame as the X server has it, the same for three looks 200 ms
+    // apart.
+    const auto settled = [managed](QWidget& w) {
         Settle([&] {
-            return w.windowHandle() && w.windowHandle()->isExposed() &&
-                   (!framed || (w.frameGeometry() != w.geometry() &&
-                                w.frameGeometry().contains(w.geometry())));
+            const ServerFrame f = FrameOnTheServer(w);
+            return f.viewable && (!managed || f.framed);
         });
         QRect last;
         int same = 0;
-        Settle([&] { // the same place for three looks 200 ms apart
+        Settle([&] {
             QThread::msleep(200);
             QApplication::processEvents();
-            same = w.frameGeometry() == last ? same + 1 : 0;
-            last = w.frameGeometry();
+            const QRect now = FrameOnTheServer(w).rect;
+            same = now == last ? same + 1 : 0;
+            last = now;
             return same >= 3;
         });
         // The whole screen as the user sees it: panel, frame and window.
         if (qEnvironmentVariableIsSet("VYN_SHOTS"))
             SaveShot(w.screen()->grabWindow(0),
                      QStringLiteral("centred-screen-%1.png").arg(w.windowTitle()));
+        return last;
     };
     // A title bar the window manager draws may be a few pixels higher or
     // lower than the one reckoned before it is known.
     ExpectEachCentred(settled, 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Display, CentredOnAnXServer, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WindowManager" : "Bare"; });
 
 } // namespace

@@ -35,7 +35,7 @@ void MakeToolWindow(QWidget* w, int width, int height) {
 void CentreOnMainWindow(QWidget* w) {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (qobject_cast<QMainWindow*>(top) && top->isVisible()) {
-            w->move(top->frameGeometry().center() - w->rect().center());
+            w->move(FrameOnScreen(top).center() - w->rect().center());
             return;
         }
     }

@@ -11,6 +11,11 @@ namespace vyn {
 // `frame` moved, and shrunk where it is larger, so that it lies inside `area`.
 QRect KeptInside(QRect frame, const QRect& area);
 
+// The window's frame on the screen, title bar included, as the window
+// manager has drawn it around the window (the window alone while it has
+// not framed it).
+QRect FrameOnScreen(const QWidget* window);
+
 // The window centred on the free area of its screen (before or after it is
 // shown).
 void CentreOnScreen(QWidget* window);
