@@ -1152,7 +1152,7 @@ TEST_F(WholeRunTest, ABlankRowThatCannotGoFailsTheRun) {
 // A run that fails after it wrote says that it did not finish and that what
 // it changed was not taken back (kRunLeftText): a sync failed at its
 // release (in the box naming the file), a line's write refused midway (in
-// its error list). A run refused before it wrote (another user's lock) and
+// its error list), in the whole run as in the item calculation (F3). A run refused before it wrote (another user's lock) and
 // a run that met no fault never say it. None says done.
 TEST_F(WholeRunTest, ARunThatFailsAfterItWroteSaysWhatItLeft) {
     forms.options = Options(true, true, 0);
@@ -1175,6 +1175,13 @@ TEST_F(WholeRunTest, ARunThatFailsAfterItWroteSaysWhatItLeft) {
          [&] {
              vyntest::FailingWrites failing(p.Table(TblNCode1).Data(), {1});
              return CalculateWholeProject(p);
+         },
+         true},
+        {"the item calculation's line refused after another was written",
+         [&] {
+             vyntest::FailingWrites failing(p.Table(TblNCode1).Data(), {2});
+             CalcCurrentItem(p, ClassN, TblNCode2, 1, ListRec(TblNCode2, "A1"), "1", "");
+             return false; // told by what it shows
          },
          true},
         {"another user's lock before the first write",
