@@ -131,7 +131,11 @@ void ProjectRun::WritesNoMemo() {
 }
 
 void TEngineRun::ReportFailure() {
-    if (!told_) ShowMessage(MsgKind::Error, WriteFailureText(written_, stopKey_, fault_));
+    // An ordinary run's (an all-or-nothing one is said by ProjectRun::Fail):
+    // the rows it wrote stand.
+    if (!told_)
+        ShowMessage(MsgKind::Error,
+                    WriteFailureText(written_, stopKey_, fault_) + RunLeftLine(written_ > 0));
     told_ = true;
     EngineRefresh();
 }

@@ -158,15 +158,19 @@ bool AnsweredCancel(MsgButton b) {
     return b != MsgButton::Yes && b != MsgButton::No;
 }
 
-// Whether the last copy finished (FinishCopy) stood after an index file
-// failed (said so by its run): its caller says no "done" of its own.
-bool copyIndexFailed = false;
+// A copy's run failed at a write: ProjectRun::Fail says so.
+Copied Stopped(ProjectRun& hold, TEngineRun& run) {
+    xbase::Ignore(hold.Fail(run)); // always false: the copy is not done
+    return Copied::No;
+}
 
-void FinishCopy(TEngineRun& run, const ProjectRun& hold) {
-    copyIndexFailed = hold.IndexFailed();
+// The end of a copy written out: Copied::IndexAgain when it stood after an
+// index file failed (said so by its run).
+Copied FinishCopy(TEngineRun& run, const ProjectRun& hold) {
     if (run.takeOffSkipped) EngineNotReady("수량산출 복사");
     if (DragInfo.SelectList) DragInfo.SelectList->items.clear();
     EngineRefresh();
+    return hold.IndexFailed() ? Copied::IndexAgain : Copied::Yes;
 }
 
 } // namespace
@@ -240,16 +244,16 @@ void RememberFirstRow(const std::vector<AList>* rows) {
         EngineSetRestart((*rows)[1].Source, (*rows)[1].RecNo);
 }
 
-bool CopyAsDetailLines(int row, int& count) {
+Copied CopyAsDetailLines(int row, int& count) {
     const std::vector<std::string> keys = SortedKeys(DragInfo.SelectList);
-    if (keys.empty() || !DragInfo.Proj || !DropInfo.Proj) return false;
+    if (keys.empty() || !DragInfo.Proj || !DropInfo.Proj) return Copied::No;
     if ((DragInfo.nClass == ClassE) != (DropInfo.nClass == ClassE)) {
         ShowMessage(MsgKind::Warning, "중기사용료 내역은 중기사용료 내역으로만 복사 가능합니다.",
                     "확인");
-        return false;
+        return Copied::No;
     }
     Target t;
-    if (!TargetOf(row, t)) return false;
+    if (!TargetOf(row, t)) return Copied::No;
     TProjInfo& source = *DragInfo.Proj;
     TProjInfo& target = *DropInfo.Proj;
     int confirm = 1;
@@ -257,11 +261,11 @@ bool CopyAsDetailLines(int row, int& count) {
     if (!SameProject(source, target)) {
         const MsgButton a = Ask(MsgKind::Plain, t.announce + "\n\n관련코드도 복사를 하시겠습니까?",
                                 MsgButtons::YesNoCancel, MsgButton::None, "확인");
-        if (AnsweredCancel(a)) return false;
+        if (AnsweredCancel(a)) return Copied::No;
         related = a == MsgButton::Yes;
     } else if (EnginePorts().copyConfirm) {
         confirm = EnginePorts().copyConfirm();
-        if (confirm != 1 && confirm != 2) return false;
+        if (confirm != 1 && confirm != 2) return Copied::No;
     }
     RememberFirstRow(DropInfo.List);
     ControlsDisabled off;
@@ -277,7 +281,7 @@ bool CopyAsDetailLines(int row, int& count) {
     if (moveAsCopy) move = false;
     if (!src.Active()) {
         ShowMessage(MsgKind::Information, kRefresh, "확인");
-        return false;
+        return Copied::No;
     }
 
     // The source lines, read before anything changes.
@@ -296,31 +300,31 @@ bool CopyAsDetailLines(int row, int& count) {
     const int n = int(recs.size());
 
     std::vector<SeqChange> changes;
-    if (!PlanDrop(dst, t, n, move ? found : std::set<std::string>{}, changes)) return false;
+    if (!PlanDrop(dst, t, n, move ? found : std::set<std::string>{}, changes)) return Copied::No;
 
     // A run that renumbers or moves lines, or brings the codes the lines
     // name, is all or nothing.
     ProjectRun hold(target, move || !changes.empty() || related);
-    if (!hold.Ok()) return false;
+    if (!hold.Ok()) return Copied::No;
     TEngineRun run;
     ProgressScope progress(n, kCopying);
     if (move) {
         for (int i = 0; i < n; ++i)
             changes.push_back({recs[size_t(i)], lines[size_t(i)].F_CODE, lines[size_t(i)].F_SEQ,
                                t.code, t.D + 10 * (i + 1)});
-        if (!ApplySeqChanges(dst, changes, run)) return hold.Fail(run);
+        if (!ApplySeqChanges(dst, changes, run)) return Stopped(hold, run);
         for (int i = 0; i < n; ++i) {
             progress.Step(Copying(DetailKey(lines[size_t(i)].F_CODE, lines[size_t(i)].F_SEQ)));
             ++count;
         }
     } else {
-        if (!ApplySeqChanges(dst, changes, run)) return hold.Fail(run);
+        if (!ApplySeqChanges(dst, changes, run)) return Stopped(hold, run);
         for (int i = 0; i < n; ++i) {
             TFile1 f = lines[size_t(i)];
             progress.Step(Copying(DetailKey(f.F_CODE, f.F_SEQ)));
             f.F_CODE = t.code;
             f.F_SEQ = t.D + 10 * (i + 1);
-            if (!WriteNewLine(dst, f, run)) return hold.Fail(run);
+            if (!WriteNewLine(dst, f, run)) return Stopped(hold, run);
             ++count;
         }
     }
@@ -338,12 +342,12 @@ bool CopyAsDetailLines(int row, int& count) {
         if (!entries.empty()) {
             progress.Start(int(entries.size()), "하위데이타를 복사하고 있습니다.");
             if (!RunRelatedCopy(entries, target, &source, count, false, false, &run))
-                return run.Failed() ? hold.Fail(run) : false;
+                return run.Failed() ? Stopped(hold, run) : Copied::No;
             for (const std::string& q : takeOff) {
                 progress.Step(Copying(q));
                 if (EnginePorts().copyQCodes) {
                     EnginePorts().copyQCodes(q, target, source, false, true, count, &run);
-                    if (run.Failed()) return hold.Fail(run);
+                    if (run.Failed()) return Stopped(hold, run);
                 } else
                     run.takeOffSkipped = true;
             }
@@ -351,27 +355,26 @@ bool CopyAsDetailLines(int row, int& count) {
     }
     progress.End();
     // Written out before the copy is said done (a failure is told there).
-    if (!hold.Finish()) return false;
+    if (!hold.Finish()) return Copied::No;
     if (moveAsCopy)
         ShowMessage(MsgKind::Information,
                     "다른 종류의 내역으로는 옮길 수 없어 복사했습니다. 원래 내역은 그대로 "
                     "남아 있습니다.");
-    FinishCopy(run, hold);
-    return true;
+    return FinishCopy(run, hold);
 }
 
-bool InsertItemsAsLines(int row, int& count) {
+Copied InsertItemsAsLines(int row, int& count) {
     ControlsDisabled off;
     const std::vector<std::string> keys = SortedKeys(DragInfo.SelectList);
-    if (keys.empty() || !DragInfo.Proj || !DropInfo.Proj) return false;
+    if (keys.empty() || !DragInfo.Proj || !DropInfo.Proj) return Copied::No;
     Target t;
-    if (!TargetOf(row, t)) return false;
+    if (!TargetOf(row, t)) return Copied::No;
     TProjInfo& source = *DragInfo.Proj;
     TProjInfo& target = *DropInfo.Proj;
     bool related = false;
     if (!SameProject(source, target)) {
         const MsgButton a = AskRelated("", DragInfo.nClass);
-        if (AnsweredCancel(a)) return false;
+        if (AnsweredCancel(a)) return Copied::No;
         related = a == MsgButton::Yes;
     }
     RememberFirstRow(DropInfo.List);
@@ -382,12 +385,12 @@ bool InsertItemsAsLines(int row, int& count) {
     TVynTable& dst = target.Table(tdi);
     const int n = int(keys.size());
     std::vector<SeqChange> changes;
-    if (!srcList.Active() || !PlanDrop(dst, t, n, {}, changes)) return false;
+    if (!srcList.Active() || !PlanDrop(dst, t, n, {}, changes)) return Copied::No;
 
     // A run that renumbers lines, or brings the codes the new lines name, is
     // all or nothing.
     ProjectRun hold(target, !changes.empty() || related);
-    if (!hold.Ok()) return false;
+    if (!hold.Ok()) return Copied::No;
     TEngineRun run;
     ProgressScope progress(n, kCopying);
     const bool added = AddLinesAfter(
@@ -412,82 +415,80 @@ bool InsertItemsAsLines(int row, int& count) {
             f.F_EQ0 = f.F_EQ = item.F_EQ;
             return true;
         });
-    if (!added) return hold.Fail(run);
+    if (!added) return Stopped(hold, run);
     if (related) {
         progress.Start(n, "하위데이타를 복사하고 있습니다.");
         for (const std::string& key : keys) {
             progress.Step(Copying(key));
             if (!CopyRelatedCodes(key, source, target, count, true, &run))
-                return run.Failed() ? hold.Fail(run) : false;
+                return run.Failed() ? Stopped(hold, run) : Copied::No;
         }
     }
     progress.End();
     // Written out before the copy is said done (a failure is told there).
-    if (!hold.Finish()) return false;
-    FinishCopy(run, hold);
-    return true;
+    if (!hold.Finish()) return Copied::No;
+    return FinishCopy(run, hold);
 }
 
-bool CopyListItemsToProject(int& count, bool fromPanel) {
+Copied CopyListItemsToProject(int& count, bool fromPanel) {
     ControlsDisabled off;
     const std::vector<std::string> keys = SortedKeys(DragInfo.SelectList);
-    if (keys.empty() || !DragInfo.Proj || !DropInfo.Proj) return false;
+    if (keys.empty() || !DragInfo.Proj || !DropInfo.Proj) return Copied::No;
     TProjInfo& source = *DragInfo.Proj;
     TProjInfo& target = *DropInfo.Proj;
     if (SameProject(source, target)) {
         ShowMessage(MsgKind::Information, "동일 프로젝트이면서 동일데이타입니다.", "확인");
-        return false;
+        return Copied::No;
     }
     const MsgButton a = AskRelated("", DragInfo.nClass);
-    if (AnsweredCancel(a)) return false;
+    if (AnsweredCancel(a)) return Copied::No;
     const bool related = a == MsgButton::Yes;
     if (fromPanel) RememberFirstRow(DropInfo.List);
     int di = 0, li = 0;
     TablesOfClass(DragInfo.nClass, di, li);
     TVynTable& srcList = source.Table(li);
     TVynTable& tgtList = target.Table(li);
-    if (!srcList.Active() || !tgtList.Active()) return false;
+    if (!srcList.Active() || !tgtList.Active()) return Copied::No;
 
     // The items come with their lines and the codes they name: all or
     // nothing, never lines without their item's row.
     ProjectRun hold(target, true);
-    if (!hold.Ok()) return false;
+    if (!hold.Ok()) return Copied::No;
     TEngineRun run;
     ProgressScope progress(int(keys.size()), kCopying);
     for (const std::string& key : keys) {
         progress.Step(Copying(key));
         if (!SeekExact(srcList, PadCode(key)) || SeekExact(tgtList, PadCode(key))) continue;
         if (!CopyRelatedCodes(key, source, target, count, related, &run))
-            return run.Failed() ? hold.Fail(run) : false;
+            return run.Failed() ? Stopped(hold, run) : Copied::No;
     }
     progress.End();
     // Written out before the copy is said done (a failure is told there).
-    if (!hold.Finish()) return false;
-    FinishCopy(run, hold);
-    return true;
+    if (!hold.Finish()) return Copied::No;
+    return FinishCopy(run, hold);
 }
 
-bool CopyResourceCodes(int row, int resourceClass, int& count) {
+Copied CopyResourceCodes(int row, int resourceClass, int& count) {
     ControlsDisabled off;
     const std::vector<std::string> keys = SortedKeys(DragInfo.SelectList);
-    if (keys.empty() || !DragInfo.Proj || !DropInfo.Proj) return false;
+    if (keys.empty() || !DragInfo.Proj || !DropInfo.Proj) return Copied::No;
     if (DropInfo.nClass == ClassE) {
         ShowMessage(MsgKind::Warning,
                     "중기사용료 하위코드는 중기사용료의 기초자료를 사용해야 합니다.", "");
-        return false;
+        return Copied::No;
     }
     Target t;
-    if (!TargetOf(row, t)) return false;
+    if (!TargetOf(row, t)) return Copied::No;
     TProjInfo& source = *DragInfo.Proj;
     TProjInfo& target = *DropInfo.Proj;
     bool related = false;
     if (!SameProject(source, target)) {
         const MsgButton a = AskRelated(t.announce, resourceClass);
-        if (AnsweredCancel(a)) return false;
+        if (AnsweredCancel(a)) return Copied::No;
         related = a == MsgButton::Yes;
     } else if (Ask(MsgKind::Plain, t.announce, MsgButtons::OkCancel, MsgButton::None, "확인") !=
                MsgButton::Ok) {
-        return false;
+        return Copied::No;
     }
     RememberFirstRow(DropInfo.List);
     int tdi = 0, tli = 0;
@@ -499,7 +500,7 @@ bool CopyResourceCodes(int row, int resourceClass, int& count) {
     TVynTable& price = source.Table(priceIndex);
     const int n = int(keys.size());
     std::vector<SeqChange> changes;
-    if (!price.Active() || !PlanDrop(dst, t, n, {}, changes)) return false;
+    if (!price.Active() || !PlanDrop(dst, t, n, {}, changes)) return Copied::No;
 
     const int acost = resourceClass == ClassM   ? source.AcostMa
                       : resourceClass == ClassL ? source.AcostLa
@@ -509,7 +510,7 @@ bool CopyResourceCodes(int row, int resourceClass, int& count) {
     // A run that renumbers lines, or brings the codes the new lines name, is
     // all or nothing.
     ProjectRun hold(target, !changes.empty() || related);
-    if (!hold.Ok()) return false;
+    if (!hold.Ok()) return Copied::No;
     TEngineRun run;
     ProgressScope progress(n, kCopying);
     const bool added = AddLinesAfter(dst, t, keys, changes, count, run, progress,
@@ -542,20 +543,19 @@ bool CopyResourceCodes(int row, int resourceClass, int& count) {
                                          }
                                          return true;
                                      });
-    if (!added) return hold.Fail(run);
+    if (!added) return Stopped(hold, run);
     if (related) {
         progress.Start(n, kCopying);
         for (const std::string& key : keys) {
             progress.Step(Copying(key));
             CopyResourceCode(key, source, target, count, &run);
-            if (run.Failed()) return hold.Fail(run);
+            if (run.Failed()) return Stopped(hold, run);
         }
     }
     progress.End();
     // Written out before the copy is said done (a failure is told there).
-    if (!hold.Finish()) return false;
-    FinishCopy(run, hold);
-    return true;
+    if (!hold.Finish()) return Copied::No;
+    return FinishCopy(run, hold);
 }
 
 bool DropCopyRows(int, int row, bool fromPanel) {
@@ -565,23 +565,22 @@ bool DropCopyRows(int, int row, bool fromPanel) {
     const std::string& target = DropInfo.TableName;
     const bool onLine = target == "FILE1";
     const bool onItem = target == "FILE2" || target.empty();
-    bool ok = false;
-    copyIndexFailed = false;
+    Copied copied = Copied::No;
     if (source == "FILE1") {
-        if (onLine || onItem) ok = CopyAsDetailLines(row, count);
+        if (onLine || onItem) copied = CopyAsDetailLines(row, count);
     } else if (source == "FILE2") {
-        if (onLine) ok = InsertItemsAsLines(row, count);
-        if (onItem) ok = CopyListItemsToProject(count, fromPanel);
+        if (onLine) copied = InsertItemsAsLines(row, count);
+        if (onItem) copied = CopyListItemsToProject(count, fromPanel);
     } else if (source == "MCODE" || source == "LCODE" || source == "GCODE") {
         const int cls = source == "MCODE" ? ClassM : source == "LCODE" ? ClassL : ClassG;
-        if (onLine || onItem) ok = CopyResourceCodes(row, cls, count);
+        if (onLine || onItem) copied = CopyResourceCodes(row, cls, count);
     } else if (onItem) {
-        ok = CopyListItemsToProject(count, fromPanel);
+        copied = CopyListItemsToProject(count, fromPanel);
     }
-    if (ok && !copyIndexFailed)
+    if (copied == Copied::Yes)
         ShowMessage(MsgKind::Information, "총 " + std::to_string(count) + "개 복사되었습니다.",
                     "확인");
-    return ok;
+    return copied != Copied::No;
 }
 
 void DropRowsOnProject(TProjInfo& target, const std::string& sourceMark, int codeClass) {

@@ -49,10 +49,14 @@ extern const char* const SeqCeilingText;
 
 // Dispatches DragInfo onto DropInfo's row `row`; on true "총 n개 복사되었습니다.".
 bool DropCopyRows(int col, int row, bool fromPanel);
-bool CopyAsDetailLines(int row, int& count);
-bool InsertItemsAsLines(int row, int& count);
-bool CopyListItemsToProject(int& count, bool fromPanel);
-bool CopyResourceCodes(int row, int resourceClass, int& count);
+// What a copy answers: not copied (said, or nothing to copy); copied; or
+// copied, but an index file failed after the tables were written (said so
+// by its run, with kIndexAgainText): no "done" of the caller's own.
+enum class Copied { No, Yes, IndexAgain };
+Copied CopyAsDetailLines(int row, int& count);
+Copied InsertItemsAsLines(int row, int& count);
+Copied CopyListItemsToProject(int& count, bool fromPanel);
+Copied CopyResourceCodes(int row, int resourceClass, int& count);
 // The restart point := the buffer's first data row (nothing for a null buffer).
 void RememberFirstRow(const std::vector<AList>* rows);
 

@@ -10,6 +10,7 @@
 #include "core/projinfo.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
+#include "core/wholerun.h"
 #include "xbase/dbfformat.h"
 #include "xbase/area.h"
 #include "xbase/table.h"
@@ -122,14 +123,29 @@ void ReportFailedChildren(TProjInfo& project, int codeClass,
 
 namespace {
 uint64_t refusedWrites = 0;
+uint64_t storeFaults = 0;
 } // namespace
 
 uint64_t RefusedWrites() {
     return refusedWrites;
 }
 
+uint64_t StoreFaults() {
+    return storeFaults;
+}
+
+void AddStoreFault(const std::string& fault, int codeClass) {
+    ++storeFaults;
+    AddCalcError(fault, codeClass, "");
+}
+
+void AddRunLeft(bool wrote, uint64_t before, int codeClass) {
+    if (wrote && storeFaults != before) AddCalcError(kRunLeftText, codeClass, "");
+}
+
 void ReportRefusedWrite(xbase::Table& d, int codeClass, xbase::Status s) {
     ++refusedWrites;
+    ++storeFaults;
     d.Discard();
     // The index file that refused the change, when one did; else the table.
     const auto* area = dynamic_cast<const xbase::Area*>(d.Hook());
@@ -145,7 +161,7 @@ void ReportRefusedWrite(xbase::Table& d, int codeClass, xbase::Status s) {
 }
 
 void AddWorkTableFault(int codeClass) {
-    if (!CalcWorkTableFault().empty()) AddCalcError(CalcWorkTableFault(), codeClass, "");
+    if (!CalcWorkTableFault().empty()) AddStoreFault(CalcWorkTableFault(), codeClass);
 }
 
 bool FreeCalcWork(int codeClass) {

@@ -44,6 +44,18 @@ uint64_t RefusedWrites();
 // Why the work table could not be made or written (CalcWorkTableFault) as
 // an error of the run, when not told already.
 void AddWorkTableFault(int codeClass);
+// A write of the run refused outside the rows ReportRefusedWrite tells (a
+// row of the work table, a row that could not go): `fault`, naming the
+// file and why, as an error of the run.
+void AddStoreFault(const std::string& fault, int codeClass);
+// The run's writes refused so far: ReportRefusedWrite's,
+// AddWorkTableFault's and AddStoreFault's.
+uint64_t StoreFaults();
+// The end of an ordinary held run (TableHold) whose tables were written
+// out: when it wrote (`wrote`, TableHold::Wrote) and one of its writes was
+// refused since StoreFaults() was `before`, its error list ends with
+// kRunLeftText (what it changed stands in part).
+void AddRunLeft(bool wrote, uint64_t before, int codeClass);
 // FreeCalcWorkTable, its failure an error of the run (AddWorkTableFault).
 [[nodiscard]] bool FreeCalcWork(int codeClass);
 

@@ -136,6 +136,7 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
     if (isJ) itemAlone = true;
     TableHold hold(project);
     if (!hold.Ok()) return false;
+    const uint64_t faultsBefore = StoreFaults();
     CalcHoldWritesNoMemo(hold, project);
     const uint32_t lineRec = detail.Active() ? detail.RecNo() : 0;
     const uint32_t listRec = list.RecNo();
@@ -293,6 +294,11 @@ bool CalcItemFromPanel(TProjInfo& project, int codeClass, int tableIndex, const 
                 storeTotals();
         }
     }
+    // Written out before the list is shown: a failure is said, with what
+    // the run left.
+    const bool wrote = hold.Wrote();
+    if (hold.Release()) AddRunLeft(wrote, faultsBefore, codeClass);
+    if (!CalcErrorList.empty()) ok = false;
     if (!ok) {
         if (!CalcErrorList.empty()) WriteRunErrors(ErrorKind::Calc);
         ShowCalcErrList("금액계산");

@@ -265,7 +265,7 @@ bool CalcWorkRows::Append(const std::string& i, const std::string& j, int codeCl
     }
     if (xbase::Done(s)) return true;
     d.Discard();
-    AddCalcError(TableFaultText(t, s), codeClass, "");
+    AddStoreFault(TableFaultText(t, s), codeClass);
     return false;
 }
 

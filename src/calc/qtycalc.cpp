@@ -193,6 +193,7 @@ void CalcQuantities(TProjInfo& project, const std::string& code,
     CalcErrorList.clear();
     TableHold hold(project);
     if (!hold.Ok()) return;
+    const uint64_t faultsBefore = StoreFaults();
     if (!OpenCalcWorkTable(WorkDir().string(), "CCIJ", false)) {
         ShowCalcWorkTableFault();
         return;
@@ -220,7 +221,10 @@ void CalcQuantities(TProjInfo& project, const std::string& code,
     // A table that could not be written out was said already: no notice of
     // a finished run follows it.
     const bool freed = FreeCalcWork(ClassQ); // listed when the table cannot be written
-    const bool written = hold.Release() && freed;
+    const bool wrote = hold.Wrote();
+    const bool released = hold.Release(); // a failure said, with what the run left
+    if (released) AddRunLeft(wrote, faultsBefore, ClassQ);
+    const bool written = released && freed;
     if (showFigures) showFigures();
     if (!showErrors() && written) ShowMessage(MsgKind::Information, "계산이 완료되었습니다.", "알림");
 }

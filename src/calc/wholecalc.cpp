@@ -1048,6 +1048,7 @@ bool CalculateWholeProject(TProjInfo& project, const std::function<void()>& show
     if (!options.Confirmed) return false;
     TableHold hold(project);
     if (!hold.Ok()) return false;
+    const uint64_t faultsBefore = StoreFaults();
     CalcHoldWritesNoMemo(hold, project);
     hold.ReadAhead(); // every stage reads every line
     // The order building, the amounts and the numbering read the same memos.
@@ -1067,9 +1068,9 @@ bool CalculateWholeProject(TProjInfo& project, const std::function<void()>& show
         // Named before the discard, which forgets the file that failed.
         const std::string fault = TableFaultText(t, s);
         t.Data().Discard();
-        AddCalcError(std::string("코드가 없는 ") + what + " 행(" + std::to_string(t.RecNo()) +
-                         ")을 삭제하지 못했습니다. " + fault,
-                     ClassN, "");
+        AddStoreFault(std::string("코드가 없는 ") + what + " 행(" + std::to_string(t.RecNo()) +
+                          ")을 삭제하지 못했습니다. " + fault,
+                      ClassN);
     };
     for (uint32_t rec : blankRows)
         if (billLines.Go(rec)) drop(billLines, "내역");
@@ -1122,7 +1123,11 @@ bool CalculateWholeProject(TProjInfo& project, const std::function<void()>& show
         }
     }
     if (!FreeCalcWork(ClassN)) result = false;
-    if (!hold.Release()) result = false;
+    const bool wrote = hold.Wrote();
+    if (!hold.Release())
+        result = false; // said, with what the run left
+    else
+        AddRunLeft(wrote, faultsBefore, ClassN);
     CloseCalcProgress();
     if (showFigures) showFigures();
     if (!CalcErrorList.empty()) {

@@ -11,8 +11,11 @@ void DropFailedRow(xbase::Table& t, bool appended) {
 }
 
 std::string DropRow(TVynTable& t, xbase::Status s) {
-    if (t.Active()) t.Data().Discard();
-    return TableFaultText(t, s);
+    if (!t.Active()) return TableFaultText(t, s);
+    t.Data().Discard();
+    // Inside an ordinary held run that wrote before: what it wrote stands.
+    const bool left = t.Held() && !t.Data().InWholeRun() && t.Data().RunWrote();
+    return TableFaultText(t, s) + RunLeftLine(left);
 }
 
 std::string PostRow(TVynTable& t) {

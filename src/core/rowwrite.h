@@ -43,7 +43,8 @@ void DropFailedRow(xbase::Table& t, bool appended);
 // Commits the row being edited in t (PostRow), or deletes the row under
 // t's cursor and commits that (DeleteRowOf). Empty when it is stored;
 // otherwise the edit is dropped and the answer is the file that failed and
-// the reason (TableFaultText).
+// the reason (TableFaultText), and inside an ordinary held run that wrote
+// t before, RunLeftLine.
 [[nodiscard]] std::string PostRow(TVynTable& t);
 [[nodiscard]] std::string DeleteRowOf(TVynTable& t);
 // The same for a change of t already refused with `s`.

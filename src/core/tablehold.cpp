@@ -86,8 +86,17 @@ void TableHold::WritesNoMemo(std::initializer_list<const TVynTable*> except) {
             t->Data().WritesNoMemo();
 }
 
+bool TableHold::Wrote() const {
+    return std::any_of(held_.begin(), held_.end(),
+                       [](TVynTable* t) { return t->Active() && t->Data().RunWrote(); });
+}
+
 bool TableHold::Release() {
     bool ok = true;
+    // A failure of any of the tables is told with kRunLeftText when the run
+    // wrote any of them.
+    const bool wrote = Wrote();
+    const std::string left = RunLeftLine(wrote);
     xbase::Status together = xbase::Status::Ok;
     if (!engineHolds_) {
         // The tables the run wrote are written out together first (their
@@ -108,10 +117,12 @@ bool TableHold::Release() {
             if (s != xbase::Status::Ok) {
                 ok = false;
                 // Held quietly: its failure is told here.
-                if (!said) ShowMessage(MsgKind::Error, TableFaultText(t, s));
+                if (!said)
+                    ShowMessage(MsgKind::Error,
+                                TableFaultText(t, s) + (t.Engine().IndexFailed() ? "" : left));
                 said = true;
             }
-        } else if (!t.Release()) {
+        } else if (t.Release(false, wrote) != Standing::Written) {
             ok = false;
             said = true; // told by the table's release
         }
@@ -119,7 +130,7 @@ bool TableHold::Release() {
     if (together != xbase::Status::Ok) {
         ok = false;
         if (!said && !held_.empty())
-            ShowMessage(MsgKind::Error, TableFaultText(*held_.front(), together));
+            ShowMessage(MsgKind::Error, TableFaultText(*held_.front(), together) + left);
     }
     held_.clear();
     alone_.clear();

@@ -54,7 +54,11 @@ public:
     // of the records, and a memo write into one of them is refused. A table
     // some other hold had already is left as it is: that run may write memos.
     void WritesNoMemo(std::initializer_list<const TVynTable*> except = {});
-    // False when a table could not be written out (said already).
+    // Whether the run has written any of its tables so far (asked before
+    // Release, which ends the run).
+    bool Wrote() const;
+    // False when a table could not be written out (said already); the box
+    // of a run that wrote ends with kRunLeftText (see TVynTable::Release).
     [[nodiscard]] bool Release();
 
 private:

@@ -179,13 +179,12 @@ void ShowRefusal(const std::string& folder, const std::string& file, const char*
 
 // ShowRefusal naming the file whose sync or journal write failed, when one
 // did (a memo file or a run journal beside the table): its true reason.
-// `more`, when given, is a last line of the same box.
+// `tail`, when given, ends the same box (from a line break on).
 void ShowFault(xbase::Area& area, const std::string& folder, const std::string& file,
-               const char* sentence, Status s, const char* more = nullptr) {
+               const char* sentence, Status s, const std::string& tail = {}) {
     std::string failed = area.IsOpen() ? area.FailedFile() : std::string();
     if (failed.empty() && area.IsOpen() && area.table().SyncLost())
         failed = area.table().FailedFile();
-    const std::string tail = more ? std::string("\r") + more : std::string();
     if (failed.empty() || s == Status::InUse || s == Status::LockFailed)
         ShowMessage(MsgKind::Error, RefusalText(folder, file, sentence, s) + tail);
     else
@@ -229,6 +228,10 @@ std::string TableFaultText(const TVynTable& t, Status s) {
     // The table's file as it is named on the disk.
     const std::string found = FindFileNoCase(t.DatabaseName(), t.TableName());
     return FaultText(t.FailedFile(), found.empty() ? t.Path() : found, s);
+}
+
+std::string RunLeftLine(bool wrote) {
+    return wrote ? std::string("\r") + kRunLeftText : std::string();
 }
 
 std::string EngineFaultText(const xbase::Table& t, Status s) {
@@ -350,23 +353,29 @@ bool TVynTable::HoldWhole() {
 }
 
 bool TVynTable::Release() {
-    return Release(false);
+    return Release(false, false) == Standing::Written;
 }
 
-bool TVynTable::ReleaseStanding() {
-    return Release(true);
+Standing TVynTable::ReleaseStanding() {
+    return Release(true, false);
 }
 
-bool TVynTable::Release(bool standing) {
-    if (d_->held == 0) return true;
-    if (--d_->held > 0) return true;
+Standing TVynTable::Release(bool standing, bool runWrote) {
+    if (d_->held == 0) return Standing::Written;
+    if (--d_->held > 0) return Standing::Written;
+    // Asked before the release, which ends the run.
+    const bool whole = d_->area.table().InWholeRun();
+    const bool wrote = runWrote || d_->area.table().RunWrote();
     Status s = d_->area.Release();
-    if (s == Status::Ok) return true;
+    if (s == Status::Ok) return Standing::Written;
+    // Read at once: the next release of the area answers anew.
+    const bool indexAlone = d_->area.IndexFailed();
     ShowFault(d_->area, d_->folder, d_->file, kLocked, s,
-              standing && d_->area.IndexFailed() ? kIndexAgainText : nullptr);
+              standing && indexAlone ? std::string("\r") + kIndexAgainText
+                                     : RunLeftLine(!whole && wrote && !indexAlone));
     // A run that is all or nothing is taken back by the next open: now.
     if (d_->area.Held() && d_->area.table().RunFailed()) Reopen();
-    return false;
+    return standing && indexAlone ? Standing::IndexAgain : Standing::Failed;
 }
 
 std::string TVynTable::FailedFile() const {

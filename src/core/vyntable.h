@@ -25,6 +25,14 @@
 
 namespace vyn {
 
+// What the release of a run that is to stand answers
+// (TVynTable::ReleaseStanding).
+enum class Standing {
+    Written,    // written out whole
+    IndexAgain, // written out but for an index file (said): it stands
+    Failed,     // not written out (said)
+};
+
 class TVynTable {
 public:
     TVynTable();
@@ -123,13 +131,16 @@ public:
     // past the lock timeout gives false after the message
     // "...다른 사용자가 잠그고 있습니다.". Nests; kept over Reopen() and
     // exclusive work. Release() writes the run out; false (after saying so)
-    // when that failed. ReleaseStanding() is the release of a run that is to
-    // stand (not one taken back): when an index file alone failed
-    // (Engine().IndexFailed()) the table stands as the run left it, and the
-    // box says so too (kIndexAgainText).
+    // when that failed. The box of an ordinary run (not HoldWhole) that
+    // wrote before it failed, but for an index file alone, ends with
+    // kRunLeftText. ReleaseStanding() is the release of a run that is to
+    // stand (not one taken back): Standing::IndexAgain when an index file
+    // alone failed after the table and its memo file were written out: the
+    // table stands as the run left it, and the box says so too
+    // (kIndexAgainText).
     [[nodiscard]] bool Hold();
     [[nodiscard]] bool Release();
-    [[nodiscard]] bool ReleaseStanding();
+    [[nodiscard]] Standing ReleaseStanding();
     bool Held() const;
     // Hold() for a run that is all or nothing (xbase::Table::AllOrNothing):
     // a kill, a power cut or a failed sync before its Release() has the next
@@ -158,7 +169,10 @@ public:
 private:
     bool Open(const std::string& folder, const std::string& fileName, const std::string& indexKind,
               const FolderListing* listed);
-    bool Release(bool standing);
+    friend class TableHold;
+    // The release; `runWrote`: the run wrote another of its tables (see
+    // TableHold), so that this one's failure is told as the run's.
+    Standing Release(bool standing, bool runWrote);
     // Keeps what an open answered (OpenRefusal, and FailedFile while closed).
     void NoteOpen(xbase::Status s);
     // Closes the table, opens it exclusively (with or without its production
@@ -204,6 +218,10 @@ bool OpenWithTags(TVynTable& table, const std::string& folder, const std::string
 // sync of another of its files (its memo file, an index, its journal) is
 // told with that file.
 std::string TableFaultText(const TVynTable& t, xbase::Status s);
+// The line that ends the failure box of an ordinary held run (not all or
+// nothing) that wrote before it failed (`wrote`): a line break and
+// kRunLeftText; empty for one that wrote nothing.
+std::string RunLeftLine(bool wrote);
 // The same for a table opened through the engine alone.
 std::string EngineFaultText(const xbase::Table& t, xbase::Status s);
 // The same for a work area opened through the engine alone on the table at

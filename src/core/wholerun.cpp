@@ -367,10 +367,10 @@ bool WholeRun::Write() {
     // says so), or anything else, which fails the run.
     bool released = true;
     for (auto it = held.rbegin(); it != held.rend(); ++it)
-        if (!(*it)->ReleaseStanding()) {
+        if (const Standing stands = (*it)->ReleaseStanding(); stands != Standing::Written) {
             told_ = true;
             if (failedFile_.empty()) failedFile_ = (*it)->Engine().FailedFile();
-            if ((*it)->Engine().IndexFailed())
+            if (stands == Standing::IndexAgain)
                 indexFailed_ = true;
             else
                 released = false;

@@ -46,6 +46,16 @@ inline constexpr const char* kRunNotBackText =
 inline constexpr const char* kIndexAgainText =
     "변경 내용은 저장되었습니다. 색인 화일은 다음에 열 때 다시 만듭니다.";
 
+// Said after the file and the reason when an ordinary held run (one not
+// all or nothing) failed after it wrote. It cannot be taken back: the next
+// open finds what it changed up to the failure as it wrote it, or, after a
+// restart of the system, in part (its appended records cut off, some
+// records as it found them): neither the state before the run nor the
+// one after it is promised.
+inline constexpr const char* kRunLeftText =
+    "작업을 마치지 못했습니다. 그때까지 바뀐 내용은 되돌리지 않았으므로 일부만 바뀌어 있을 수 "
+    "있습니다.";
+
 class WholeRun {
 public:
     explicit WholeRun(std::vector<TVynTable*> tables);

@@ -554,8 +554,7 @@ std::vector<int> TBudget::SetAmount(int i, double value, const std::string& type
     // A release that fails says so, naming the file: the refusal is then
     // told once, by it. An index file alone that fails leaves the amounts
     // written (said so): as stored.
-    const bool released = (whole ? table_.ReleaseStanding() : table_.Release()) ||
-                          (whole && table_.Engine().IndexFailed());
+    const bool released = whole ? table_.ReleaseStanding() != Standing::Failed : table_.Release();
     if (!whole || !released) {
         if (!whole && released) ShowMessage(MsgKind::Error, "금액을 저장하지 못했습니다.\r" + fault);
         Load(); // the window shows what the table holds

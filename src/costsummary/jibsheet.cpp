@@ -395,7 +395,7 @@ bool RenumberJibSeq(TProjInfo& project, const std::string& headCode, int /*range
     }
     // An index file alone that fails leaves the sheet renumbered (said so,
     // naming the file): as done.
-    if (!detail.ReleaseStanding() && !detail.Engine().IndexFailed()) return false;
+    if (detail.ReleaseStanding() == Standing::Failed) return false;
     if (pairsOut) *pairsOut = std::move(pairs);
     return true;
 }

@@ -742,6 +742,7 @@ int RunWorkMacro(TProjInfo& project, TVynTable& table, int codeClass,
     if (!CompileWorkMacro(text)) return 0;
     TableHold hold(project, {&table});
     if (!hold.Ok()) return 0;
+    const uint64_t faultsBefore = StoreFaults();
     hold.WritesNoMemo(); // a macro sets no memo field, and a row put back keeps its memo
     TVqMacro& m = MacroEngine();
     ProgressStart(int(keys.size()), "매크로식을 수행하고 있습니다.");
@@ -770,9 +771,9 @@ int RunWorkMacro(TProjInfo& project, TVynTable& table, int codeClass,
             // refused write the file and why.
             const std::string statement = "[" + failed->target + "=" + failed->expression + "]";
             if (!R.refused.empty())
-                AddCalcError("Line " + std::to_string(R.line) + " " + R.refused + " -->" +
-                                 statement,
-                             R.codeClass, "");
+                AddStoreFault("Line " + std::to_string(R.line) + " " + R.refused + " -->" +
+                                  statement,
+                              R.codeClass);
             else
                 MacroErrorText(statement + (R.tooWide.empty() ? "" : " (" + R.tooWide + ")"));
         }
@@ -780,8 +781,11 @@ int RunWorkMacro(TProjInfo& project, TVynTable& table, int codeClass,
     }
     ProgressEnd();
     // The rows are written out before the run is said done: a failure is
-    // told by the release (the file and why) and the run is not done.
+    // told by the release (the file and why, and what the run left) and the
+    // run is not done.
+    const bool wrote = hold.Wrote();
     if (!hold.Release()) return R.done;
+    AddRunLeft(wrote, faultsBefore, R.codeClass);
     if (CalcErrorList.empty())
         CurrentMessageBackend().Show(MsgKind::Information, "확인",
                                      "완료되었습니다. 총실행갯수..." + std::to_string(R.done),

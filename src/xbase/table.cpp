@@ -3256,6 +3256,12 @@ bool Table::RunFailed() const {
     return d_->journal.Failed();
 }
 
+bool Table::RunWrote() const {
+    const Impl& d = *d_;
+    return d.held > 0 && (d.Changes() != d.changesAtHold || !d.appendBuf.empty() ||
+                          (d.editing && d.dirty));
+}
+
 bool Table::InWholeRun() const {
     return d_->journal.Whole();
 }

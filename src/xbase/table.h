@@ -440,6 +440,10 @@ public:
     // already, or for a table no journal covers.
     bool WritesNoMemo();
     bool RunFailed() const;
+    // Within a hold: the run has written the table's files since the hold
+    // began (a write refused counts: it may have put part of its bytes), or
+    // holds appends or an edit its release is to write.
+    bool RunWrote() const;
     // The file (table, memo file, journal or index file) whose write or sync
     // failed last, or the journal when a write could not be journalled:
     // the file a failure is told with. AllOrNothing forgets it.

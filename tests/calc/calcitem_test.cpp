@@ -25,6 +25,7 @@
 #include "core/projinfo.h"
 #include "core/startup.h"
 #include "core/utils.h"
+#include "core/wholerun.h"
 #include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
@@ -37,6 +38,7 @@
 #include "support/syscallsweep.h"
 #include "support/testutil.h"
 #include "xbase/fileio.h"
+#include "xbase/settings.h"
 
 namespace {
 
@@ -1145,6 +1147,73 @@ TEST_F(WholeRunTest, ABlankRowThatCannotGoFailsTheRun) {
     p.Table(TblNCode1).GoTop();
     EXPECT_TRUE(Trim(p.Table(TblNCode1).Data().GetString("F_CODE")).empty());
     EXPECT_FALSE(p.Table(TblNCode1).Data().Deleted());
+}
+
+// A run that fails after it wrote says that it did not finish and that what
+// it changed was not taken back (kRunLeftText): a sync failed at its
+// release (in the box naming the file), a line's write refused midway (in
+// its error list), in the whole run as in the item calculation (F3). A run refused before it wrote (another user's lock) and
+// a run that met no fault never say it. None says done.
+TEST_F(WholeRunTest, ARunThatFailsAfterItWroteSaysWhatItLeft) {
+    forms.options = Options(true, true, 0);
+    const std::string done = Cp(u8"계산이 완료되었습니다.");
+    const int savedTimeout = xbase::EngineSettings().lockTimeoutMs;
+    xbase::EngineSettings().lockTimeoutMs = 50;
+    struct Case {
+        const char* what;
+        std::function<bool()> run;
+        bool left;
+    };
+    const Case cases[] = {
+        {"the bill lines' sync at the release",
+         [&] {
+             vyntest::FailedSyncFor failing("NCODE1.DBF", 1);
+             return CalculateWholeProject(p);
+         },
+         true},
+        {"a bill line's write refused after the analyses were written",
+         [&] {
+             vyntest::FailingWrites failing(p.Table(TblNCode1).Data(), {1});
+             return CalculateWholeProject(p);
+         },
+         true},
+        {"the item calculation's line refused after another was written",
+         [&] {
+             vyntest::FailingWrites failing(p.Table(TblNCode1).Data(), {2});
+             CalcCurrentItem(p, ClassN, TblNCode2, 1, ListRec(TblNCode2, "A1"), "1", "");
+             return false; // told by what it shows
+         },
+         true},
+        {"another user's lock before the first write",
+         [&] {
+             xbase::Table peer;
+             EXPECT_EQ(peer.Open((dir.path() / "NCODE1.DBF").string()), xbase::Status::Ok);
+             EXPECT_EQ(peer.LockFile(), xbase::Status::Ok);
+             return CalculateWholeProject(p);
+         },
+         false},
+        {"no fault", [&] { return CalculateWholeProject(p); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.Open(false);
+        ASSERT_TRUE(p.Open(true));
+        CalcErrorList.clear();
+        const size_t shown = messages.shown().size();
+        const bool answer = c.run();
+        std::string told = Errors();
+        bool said = false;
+        for (size_t i = shown; i < messages.shown().size(); ++i) {
+            told += messages.shown()[i].text + "\n";
+            said = said || messages.shown()[i].text == done;
+        }
+        EXPECT_EQ(told.find(kRunLeftText) != std::string::npos, c.left) << told;
+        if (c.left) {
+            EXPECT_FALSE(answer) << told;
+            EXPECT_FALSE(said) << told;
+        }
+    }
+    xbase::EngineSettings().lockTimeoutMs = savedTimeout;
 }
 
 TEST_F(WholeRunTest, CancelKeepsBlankRowsAndProcurementCountsCodes) {

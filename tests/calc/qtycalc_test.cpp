@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "calc/calcitem.h"
 #include "calc/calcstate.h"
@@ -18,9 +19,12 @@
 #include "core/errlist.h"
 #include "core/memorefs.h"
 #include "core/utils.h"
+#include "core/wholerun.h"
 #include "platform/msgbox.h"
 #include "platform/paths.h"
 #include "projectrows.h"
+#include "support/failingwrites.h"
+#include "support/fulldisk.h"
 #include "support/runfaults.h"
 #include "support/testutil.h"
 #include "xbase/fileio.h"
@@ -150,6 +154,56 @@ TEST_F(QtyCalcTest, AWorkTableWriteRefusedIsToldAndNeverDone) {
             },
             [&] { return Errors(); });
         EXPECT_GT(refused, 0) << file;
+    }
+}
+
+// A run that fails after it wrote a quantity says that it did not finish
+// and that what it changed was not taken back (kRunLeftText): a sync failed
+// at its release, or a code's write refused after another's was stored. A
+// run whose every write was refused wrote nothing and does not say it.
+TEST_F(QtyCalcTest, ARunThatFailsAfterItWroteSaysWhatItLeft) {
+    Code("Q1", "QTY = QTY(\"Q2\") * 2");
+    Code("Q2", "QTY = 3");
+    const std::string done = Cp(u8"계산이 완료되었습니다.");
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        bool left;
+    };
+    const auto refusing = [&](std::set<int> writes) {
+        return [this, writes] {
+            vyntest::FailingWrites failing(p.Table(TblQCode).Data(), writes);
+            CalcQuantities(p, "");
+        };
+    };
+    const Case cases[] = {
+        {"the take-off table's sync at the release",
+         [&] {
+             vyntest::FailedSyncFor failing("QCODE.DBF", 1);
+             CalcQuantities(p, "");
+         },
+         true},
+        {"the second code's write refused", refusing({2}), true},
+        {"every write refused", refusing({1, 2}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p.Open(false);
+        ASSERT_TRUE(p.Open(true));
+        for (const char* code : {"Q1", "Q2"}) { // stale again: the run has them to write
+            TVynTable& q = p.Table(TblQCode);
+            ASSERT_TRUE(q.Engine().Seek(PadRight(Variant(code), CodeWidth), false));
+            ASSERT_EQ(q.Data().PutDouble("F_QTY", 99), xbase::Status::Ok);
+            ASSERT_EQ(q.Data().Commit(), xbase::Status::Ok);
+        }
+        CalcErrorList.clear();
+        const size_t shown = messages.shown().size();
+        c.run();
+        std::string told = Errors();
+        for (size_t i = shown; i < messages.shown().size(); ++i)
+            told += messages.shown()[i].text + "\n";
+        EXPECT_EQ(told.find(done), std::string::npos) << told;
+        EXPECT_EQ(told.find(kRunLeftText) != std::string::npos, c.left) << told;
     }
 }
 

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/catalogcreate.h"
 #include "core/rowwrite.h"
+#include "core/tablehold.h"
 #include "core/vyntable.h"
+#include "core/wholerun.h"
+#include "support/failingwrites.h"
 #include "support/fulldisk.h"
 #include "support/testutil.h"
 #include "xbase/fileio.h"
@@ -86,6 +90,46 @@ TEST(DropFailedRow, ARefusedAppendLeavesNoRow) {
             EXPECT_EQ(writes, 0) << c.name; // nothing written, not even a mark
         else
             EXPECT_GT(writes, 0) << c.name;
+    }
+}
+
+// A row refused inside an ordinary held run that wrote a row before it is
+// told with what the run left (RunLeftLine); the first row of a run, a row
+// written unheld and one of a run all or nothing (taken back) are not.
+TEST(PostRow, ARowRefusedAfterItsRunWroteSaysWhatTheRunLeft) {
+    enum class Hold { None, Ordinary, Whole };
+    struct Case {
+        Hold hold;
+        int refused; // the row refused: 1 the first
+        bool left;
+    };
+    const Case cases[] = {{Hold::Ordinary, 2, true},
+                          {Hold::Ordinary, 1, false},
+                          {Hold::None, 2, false},
+                          {Hold::Whole, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(&c - cases));
+        vyntest::TempDir dir;
+        ASSERT_TRUE(CreateTableFromDef(dir.str(), "ROWS", FoxDriver,
+                                       {"", {{"F_CODE", 'C', 12, 0}}, {{"CODE", "F_CODE", ""}}, {}}));
+        TVynTable table;
+        ASSERT_TRUE(table.OpenTable(dir.str(), "ROWS.DBF", "CDX"));
+        std::optional<TableHold> hold;
+        if (c.hold == Hold::Ordinary) hold.emplace(std::initializer_list<TVynTable*>{&table});
+        if (c.hold == Hold::Whole) ASSERT_TRUE(table.HoldWhole());
+        std::string fault;
+        {
+            vyntest::FailingWrites failing(table.Data(), {c.refused});
+            for (const char* code : {"R1", "R2"}) {
+                ASSERT_TRUE(xbase::Done(table.Data().Append()));
+                ASSERT_TRUE(xbase::Done(table.Data().PutString(0, code)));
+                if (fault = PostRow(table); !fault.empty()) break;
+            }
+        }
+        EXPECT_NE(fault.find("ROWS."), std::string::npos) << fault;
+        EXPECT_EQ(fault.find(kRunLeftText) != std::string::npos, c.left) << fault;
+        if (hold) EXPECT_TRUE(hold->Release());
+        if (c.hold == Hold::Whole) EXPECT_TRUE(table.Release());
     }
 }
 

@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/catalogcreate.h"
 #include "core/tablehold.h"
 #include "core/vyntable.h"
+#include "core/wholerun.h"
 #include "platform/msgbox.h"
 #include "support/filerecorder.h"
 #include "support/fulldisk.h"
@@ -228,6 +230,134 @@ TEST_F(VynTableTest, TableHoldWritesNoMemoTellsTheTablesItTookUnheld) {
         }
         t.Close();
         MakeTable();
+    }
+}
+
+// A held run that fails at its release after it wrote says what it left:
+// the file and the reason, then that the run did not finish and that what
+// it changed was not taken back (kRunLeftText). A run refused before it
+// wrote, a run all or nothing (taken back, said its own way) and a run
+// whose index file alone failed (what it stored stands) never say it.
+TEST_F(VynTableTest, AHeldRunThatFailsAfterItWroteSaysWhatItLeft) {
+    TableDef def{"U", {{"F_CODE", 'C', 12, 0}}, {{"CODE", "F_CODE", ""}}, {}};
+    def.seeds.push_back({{"F_CODE", "U1", 0}});
+    ASSERT_TRUE(CreateTableFromDef(dir.str(), "U", FoxDriver, def));
+    enum class Run { Ordinary, RowByRow, Whole };
+    struct Case {
+        const char* what;
+        Run run;
+        const char* failing; // the file whose sync fails (vyntest::FailedSyncFor)
+        int nth;
+        bool released, left;
+        Standing stands; // ReleaseStanding's answer, for a run that is to stand
+    };
+    const Case cases[] = {
+        {"table", Run::Ordinary, "T.DBF", 1, false, true, Standing::Failed},
+        {"row by row", Run::RowByRow, "T.DBF", 1, false, true, Standing::Failed},
+        {"all or nothing", Run::Whole, "T.DBF", 1, false, false, Standing::Failed},
+        {"index alone", Run::Ordinary, "T.CDX", 2, false, false, Standing::IndexAgain},
+        {"written out", Run::Ordinary, "T.DBF", 99, true, false, Standing::Written},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool standing : {false, true}) {
+            if (standing && c.run != Run::Ordinary) continue;
+            SCOPED_TRACE(standing ? "standing" : "plain");
+            MakeTable();
+            TVynTable t, u;
+            ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+            ASSERT_TRUE(u.OpenTable(dir.str(), "U.DBF", "CDX"));
+            const size_t shown = messages.shown().size();
+            bool released = false;
+            {
+                vyntest::FailedSyncFor failing(c.failing, c.nth);
+                std::optional<TableHold> hold;
+                if (c.run == Run::Whole) {
+                    ASSERT_TRUE(t.HoldWhole());
+                } else if (standing) {
+                    ASSERT_TRUE(t.Hold());
+                } else {
+                    hold.emplace(std::initializer_list<TVynTable*>{&t, &u},
+                                 c.run == Run::RowByRow ? IfLocked::RowByRow : IfLocked::Fail);
+                    ASSERT_TRUE(hold->Ok());
+                }
+                ASSERT_TRUE(t.Go(3));
+                ASSERT_EQ(t.Data().PutDouble("F_SEQ", 333), xbase::Status::Ok);
+                ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
+                if (hold)
+                    released = hold->Release();
+                else if (standing)
+                    EXPECT_EQ(t.ReleaseStanding(), c.stands);
+                else
+                    released = t.Release();
+            }
+            if (!standing) EXPECT_EQ(released, c.released);
+            std::string told;
+            for (size_t i = shown; i < messages.shown().size(); ++i)
+                told += messages.shown()[i].text + "\n";
+            EXPECT_EQ(told.empty(), c.released) << told;
+            if (!c.released) EXPECT_NE(told.find(c.failing), std::string::npos) << told;
+            EXPECT_EQ(told.find(kRunLeftText) != std::string::npos, c.left) << told;
+            EXPECT_EQ(told.find(kIndexAgainText) != std::string::npos,
+                      standing && c.stands == Standing::IndexAgain)
+                << told;
+        }
+    }
+    // Refused at its start (its table's earlier sync lost): it wrote
+    // nothing, and says only why it cannot begin.
+    TVynTable t;
+    ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+    {
+        vyntest::FailedSyncFor failing("T.DBF", 1);
+        TableHold hold({&t});
+        ASSERT_TRUE(t.Go(4) && xbase::Done(t.Data().PutDouble("F_SEQ", 444)));
+        ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
+        ASSERT_FALSE(hold.Release());
+    }
+    const size_t shown = messages.shown().size();
+    TableHold again({&t});
+    EXPECT_FALSE(again.Ok());
+    ASSERT_EQ(messages.shown().size(), shown + 1);
+    EXPECT_NE(messages.shown().back().text.find("T.DBF"), std::string::npos);
+    EXPECT_EQ(messages.shown().back().text.find(kRunLeftText), std::string::npos);
+}
+
+// What the next open finds after an ordinary held run failed at its sync:
+// in this boot the records as the run wrote them (the writer's journal
+// synced as found); after a restart of the system the records it appended
+// are cut off and those journalled go back, the others as the disk kept
+// them. Neither is the run taken back whole: its changes stay in part.
+TEST_F(VynTableTest, AfterAnOrdinaryRunFailedTheNextOpenKeepsPartOfIt) {
+    struct Case {
+        const char* boot; // "" : this boot
+        double third;
+        uint32_t records;
+    };
+    const Case cases[] = {{"", 333, 21}, {"another boot", 333, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boot);
+        MakeTable();
+        {
+            TVynTable t;
+            ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+            vyntest::FailedSyncFor failing("T.DBF", 1);
+            TableHold hold({&t});
+            ASSERT_TRUE(t.Go(3));
+            ASSERT_EQ(t.Data().PutDouble("F_SEQ", 333), xbase::Status::Ok);
+            ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
+            ASSERT_EQ(t.Data().Append(), xbase::Status::Ok);
+            ASSERT_EQ(t.Data().PutString("F_CODE", "NEW"), xbase::Status::Ok);
+            ASSERT_EQ(t.Data().Commit(), xbase::Status::Ok);
+            ASSERT_FALSE(hold.Release());
+            ASSERT_NE(messages.shown().back().text.find(kRunLeftText), std::string::npos);
+        }
+        xbase::SetBootForTests(c.boot);
+        TVynTable t;
+        ASSERT_TRUE(t.OpenTable(dir.str(), "T.DBF", "CDX"));
+        xbase::SetBootForTests("");
+        EXPECT_EQ(t.Data().Count(), c.records);
+        ASSERT_TRUE(t.Go(3));
+        EXPECT_EQ(t.Data().GetDouble("F_SEQ"), c.third);
     }
 }
 

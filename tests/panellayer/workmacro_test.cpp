@@ -6,7 +6,9 @@
 #include "common_fixture.h"
 #include "core/codescheme.h"
 #include "core/projservices.h"
+#include "core/wholerun.h"
 #include "platform/cp949.h"
+#include "support/failingwrites.h"
 #include "support/runstops.h"
 #include "xbase/fileio.h"
 
@@ -325,6 +327,30 @@ TEST_F(WorkMacroTest, AFailedSyncIsToldAndNeverSaidDone) {
             ASSERT_TRUE(p_->Table(TblNCode2).Reopen());
         }
     std::printf("%d of %d runs with a failed sync said done\n", saidDone, runs);
+}
+
+// A row's write refused ends the run, naming the file; after a row was
+// written the error list says what the run left (kRunLeftText), at the
+// first row it does not.
+TEST_F(WorkMacroTest, ARefusedWriteAfterARowWasWrittenSaysWhatTheRunLeft) {
+    struct Case {
+        int refused; // the row write refused, from 1
+        int done;
+        bool left;
+    } cases[] = {{2, 1, true}, {1, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        ScriptedMessages local;
+        int done = 0;
+        {
+            FailingWrites failing(p_->Table(TblNCode2).Data(), {c.refused});
+            done = Run(TblNCode2, {Key("A1"), Key("A3")}, "LA = 7");
+        }
+        EXPECT_EQ(done, c.done);
+        EXPECT_NE(UpperAscii(Errors()).find("NCODE2."), std::string::npos) << Errors();
+        EXPECT_EQ(Errors().find(kRunLeftText) != std::string::npos, c.left) << Errors();
+        EXPECT_TRUE(local.texts().empty());
+    }
 }
 
 } // namespace

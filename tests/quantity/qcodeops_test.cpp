@@ -194,7 +194,7 @@ TEST_F(TakeOffCodeOps, CopiesFollowTheSourceMemos) {
              return CopySelectedQCodesInto();
          },
          {"Q3 SRC Q3"},
-         {"관련코드도  복사하시겠습니까?", WriteFailureText(1, PadCode("Q2"))},
+         {"관련코드도  복사하시겠습니까?", WriteFailureText(1, PadCode("Q2")) + RunLeftLine(true)},
          false},
         {"the item engine's copy of a bill item brings its take-off codes",
          [](TakeOffCodeOps& t) {
@@ -218,7 +218,7 @@ TEST_F(TakeOffCodeOps, CopiesFollowTheSourceMemos) {
              return CopyCompositeCode("A3", *t.p1, *t.p2, true, count);
          },
          {},
-         {WriteFailureText(2, PadCode("Q1"))},
+         {WriteFailureText(2, PadCode("Q1")) + RunLeftLine(true)},
          false},
         {"automatic: each missing code from the first open project that has it",
          [](TakeOffCodeOps& t) { AddQ(*t.p2, "Q5", "TARGET Q5", "X=~Q1~+~Q9~+~Q7~\r\n"); },
