@@ -35,6 +35,27 @@ protected:
     }
 };
 
+// Record `rec` of the table locked by another user (its own open of the
+// file) while this lives, with a short lock time-out.
+class LockedElsewhere {
+public:
+    LockedElsewhere(TVynTable& t, uint32_t rec) : saved_(xbase::EngineSettings().lockTimeoutMs) {
+        xbase::EngineSettings().lockTimeoutMs = 50;
+        EXPECT_EQ(other_.Open(t.Data().Path()), xbase::Status::Ok);
+        EXPECT_EQ(other_.Lock(rec), xbase::Status::Ok);
+    }
+    ~LockedElsewhere() {
+        EXPECT_EQ(other_.Close(), xbase::Status::Ok);
+        xbase::EngineSettings().lockTimeoutMs = saved_;
+    }
+    LockedElsewhere(const LockedElsewhere&) = delete;
+    LockedElsewhere& operator=(const LockedElsewhere&) = delete;
+
+private:
+    int saved_;
+    xbase::Table other_;
+};
+
 TEST_F(BooksTest, BookColumnsAreReusedUpToTen) {
     for (const char* c : {"01", "02", "04"})
         Add(MdbUInfoTable, {{"F_DBNAME", std::string("B") + c}, {"F_DBFLD", c}});
@@ -127,15 +148,11 @@ TEST_F(BooksTest, TypedPricesAtTheLimitOfTheBookField) {
 TEST_F(BooksTest, ABookWhosePricesAnotherUserLocksStays) {
     Add(LdbUInfoTable, {{"F_DBNAME", "A"}, {"F_DBFLD", "01"}});
     Add(LdbUserTable, {{"F_CODE", "L1"}, {"F_CS01", "100"}});
-    const int savedTimeout = xbase::EngineSettings().lockTimeoutMs;
-    xbase::EngineSettings().lockTimeoutMs = 50;
-    xbase::Table other;
-    ASSERT_EQ(other.Open(LdbUserTable.Data().Path()), xbase::Status::Ok);
-    ASSERT_EQ(other.Lock(1), xbase::Status::Ok);
     ASSERT_TRUE(LdbUInfoTable.Go(1));
-    EXPECT_FALSE(DeleteUserBook(LdbUInfoTable, LdbUserTable, false));
-    ASSERT_EQ(other.Close(), xbase::Status::Ok);
-    xbase::EngineSettings().lockTimeoutMs = savedTimeout;
+    {
+        LockedElsewhere other(LdbUserTable, 1);
+        EXPECT_FALSE(DeleteUserBook(LdbUInfoTable, LdbUserTable, false));
+    }
     EXPECT_THAT(msgs_.texts().back(), testing::EndsWith(Cp949(u8"다른 사용자가 잠그고 있습니다.")));
     EXPECT_EQ(Columns(LdbUInfoTable), std::vector<std::string>{"01"});
     ASSERT_EQ(LdbUserTable.Data().Go(1), xbase::Status::Ok);
@@ -146,16 +163,12 @@ TEST_F(BooksTest, ABookWhosePricesAnotherUserLocksStays) {
 // the reason, and the row keeps its price.
 TEST_F(BooksTest, APriceOnARowAnotherUserLocksIsTold) {
     Add(LdbUserTable, {{"F_CODE", "L1"}, {"F_CS01", "100"}});
-    const int savedTimeout = xbase::EngineSettings().lockTimeoutMs;
-    xbase::EngineSettings().lockTimeoutMs = 50;
-    xbase::Table other;
-    ASSERT_EQ(other.Open(LdbUserTable.Data().Path()), xbase::Status::Ok);
-    ASSERT_EQ(other.Lock(1), xbase::Status::Ok);
     ASSERT_TRUE(LdbUserTable.Go(1));
     const size_t shown = msgs_.texts().size();
-    EXPECT_FALSE(StoreUserBookPrice(LdbUserTable, "01", "250"));
-    ASSERT_EQ(other.Close(), xbase::Status::Ok);
-    xbase::EngineSettings().lockTimeoutMs = savedTimeout;
+    {
+        LockedElsewhere other(LdbUserTable, 1);
+        EXPECT_FALSE(StoreUserBookPrice(LdbUserTable, "01", "250"));
+    }
     ASSERT_EQ(msgs_.texts().size(), shown + 1);
     EXPECT_NE(UpperAscii(msgs_.texts().back()).find("LDBUSER.DBF"), std::string::npos)
         << msgs_.texts().back();
