@@ -763,7 +763,12 @@ int RunWorkMacro(TProjInfo& project, TVynTable& table, int codeClass,
         t.Discard();
         if (t.RecNo() == rec && std::memcmp(t.Record(), before.data(), before.size()) != 0) {
             xbase::Ignore(t.PutRecord(before.data())); // answered at the Commit
-            if (!xbase::Done(t.Commit())) t.Discard();
+            // A row that cannot be put back keeps what the macro wrote: told
+            // with the file and why, and the run left in part.
+            if (const xbase::Status s = t.Commit(); !xbase::Done(s)) {
+                t.Discard();
+                AddStoreFault(TableFaultText(*R.table, s), R.codeClass);
+            }
         }
         if (!stop && failed) {
             R.line = failed->line;

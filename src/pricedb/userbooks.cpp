@@ -37,12 +37,14 @@ bool StoreUserBookPrice(TVynTable& prices, const std::string& column, const std:
     }
     xbase::Table& u = prices.Data();
     const xbase::Status s = u.PutDouble("F_CS" + column, v);
-    if (s != xbase::Status::Ok) {
+    if (s == xbase::Status::Overflow) {
         u.Discard();
-        if (s == xbase::Status::Overflow) ShowBadInput(Trim(text), true);
+        ShowBadInput(Trim(text), true);
         return false;
     }
-    const xbase::Status c = u.Commit();
+    // A put refused (the row locked elsewhere, unreadable) is answered by
+    // the commit: told with the file and the reason.
+    const xbase::Status c = xbase::Done(s) ? u.Commit() : s;
     if (xbase::Done(c)) return true;
     u.Discard();
     ShowMessage(MsgKind::Error, "자료를 저장하지 못했습니다.\r" + TableFaultText(prices, c));

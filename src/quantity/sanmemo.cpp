@@ -20,6 +20,7 @@
 #include "core/memorefs.h"
 #include "core/numfmt.h"
 #include "core/projinfo.h"
+#include "core/rowwrite.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
 #include "platform/cp949.h"
@@ -181,21 +182,22 @@ RowSnapshot SnapshotRow(SanMemoRow& row) {
     return s;
 }
 
-bool RestoreRow(SanMemoRow& row, const RowSnapshot& snap) {
-    if (snap.Empty() || row.project == nullptr) return false;
+std::string RestoreRow(SanMemoRow& row, const RowSnapshot& snap) {
+    if (snap.Empty() || row.project == nullptr) return {};
     TVynTable& t = row.project->Table(snap.tableIndex);
     RecordKeeper keep(*row.project);
     keep.Keep(snap.tableIndex);
-    if (!t.Go(snap.recNo)) return false;
+    if (!t.Active()) return TableFaultText(t, xbase::Status::NotOpen);
+    if (const xbase::Status s = t.Engine().Go(snap.recNo); !xbase::Done(s))
+        return TableFaultText(t, s);
     xbase::Table& d = t.Data();
-    bool ok = true;
+    // The values were read from this record: a put answers only a refusal,
+    // which the commit answers too (see xbase::Table::PutString).
     for (const auto& [i, v] : snap.texts)
-        ok = d.PutRaw(i, v) == xbase::Status::Ok && ok;
+        xbase::Ignore(d.PutRaw(i, v));
     for (const auto& [i, v] : snap.numbers)
-        ok = d.PutDouble(i, v) == xbase::Status::Ok && ok;
-    if (ok && d.Commit() == xbase::Status::Ok) return true;
-    d.Discard();
-    return false;
+        xbase::Ignore(d.PutDouble(i, v));
+    return PostRow(t);
 }
 
 // ---- the calculation ----

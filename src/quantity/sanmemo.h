@@ -66,7 +66,9 @@ struct RowSnapshot {
     bool Empty() const { return tableIndex < 0; }
 };
 RowSnapshot SnapshotRow(SanMemoRow& row);
-bool RestoreRow(SanMemoRow& row, const RowSnapshot& snap);
+// Empty when the row holds the snapshot again (or there is none); otherwise
+// the edit is dropped and the answer is the file that failed and the reason.
+[[nodiscard]] std::string RestoreRow(SanMemoRow& row, const RowSnapshot& snap);
 
 // ---- the calculation ----
 

@@ -8,6 +8,7 @@
 #include "core/errlist.h"
 #include "core/progress.h"
 #include "core/projinfo.h"
+#include "core/rowwrite.h"
 #include "core/tablehold.h"
 #include "core/utils.h"
 #include "core/vyntable.h"
@@ -84,18 +85,23 @@ bool DeleteSelected(TProjInfo& project, int tableIndex, const KeyList& keys, int
     if (!hold.Ok()) return false;
     hold.WritesNoMemo(); // it only deletes rows
     ProgressStart(static_cast<int>(keys.items.size()), "데이타 삭제");
+    // The first refused delete ends the run: the file and the reason, and
+    // what the run left when rows were deleted before it.
+    std::string fault;
     for (const std::string& raw : keys.items) {
         const std::string key = Key12(raw);
         ProgressStep(1, "[" + key + "]를 삭제하고 있습니다.");
         // A record another window deleted already counts as gone.
         if (!table.Active() || !SeekExact(table, key) || table.Data().Deleted()) continue;
-        if (xbase::Done(table.Data().Delete()) && xbase::Done(table.Data().Commit()))
-            ++deleted;
-        else
-            table.Data().Discard();
+        fault = DeleteRowOf(table);
+        if (!fault.empty()) break;
+        ++deleted;
     }
     ProgressEnd();
-    return hold.Release(); // written out before the run counts as done (a failure is told)
+    // Written out before the run counts as done (a failure is told).
+    const bool released = hold.Release();
+    if (!fault.empty()) ShowMessage(MsgKind::Error, fault, "오류");
+    return released && fault.empty();
 }
 
 // The fields a copy writes, in order.

@@ -353,5 +353,22 @@ TEST_F(WorkMacroTest, ARefusedWriteAfterARowWasWrittenSaysWhatTheRunLeft) {
     }
 }
 
+// A row a failing statement cannot put back (its write refused) keeps what
+// the macro wrote to it: the error list names the file and says what the
+// run left, besides the statement that failed.
+TEST_F(WorkMacroTest, ARowThatCannotBePutBackIsTold) {
+    ScriptedMessages local;
+    {
+        // A1 takes two writes, A3 two more; the fifth puts A3 back.
+        FailingWrites failing(p_->Table(TblNCode2).Data(), {5});
+        EXPECT_EQ(Run(TblNCode2, {Key("A1"), Key("A3")}, "LA = 7, MA = 8, Y = 1 / EQ()"), 1);
+    }
+    EXPECT_NE(UpperAscii(Errors()).find("NCODE2."), std::string::npos) << Errors();
+    EXPECT_NE(Errors().find(kRunLeftText), std::string::npos) << Errors();
+    EXPECT_NE(Errors().find("[Y=1 / EQ()]"), std::string::npos) << Errors();
+    EXPECT_EQ(Num(At(TblNCode2, Key("A3")), "F_LA"), 7);
+    EXPECT_TRUE(local.texts().empty());
+}
+
 } // namespace
 } // namespace vyntest

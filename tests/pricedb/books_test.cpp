@@ -5,6 +5,7 @@
 #include "pricedb/mpsprice.h"
 #include "pricedb/pricedb_fixture.h"
 #include "pricedb/suppliers.h"
+#include "platform/cp949.h"
 #include "pricedb/userbooks.h"
 #include "xbase/settings.h"
 #include "xbase/value.h"
@@ -32,6 +33,27 @@ protected:
             out.push_back(b.column);
         return out;
     }
+};
+
+// Record `rec` of the table locked by another user (its own open of the
+// file) while this lives, with a short lock time-out.
+class LockedElsewhere {
+public:
+    LockedElsewhere(TVynTable& t, uint32_t rec) : saved_(xbase::EngineSettings().lockTimeoutMs) {
+        xbase::EngineSettings().lockTimeoutMs = 50;
+        EXPECT_EQ(other_.Open(t.Data().Path()), xbase::Status::Ok);
+        EXPECT_EQ(other_.Lock(rec), xbase::Status::Ok);
+    }
+    ~LockedElsewhere() {
+        EXPECT_EQ(other_.Close(), xbase::Status::Ok);
+        xbase::EngineSettings().lockTimeoutMs = saved_;
+    }
+    LockedElsewhere(const LockedElsewhere&) = delete;
+    LockedElsewhere& operator=(const LockedElsewhere&) = delete;
+
+private:
+    int saved_;
+    xbase::Table other_;
 };
 
 TEST_F(BooksTest, BookColumnsAreReusedUpToTen) {
@@ -126,17 +148,31 @@ TEST_F(BooksTest, TypedPricesAtTheLimitOfTheBookField) {
 TEST_F(BooksTest, ABookWhosePricesAnotherUserLocksStays) {
     Add(LdbUInfoTable, {{"F_DBNAME", "A"}, {"F_DBFLD", "01"}});
     Add(LdbUserTable, {{"F_CODE", "L1"}, {"F_CS01", "100"}});
-    const int savedTimeout = xbase::EngineSettings().lockTimeoutMs;
-    xbase::EngineSettings().lockTimeoutMs = 50;
-    xbase::Table other;
-    ASSERT_EQ(other.Open(LdbUserTable.Data().Path()), xbase::Status::Ok);
-    ASSERT_EQ(other.Lock(1), xbase::Status::Ok);
     ASSERT_TRUE(LdbUInfoTable.Go(1));
-    EXPECT_FALSE(DeleteUserBook(LdbUInfoTable, LdbUserTable, false));
-    ASSERT_EQ(other.Close(), xbase::Status::Ok);
-    xbase::EngineSettings().lockTimeoutMs = savedTimeout;
+    {
+        LockedElsewhere other(LdbUserTable, 1);
+        EXPECT_FALSE(DeleteUserBook(LdbUInfoTable, LdbUserTable, false));
+    }
     EXPECT_THAT(msgs_.texts().back(), testing::EndsWith(Cp949(u8"다른 사용자가 잠그고 있습니다.")));
     EXPECT_EQ(Columns(LdbUInfoTable), std::vector<std::string>{"01"});
+    ASSERT_EQ(LdbUserTable.Data().Go(1), xbase::Status::Ok);
+    EXPECT_EQ(LdbUserTable.Data().GetDouble("F_CS01"), 100);
+}
+
+// A price typed on a row another user locks is refused with the file and
+// the reason, and the row keeps its price.
+TEST_F(BooksTest, APriceOnARowAnotherUserLocksIsTold) {
+    Add(LdbUserTable, {{"F_CODE", "L1"}, {"F_CS01", "100"}});
+    ASSERT_TRUE(LdbUserTable.Go(1));
+    const size_t shown = msgs_.texts().size();
+    {
+        LockedElsewhere other(LdbUserTable, 1);
+        EXPECT_FALSE(StoreUserBookPrice(LdbUserTable, "01", "250"));
+    }
+    ASSERT_EQ(msgs_.texts().size(), shown + 1);
+    EXPECT_NE(UpperAscii(msgs_.texts().back()).find("LDBUSER.DBF"), std::string::npos)
+        << msgs_.texts().back();
+    EXPECT_THAT(msgs_.texts().back(), testing::EndsWith(Cp949(u8"다른 사용자가 잠그고 있습니다.")));
     ASSERT_EQ(LdbUserTable.Data().Go(1), xbase::Status::Ok);
     EXPECT_EQ(LdbUserTable.Data().GetDouble("F_CS01"), 100);
 }

@@ -275,7 +275,7 @@ TEST_F(SanMemoTest, SnapshotBringsBackTheAmounts) {
     const RowSnapshot before = SnapshotRow(row);
     CalcSanMemo(row, "MA = 70");
     EXPECT_DOUBLE_EQ(s.Field(TblHCode2, s.itemRec, "F_MA"), 70);
-    EXPECT_TRUE(RestoreRow(row, before));
+    EXPECT_EQ(RestoreRow(row, before), "");
     EXPECT_DOUBLE_EQ(s.Field(TblHCode2, s.itemRec, "F_MA"), 0);
     EXPECT_EQ(s.StoredMemo(TblHCode2, s.itemRec), "MA = 5");
 }
@@ -291,7 +291,7 @@ TEST_F(SanMemoTest, FailedWritesAreDropped) {
         std::function<bool()> write;
     } cases[] = {
         {"memo", [&] { return WriteSanMemo(row, "MA = 99") == MemoWrite::Ok; }},
-        {"restore", [&] { return RestoreRow(row, before); }},
+        {"restore", [&] { return RestoreRow(row, before).empty(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,9 +5,11 @@
 #include <set>
 
 #include "core/errlist.h"
+#include "core/wholerun.h"
 #include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
 #include "res_fixture.h"
+#include "support/failingwrites.h"
 #include "resources/rescopy.h"
 #include "xbase/settings.h"
 
@@ -254,6 +256,41 @@ TEST_F(ResCopyTest, DeleteCountsOnlyCodesFound) {
     EXPECT_EQ(deleted, 2);
     for (const char* c : {"M001", "M003"})
         EXPECT_TRUE(Read(p1_->Table(TblMCode), c).empty()) << c;
+}
+
+// A delete refused ends the run: the box names the file and, when rows were
+// deleted before it, says what the run left; the run answers failed (no done
+// text follows) and the rows after it stay.
+TEST_F(ResCopyTest, ARefusedDeleteEndsTheRunAndIsTold) {
+    struct Case {
+        int refused; // the row write refused, from 1
+        int deleted;
+        bool left;
+    } cases[] = {{1, 0, false}, {2, 1, true}};
+    const char* codes[] = {"M001", "M002", "M003"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        TVynTable& t = p1_->Table(TblMCode);
+        for (const char* code : codes)
+            if (Read(t, code).empty()) AddFull(t, code, "S", 10);
+        const size_t before = msgs_.shown().size();
+        msgs_.QueueAnswer(MsgButton::Yes);
+        int deleted = 0;
+        bool done = true;
+        {
+            vyntest::FailingWrites failing(t.Data(), {c.refused});
+            done = DeleteSelectedMaterials(*p1_, Keys({"M001", "M002", "M003"}), deleted);
+        }
+        EXPECT_FALSE(done);
+        EXPECT_EQ(deleted, c.deleted);
+        ASSERT_EQ(msgs_.shown().size(), before + 2); // the question, then the failure
+        const auto& box = msgs_.shown().back();
+        EXPECT_EQ(box.kind, MsgKind::Error);
+        EXPECT_NE(UpperAscii(box.text).find("MCODE.DBF"), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find(kRunLeftText) != std::string::npos, c.left) << box.text;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Read(t, codes[i]).empty(), i < c.deleted) << codes[i];
+    }
 }
 
 // A code that lines of the project use: the question names those lines

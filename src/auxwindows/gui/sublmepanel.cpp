@@ -460,10 +460,12 @@ void TSubLmePanel::AddRecord() {
 
 void TSubLmePanel::DeleteRecord() {
     int deleted = 0;
-    if (!DeleteInList(list_, CurrentRow(), deleted)) return;
+    const bool done = DeleteInList(list_, CurrentRow(), deleted);
+    // A run refused part way (told already) still shows the rows it deleted.
+    if (!done && deleted == 0) return;
     Reload(list_.Row(1).recNo);
     if (win_) win_->UpdateStatus();
-    ShowDeleteCount(deleted);
+    if (done) ShowDeleteCount(deleted);
 }
 
 void TSubLmePanel::FindCode() {

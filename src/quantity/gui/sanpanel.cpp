@@ -404,7 +404,7 @@ void TSanPanel::LeaveMemo() {
         }
         if (a == MsgButton::No) {
             if (!before_.Empty()) {
-                RestoreValues();
+                PutBackValues();
                 if (OnChangeValue) OnChangeValue();
             }
             ReloadStored();
@@ -454,7 +454,7 @@ void TSanPanel::ExitEdit() {
         } else if (a == MsgButton::No) {
             memo_->document()->setModified(false);
             if (!before_.Empty()) {
-                RestoreValues();
+                PutBackValues();
                 before_ = {};
                 if (OnChangeValue) OnChangeValue();
             }
@@ -922,8 +922,13 @@ void TSanPanel::PrintMemo() {
     if (!PaintLinePages(printer, pages)) ShowMessage(MsgKind::Error, "인쇄를 시작할 수 없습니다.");
 }
 
-void TSanPanel::RestoreValues() {
-    RestoreRow(row_, before_);
+std::string TSanPanel::RestoreValues() {
+    return RestoreRow(row_, before_);
+}
+
+void TSanPanel::PutBackValues() {
+    if (const std::string fault = RestoreValues(); !fault.empty())
+        ShowMessage(MsgKind::Error, "계산 전의 값으로 되돌리지 못했습니다.\r" + fault, "오류");
 }
 
 std::string TSanPanel::DumpHeader() const {

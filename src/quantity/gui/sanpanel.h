@@ -108,8 +108,11 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     // The header of the printed dump.
     virtual std::string DumpHeader() const;
-    // Puts back the row's values taken before the first calculation.
-    virtual void RestoreValues();
+    // Puts back the row's values taken before the first calculation: empty
+    // when they stand again, otherwise the file that failed and the reason.
+    [[nodiscard]] virtual std::string RestoreValues();
+    // RestoreValues, a refusal told.
+    void PutBackValues();
     void ReloadStored();
     void InsertText(const std::string& cp949);
     bool Encodable(std::string& out) const;

@@ -6,6 +6,7 @@
 #include "core/memorefs.h"
 #include "core/projinfo.h"
 #include "core/utils.h"
+#include "core/rowwrite.h"
 #include "core/vyntable.h"
 #include "panellayer/statusnotice.h"
 #include "platform/cp949.h"
@@ -129,17 +130,20 @@ std::string TSurangPanel::DumpHeader() const {
     return "수량산출코드 : " + row_.code;
 }
 
-void TSurangPanel::RestoreValues() {
-    TSanPanel::RestoreValues();
-    if (row_.project == nullptr || row_.recNo == 0 || before_.Empty()) return;
+std::string TSurangPanel::RestoreValues() {
+    std::string fault = TSanPanel::RestoreValues();
+    if (!fault.empty() || row_.project == nullptr || row_.recNo == 0 || before_.Empty())
+        return fault;
     TVynTable& t = row_.project->Table(TblQCode);
     const uint32_t here = t.RecNo();
-    if (t.Go(row_.recNo)) {
-        xbase::Table& d = t.Data();
-        if (!xbase::Done(d.WriteMemo("F_QTYMEMO", qtyMemoBefore_)) || !xbase::Done(d.Commit()))
-            d.Discard();
+    if (const xbase::Status s = t.Engine().Go(row_.recNo); !xbase::Done(s)) {
+        fault = TableFaultText(t, s);
+    } else {
+        const xbase::Status put = t.Data().WriteMemo("F_QTYMEMO", qtyMemoBefore_);
+        fault = xbase::Done(put) ? PostRow(t) : DropRow(t, put);
     }
     t.Go(here);
+    return fault;
 }
 
 } // namespace vyn

@@ -31,7 +31,7 @@ public:
 
 protected:
     std::string DumpHeader() const override;
-    void RestoreValues() override;
+    std::string RestoreValues() override;
 
 private:
     void ShowResult(const SanCalcOutcome& out);

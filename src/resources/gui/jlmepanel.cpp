@@ -523,10 +523,9 @@ void TJLmePanel::DeleteRecord() {
             r.mark.clear();
         SelectionChanged();
     }
-    if (done) {
-        ReloadWindow();
-        ShowDeleteCount(deleted);
-    }
+    // A run refused part way (told already) still shows the rows it deleted.
+    if (done || deleted > 0) ReloadWindow();
+    if (done) ShowDeleteCount(deleted);
 }
 
 void TJLmePanel::SelfCopy() {

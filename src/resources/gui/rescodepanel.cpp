@@ -634,10 +634,9 @@ void TResCodePanel::DeleteRecord() {
     int deleted = 0;
     const bool done = kDeletes[int(kind_)](*XA_Vyn(), TSelectList, deleted);
     if (done || single) TSelectList.items.clear();
-    if (done) {
-        ReloadWindow();
-        ShowDeleteCount(deleted);
-    }
+    // A run refused part way (told already) still shows the rows it deleted.
+    if (done || deleted > 0) ReloadWindow();
+    if (done) ShowDeleteCount(deleted);
 }
 
 void TResCodePanel::CopySelection() {

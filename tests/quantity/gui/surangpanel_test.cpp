@@ -21,11 +21,13 @@
 #include "core/vyntable.h"
 #include "fakesubwin.h"
 #include "panellayer/statusnotice.h"
+#include "platform/cp949.h"
 #include "platform/msgbox.h"
 #include "quantity/gui/sanwindows.h"
 #include "quantity/gui/surangpanel.h"
 #include "quantity/qcodes.h"
 #include "sanfixture.h"
+#include "support/failingwrites.h"
 #include "xbase/table.h"
 
 namespace {
@@ -225,6 +227,43 @@ TEST_F(SurangPanelTest, CalculateShowsQuantitiesAndNoPutsTheRowBack) {
     EXPECT_EQ(QtyMemo(q2), "QTYZ:1\r\n");
     EXPECT_EQ(s.StoredMemo(TblQCode, q2), "QTY = 7  ");
     EXPECT_EQ(ed->MemoText(), "QTY = 7  ");
+}
+
+// Leaving without saving when a write that puts the row back is refused:
+// told with the file and the reason, and the row shows what it holds.
+TEST_F(SurangPanelTest, APutBackRefusedIsTold) {
+    struct Case {
+        int refused;     // the write refused, from 1: the row's values, then its memo
+        double qty;      // what the row holds after
+    } cases[] = {{1, 13.5}, {2, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        ed->LoadMemo(TblQCode, &s.p, ClassQ, q2);
+        Enter();
+        Memo()->selectAll();
+        Type("QTYB = 2\n~Q001~ * 3 =? QTY");
+        QTest::keyClick(Memo(), Qt::Key_F3);
+        ASSERT_DOUBLE_EQ(s.Field(TblQCode, q2, "F_QTY"), 13.5);
+        const size_t before = msgs.shown().size();
+        msgs.QueueAnswer(MsgButton::No);
+        {
+            vyntest::FailingWrites failing(s.p.Table(TblQCode).Data(), {c.refused});
+            ed->ExitEdit();
+        }
+        ASSERT_EQ(msgs.shown().size(), before + 2); // the question, then the failure
+        const auto& box = msgs.shown().back();
+        EXPECT_EQ(box.kind, MsgKind::Error);
+        EXPECT_NE(UpperAscii(box.text).find("QCODE.DBF"), std::string::npos) << box.text;
+        EXPECT_DOUBLE_EQ(s.Field(TblQCode, q2, "F_QTY"), c.qty);
+        EXPECT_EQ(QtyMemo(q2), "QTYB:2\r\n"); // the memo was not put back
+        EXPECT_EQ(s.StoredMemo(TblQCode, q2), "QTY = 7  ");
+        // Put back by hand for the next case.
+        TVynTable& q = s.p.Table(TblQCode);
+        q.Go(q2);
+        ASSERT_EQ(q.Data().PutDouble("F_QTY", 7), vyn::xbase::Status::Ok);
+        ASSERT_EQ(q.Data().WriteMemo("F_QTYMEMO", "QTYZ:1\r\n"), vyn::xbase::Status::Ok);
+        ASSERT_EQ(q.Data().Commit(), vyn::xbase::Status::Ok);
+    }
 }
 
 } // namespace
