@@ -680,13 +680,16 @@ bool RptDbCreate(const fs::path& projectFolder, const std::string& reportCode,
             const double cost = s.GetDouble("F_COST");
             // A layout whose amount field is narrower than the statement's:
             // said, naming the line, never a blank amount.
-            if (r.Field(fCost).type == 'N' && r.PutDouble(fCost, cost) != xbase::Status::Ok) {
-                r.Discard();
-                ShowMessage(MsgKind::Error, "보고서화일 작성 중에 오류가 발생했습니다.\r" +
-                                                NumberTooWideText(TrimRight(s.GetString("F_ITEM")),
-                                                                  "F_COST", cost));
-                return false;
-            }
+            // Any other refusal is the table's: told with its file and reason.
+            if (r.Field(fCost).type == 'N')
+                if (const xbase::Status put = r.PutDouble(fCost, cost); put != xbase::Status::Ok) {
+                    if (put != xbase::Status::Overflow) return refused(DropRow(report, put));
+                    r.Discard();
+                    ShowMessage(MsgKind::Error,
+                                "보고서화일 작성 중에 오류가 발생했습니다.\r" +
+                                    NumberTooWideText(TrimRight(s.GetString("F_ITEM")), "F_COST", cost));
+                    return false;
+                }
             if (r.Field(fCost).type != 'N') xbase::Ignore(r.PutString(fCost, RateText(cost)));
         }
         if (fBigo >= 0) xbase::Ignore(r.PutString(fBigo, TrimRight(s.GetString("F_BIGO"))));
